@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Configures and builds every Vaultkeep program (and the tests) into $VK_BUILD.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+prefixes=()
+for dep in "$VK_ROOT"/scripts/deps/*.sh; do
+    prefixes+=("$(bash "$dep")")
+done
+dep_list="$(IFS=';'; echo "${prefixes[*]}")"
+
+cmake -S "$VK_ROOT" -B "$VK_BUILD" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$VK_TOOLCHAIN" \
+    -DVK_DEP_PREFIXES="$dep_list" \
+    "$@" >"$VK_BUILD.configure.log" 2>&1 || { cat "$VK_BUILD.configure.log"; exit 1; }
+cmake --build "$VK_BUILD" -j "$VK_JOBS"
