@@ -1,0 +1,163 @@
+#include "transfer/SyncSocket.h"
+#include "transfer/Traced.h"
+
+#include <cstring>
+
+CSyncSocket::CSyncSocket() : m_socket(INVALID_SOCKET)
+{
+    memset(&m_addr, 0, sizeof(m_addr));
+}
+
+CSyncSocket::~CSyncSocket()
+{
+    SOCKET s = m_socket.exchange(INVALID_SOCKET);
+    if (s != INVALID_SOCKET)
+        ::closesocket(s);
+}
+
+ErrorID CSyncSocket::create()
+{
+    VK_TRACED("ErrorID CSyncSocket::create()");
+    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ErrorID nResult = s == INVALID_SOCKET ? LastSocketErrorID() : ERR_OK;
+    SOCKET sOld = m_socket.exchange(s);
+    if (sOld != INVALID_SOCKET)
+        ::closesocket(sOld);
+    if (nResult != ERR_OK)
+        return nResult;
+    BOOL bReuse = TRUE;
+    if (::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, (const char*)&bReuse, sizeof(bReuse)) == SOCKET_ERROR)
+        return LastSocketErrorID();
+    return ERR_OK;
+}
+
+ErrorID CSyncSocket::close()
+{
+    VK_TRACED("ErrorID CSyncSocket::close()");
+    SOCKET s = m_socket.exchange(INVALID_SOCKET);
+    if (s != INVALID_SOCKET && ::closesocket(s) == SOCKET_ERROR)
+        return LastSocketErrorID();
+    return ERR_OK;
+}
+
+ErrorID CSyncSocket::connect(const sockaddr_in* addr)
+{
+    VK_TRACED("ErrorID CSyncSocket::connect(const sockaddr_in *addr)");
+    memcpy(&m_addr, addr, sizeof(m_addr));
+    if (::connect(m_socket, (const sockaddr*)&m_addr, sizeof(m_addr)) == SOCKET_ERROR)
+        return LastSocketErrorID();
+    return ERR_OK;
+}
+
+ErrorID CSyncSocket::listen(DWORD dwIP, UINT nPort)
+{
+    VK_TRACED("ErrorID CSyncSocket::listen(DWORD dwIP, UINT nPort)");
+    CreateAddress(dwIP, nPort, m_addr);
+    SOCKET s = m_socket;
+    if (::bind(s, (const sockaddr*)&m_addr, sizeof(m_addr)) == SOCKET_ERROR)
+        return LastSocketErrorID();
+    if (::listen(s, SOMAXCONN) == SOCKET_ERROR)
+        return LastSocketErrorID();
+    int nLength = sizeof(m_addr);
+    if (::getsockname(s, (sockaddr*)&m_addr, &nLength) == SOCKET_ERROR)
+        return LastSocketErrorID();
+    return ERR_OK;
+}
+
+ErrorID CSyncSocket::wait(int nSeconds, unsigned* pAvailable)
+{
+    SOCKET s = m_socket;
+    fd_set readable, failed;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    FD_ZERO(&failed);
+    FD_SET(s, &failed);
+    timeval timeout = {nSeconds, 0};
+    int nReady = ::select(0, &readable, nullptr, &failed, &timeout);
+    if (nReady == SOCKET_ERROR)
+        return LastSocketErrorID();
+    if (nReady == 0)
+        return ERR_SOCKET_TIMEOUT;
+    if (FD_ISSET(s, &failed))
+    {
+        int nError = 0;
+        int nLength = sizeof(nError);
+        ::getsockopt(s, SOL_SOCKET, SO_ERROR, (char*)&nError, &nLength);
+        return nError != 0 ? ErrorFromWin32(nError) : ERR_SOCKET_WAIT_FAILED;
+    }
+    // A socket closed by another thread while select waited fails here.
+    u_long nAvailable = 0;
+    if (::ioctlsocket(m_socket, FIONREAD, &nAvailable) == SOCKET_ERROR)
+        return LastSocketErrorID();
+    if (pAvailable != nullptr)
+        *pAvailable = (unsigned)nAvailable;
+    // Readable without data: the peer closed, or a listening socket has a connection waiting.
+    return nAvailable > 0 ? ERR_OK : ERR_PEER_CLOSED;
+}
+
+ErrorID CSyncSocket::accept(CBaseSocket* pSocket)
+{
+    VK_TRACED("ErrorID CSyncSocket::accept(CBaseSocket* pSocket)");
+    SOCKET s = ::accept(m_socket, nullptr, nullptr);
+    if (s == INVALID_SOCKET)
+        return LastSocketErrorID();
+    sockaddr_in none;
+    memset(&none, 0, sizeof(none));
+    pSocket->attach(s, &none);
+    return ERR_OK;
+}
+
+int CSyncSocket::send(const char* pData, int nLength)
+{
+    return ::send(m_socket, pData, nLength, 0);
+}
+
+int CSyncSocket::recv(char* pBuffer, int nSize)
+{
+    return ::recv(m_socket, pBuffer, nSize, 0);
+}
+
+void CSyncSocket::attach(SOCKET s, const sockaddr_in* pPeer)
+{
+    SOCKET sOld = m_socket.exchange(s);
+    if (sOld != INVALID_SOCKET && sOld != s)
+        ::closesocket(sOld);
+    memcpy(&m_addr, pPeer, sizeof(m_addr));
+}
+
+bool CSyncSocket::is_valid()
+{
+    return m_socket != INVALID_SOCKET;
+}
+
+const sockaddr_in* CSyncSocket::get_peer_addr()
+{
+    return &m_addr;
+}
+
+DWORD CSyncSocket::get_peer_ip()
+{
+    return m_addr.sin_addr.s_addr;
+}
+
+ErrorID CSyncSocket::get_local_addr(SOCKADDR* lpSockAddr, int* lpSockAddrLen)
+{
+    VK_TRACED("ErrorID CSyncSocket::get_local_addr(SOCKADDR* lpSockAddr, int* lpSockAddrLen)");
+    if (::getsockname(m_socket, lpSockAddr, lpSockAddrLen) == SOCKET_ERROR)
+        return LastSocketErrorID();
+    return ERR_OK;
+}
+
+ErrorID CSyncSocket::get_available(unsigned* pCount)
+{
+    u_long nAvailable = 0;
+    if (::ioctlsocket(m_socket, FIONREAD, &nAvailable) == SOCKET_ERROR)
+        return LastSocketErrorID();
+    *pCount = (unsigned)nAvailable;
+    return ERR_OK;
+}
+
+ErrorID CSyncSocket::StartSSL()
+{
+    return ERR_NOT_IMPLEMENTED;
+}

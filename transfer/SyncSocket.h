@@ -1,0 +1,39 @@
+#pragma once
+// CSyncSocket: one blocking Winsock TCP socket. Another thread may close it to cancel the
+// call that blocks on it; that call then fails with a Winsock error.
+
+#include "transfer/BaseSocket.h"
+
+#include <atomic>
+
+class CSyncSocket : public CBaseSocket
+{
+public:
+    CSyncSocket();
+    ~CSyncSocket() override;
+
+    using CBaseSocket::connect;
+
+    ErrorID create() override;
+    ErrorID close() override;
+    ErrorID connect(const sockaddr_in* addr) override;
+    // Afterwards the stored address is the bound one, with the port the system chose for 0.
+    ErrorID listen(DWORD dwIP, UINT nPort) override;
+    ErrorID wait(int nSeconds, unsigned* pAvailable) override;
+    ErrorID accept(CBaseSocket* pSocket) override;
+    int send(const char* pData, int nLength) override;
+    int recv(char* pBuffer, int nSize) override;
+    void attach(SOCKET s, const sockaddr_in* pPeer) override;
+    bool is_valid() override;
+    const sockaddr_in* get_peer_addr() override;
+    DWORD get_peer_ip() override;
+    ErrorID get_local_addr(SOCKADDR* lpSockAddr, int* lpSockAddrLen) override;
+    ErrorID get_available(unsigned* pCount) override;
+    // A plain socket offers no TLS: 0x80004001.
+    ErrorID StartSSL() override;
+
+private:
+    // Taken and cleared in one step, so a close from another thread closes it exactly once.
+    std::atomic<SOCKET> m_socket;
+    sockaddr_in m_addr;
+};

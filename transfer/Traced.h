@@ -1,0 +1,3 @@
+#pragma once
+// Entry and exit check points of a traced operation.
+#define VK_TRACED(signature) ((void)0)
