@@ -1,0 +1,252 @@
+#include "SocketPair.h"
+#include "transfer/BufferSocket.h"
+
+#include <chrono>
+#include <deque>
+#include <thread>
+
+static ::testing::Environment* const s_winsock = ::testing::AddGlobalTestEnvironment(new WinsockOnce);
+
+namespace {
+
+std::string Text(const CBuffer& buf) { return std::string(buf.GetData() ? buf.GetData() : "", buf.GetLength()); }
+
+CBuffer Bytes(const std::string& s)
+{
+    CBuffer buf;
+    buf.Append(s.data(), (uint32_t)s.size());
+    return buf;
+}
+
+std::string Pattern(size_t n)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        s[i] = (char)('a' + (i * 7 + i / 251) % 26);
+    return s;
+}
+
+// A handler that plays back scripted results, standing in for a TLS socket whose engine
+// swallowed a record without producing plain text.
+struct ScriptedHandler : CSyncSocket
+{
+    std::deque<int> recvResults;
+    std::deque<ErrorID> waitResults;
+    unsigned nAvailable = 0;
+    int nCloses = 0;
+
+    ErrorID wait(int, unsigned* pAvailable) override
+    {
+        ErrorID r = waitResults.empty() ? ERR_OK : waitResults.front();
+        if (!waitResults.empty()) waitResults.pop_front();
+        if (pAvailable) *pAvailable = 10;
+        return r;
+    }
+    int recv(char* pBuffer, int nSize) override
+    {
+        int r = recvResults.front();
+        recvResults.pop_front();
+        if (r > 0) memset(pBuffer, 'x', (size_t)std::min(r, nSize));
+        return r;
+    }
+    ErrorID get_available(unsigned* pCount) override { *pCount = nAvailable; return ERR_OK; }
+    ErrorID close() override { ++nCloses; return ERR_OK; }
+};
+
+struct BufferPair : SocketPair
+{
+    CBufferSocket* pReader = nullptr;
+    CBaseSocketPtr pReaderPtr;
+    ErrorID Open()
+    {
+        ErrorID r = SocketPair::Open();
+        pReader = new CBufferSocket(pClient);
+        pReaderPtr = pReader;
+        return r;
+    }
+};
+
+} // namespace
+
+TEST(BufferSocket, ReadCollectsDataSentInPiecesAndNeverOverfillsOneRead)
+{
+    BufferPair pair;
+    ASSERT_EQ(ERR_OK, pair.Open());
+    const std::string data = Pattern(3 * 1024 * 1024 + 17);
+    std::thread sender([&] {
+        // Uneven pieces with pauses, as a slow server sends them.
+        size_t nSent = 0, nPiece = 1;
+        while (nSent < data.size())
+        {
+            size_t n = std::min(nPiece, data.size() - nSent);
+            pair.ServerSend(data.substr(nSent, n));
+            nSent += n;
+            nPiece = nPiece * 3 + 1;
+            if (nPiece > 200000) nPiece = 999;
+            if (nSent < 100000) ::Sleep(1);
+        }
+    });
+    std::string received;
+    while (received.size() < data.size())
+    {
+        CBuffer buf;
+        ErrorID r = pair.pReader->Read(buf);
+        ASSERT_EQ(ERR_OK, r);
+        ASSERT_LE(buf.GetLength(), CBufferSocket::MaxBuffered + CBufferSocket::MaxChunk);
+        received += Text(buf);
+    }
+    sender.join();
+    EXPECT_TRUE(received == data);
+    EXPECT_EQ(300, pair.pReader->GetTimeout());
+}
+
+TEST(BufferSocket, ReadAppendsAndStopsTakingOnceTheBufferIsFull)
+{
+    BufferPair pair;
+    ASSERT_EQ(ERR_OK, pair.Open());
+    pair.ServerSend("tail");
+    CBuffer buf = Bytes(Pattern(CBufferSocket::MaxBuffered + 1));
+    CBuffer copy = buf;
+    ASSERT_EQ(ERR_OK, pair.pReader->Read(buf));
+    EXPECT_EQ(CBufferSocket::MaxBuffered + 1, buf.GetLength());
+    unsigned n = 0;
+    ASSERT_EQ(ERR_OK, pair.pClient->get_available(&n));
+    EXPECT_EQ(4u, n);
+
+    CBuffer small = Bytes("head:");
+    ASSERT_EQ(ERR_OK, pair.pReader->Read(small));
+    EXPECT_EQ("head:tail", Text(small));
+    EXPECT_EQ(CBufferSocket::MaxBuffered + 1, copy.GetLength());
+}
+
+TEST(BufferSocket, ReadAfterPeerClosedReportsItAndClosesTheSocket)
+{
+    BufferPair pair;
+    ASSERT_EQ(ERR_OK, pair.Open());
+    pair.ServerSend("last words");
+    pair.pServer->close();
+    CBuffer buf;
+    ASSERT_EQ(ERR_OK, pair.pReader->Read(buf));
+    EXPECT_EQ("last words", Text(buf));
+    EXPECT_EQ(ERR_PEER_CLOSED, pair.pReader->Read(buf));
+    EXPECT_EQ("last words", Text(buf));
+    EXPECT_FALSE(pair.pReader->is_valid());
+    EXPECT_FALSE(pair.pClient->is_valid());
+}
+
+// A wait that fails after the TLS layer gave nothing must keep its own code: callers take
+// 0x80070027 for a clean end of data and would accept a cut-off transfer as complete.
+TEST(BufferSocket, FailingWaitAfterPendingTlsDataKeepsItsOwnCode)
+{
+    const ErrorID failures[] = {ERR_SOCKET_TIMEOUT, ErrorFromWin32(WSAECONNRESET), ERR_PEER_CLOSED};
+    for (ErrorID nFailure : failures)
+    {
+        ScriptedHandler* pHandler = new ScriptedHandler;
+        CBaseSocketPtr pHandlerPtr = pHandler;
+        CBufferSocket* pSocket = new CBufferSocket(pHandlerPtr);
+        CBaseSocketPtr pSocketPtr = pSocket;
+        pHandler->waitResults = {ERR_OK, nFailure};
+        pHandler->recvResults = {-2};
+        CBuffer buf;
+        EXPECT_EQ(nFailure, pSocket->Read(buf)) << std::hex << nFailure;
+        EXPECT_EQ(1, pHandler->nCloses);
+    }
+}
+
+TEST(BufferSocket, PendingTlsDataIsFollowedByTheRecordThatCompletesIt)
+{
+    ScriptedHandler* pHandler = new ScriptedHandler;
+    CBaseSocketPtr pHandlerPtr = pHandler;
+    CBufferSocket* pSocket = new CBufferSocket(pHandlerPtr);
+    CBaseSocketPtr pSocketPtr = pSocket;
+    pHandler->waitResults = {ERR_OK, ERR_OK};
+    pHandler->recvResults = {-2, 10};
+    pHandler->nAvailable = 10;
+    CBuffer buf;
+    // After the second receive the handler still reports data; a third receive would run
+    // off the script, so let it report nothing more once 10 bytes came.
+    pHandler->recvResults.push_back(0);
+    ErrorID r = pSocket->Read(buf);
+    EXPECT_EQ(10u, buf.GetLength());
+    EXPECT_EQ(ERR_PEER_CLOSED, r);
+}
+
+TEST(BufferSocket, WriteSendsTheRequestedHeadOrAllAndNeverPastTheEnd)
+{
+    BufferPair pair;
+    ASSERT_EQ(ERR_OK, pair.Open());
+    const std::string big = Pattern(2 * 1024 * 1024);
+    std::string received;
+    std::thread reader([&] {
+        char chunk[65536];
+        for (;;)
+        {
+            int n = pair.pServer->recv(chunk, sizeof(chunk));
+            if (n <= 0) break;
+            received.append(chunk, (size_t)n);
+        }
+    });
+    EXPECT_EQ(ERR_OK, pair.pReader->Write(Bytes("abcdef"), 3));
+    EXPECT_EQ(ERR_OK, pair.pReader->Write(Bytes("XYZ"), 0));
+    EXPECT_EQ(ERR_OK, pair.pReader->Write(Bytes("12"), 1000));
+    EXPECT_EQ(ERR_OK, pair.pReader->Write(Bytes(big)));
+    pair.pReader->close();
+    reader.join();
+    EXPECT_TRUE(received == "abcXYZ12" + big);
+}
+
+TEST(BufferSocket, WriteToAClosedConnectionFailsAndClosesIt)
+{
+    BufferPair pair;
+    ASSERT_EQ(ERR_OK, pair.Open());
+    pair.pClient->close();
+    EXPECT_NE(ERR_OK, pair.pReader->Write(Bytes("data")));
+    EXPECT_FALSE(pair.pReader->is_valid());
+}
+
+TEST(BufferSocket, DrainDropsWhatIsReadableAndLeavesAnIdleConnectionAlone)
+{
+    BufferPair pair;
+    ASSERT_EQ(ERR_OK, pair.Open());
+    EXPECT_EQ(ERR_OK, pair.pReader->Drain());
+    EXPECT_TRUE(pair.pReader->is_valid());
+    pair.ServerSend("stale reply");
+    unsigned n = 0;
+    ASSERT_EQ(ERR_OK, pair.pClient->wait(5, &n));
+    EXPECT_EQ(ERR_OK, pair.pReader->Drain());
+    ASSERT_EQ(ERR_OK, pair.pClient->get_available(&n));
+    EXPECT_EQ(0u, n);
+}
+
+TEST(BufferSocket, AcceptWaitsForAConnectionWithTimeOut)
+{
+    CBaseSocketPtr pListener = new CBufferSocket(new CSyncSocket);
+    ASSERT_EQ(ERR_OK, pListener->create());
+    ASSERT_EQ(ERR_OK, pListener->listen(Loopback(), 0));
+    CBufferSocket* pBuffered = static_cast<CBufferSocket*>(pListener.get());
+    CBaseSocketPtr pAccepted = new CBufferSocket(new CSyncSocket);
+    EXPECT_EQ(ERR_SOCKET_TIMEOUT, pBuffered->accept(pAccepted.get(), 1));
+    EXPECT_FALSE(pAccepted->is_valid());
+
+    CBaseSocketPtr pClient = new CSyncSocket;
+    ASSERT_EQ(ERR_OK, pClient->create());
+    ASSERT_EQ(ERR_OK, pClient->connect(pListener->get_peer_addr()));
+    EXPECT_EQ(ERR_OK, pBuffered->accept(pAccepted.get(), 5));
+    EXPECT_TRUE(pAccepted->is_valid());
+    EXPECT_EQ(0u, pAccepted->get_peer_ip());
+}
+
+TEST(BufferSocket, CloseFromAnotherThreadCancelsABlockedRead)
+{
+    BufferPair pair;
+    ASSERT_EQ(ERR_OK, pair.Open());
+    auto start = std::chrono::steady_clock::now();
+    std::thread closer([&] { ::Sleep(200); pair.pReader->close(); });
+    CBuffer buf;
+    ErrorID r = pair.pReader->Read(buf);
+    closer.join();
+    EXPECT_NE(ERR_OK, r);
+    EXPECT_NE(ERR_PEER_CLOSED, r);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(pair.pReader->is_valid());
+}

@@ -1,0 +1,102 @@
+#include "transfer/BufferSocket.h"
+#include "transfer/Traced.h"
+
+#include <algorithm>
+
+CBufferSocket::CBufferSocket(CBaseSocketPtr pHandler) : m_nTimeout(300)
+{
+    SetHandler(pHandler);
+}
+
+ErrorID CBufferSocket::Read(CBuffer& buf)
+{
+    ErrorID nResult = ReadImpl(buf);
+    if (nResult != ERR_OK)
+        close();
+    return nResult;
+}
+
+ErrorID CBufferSocket::Write(const CBuffer& buf, uint32_t n)
+{
+    ErrorID nResult = WriteImpl(buf, n);
+    if (nResult != ERR_OK)
+        close();
+    return nResult;
+}
+
+ErrorID CBufferSocket::Drain()
+{
+    unsigned nAvailable = 0;
+    ErrorID nResult = get_available(&nAvailable);
+    if (nResult != ERR_OK || nAvailable == 0)
+        return nResult;
+    CBuffer scratch;
+    return Read(scratch);
+}
+
+ErrorID CBufferSocket::ReadImpl(CBuffer& buf)
+{
+    unsigned nAvailable = 0;
+    ErrorID nResult = wait(m_nTimeout, &nAvailable);
+    if (nResult != ERR_OK && nResult != ERR_PEER_CLOSED)
+        return nResult;
+    // Nothing readable means the peer closed: one small receive confirms it.
+    if (nAvailable == 0)
+        nAvailable = 1024;
+    uint32_t nChunk = std::min<uint32_t>(nAvailable, MaxChunk);
+    for (;;)
+    {
+        if (buf.GetLength() > MaxBuffered)
+            return ERR_OK;
+        CBaseSocket* pHandler = Handler();
+        uint32_t nLength = buf.GetLength();
+        buf.Resize(nLength + nChunk);
+        int nReceived = pHandler->recv(buf.GetWritableData() + nLength, (int)nChunk);
+        buf.Resize(nLength + (nReceived > 0 ? (uint32_t)nReceived : 0));
+        if (nReceived == 0)
+            return ERR_PEER_CLOSED;
+        if (nReceived == -2)
+        {
+            // The TLS layer took bytes but has no plain text yet. A failing wait keeps its
+            // own code: a time-out or a broken connection is not a clean end of data.
+            nResult = wait(m_nTimeout, &nAvailable);
+            if (nResult != ERR_OK)
+                return nResult;
+        }
+        else if (nReceived < 0)
+            return LastSocketErrorID();
+        nAvailable = 0;
+        get_available(&nAvailable);
+        if (nAvailable == 0)
+            return ERR_OK;
+        nChunk = std::min<uint32_t>(nAvailable, MaxChunk);
+    }
+}
+
+ErrorID CBufferSocket::WriteImpl(const CBuffer& buf, uint32_t n)
+{
+    // Never more than the buffer holds, whatever the caller asked.
+    uint32_t nTotal = (n == 0 || n > buf.GetLength()) ? buf.GetLength() : n;
+    const char* pData = buf.GetData();
+    uint32_t nSent = 0;
+    while (nSent < nTotal)
+    {
+        int nCount = Handler()->send(pData + nSent, (int)(nTotal - nSent));
+        if (nCount < 0)
+            return LastSocketErrorID();
+        if (nCount == 0)
+            return ERR_PEER_CLOSED;
+        nSent += (uint32_t)nCount;
+    }
+    return ERR_OK;
+}
+
+ErrorID CBufferSocket::accept(CBaseSocket* pSocket, int nTimeout)
+{
+    VK_TRACED("ErrorID CBufferSocket::accept(CBaseSocket* pSocket, int nTimeout)");
+    ErrorID nResult = wait(nTimeout, nullptr);
+    // A listening socket with a connection waiting is readable without data.
+    if (nResult != ERR_OK && nResult != ERR_PEER_CLOSED)
+        return nResult;
+    return CBaseSocket::accept(pSocket);
+}

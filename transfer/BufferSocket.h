@@ -1,0 +1,38 @@
+#pragma once
+// CBufferSocket: a connection on a plain or TLS handler socket that reads into and writes
+// from CBuffer objects with a time-out. A failed Read or Write closes the connection.
+
+#include "transfer/BaseSocket.h"
+#include "foundation/Buffer.h"
+
+#include <cstdint>
+
+class CBufferSocket : public CBaseSocket
+{
+public:
+    explicit CBufferSocket(CBaseSocketPtr pHandler);
+
+    // Appends what arrives (one wait, then what is readable at once) to buf.
+    ErrorID Read(CBuffer& buf);
+    // The first n bytes of buf, all of it when n is 0.
+    ErrorID Write(const CBuffer& buf, uint32_t n = 0);
+    // Throws away what is readable now, if anything.
+    ErrorID Drain();
+
+    ErrorID ReadImpl(CBuffer& buf);
+    ErrorID WriteImpl(const CBuffer& buf, uint32_t n);
+
+    using CBaseSocket::accept;
+    // Waits up to nTimeout seconds for a connection, then accepts it into pSocket.
+    ErrorID accept(CBaseSocket* pSocket, int nTimeout);
+
+    int GetTimeout() const { return m_nTimeout; }
+
+    // Winsock costs tens of microseconds per receive under some systems, so one receive may
+    // take up to this much; a Read stops taking more once the buffer holds over MaxBuffered.
+    static const uint32_t MaxChunk = 0x10000;
+    static const uint32_t MaxBuffered = 0x10000;
+
+private:
+    int m_nTimeout;
+};
