@@ -1,0 +1,89 @@
+#pragma once
+// Small streams that misbehave on purpose, for the tests of writers, readers and chains.
+
+#include "foundation/BufferStream.h"
+#include "foundation/Streams.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+inline std::string BytesOf(const CBuffer& buffer)
+{
+    return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength());
+}
+
+// Keeps every Write as one block; fails every Write from the nFailAt-th on (0: never), and
+// accepts at most nAcceptLimit bytes of one call (0: all) while still answering success.
+class CRecordingOutStream : public ISerialStream64Out
+{
+public:
+    ErrorID Write(const void* pData, Stream64::Size nSize, Stream64::Size* pWritten) override
+    {
+        ++nCalls;
+        if (pWritten)
+            *pWritten = 0;
+        if (nFailAt != 0 && nCalls >= nFailAt)
+            return nFailWith;
+        Stream64::Size nTaken = nSize;
+        if (nAcceptLimit != 0 && nTaken > nAcceptLimit)
+            nTaken = nAcceptLimit;
+        if (bAcceptNothing)
+            nTaken = 0;
+        blocks.push_back(std::string(static_cast<const char*>(pData), (size_t)nTaken));
+        if (pWritten)
+            *pWritten = nTaken;
+        return ERR_OK;
+    }
+
+    std::string All() const
+    {
+        std::string s;
+        for (const std::string& b : blocks)
+            s += b;
+        return s;
+    }
+
+    std::vector<std::string> blocks;
+    int nCalls = 0;
+    int nFailAt = 0;
+    ErrorID nFailWith = (ErrorID)0x80070070;   // disk full
+    Stream64::Size nAcceptLimit = 0;
+    bool bAcceptNothing = false;
+};
+
+// Serves its bytes at most nPerRead at a time, reporting end of data with every short read
+// (as a stage of a chain may do in the middle of its data), and can fail from a given read on.
+class CDribbleInStream : public ISerialStream64In
+{
+public:
+    CDribbleInStream(const std::string& strData, Stream64::Size nMaxPerRead)
+        : m_strData(strData), m_nPerRead(nMaxPerRead) {}
+
+    ErrorID Read(void* pBuffer, Stream64::Size nWanted, Stream64::Size* pRead) override
+    {
+        ++nCalls;
+        *pRead = 0;
+        if (nFailAt != 0 && nCalls >= nFailAt)
+            return nFailWith;
+        Stream64::Size n = nWanted;
+        if (n > m_nPerRead)
+            n = m_nPerRead;
+        if (n > m_strData.size() - m_nPosition)
+            n = m_strData.size() - m_nPosition;
+        if (pBuffer && n)
+            memcpy(pBuffer, m_strData.data() + m_nPosition, (size_t)n);
+        m_nPosition += (size_t)n;
+        *pRead = n;
+        return n == nWanted ? ERR_OK : ERR_END_OF_DATA;
+    }
+
+    int nCalls = 0;
+    int nFailAt = 0;
+    ErrorID nFailWith = (ErrorID)0x8007001E;   // read fault
+
+private:
+    std::string m_strData;
+    Stream64::Size m_nPerRead;
+    size_t m_nPosition = 0;
+};
