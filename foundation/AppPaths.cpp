@@ -1,0 +1,62 @@
+#include "foundation/AppPaths.h"
+
+#include "foundation/FileUtils.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+const char* GetCompanyName() { return "Halvorix"; }
+const char* GetProductName() { return "Vaultkeep"; }
+const char* GetDataFileName() { return "backup.vkd"; }
+const char* GetEngineFileName() { return "vke.exe"; }
+const char* GetGuiFileName() { return "vk.exe"; }
+const char* GetProductTitle() { return "Vaultkeep v2.5"; }
+const char* GetBuildDate() { return __DATE__; }
+
+namespace
+{
+std::string CreatedFolder(const std::string& strPath)
+{
+    CreateFolderPath(strPath);   // best effort: the path is kept either way
+    return strPath;
+}
+
+std::string ComputeAppDataFolder()
+{
+    char szFolder[MAX_PATH] = "";
+    if (!::SHGetSpecialFolderPathA(nullptr, szFolder, CSIDL_APPDATA, TRUE))
+        szFolder[0] = '\0';
+    return CreatedFolder(std::string(szFolder) + "\\" + GetProductName() + "\\");
+}
+}
+
+// Function statics: computed by the first caller, safe even when two threads ask at once.
+const std::string& GetAppDataFolder()
+{
+    static const std::string s_strPath = ComputeAppDataFolder();
+    return s_strPath;
+}
+
+const std::string& GetTempFolder()
+{
+    static const std::string s_strPath = CreatedFolder(GetAppDataFolder() + "Temp\\");
+    return s_strPath;
+}
+
+const std::string& GetRegFilesFolder()
+{
+    static const std::string s_strPath = CreatedFolder(GetAppDataFolder() + "RegFiles\\");
+    return s_strPath;
+}
+
+const std::string& GetDataFilePath()
+{
+    static const std::string s_strPath = GetAppDataFolder() + GetDataFileName();
+    return s_strPath;
+}
+
+const std::string& GetLogFilePath()
+{
+    static const std::string s_strPath = GetAppDataFolder() + "backup.log";
+    return s_strPath;
+}

@@ -1,0 +1,138 @@
+#include "foundation/FileUtils.h"
+
+#include "foundation/PathUtils.h"
+
+uint64_t QueryFileSize(const std::string& strPath)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE hFind = ::FindFirstFileA(strPath.c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return UINT64_MAX;
+    ::FindClose(hFind);
+    return ((uint64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+}
+
+namespace
+{
+bool IsDrivePart(const std::string& strText)
+{
+    return strText.size() == 2 && strText[1] == ':';
+}
+
+ErrorID CreateOneFolder(const std::string& strFolder)
+{
+    if (strFolder.empty() || IsDrivePart(strFolder) || IsFolder(strFolder))
+        return ERR_OK;
+    if (::CreateDirectoryA(strFolder.c_str(), nullptr))
+        return ERR_OK;
+    ErrorID nError = LastErrorID();
+    // Another thread or process may have made it meanwhile.
+    return IsFolder(strFolder) ? ERR_OK : nError;
+}
+}
+
+ErrorID CreateFolderPath(const std::string& strPath)
+{
+    if (strPath.empty())
+        return ERR_INVALID_ARG;
+    if (IsFolder(strPath))
+        return ERR_OK;
+    std::string strFull = AppendPathSeparator(strPath, '\\');
+    size_t nStart = 0;
+    if (strFull.compare(0, 2, "\\\\") == 0)
+    {
+        // A network path: its server and share cannot be created, only the folders behind them.
+        size_t nServerEnd = strFull.find('\\', 2);
+        size_t nShareEnd = nServerEnd == std::string::npos ? nServerEnd : strFull.find('\\', nServerEnd + 1);
+        if (nShareEnd == std::string::npos)
+            return ERR_INVALID_ARG;
+        nStart = nShareEnd + 1;
+    }
+    for (size_t nSeparator = strFull.find('\\', nStart); nSeparator != std::string::npos;
+         nSeparator = strFull.find('\\', nSeparator + 1))
+    {
+        ErrorID nError = CreateOneFolder(strFull.substr(0, nSeparator));
+        if (nError != ERR_OK)
+            return nError;
+    }
+    return ERR_OK;
+}
+
+ErrorID DeleteFileForce(const std::string& strPath)
+{
+    if (strPath.empty())
+        return ERR_INVALID_ARG;
+    DWORD dwAttributes = ::GetFileAttributesA(strPath.c_str());
+    if (dwAttributes == INVALID_FILE_ATTRIBUTES)
+        return ERR_OK;
+    if (dwAttributes & FILE_ATTRIBUTE_READONLY)
+        ::SetFileAttributesA(strPath.c_str(), dwAttributes & ~FILE_ATTRIBUTE_READONLY);
+    if (!::DeleteFileA(strPath.c_str()))
+        return LastErrorID();
+    return ERR_OK;
+}
+
+namespace
+{
+// A flag that is set already stops the copy before anything is written; some systems' copy
+// routines look at the flag only while they run, or not at all.
+BOOL CopyWithCancel(const std::string& strSource, const char* pszTarget, BOOL* pbCancel)
+{
+    if (pbCancel != nullptr && *pbCancel)
+    {
+        ::SetLastError(ERROR_REQUEST_ABORTED);
+        return FALSE;
+    }
+    return ::CopyFileExA(strSource.c_str(), pszTarget, nullptr, nullptr, pbCancel, 0);
+}
+
+// Puts a complete copy in place of the destination, which may be read-only.
+ErrorID ReplaceWithCopy(const std::string& strCopy, const std::string& strDestination)
+{
+    DWORD dwAttributes = ::GetFileAttributesA(strDestination.c_str());
+    bool bReadOnly = dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_READONLY);
+    if (bReadOnly)
+        ::SetFileAttributesA(strDestination.c_str(), dwAttributes & ~FILE_ATTRIBUTE_READONLY);
+    if (::MoveFileExA(strCopy.c_str(), strDestination.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return ERR_OK;
+    ErrorID nError = LastErrorID();
+    if (bReadOnly)
+        ::SetFileAttributesA(strDestination.c_str(), dwAttributes);
+    return nError;
+}
+}
+
+ErrorID CopyFileCreatingPath(const std::string& strSource, const std::string& strDestination, BOOL* pbCancel)
+{
+    std::string strTarget = RemovePathSeparator(strDestination, '\\');
+    std::string strFolder = GetFolderPart(strTarget);
+    if (strFolder.empty())
+        return ERR_INVALID_ARG;
+    ErrorID nError = CreateFolderPath(strFolder);
+    if (nError != ERR_OK)
+        return nError;
+
+    // The copy goes to a fresh name beside the destination and replaces it only when complete.
+    char szCopy[MAX_PATH];
+    if (!::GetTempFileNameA(strFolder.c_str(), "vkc", 0, szCopy))
+    {
+        // No room for a temporary name (a folder path near the length limit): let the copy
+        // replace the old file itself rather than deleting it first.
+        DWORD dwAttributes = ::GetFileAttributesA(strTarget.c_str());
+        if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_READONLY))
+            ::SetFileAttributesA(strTarget.c_str(), dwAttributes & ~FILE_ATTRIBUTE_READONLY);
+        if (!CopyWithCancel(strSource, strTarget.c_str(), pbCancel))
+            return LastErrorID();
+        return ERR_OK;
+    }
+    if (!CopyWithCancel(strSource, szCopy, pbCancel))
+    {
+        nError = LastErrorID();
+        DeleteFileForce(szCopy);
+        return nError;
+    }
+    nError = ReplaceWithCopy(szCopy, strTarget);
+    if (nError != ERR_OK)
+        DeleteFileForce(szCopy);
+    return nError;
+}

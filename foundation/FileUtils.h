@@ -1,0 +1,20 @@
+#pragma once
+// File operations on paths given as text.
+
+#include "foundation/ErrorID.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+// The size that a directory listing reports for the path; all bits set when nothing is found.
+uint64_t QueryFileSize(const std::string& strPath);
+// Creates every missing folder of the path (a network path's server and share must be named).
+ErrorID CreateFolderPath(const std::string& strPath);
+// Deletes a file even when it is read-only; a file that is not there counts as deleted.
+ErrorID DeleteFileForce(const std::string& strPath);
+// Copies a file, creating the destination's folders first. An existing destination is replaced
+// only once the copy is complete, so it survives a failed or cancelled copy. Setting *pbCancel
+// from another thread stops the copy with ERROR_REQUEST_ABORTED.
+ErrorID CopyFileCreatingPath(const std::string& strSource, const std::string& strDestination, BOOL* pbCancel);

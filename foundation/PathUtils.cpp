@@ -1,0 +1,79 @@
+#include "foundation/PathUtils.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <cstring>
+
+namespace
+{
+bool IsSeparator(char ch)
+{
+    return ch == '\\' || ch == '/';
+}
+
+std::string UnifySeparators(const std::string& strPath, char chSeparator)
+{
+    std::string strResult = strPath;
+    for (char& ch : strResult)
+        if (IsSeparator(ch))
+            ch = chSeparator;
+    return strResult;
+}
+}
+
+std::string AppendPathSeparator(const std::string& strPath, char chSeparator)
+{
+    std::string strResult = UnifySeparators(strPath, chSeparator);
+    if (strResult.empty() || strResult.back() != chSeparator)
+        strResult += chSeparator;
+    return strResult;
+}
+
+std::string RemovePathSeparator(const std::string& strPath, char chSeparator)
+{
+    std::string strResult = UnifySeparators(strPath, chSeparator);
+    while (!strResult.empty() && strResult.back() == chSeparator)
+        strResult.pop_back();
+    return strResult;
+}
+
+std::string GetRootName(const std::string& strPath)
+{
+    std::string strText = AppendPathSeparator(strPath, '\\');
+    strText.pop_back();
+    size_t nLast = strText.rfind('\\');
+    if (nLast != std::string::npos)
+        return strText.substr(nLast + 1);
+    size_t nColon = strText.find(':');
+    if (nColon != std::string::npos)
+        return "disk_" + strText.substr(0, nColon);
+    return strText;
+}
+
+std::string GetFileNamePart(const std::string& strPath)
+{
+    char szPath[MAX_PATH];
+    size_t nLength = strPath.size() < MAX_PATH - 1 ? strPath.size() : MAX_PATH - 1;
+    std::memcpy(szPath, strPath.data(), nLength);
+    szPath[nLength] = '\0';
+    ::PathStripPathA(szPath);
+    return szPath;
+}
+
+std::string GetFolderPart(const std::string& strPath)
+{
+    std::string strName = GetFileNamePart(strPath);
+    if (strName.size() <= strPath.size() && strPath.compare(strPath.size() - strName.size(), strName.size(), strName) == 0)
+        return strPath.substr(0, strPath.size() - strName.size());
+    // Only a path cut to the shell's limit lands here: its name is not at the end.
+    return strPath;
+}
+
+bool IsFolder(const std::string& strPath)
+{
+    if (strPath.empty())
+        return false;
+    DWORD dwAttributes = ::GetFileAttributesA(strPath.c_str());
+    return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Paths as text: the backslash and the slash both separate components.
+
+#include <string>
+
+// Every separator becomes chSeparator, and one ends the path ("" gives the separator alone).
+std::string AppendPathSeparator(const std::string& strPath, char chSeparator = '\\');
+// Every separator becomes chSeparator, and all separators at the end are cut.
+std::string RemovePathSeparator(const std::string& strPath, char chSeparator = '\\');
+// The name under which a source root is stored at the destination: C:\ gives disk_C,
+// C:\Data\Docs\ gives Docs, \\server\share gives share.
+std::string GetRootName(const std::string& strPath);
+// The last component, as the shell strips a path (at most 259 characters are looked at).
+std::string GetFileNamePart(const std::string& strPath);
+// The path without its last component; the separator before it stays (C:\a\b.txt gives C:\a\).
+std::string GetFolderPart(const std::string& strPath);
+// True when the path names an existing folder.
+bool IsFolder(const std::string& strPath);

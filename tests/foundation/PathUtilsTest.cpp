@@ -1,0 +1,80 @@
+#include "foundation/PathUtils.h"
+
+#include "TestTempFolder.h"
+
+#include <gtest/gtest.h>
+
+struct PathCase { const char* pszInput; char chSeparator; const char* pszExpected; };
+
+TEST(PathUtils, AppendPathSeparator)
+{
+    const PathCase cases[] = {
+        {"a/b", '\\', "a\\b\\"},
+        {"a\\b\\", '\\', "a\\b\\"},
+        {"", '\\', "\\"},
+        {"a\\b/c", '/', "a/b/c/"},
+        {"a\\b\\", '/', "a/b/"},
+        {"C:", '\\', "C:\\"},
+    };
+    for (const PathCase& c : cases)
+        EXPECT_EQ(c.pszExpected, AppendPathSeparator(c.pszInput, c.chSeparator)) << c.pszInput;
+}
+
+TEST(PathUtils, RemovePathSeparator)
+{
+    const PathCase cases[] = {
+        {"a/b//", '\\', "a\\b"},
+        {"\\\\", '\\', ""},
+        {"", '\\', ""},
+        {"a\\b", '/', "a/b"},
+        {"C:\\Data\\/", '\\', "C:\\Data"},
+    };
+    for (const PathCase& c : cases)
+        EXPECT_EQ(c.pszExpected, RemovePathSeparator(c.pszInput, c.chSeparator)) << c.pszInput;
+}
+
+TEST(PathUtils, GetRootName)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:", "disk_C"},
+        {"C:\\", "disk_C"},
+        {"C:/", "disk_C"},
+        {"C:\\Data\\Docs\\", "Docs"},
+        {"C:\\Data\\Docs", "Docs"},
+        {"\\\\server\\share", "share"},
+        {"\\\\server\\share\\", "share"},
+        {"Docs", "Docs"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.second, GetRootName(c.first)) << c.first;
+}
+
+TEST(PathUtils, FileNameAndFolderParts)
+{
+    struct PartCase { const char* pszPath; const char* pszName; const char* pszFolder; };
+    const PartCase cases[] = {
+        {"C:\\a\\b.txt", "b.txt", "C:\\a\\"},
+        {"C:\\b.txt", "b.txt", "C:\\"},
+        {"b.txt", "b.txt", ""},
+        {"C:/a/b.txt", "b.txt", "C:/a/"},
+    };
+    for (const PartCase& c : cases)
+    {
+        EXPECT_EQ(c.pszName, GetFileNamePart(c.pszPath)) << c.pszPath;
+        EXPECT_EQ(c.pszFolder, GetFolderPart(c.pszPath)) << c.pszPath;
+    }
+    // Only the first 259 characters are looked at.
+    std::string strLong = "C:\\" + std::string(300, 'x');
+    EXPECT_EQ(std::string(256, 'x'), GetFileNamePart(strLong));
+}
+
+TEST(PathUtils, IsFolder)
+{
+    CTestTempFolder folder("PathUtils");
+    CTestTempFolder::WriteFile(folder / "file.txt", "x");
+    EXPECT_TRUE(IsFolder(folder.Path()));
+    EXPECT_TRUE(IsFolder(RemovePathSeparator(folder.Path())));
+    EXPECT_FALSE(IsFolder(folder / "file.txt"));
+    EXPECT_FALSE(IsFolder(folder / "missing"));
+    EXPECT_FALSE(IsFolder(""));
+}
