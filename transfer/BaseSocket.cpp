@@ -1,5 +1,5 @@
 #include "transfer/BaseSocket.h"
-#include "transfer/Traced.h"
+#include "foundation/Tracer.h"
 
 #include <cstring>
 
@@ -31,7 +31,7 @@ ErrorID CBaseSocket::StartSSL() { return Handler()->StartSSL(); }
 
 CBaseSocketPtr CBaseSocket::SetHandler(const CBaseSocketPtr& pHandler)
 {
-    VK_TRACED("CBaseSocketPtr CBaseSocket::SetHandler(const CBaseSocketPtr& pHandler)");
+    TRACED_OPERATION("CBaseSocketPtr CBaseSocket::SetHandler(const CBaseSocketPtr& pHandler)");
     CBaseSocketPtr pOld = m_pHandler;
     m_pHandler = pHandler;
     return pOld;
@@ -39,7 +39,7 @@ CBaseSocketPtr CBaseSocket::SetHandler(const CBaseSocketPtr& pHandler)
 
 ErrorID CBaseSocket::connect(DWORD dwIP, UINT nPort)
 {
-    VK_TRACED("ErrorID CBaseSocket::connect(DWORD dwIP, UINT nPort)");
+    TRACED_OPERATION("ErrorID CBaseSocket::connect(DWORD dwIP, UINT nPort)");
     sockaddr_in addr;
     CreateAddress(dwIP, nPort, addr);
     return connect(&addr);
@@ -47,7 +47,7 @@ ErrorID CBaseSocket::connect(DWORD dwIP, UINT nPort)
 
 ErrorID CBaseSocket::connect(LPCSTR szHost, UINT nPort)
 {
-    VK_TRACED("ErrorID CBaseSocket::connect(LPCSTR szHost, UINT nPort)");
+    TRACED_OPERATION("ErrorID CBaseSocket::connect(LPCSTR szHost, UINT nPort)");
     DWORD dwIP = 0;
     ErrorID nResult = GetAddress(szHost, dwIP);
     if (nResult != ERR_OK)
@@ -57,7 +57,7 @@ ErrorID CBaseSocket::connect(LPCSTR szHost, UINT nPort)
 
 ErrorID CBaseSocket::GetAddress(LPCTSTR szAddr, DWORD& dwAddr)
 {
-    VK_TRACED("ErrorID CBaseSocket::GetAddress(LPCTSTR szAddr, DWORD& dwAddr)");
+    TRACED_OPERATION("ErrorID CBaseSocket::GetAddress(LPCTSTR szAddr, DWORD& dwAddr)");
     if (szAddr == nullptr)
         return ERR_SOCKET_WAIT_FAILED;
     unsigned long nAddr = ::inet_addr(szAddr);
@@ -79,7 +79,7 @@ ErrorID CBaseSocket::GetAddress(LPCTSTR szAddr, DWORD& dwAddr)
 
 ErrorID CBaseSocket::CreateAddress(DWORD dwIP, UINT nPort, sockaddr_in& addr)
 {
-    VK_TRACED("ErrorID CBaseSocket::CreateAddress(DWORD dwIP, UINT nPort, sockaddr_in& addr)");
+    TRACED_OPERATION("ErrorID CBaseSocket::CreateAddress(DWORD dwIP, UINT nPort, sockaddr_in& addr)");
     memset(&addr, 0, sizeof(addr));
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = dwIP;
@@ -89,7 +89,7 @@ ErrorID CBaseSocket::CreateAddress(DWORD dwIP, UINT nPort, sockaddr_in& addr)
 
 ErrorID CBaseSocket::WSAStartup()
 {
-    VK_TRACED("ErrorID CBaseSocket::WSAStartup()");
+    TRACED_OPERATION("ErrorID CBaseSocket::WSAStartup()");
     WSADATA data;
     if (::WSAStartup(MAKEWORD(2, 2), &data) != 0)
         return ERR_NOT_OPEN;

@@ -1,5 +1,5 @@
 #include "transfer/BufferSocket.h"
-#include "transfer/Traced.h"
+#include "foundation/Tracer.h"
 
 #include <algorithm>
 
@@ -93,7 +93,7 @@ ErrorID CBufferSocket::WriteImpl(const CBuffer& buf, uint32_t n)
 
 ErrorID CBufferSocket::accept(CBaseSocket* pSocket, int nTimeout)
 {
-    VK_TRACED("ErrorID CBufferSocket::accept(CBaseSocket* pSocket, int nTimeout)");
+    TRACED_OPERATION("ErrorID CBufferSocket::accept(CBaseSocket* pSocket, int nTimeout)");
     ErrorID nResult = wait(nTimeout, nullptr);
     // A listening socket with a connection waiting is readable without data.
     if (nResult != ERR_OK && nResult != ERR_PEER_CLOSED)

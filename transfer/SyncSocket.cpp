@@ -1,5 +1,5 @@
 #include "transfer/SyncSocket.h"
-#include "transfer/Traced.h"
+#include "foundation/Tracer.h"
 
 #include <cstring>
 
@@ -17,7 +17,7 @@ CSyncSocket::~CSyncSocket()
 
 ErrorID CSyncSocket::create()
 {
-    VK_TRACED("ErrorID CSyncSocket::create()");
+    TRACED_OPERATION("ErrorID CSyncSocket::create()");
     SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     ErrorID nResult = s == INVALID_SOCKET ? LastSocketErrorID() : ERR_OK;
     SOCKET sOld = m_socket.exchange(s);
@@ -33,7 +33,7 @@ ErrorID CSyncSocket::create()
 
 ErrorID CSyncSocket::close()
 {
-    VK_TRACED("ErrorID CSyncSocket::close()");
+    TRACED_OPERATION("ErrorID CSyncSocket::close()");
     SOCKET s = m_socket.exchange(INVALID_SOCKET);
     if (s != INVALID_SOCKET && ::closesocket(s) == SOCKET_ERROR)
         return LastSocketErrorID();
@@ -42,7 +42,7 @@ ErrorID CSyncSocket::close()
 
 ErrorID CSyncSocket::connect(const sockaddr_in* addr)
 {
-    VK_TRACED("ErrorID CSyncSocket::connect(const sockaddr_in *addr)");
+    TRACED_OPERATION("ErrorID CSyncSocket::connect(const sockaddr_in *addr)");
     memcpy(&m_addr, addr, sizeof(m_addr));
     if (::connect(m_socket, (const sockaddr*)&m_addr, sizeof(m_addr)) == SOCKET_ERROR)
         return LastSocketErrorID();
@@ -51,7 +51,7 @@ ErrorID CSyncSocket::connect(const sockaddr_in* addr)
 
 ErrorID CSyncSocket::listen(DWORD dwIP, UINT nPort)
 {
-    VK_TRACED("ErrorID CSyncSocket::listen(DWORD dwIP, UINT nPort)");
+    TRACED_OPERATION("ErrorID CSyncSocket::listen(DWORD dwIP, UINT nPort)");
     CreateAddress(dwIP, nPort, m_addr);
     SOCKET s = m_socket;
     if (::bind(s, (const sockaddr*)&m_addr, sizeof(m_addr)) == SOCKET_ERROR)
@@ -97,7 +97,7 @@ ErrorID CSyncSocket::wait(int nSeconds, unsigned* pAvailable)
 
 ErrorID CSyncSocket::accept(CBaseSocket* pSocket)
 {
-    VK_TRACED("ErrorID CSyncSocket::accept(CBaseSocket* pSocket)");
+    TRACED_OPERATION("ErrorID CSyncSocket::accept(CBaseSocket* pSocket)");
     SOCKET s = ::accept(m_socket, nullptr, nullptr);
     if (s == INVALID_SOCKET)
         return LastSocketErrorID();
@@ -142,7 +142,7 @@ DWORD CSyncSocket::get_peer_ip()
 
 ErrorID CSyncSocket::get_local_addr(SOCKADDR* lpSockAddr, int* lpSockAddrLen)
 {
-    VK_TRACED("ErrorID CSyncSocket::get_local_addr(SOCKADDR* lpSockAddr, int* lpSockAddrLen)");
+    TRACED_OPERATION("ErrorID CSyncSocket::get_local_addr(SOCKADDR* lpSockAddr, int* lpSockAddrLen)");
     if (::getsockname(m_socket, lpSockAddr, lpSockAddrLen) == SOCKET_ERROR)
         return LastSocketErrorID();
     return ERR_OK;

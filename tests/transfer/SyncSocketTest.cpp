@@ -1,4 +1,5 @@
 #include "SocketPair.h"
+#include "foundation/Tracer.h"
 
 #include <chrono>
 #include <functional>
@@ -221,4 +222,27 @@ TEST(SyncSocket, CloseFromAnotherThreadEndsBlockedCalls)
         EXPECT_LT(ElapsedMs(start), 10000) << c.szName;
         EXPECT_FALSE(pTarget->is_valid()) << c.szName;
     }
+}
+
+TEST(SyncSocket, OperationsLeaveBalancedCheckPoints)
+{
+    RegisterTracedThread();
+    CBaseSocketPtr p = new CSyncSocket;
+    ASSERT_EQ(ERR_OK, p->create());
+    EXPECT_EQ(ERR_SOCKET_WAIT_FAILED, p->connect("no-such-host.invalid", 21));
+    ThreadTrace* pTrace = GetCurrentThreadTrace();
+    ASSERT_NE(nullptr, pTrace);
+    std::vector<std::string> texts;
+    for (const CheckPointEntry& e : pTrace->entries)
+        texts.insert(texts.begin(), e.strText);
+    UnregisterTracedThread();
+    const std::vector<std::string> expected = {
+        "> ErrorID CSyncSocket::create()",
+        "< ErrorID CSyncSocket::create()",
+        "> ErrorID CBaseSocket::connect(LPCSTR szHost, UINT nPort)",
+        "> ErrorID CBaseSocket::GetAddress(LPCTSTR szAddr, DWORD& dwAddr)",
+        "< ErrorID CBaseSocket::GetAddress(LPCTSTR szAddr, DWORD& dwAddr)",
+        "< ErrorID CBaseSocket::connect(LPCSTR szHost, UINT nPort)",
+    };
+    EXPECT_EQ(expected, texts);
 }
