@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# OpenSSH servers for the SFTP tests and the SFTP benchmark, on 127.0.0.1.
+#   sshd.sh start DIR USER PASSWORD PASSPHRASE   starts the servers, runtime files under DIR
+#   sshd.sh stop DIR                             stops them by their process ids
+# Ports from VK_PORT_BASE: +40 password or key, +41 key and then password, +42 the same
+# accounts behind other host keys (a server whose key changed).
+# The account USER is made when missing and given PASSWORD; its SFTP root is DIR/data, with
+# DIR/data/readonly owned by root. DIR/keys holds client keys: id_ed25519 and id_rsa without a
+# passphrase, id_ed25519_pass and id_rsa_pass with PASSPHRASE; all four are authorized.
+set -euo pipefail
+
+base="${VK_PORT_BASE:-47000}"
+ports=($((base + 40)) $((base + 41)) $((base + 42)))
+
+fail() { echo "sshd.sh: $*" >&2; exit 1; }
+
+make_keys() {
+    local dir="$1" pass="$2"
+    mkdir -p "$dir/hostkeys" "$dir/hostkeys-other" "$dir/keys"
+    for set in hostkeys hostkeys-other; do
+        for type in ed25519 ecdsa rsa; do
+            [ -f "$dir/$set/ssh_host_${type}_key" ] ||
+                ssh-keygen -q -t "$type" -N '' -C "vk-$set" -f "$dir/$set/ssh_host_${type}_key"
+        done
+    done
+    for type in ed25519 rsa; do
+        [ -f "$dir/keys/id_$type" ] || ssh-keygen -q -t "$type" -N '' -C vk-test -f "$dir/keys/id_$type"
+        [ -f "$dir/keys/id_${type}_pass" ] ||
+            ssh-keygen -q -t "$type" -N "$pass" -C vk-test -f "$dir/keys/id_${type}_pass"
+    done
+    cat "$dir"/keys/*.pub >"$dir/authorized_keys"
+}
+
+make_account() {
+    local user="$1" password="$2"
+    id "$user" >/dev/null 2>&1 ||
+        useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
+    echo "$user:$password" | chpasswd
+}
+
+make_data() {
+    local dir="$1" user="$2"
+    # The account must reach its data through every parent folder.
+    local p="$dir"
+    while [ "$p" != / ]; do
+        p="$(dirname "$p")"
+        [ "$(stat -c %A "$p" | cut -c10)" = x ] || fail "$p is not searchable by other users"
+    done
+    mkdir -p "$dir/data/readonly"
+    chown "$user" "$dir/data"
+    chown root:root "$dir/data/readonly"
+    chmod 0755 "$dir/data" "$dir/data/readonly"
+    echo "read-only content" >"$dir/data/readonly/present.txt"
+}
+
+write_config() {
+    local dir="$1" port="$2" keys="$3" methods="$4" cfg="$dir/sshd_config.$2"
+    cat >"$cfg" <<CFG
+ListenAddress 127.0.0.1
+Port $port
+HostKey $dir/$keys/ssh_host_ed25519_key
+HostKey $dir/$keys/ssh_host_ecdsa_key
+HostKey $dir/$keys/ssh_host_rsa_key
+PidFile $dir/sshd.$port.pid
+UsePAM no
+PasswordAuthentication yes
+KbdInteractiveAuthentication no
+PubkeyAuthentication yes
+AuthenticationMethods $methods
+AuthorizedKeysFile $dir/authorized_keys
+StrictModes no
+PermitRootLogin no
+MaxStartups 100
+MaxAuthTries 10
+AllowTcpForwarding no
+X11Forwarding no
+Subsystem sftp internal-sftp
+ForceCommand internal-sftp -d $dir/data
+CFG
+    echo "$cfg"
+}
+
+wait_for_port() {
+    local port="$1"
+    for _ in $(seq 50); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+start() {
+    local dir="$1" user="$2" password="$3" pass="$4"
+    mkdir -p "$dir" /run/sshd
+    stop "$dir"
+    make_keys "$dir" "$pass"
+    make_account "$user" "$password"
+    make_data "$dir" "$user"
+    local cfgs=(
+        "$(write_config "$dir" "${ports[0]}" hostkeys any)"
+        "$(write_config "$dir" "${ports[1]}" hostkeys publickey,password)"
+        "$(write_config "$dir" "${ports[2]}" hostkeys-other any)"
+    )
+    local i
+    for i in 0 1 2; do
+        /usr/sbin/sshd -t -f "${cfgs[$i]}" || fail "bad configuration ${cfgs[$i]}"
+        /usr/sbin/sshd -D -e -f "${cfgs[$i]}" >>"$dir/sshd.${ports[$i]}.log" 2>&1 &
+        echo $! >"$dir/sshd.${ports[$i]}.run"
+    done
+    for i in 0 1 2; do
+        wait_for_port "${ports[$i]}" || fail "sshd did not listen on ${ports[$i]} (see $dir/sshd.${ports[$i]}.log)"
+    done
+}
+
+stop() {
+    local dir="$1" run pid
+    for run in "$dir"/sshd.*.run; do
+        [ -f "$run" ] || continue
+        pid="$(cat "$run")"
+        # Only a process that is still our sshd: the id may have been reused since.
+        if [ -n "$pid" ] && grep -q "sshd" "/proc/$pid/cmdline" 2>/dev/null; then
+            kill "$pid" 2>/dev/null || true
+        fi
+        rm -f "$run"
+    done
+}
+
+case "${1:-}" in
+    start) [ $# -eq 5 ] || fail "usage: sshd.sh start DIR USER PASSWORD PASSPHRASE"; start "$2" "$3" "$4" "$5" ;;
+    stop)  [ $# -eq 2 ] || fail "usage: sshd.sh stop DIR"; stop "$2" ;;
+    *) fail "usage: sshd.sh start|stop DIR ..." ;;
+esac
