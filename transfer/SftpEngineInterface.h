@@ -1,0 +1,97 @@
+#pragma once
+// The SFTP engine: runs SSH and SFTP over a socket that the program connected itself.
+// Shaped like a COM object (counted, HRESULT results) but created directly by CreateSftpEngine.
+// A negative result is a failure; GetLastError then gives the SFTP status of that failure.
+
+#include "foundation/Streams.h"
+
+#include <winsock2.h>
+#include <windows.h>
+#include <unknwn.h>
+
+// SFTP status codes (SSH File Transfer Protocol, version 3).
+enum SftpStatus
+{
+    SFTP_STATUS_OK = 0,
+    SFTP_STATUS_EOF = 1,
+    SFTP_STATUS_NO_SUCH_FILE = 2,
+    SFTP_STATUS_PERMISSION_DENIED = 3,
+    SFTP_STATUS_FAILURE = 4,
+    SFTP_STATUS_BAD_MESSAGE = 5,
+    SFTP_STATUS_NO_CONNECTION = 6,
+    SFTP_STATUS_CONNECTION_LOST = 7,
+    SFTP_STATUS_OP_UNSUPPORTED = 8,
+};
+
+// Authentication methods of SftpAuthInfo: bit 0 the key, bit 1 the password; 0 is the password.
+enum SftpAuthMethod
+{
+    SFTP_AUTH_PASSWORD = 0,
+    SFTP_AUTH_PUBLIC_KEY = 1,
+    SFTP_AUTH_KEY_AND_PASSWORD = 3,
+};
+
+// Texts live only for the Connect call; the key texts are null for the password method.
+struct SftpAuthInfo
+{
+    int nMethod;
+    const char* szUser;
+    const char* szPassword;
+    const char* szPublicKeyFile;
+    const char* szPrivateKeyFile;
+    const char* szPassphrase;
+};
+
+// Kept for the calling convention only: the engine negotiates the SSH library's current
+// algorithms, since fixed lists of old ciphers match nothing a current server offers.
+struct SftpCipherInfo
+{
+    const char* szCiphers;
+    int nFlags;
+};
+
+// Progress event with the bytes moved since the previous one.
+const int SFTP_PROGRESS_BYTES = 2;
+
+// Connect's result when the server's host key differs from the one recorded for it.
+const HRESULT SFTP_E_HOST_KEY_CHANGED = TRUST_E_FAIL;
+
+class ISftpEngineCallback
+{
+public:
+    virtual HRESULT OnProgress(int nEvent, int nBytes) = 0;
+    virtual ~ISftpEngineCallback() {}
+};
+
+class ISftpEngine : public IUnknown
+{
+public:
+    // Runs the SSH connection and authentication over s; the caller keeps owning s and
+    // closes it. The callback must outlive the engine's use of it.
+    virtual HRESULT Connect(SOCKET s, const SftpAuthInfo* pAuth, const SftpCipherInfo* pCiphers,
+                            int nFlags, const char* szHost, UINT nPort,
+                            ISftpEngineCallback* pCallback) = 0;
+    virtual HRESULT OpenSession() = 0;
+    virtual HRESULT GetLastError(DWORD* pStatus) = 0;
+    // Whole files only: nOffset 0 and nLength -1.
+    virtual HRESULT ReadFile(const char* szPath, ISerialStream64Out* pOut, LONGLONG nOffset,
+                             LONGLONG nLength) = 0;
+    virtual HRESULT WriteFile(const char* szPath, ISerialStream64In* pIn, LONGLONG nOffset,
+                              LONGLONG nLength) = 0;
+    // One long Unix listing line per entry, each ended by a line feed.
+    virtual HRESULT GetList(const char* szPath, ISerialStream64Out* pOut) = 0;
+    virtual HRESULT MakeDir(const char* szPath) = 0;
+    virtual HRESULT ChangeDir(const char* szPath) = 0;
+    // "<size> <modified, seconds since 1970>"
+    virtual HRESULT GetFileInfo(const char* szPath, ISerialStream64Out* pOut) = 0;
+    virtual HRESULT DeleteFile(const char* szPath) = 0;
+    virtual HRESULT DeleteDir(const char* szPath) = 0;
+    // The engine keeps owning the text.
+    virtual HRESULT GetCurrentDir(const char** pszPath) = 0;
+    // Why the last call failed, for the log; the engine keeps owning the text. Never holds
+    // a password or a passphrase.
+    virtual HRESULT GetLastErrorText(const char** pszText) = 0;
+};
+
+// A new engine with one reference, or the failure.
+HRESULT CreateSftpEngine(ISftpEngine** ppEngine);
