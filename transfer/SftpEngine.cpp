@@ -1,0 +1,621 @@
+#include "transfer/SftpEngine.h"
+
+#include "transfer/SftpKnownHosts.h"
+
+#include <libssh2.h>
+#include <libssh2_sftp.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Large blocks keep many SFTP requests in flight; with 64 KB the round trips dominate.
+const size_t TRANSFER_BLOCK = 1024 * 1024;
+// Without a time-out a key exchange that the server abandons hangs for ever.
+const long SESSION_TIMEOUT_MS = 120 * 1000;
+
+std::once_flag g_libraryInit;
+bool g_bLibraryReady = false;
+
+bool IsTransportError(int nCode)
+{
+    switch (nCode)
+    {
+    case LIBSSH2_ERROR_SOCKET_NONE:
+    case LIBSSH2_ERROR_BANNER_RECV:
+    case LIBSSH2_ERROR_BANNER_SEND:
+    case LIBSSH2_ERROR_SOCKET_SEND:
+    case LIBSSH2_ERROR_TIMEOUT:
+    case LIBSSH2_ERROR_DECRYPT:
+    case LIBSSH2_ERROR_SOCKET_DISCONNECT:
+    case LIBSSH2_ERROR_CHANNEL_CLOSED:
+    case LIBSSH2_ERROR_CHANNEL_EOF_SENT:
+    case LIBSSH2_ERROR_SOCKET_TIMEOUT:
+    case LIBSSH2_ERROR_SOCKET_RECV:
+    case LIBSSH2_ERROR_BAD_SOCKET:
+    case LIBSSH2_ERROR_INVALID_MAC:
+    case LIBSSH2_ERROR_MAC_FAILURE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// "." and ".." are folded and separators collapsed: the server sees one canonical absolute path.
+std::string NormalisePath(const std::string& strPath)
+{
+    std::vector<std::string> parts;
+    size_t nStart = 0;
+    while (nStart <= strPath.size())
+    {
+        size_t nEnd = strPath.find('/', nStart);
+        if (nEnd == std::string::npos)
+            nEnd = strPath.size();
+        std::string strPart = strPath.substr(nStart, nEnd - nStart);
+        if (strPart == "..")
+        {
+            if (!parts.empty())
+                parts.pop_back();
+        }
+        else if (!strPart.empty() && strPart != ".")
+            parts.push_back(strPart);
+        nStart = nEnd + 1;
+    }
+    std::string strResult;
+    for (const std::string& strPart : parts)
+        strResult += "/" + strPart;
+    return strResult.empty() ? "/" : strResult;
+}
+
+class CSftpEngine : public ISftpEngine
+{
+public:
+    CSftpEngine() : m_nRefs(1) {}
+    virtual ~CSftpEngine() { Disconnect(); }
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&m_nRefs); }
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    HRESULT Connect(SOCKET s, const SftpAuthInfo* pAuth, const SftpCipherInfo* pCiphers, int nFlags,
+                    const char* szHost, UINT nPort, ISftpEngineCallback* pCallback) override;
+    HRESULT OpenSession() override;
+    HRESULT GetLastError(DWORD* pStatus) override;
+    HRESULT ReadFile(const char* szPath, ISerialStream64Out* pOut, LONGLONG nOffset, LONGLONG nLength) override;
+    HRESULT WriteFile(const char* szPath, ISerialStream64In* pIn, LONGLONG nOffset, LONGLONG nLength) override;
+    HRESULT GetList(const char* szPath, ISerialStream64Out* pOut) override;
+    HRESULT MakeDir(const char* szPath) override;
+    HRESULT ChangeDir(const char* szPath) override;
+    HRESULT GetFileInfo(const char* szPath, ISerialStream64Out* pOut) override;
+    HRESULT DeleteFile(const char* szPath) override;
+    HRESULT DeleteDir(const char* szPath) override;
+    HRESULT GetCurrentDir(const char** pszPath) override;
+    HRESULT GetLastErrorText(const char** pszText) override;
+
+private:
+    HRESULT Authenticate(const SftpAuthInfo& auth);
+    bool AuthenticateWithKey(const SftpAuthInfo& auth);
+    bool AuthenticateWithPassword(const SftpAuthInfo& auth);
+    HRESULT AuthenticationFailure(const SftpAuthInfo& auth);
+    HRESULT ConnectFailure(HRESULT hr, const std::string& strWhat);
+    void Disconnect();
+
+    // Every failing file operation ends here: the status says why, and the result is negative
+    // even when the server's status was OK, since nothing was done.
+    HRESULT Fail(int nCode, const std::string& strWhat);
+    HRESULT FailStatus(DWORD nStatus, const std::string& strText);
+    bool HasSession() const { return m_pSftp != nullptr; }
+    std::string Resolve(const char* szPath) const;
+    std::string LibraryMessage() const;
+    HRESULT WriteText(ISerialStream64Out* pOut, const std::string& strText);
+    void Progress(size_t nBytes);
+
+    static void KeyboardInteractive(const char* szName, int nNameLength, const char* szInstruction,
+                                    int nInstructionLength, int nPrompts,
+                                    const LIBSSH2_USERAUTH_KBDINT_PROMPT* pPrompts,
+                                    LIBSSH2_USERAUTH_KBDINT_RESPONSE* pResponses, void** ppAbstract);
+
+    volatile LONG m_nRefs;
+    LIBSSH2_SESSION* m_pSession = nullptr;
+    LIBSSH2_SFTP* m_pSftp = nullptr;
+    ISftpEngineCallback* m_pCallback = nullptr;
+    // SFTP knows no current folder of the session: relative paths are resolved here.
+    std::string m_strCurrentDir = "/";
+    DWORD m_nStatus = SFTP_STATUS_OK;
+    std::string m_strLastError;
+    // Only while keyboard-interactive authentication runs.
+    const char* m_szInteractivePassword = nullptr;
+};
+
+HRESULT CSftpEngine::QueryInterface(REFIID riid, void** ppv)
+{
+    if (ppv == nullptr)
+        return E_POINTER;
+    if (riid == IID_IUnknown)
+    {
+        *ppv = static_cast<IUnknown*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG CSftpEngine::Release()
+{
+    LONG nRefs = InterlockedDecrement(&m_nRefs);
+    if (nRefs == 0)
+        delete this;
+    return nRefs;
+}
+
+std::string CSftpEngine::LibraryMessage() const
+{
+    char* szMessage = nullptr;
+    int nLength = 0;
+    if (m_pSession == nullptr || libssh2_session_last_error(m_pSession, &szMessage, &nLength, 0) == 0 ||
+        szMessage == nullptr)
+        return std::string();
+    return std::string(szMessage, nLength);
+}
+
+HRESULT CSftpEngine::ConnectFailure(HRESULT hr, const std::string& strWhat)
+{
+    m_nStatus = SFTP_STATUS_NO_CONNECTION;
+    m_strLastError = strWhat;
+    return hr;
+}
+
+HRESULT CSftpEngine::Connect(SOCKET s, const SftpAuthInfo* pAuth, const SftpCipherInfo* /*pCiphers*/,
+                             int /*nFlags*/, const char* szHost, UINT nPort, ISftpEngineCallback* pCallback)
+{
+    if (pAuth == nullptr || szHost == nullptr || s == INVALID_SOCKET)
+        return ConnectFailure(E_INVALIDARG, "No connection or no login data was given.");
+    Disconnect();
+    std::call_once(g_libraryInit, [] { g_bLibraryReady = libssh2_init(0) == 0; });
+    if (!g_bLibraryReady)
+        return ConnectFailure(E_FAIL, "The SSH library could not be started.");
+    m_pCallback = pCallback;
+    m_pSession = libssh2_session_init_ex(nullptr, nullptr, nullptr, this);
+    if (m_pSession == nullptr)
+        return ConnectFailure(E_OUTOFMEMORY, "The SSH session could not be made.");
+    libssh2_session_set_blocking(m_pSession, 1);
+    libssh2_session_set_timeout(m_pSession, SESSION_TIMEOUT_MS);
+
+    int nCode = libssh2_session_handshake(m_pSession, (libssh2_socket_t)s);
+    if (nCode != 0)
+    {
+        HRESULT hr = nCode == LIBSSH2_ERROR_TIMEOUT ? HRESULT_FROM_WIN32(WSAETIMEDOUT)
+                     : IsTransportError(nCode)      ? HRESULT_FROM_WIN32(ERROR_CONNECTION_ABORTED)
+                                                    : HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
+        return ConnectFailure(hr, "SSH handshake failed: " + LibraryMessage());
+    }
+
+    std::string strHostKeyText;
+    CSftpKnownHosts knownHosts(CSftpKnownHosts::GetDefaultFile());
+    switch (knownHosts.Check(m_pSession, szHost, nPort, strHostKeyText))
+    {
+    case CSftpKnownHosts::KEY_KNOWN:
+    case CSftpKnownHosts::KEY_RECORDED:
+        m_strLastError = strHostKeyText;
+        break;
+    case CSftpKnownHosts::KEY_CHANGED:
+        Disconnect();
+        return ConnectFailure(SFTP_E_HOST_KEY_CHANGED, strHostKeyText);
+    default:
+        Disconnect();
+        return ConnectFailure(E_FAIL, strHostKeyText);
+    }
+    return Authenticate(*pAuth);
+}
+
+HRESULT CSftpEngine::Authenticate(const SftpAuthInfo& auth)
+{
+    const char* szUser = auth.szUser != nullptr ? auth.szUser : "";
+    // Also starts the exchange: a server that lets the user in without any method says so here.
+    char* szMethods = libssh2_userauth_list(m_pSession, szUser, (unsigned)strlen(szUser));
+    if (szMethods == nullptr && libssh2_userauth_authenticated(m_pSession))
+        return S_OK;
+
+    switch (auth.nMethod)
+    {
+    case SFTP_AUTH_PASSWORD:
+        AuthenticateWithPassword(auth);
+        break;
+    case SFTP_AUTH_PUBLIC_KEY:
+        AuthenticateWithKey(auth);
+        break;
+    case SFTP_AUTH_KEY_AND_PASSWORD:
+        // The key first: a server that wants both lets the password follow a partial success.
+        if (AuthenticateWithKey(auth) || !libssh2_userauth_authenticated(m_pSession))
+            AuthenticateWithPassword(auth);
+        break;
+    default:
+        return ConnectFailure(E_INVALIDARG, "Unknown authentication method.");
+    }
+    if (libssh2_userauth_authenticated(m_pSession))
+        return S_OK;
+    return AuthenticationFailure(auth);
+}
+
+HRESULT CSftpEngine::AuthenticationFailure(const SftpAuthInfo& auth)
+{
+    int nCode = libssh2_session_last_errno(m_pSession);
+    if (IsTransportError(nCode))
+        return ConnectFailure(HRESULT_FROM_WIN32(ERROR_CONNECTION_ABORTED),
+                              "The connection ended during authentication: " + LibraryMessage());
+    const char* szKey = auth.szPrivateKeyFile;
+    if ((auth.nMethod & SFTP_AUTH_PUBLIC_KEY) != 0 && szKey != nullptr &&
+        GetFileAttributesA(szKey) == INVALID_FILE_ATTRIBUTES)
+        return ConnectFailure(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+                              std::string("The private key file ") + szKey + " was not found.");
+    // The library's own message names the method and the key file, never the secrets.
+    return ConnectFailure(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED),
+                          "The server refused the login: " + LibraryMessage());
+}
+
+bool CSftpEngine::AuthenticateWithKey(const SftpAuthInfo& auth)
+{
+    const char* szUser = auth.szUser != nullptr ? auth.szUser : "";
+    const char* szPrivate = auth.szPrivateKeyFile != nullptr ? auth.szPrivateKeyFile : "";
+    // The public key is taken from the private key file when no file of its own is given.
+    const char* szPublic = auth.szPublicKeyFile != nullptr && *auth.szPublicKeyFile != 0 ? auth.szPublicKeyFile
+                                                                                           : nullptr;
+    const char* szPassphrase = auth.szPassphrase != nullptr && *auth.szPassphrase != 0 ? auth.szPassphrase
+                                                                                       : nullptr;
+    return libssh2_userauth_publickey_fromfile_ex(m_pSession, szUser, (unsigned)strlen(szUser), szPublic,
+                                                  szPrivate, szPassphrase) == 0;
+}
+
+bool CSftpEngine::AuthenticateWithPassword(const SftpAuthInfo& auth)
+{
+    const char* szUser = auth.szUser != nullptr ? auth.szUser : "";
+    const char* szPassword = auth.szPassword != nullptr ? auth.szPassword : "";
+    char* szMethods = libssh2_userauth_list(m_pSession, szUser, (unsigned)strlen(szUser));
+    if (szMethods == nullptr)
+        return libssh2_userauth_authenticated(m_pSession) != 0;
+    if (strstr(szMethods, "password") != nullptr &&
+        libssh2_userauth_password_ex(m_pSession, szUser, (unsigned)strlen(szUser), szPassword,
+                                     (unsigned)strlen(szPassword), nullptr) == 0)
+        return true;
+    // Servers that check passwords through a login dialogue offer only this method.
+    if (strstr(szMethods, "keyboard-interactive") == nullptr)
+        return false;
+    m_szInteractivePassword = szPassword;
+    int nCode = libssh2_userauth_keyboard_interactive_ex(m_pSession, szUser, (unsigned)strlen(szUser),
+                                                         &CSftpEngine::KeyboardInteractive);
+    m_szInteractivePassword = nullptr;
+    return nCode == 0;
+}
+
+void CSftpEngine::KeyboardInteractive(const char*, int, const char*, int, int nPrompts,
+                                      const LIBSSH2_USERAUTH_KBDINT_PROMPT* pPrompts,
+                                      LIBSSH2_USERAUTH_KBDINT_RESPONSE* pResponses, void** ppAbstract)
+{
+    CSftpEngine* pThis = static_cast<CSftpEngine*>(*ppAbstract);
+    for (int i = 0; i < nPrompts; ++i)
+    {
+        // Only hidden prompts ask for the password; anything else gets an empty answer.
+        const char* szAnswer = !pPrompts[i].echo && pThis->m_szInteractivePassword != nullptr
+                                   ? pThis->m_szInteractivePassword
+                                   : "";
+        size_t nLength = strlen(szAnswer);
+        // The library frees the answers with its default allocator, which is malloc.
+        pResponses[i].text = static_cast<char*>(malloc(nLength + 1));
+        if (pResponses[i].text == nullptr)
+        {
+            pResponses[i].length = 0;
+            continue;
+        }
+        memcpy(pResponses[i].text, szAnswer, nLength + 1);
+        pResponses[i].length = (unsigned)nLength;
+    }
+}
+
+HRESULT CSftpEngine::OpenSession()
+{
+    if (m_pSession == nullptr || !libssh2_userauth_authenticated(m_pSession))
+        return FailStatus(SFTP_STATUS_NO_CONNECTION, "No SSH connection is open.");
+    if (m_pSftp != nullptr)
+        return S_OK;
+    m_pSftp = libssh2_sftp_init(m_pSession);
+    if (m_pSftp == nullptr)
+        return Fail(libssh2_session_last_errno(m_pSession), "The server did not start SFTP");
+    char szHome[4096];
+    int nLength = libssh2_sftp_realpath(m_pSftp, ".", szHome, sizeof(szHome) - 1);
+    m_strCurrentDir = nLength > 0 ? NormalisePath(std::string(szHome, nLength)) : "/";
+    return S_OK;
+}
+
+void CSftpEngine::Disconnect()
+{
+    if (m_pSftp != nullptr)
+    {
+        libssh2_sftp_shutdown(m_pSftp);
+        m_pSftp = nullptr;
+    }
+    if (m_pSession != nullptr)
+    {
+        libssh2_session_disconnect(m_pSession, "Closed by the client");
+        libssh2_session_free(m_pSession);
+        m_pSession = nullptr;
+    }
+    m_strCurrentDir = "/";
+}
+
+HRESULT CSftpEngine::GetLastError(DWORD* pStatus)
+{
+    if (pStatus == nullptr)
+        return E_POINTER;
+    *pStatus = m_nStatus;
+    return S_OK;
+}
+
+HRESULT CSftpEngine::GetLastErrorText(const char** pszText)
+{
+    if (pszText == nullptr)
+        return E_POINTER;
+    *pszText = m_strLastError.c_str();
+    return S_OK;
+}
+
+HRESULT CSftpEngine::FailStatus(DWORD nStatus, const std::string& strText)
+{
+    m_nStatus = nStatus == SFTP_STATUS_OK ? (DWORD)SFTP_STATUS_FAILURE : nStatus;
+    m_strLastError = strText;
+    return E_FAIL;
+}
+
+HRESULT CSftpEngine::Fail(int nCode, const std::string& strWhat)
+{
+    DWORD nStatus = SFTP_STATUS_FAILURE;
+    if (nCode == LIBSSH2_ERROR_SFTP_PROTOCOL && m_pSftp != nullptr)
+        nStatus = (DWORD)libssh2_sftp_last_error(m_pSftp);
+    else if (IsTransportError(nCode))
+        nStatus = SFTP_STATUS_CONNECTION_LOST;
+    std::string strMessage = LibraryMessage();
+    return FailStatus(nStatus, strMessage.empty() ? strWhat + "." : strWhat + ": " + strMessage);
+}
+
+std::string CSftpEngine::Resolve(const char* szPath) const
+{
+    std::string strPath = szPath != nullptr ? szPath : "";
+    if (!strPath.empty() && strPath[0] == '/')
+        return NormalisePath(strPath);
+    return NormalisePath(m_strCurrentDir + "/" + strPath);
+}
+
+void CSftpEngine::Progress(size_t nBytes)
+{
+    if (m_pCallback != nullptr && nBytes > 0)
+        m_pCallback->OnProgress(SFTP_PROGRESS_BYTES, (int)nBytes);
+}
+
+HRESULT CSftpEngine::WriteText(ISerialStream64Out* pOut, const std::string& strText)
+{
+    Stream64::Size nWritten = 0;
+    ErrorID err = pOut->Write(strText.data(), strText.size(), &nWritten);
+    if (err == 0 && nWritten != strText.size())
+        err = ERR_SHORT_TRANSFER;
+    if (err != 0)
+    {
+        char szCode[16];
+        snprintf(szCode, sizeof(szCode), "%08lX", (unsigned long)err);
+        return FailStatus(SFTP_STATUS_FAILURE, std::string("The local stream failed (") + szCode + "h).");
+    }
+    return S_OK;
+}
+
+HRESULT CSftpEngine::ReadFile(const char* szPath, ISerialStream64Out* pOut, LONGLONG, LONGLONG)
+{
+    if (!HasSession())
+        return FailStatus(SFTP_STATUS_NO_CONNECTION, "No SFTP session is open.");
+    if (pOut == nullptr)
+        return FailStatus(SFTP_STATUS_FAILURE, "No stream was given.");
+    const std::string strPath = Resolve(szPath);
+    LIBSSH2_SFTP_HANDLE* pFile = libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size(),
+                                                      LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
+    if (pFile == nullptr)
+        return Fail(libssh2_session_last_errno(m_pSession), "Cannot open " + strPath);
+    std::vector<char> block(TRANSFER_BLOCK);
+    HRESULT hr = S_OK;
+    for (;;)
+    {
+        ssize_t nRead = libssh2_sftp_read(pFile, block.data(), block.size());
+        if (nRead < 0)
+        {
+            hr = Fail((int)nRead, "Reading " + strPath + " failed");
+            break;
+        }
+        if (nRead == 0)
+            break;
+        Stream64::Size nWritten = 0;
+        ErrorID err = pOut->Write(block.data(), (Stream64::Size)nRead, &nWritten);
+        if (err != 0 || nWritten != (Stream64::Size)nRead)
+        {
+            hr = FailStatus(SFTP_STATUS_FAILURE, "Writing the downloaded data locally failed.");
+            break;
+        }
+        Progress((size_t)nRead);
+    }
+    int nClose = libssh2_sftp_close_handle(pFile);
+    if (SUCCEEDED(hr) && nClose != 0)
+        hr = Fail(nClose, "Closing " + strPath + " failed");
+    return hr;
+}
+
+HRESULT CSftpEngine::WriteFile(const char* szPath, ISerialStream64In* pIn, LONGLONG, LONGLONG)
+{
+    if (!HasSession())
+        return FailStatus(SFTP_STATUS_NO_CONNECTION, "No SFTP session is open.");
+    if (pIn == nullptr)
+        return FailStatus(SFTP_STATUS_FAILURE, "No stream was given.");
+    const std::string strPath = Resolve(szPath);
+    LIBSSH2_SFTP_HANDLE* pFile =
+        libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size(),
+                             LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_TRUNC,
+                             LIBSSH2_SFTP_S_IRUSR | LIBSSH2_SFTP_S_IWUSR | LIBSSH2_SFTP_S_IRGRP |
+                                 LIBSSH2_SFTP_S_IROTH,
+                             LIBSSH2_SFTP_OPENFILE);
+    if (pFile == nullptr)
+        return Fail(libssh2_session_last_errno(m_pSession), "Cannot create " + strPath);
+    std::vector<char> block(TRANSFER_BLOCK);
+    HRESULT hr = S_OK;
+    bool bEnd = false;
+    while (SUCCEEDED(hr) && !bEnd)
+    {
+        Stream64::Size nFilled = 0;
+        ErrorID err = pIn->Read(block.data(), block.size(), &nFilled);
+        if (err == ERR_END_OF_DATA)
+            bEnd = true;
+        else if (err != 0)
+        {
+            hr = FailStatus(SFTP_STATUS_FAILURE, "Reading the local data to upload failed.");
+            break;
+        }
+        // The library keeps sending from where the server's acknowledgements left off.
+        size_t nSent = 0;
+        while (nSent < nFilled)
+        {
+            ssize_t nWritten = libssh2_sftp_write(pFile, block.data() + nSent, (size_t)nFilled - nSent);
+            if (nWritten < 0)
+            {
+                hr = Fail((int)nWritten, "Writing " + strPath + " failed");
+                break;
+            }
+            nSent += (size_t)nWritten;
+            Progress((size_t)nWritten);
+        }
+        if (nFilled == 0)
+            bEnd = true;
+    }
+    // Only the server's answer to the close says that every byte was stored.
+    int nClose = libssh2_sftp_close_handle(pFile);
+    if (SUCCEEDED(hr) && nClose != 0)
+        hr = Fail(nClose, "Closing " + strPath + " failed");
+    return hr;
+}
+
+HRESULT CSftpEngine::GetList(const char* szPath, ISerialStream64Out* pOut)
+{
+    if (!HasSession())
+        return FailStatus(SFTP_STATUS_NO_CONNECTION, "No SFTP session is open.");
+    if (pOut == nullptr)
+        return FailStatus(SFTP_STATUS_FAILURE, "No stream was given.");
+    const std::string strPath = Resolve(szPath);
+    LIBSSH2_SFTP_HANDLE* pDir = libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size(), 0, 0,
+                                                     LIBSSH2_SFTP_OPENDIR);
+    if (pDir == nullptr)
+        return Fail(libssh2_session_last_errno(m_pSession), "Cannot open the folder " + strPath);
+    std::vector<char> name(4096), line(8192);
+    HRESULT hr = S_OK;
+    for (;;)
+    {
+        LIBSSH2_SFTP_ATTRIBUTES attrs;
+        int nLength = libssh2_sftp_readdir_ex(pDir, name.data(), name.size(), line.data(), line.size(), &attrs);
+        if (nLength < 0)
+        {
+            hr = Fail(nLength, "Listing " + strPath + " failed");
+            break;
+        }
+        if (nLength == 0)
+            break;
+        std::string strName(name.data(), nLength);
+        if (strName == "." || strName == ".." || line[0] == 0)
+            continue;
+        hr = WriteText(pOut, std::string(line.data()) + "\n");
+        if (FAILED(hr))
+            break;
+    }
+    libssh2_sftp_close_handle(pDir);
+    return hr;
+}
+
+HRESULT CSftpEngine::MakeDir(const char* szPath)
+{
+    if (!HasSession())
+        return FailStatus(SFTP_STATUS_NO_CONNECTION, "No SFTP session is open.");
+    const std::string strPath = Resolve(szPath);
+    int nCode = libssh2_sftp_mkdir_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size(),
+                                      LIBSSH2_SFTP_S_IRWXU | LIBSSH2_SFTP_S_IRGRP | LIBSSH2_SFTP_S_IXGRP |
+                                          LIBSSH2_SFTP_S_IROTH | LIBSSH2_SFTP_S_IXOTH);
+    return nCode == 0 ? S_OK : Fail(nCode, "Cannot create the folder " + strPath);
+}
+
+HRESULT CSftpEngine::ChangeDir(const char* szPath)
+{
+    if (!HasSession())
+        return FailStatus(SFTP_STATUS_NO_CONNECTION, "No SFTP session is open.");
+    const std::string strPath = Resolve(szPath);
+    LIBSSH2_SFTP_ATTRIBUTES attrs;
+    int nCode = libssh2_sftp_stat_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size(), LIBSSH2_SFTP_STAT, &attrs);
+    if (nCode != 0)
+        return Fail(nCode, "Cannot enter " + strPath);
+    if ((attrs.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS) != 0 && !LIBSSH2_SFTP_S_ISDIR(attrs.permissions))
+        return FailStatus(SFTP_STATUS_NO_SUCH_FILE, strPath + " is not a folder.");
+    m_strCurrentDir = strPath;
+    return S_OK;
+}
+
+HRESULT CSftpEngine::GetFileInfo(const char* szPath, ISerialStream64Out* pOut)
+{
+    if (!HasSession())
+        return FailStatus(SFTP_STATUS_NO_CONNECTION, "No SFTP session is open.");
+    if (pOut == nullptr)
+        return FailStatus(SFTP_STATUS_FAILURE, "No stream was given.");
+    const std::string strPath = Resolve(szPath);
+    LIBSSH2_SFTP_ATTRIBUTES attrs;
+    int nCode = libssh2_sftp_stat_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size(), LIBSSH2_SFTP_STAT, &attrs);
+    if (nCode != 0)
+        return Fail(nCode, "Cannot read the information of " + strPath);
+    if ((attrs.flags & LIBSSH2_SFTP_ATTR_SIZE) == 0 || (attrs.flags & LIBSSH2_SFTP_ATTR_ACMODTIME) == 0)
+        return FailStatus(SFTP_STATUS_OP_UNSUPPORTED, "The server gave no size or time of " + strPath + ".");
+    char szText[64];
+    snprintf(szText, sizeof(szText), "%llu %lu", (unsigned long long)attrs.filesize, (unsigned long)attrs.mtime);
+    return WriteText(pOut, szText);
+}
+
+HRESULT CSftpEngine::DeleteFile(const char* szPath)
+{
+    if (!HasSession())
+        return FailStatus(SFTP_STATUS_NO_CONNECTION, "No SFTP session is open.");
+    const std::string strPath = Resolve(szPath);
+    int nCode = libssh2_sftp_unlink_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size());
+    return nCode == 0 ? S_OK : Fail(nCode, "Cannot delete " + strPath);
+}
+
+HRESULT CSftpEngine::DeleteDir(const char* szPath)
+{
+    if (!HasSession())
+        return FailStatus(SFTP_STATUS_NO_CONNECTION, "No SFTP session is open.");
+    const std::string strPath = Resolve(szPath);
+    int nCode = libssh2_sftp_rmdir_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size());
+    return nCode == 0 ? S_OK : Fail(nCode, "Cannot delete the folder " + strPath);
+}
+
+HRESULT CSftpEngine::GetCurrentDir(const char** pszPath)
+{
+    if (pszPath == nullptr)
+        return E_POINTER;
+    if (!HasSession())
+    {
+        *pszPath = nullptr;
+        return FailStatus(SFTP_STATUS_NO_CONNECTION, "No SFTP session is open.");
+    }
+    *pszPath = m_strCurrentDir.c_str();
+    return S_OK;
+}
+}
+
+HRESULT CreateSftpEngine(ISftpEngine** ppEngine)
+{
+    if (ppEngine == nullptr)
+        return E_POINTER;
+    *ppEngine = new (std::nothrow) CSftpEngine();
+    return *ppEngine != nullptr ? S_OK : E_OUTOFMEMORY;
+}
