@@ -1,0 +1,128 @@
+#pragma once
+// The OpenSSH servers started by tests/transfer/sshd.sh: their ports, the test account, its
+// keys, and the server's data folder as this program sees it.
+
+#include "foundation/Streams.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace sshd
+{
+inline unsigned PortBase()
+{
+    const char* szBase = getenv("VK_PORT_BASE");
+    return szBase != nullptr && *szBase != 0 ? (unsigned)atoi(szBase) : 47000;
+}
+// Password or key.
+inline unsigned Port() { return PortBase() + 40; }
+// Key and then password.
+inline unsigned BothPort() { return PortBase() + 41; }
+// The same accounts behind other host keys.
+inline unsigned OtherKeyPort() { return PortBase() + 42; }
+
+inline const char* User() { return VK_SSHD_USER; }
+inline const char* Password() { return VK_SSHD_PASSWORD; }
+inline const char* Passphrase() { return VK_SSHD_PASSPHRASE; }
+
+// The server's own path of its data folder (the SFTP start folder).
+inline std::string ServerDataFolder() { return std::string(VK_SSHD_DIR) + "/data"; }
+
+// A server path as a path of this (wine) program: the Unix root is drive Z:.
+inline std::string LocalPath(const std::string& strUnixPath)
+{
+    std::string strPath = "Z:" + strUnixPath;
+    for (char& c : strPath)
+        if (c == '/')
+            c = '\\';
+    return strPath;
+}
+
+inline std::string KeyFile(const char* szName) { return LocalPath(std::string(VK_SSHD_DIR) + "/keys/" + szName); }
+
+inline std::string ReadLocalFile(const std::string& strPath)
+{
+    std::string strData;
+    HANDLE h = CreateFileA(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return strData;
+    char buf[65536];
+    DWORD n = 0;
+    while (::ReadFile(h, buf, sizeof(buf), &n, nullptr) && n > 0)
+        strData.append(buf, n);
+    CloseHandle(h);
+    return strData;
+}
+
+inline bool WriteLocalFile(const std::string& strPath, const std::string& strData)
+{
+    HANDLE h = CreateFileA(strPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD n = 0;
+    bool bOk = ::WriteFile(h, strData.data(), (DWORD)strData.size(), &n, nullptr) && n == strData.size();
+    CloseHandle(h);
+    return bOk;
+}
+
+// Bytes that show a shifted or dropped block: a counter mixed with the position.
+inline std::string TestBytes(size_t nSize, unsigned nSeed)
+{
+    std::string strData(nSize, '\0');
+    unsigned x = nSeed * 2654435761u + 1;
+    for (size_t i = 0; i < nSize; ++i)
+    {
+        x = x * 1103515245u + 12345u;
+        strData[i] = (char)(x >> 16);
+    }
+    return strData;
+}
+
+// A folder name of this test program and process, so parallel programs never meet.
+inline std::string UniqueName(const char* szPrefix)
+{
+    return std::string(szPrefix) + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(GetTickCount());
+}
+
+// A unique scratch file under the temp folder.
+inline std::string TempFile(const char* szPrefix)
+{
+    char szFolder[MAX_PATH];
+    GetTempPathA(MAX_PATH, szFolder);
+    return std::string(szFolder) + UniqueName(szPrefix);
+}
+
+// Memory streams of plain strings: what the engine writes, and what it is to read.
+class CStringOut : public ISerialStream64Out
+{
+public:
+    ErrorID Write(const void* pData, Stream64::Size nSize, Stream64::Size* pWritten) override
+    {
+        m_strData.append(static_cast<const char*>(pData), (size_t)nSize);
+        *pWritten = nSize;
+        return 0;
+    }
+    std::string m_strData;
+};
+
+class CStringIn : public ISerialStream64In
+{
+public:
+    explicit CStringIn(const std::string& strData) : m_strData(strData) {}
+    ErrorID Read(void* pBuffer, Stream64::Size nWanted, Stream64::Size* pRead) override
+    {
+        size_t n = std::min((size_t)nWanted, m_strData.size() - m_nPos);
+        memcpy(pBuffer, m_strData.data() + m_nPos, n);
+        m_nPos += n;
+        *pRead = n;
+        return n == nWanted ? 0 : ERR_END_OF_DATA;
+    }
+    std::string m_strData;
+    size_t m_nPos = 0;
+};
+}
