@@ -1,11 +1,12 @@
 #include "transfer/SftpKnownHosts.h"
 
+#include <winsock2.h>
+
 #include "foundation/Base64.h"
 #include "foundation/FileHandle.h"
 
 #include <libssh2.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <memory>
 #include <mutex>

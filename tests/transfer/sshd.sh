@@ -2,7 +2,7 @@
 # OpenSSH servers for the SFTP tests and the SFTP benchmark, on 127.0.0.1.
 #   sshd.sh start DIR USER PASSWORD PASSPHRASE   starts the servers, runtime files under DIR
 #   sshd.sh stop DIR                             stops them by their process ids
-# Ports from VK_PORT_BASE: +40 password or key, +41 key and then password, +42 the same
+# Ports from VK_PORT_BASE (written to DIR/port-base for the tests): +40 password or key, +41 key and then password, +42 the same
 # accounts behind other host keys (a server whose key changed).
 # The account USER is made when missing and given PASSWORD; its SFTP root is DIR/data, with
 # DIR/data/readonly owned by root. DIR/keys holds client keys: id_ed25519 and id_rsa without a
@@ -46,6 +46,8 @@ make_data() {
         p="$(dirname "$p")"
         [ "$(stat -c %A "$p" | cut -c10)" = x ] || fail "$p is not searchable by other users"
     done
+    # What earlier runs left behind goes; every run starts from the same folders.
+    rm -rf "$dir/data"
     mkdir -p "$dir/data/readonly"
     chown "$user" "$dir/data"
     chown root:root "$dir/data/readonly"
@@ -110,6 +112,8 @@ start() {
     for i in 0 1 2; do
         wait_for_port "${ports[$i]}" || fail "sshd did not listen on ${ports[$i]} (see $dir/sshd.${ports[$i]}.log)"
     done
+    # Wine hides variables named VK_* from Windows programs: the tests read the base here.
+    echo "$base" >"$dir/port-base"
 }
 
 stop() {

@@ -30,6 +30,7 @@ public:
 class CConnection
 {
 public:
+    CConnection() { CreateSftpEngine(&m_pEngine); }
     ~CConnection()
     {
         if (m_pEngine != nullptr)
@@ -47,9 +48,6 @@ public:
         addr.sin_addr.s_addr = inet_addr("127.0.0.1");
         if (connect(m_socket, (sockaddr*)&addr, sizeof(addr)) != 0)
             return HRESULT_FROM_WIN32(WSAGetLastError());
-        HRESULT hr = CreateSftpEngine(&m_pEngine);
-        if (FAILED(hr))
-            return hr;
         SftpCipherInfo ciphers = {"3des-cbc,arcfour,cast128-cbc,twofish-cbc,blowfish-cbc", 0};
         return m_pEngine->Connect(m_socket, &auth, &ciphers, 1, "127.0.0.1", nPort, &m_progress);
     }

@@ -13,10 +13,14 @@
 
 namespace sshd
 {
+std::string ReadLocalFile(const std::string& strPath);
+std::string LocalPath(const std::string& strUnixPath);
+
+// Written by sshd.sh: wine keeps environment variables named VK_* from Windows programs.
 inline unsigned PortBase()
 {
-    const char* szBase = getenv("VK_PORT_BASE");
-    return szBase != nullptr && *szBase != 0 ? (unsigned)atoi(szBase) : 47000;
+    static unsigned s_nBase = (unsigned)atoi(ReadLocalFile(LocalPath(std::string(VK_SSHD_DIR) + "/port-base")).c_str());
+    return s_nBase;
 }
 // Password or key.
 inline unsigned Port() { return PortBase() + 40; }
