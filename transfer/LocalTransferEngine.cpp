@@ -1,0 +1,153 @@
+#include "transfer/LocalTransferEngine.h"
+#include "foundation/FileStream.h"
+#include "foundation/FileUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/Tracer.h"
+
+NetworkConnector NetworkConnector::System()
+{
+    return NetworkConnector{::WNetAddConnection2A, ::WNetCancelConnection2A};
+}
+
+CLocalTransferEngine::CLocalTransferEngine(const NetworkConnector& connector)
+    : m_connector(connector), m_pLog(nullptr), m_bCancel(FALSE)
+{
+}
+
+CLocalTransferEngine::~CLocalTransferEngine()
+{
+    CancelConnection();
+}
+
+void CLocalTransferEngine::CancelConnection()
+{
+    if (m_strConnected.empty())
+        return;
+    // Without forcing: files still open on the share keep it; nothing more can be done here.
+    m_connector.pfnCancelConnection(m_strConnected.c_str(), 0, FALSE);
+    m_strConnected.clear();
+}
+
+ErrorID CLocalTransferEngine::Create(ILog* pLog, const HostInfo& info)
+{
+    TRACED_OPERATION("ErrorID Create(ILog* pLog, const HostInfo& info)");
+    m_pLog = pLog;
+    m_bCancel = FALSE;
+    CancelConnection();
+    const std::string& strFolder = info.strFolder;
+    if (info.strUser.empty() || strFolder.size() <= 2 || strFolder.compare(0, 2, "\\\\") != 0)
+        return ERR_OK;
+
+    std::string strRemote = strFolder;
+    while (!strRemote.empty() && (strRemote.back() == '\\' || strRemote.back() == '/'))
+        strRemote.pop_back();
+    NETRESOURCEA resource = {};
+    resource.lpRemoteName = &strRemote[0];
+    DWORD dwResult = m_connector.pfnAddConnection(&resource, info.strPassword.c_str(), info.strUser.c_str(), 0);
+    if (dwResult != NO_ERROR)
+        return ErrorFromWin32((long)dwResult);
+    m_strConnected = strRemote;
+    return ERR_OK;
+}
+
+ErrorID CLocalTransferEngine::Close()
+{
+    TRACED_OPERATION("ErrorID Close()");
+    m_bCancel = TRUE;
+    CancelConnection();
+    return ERR_OK;
+}
+
+ErrorID CLocalTransferEngine::UploadFile(IProgressHandler* /*pHandler*/, const std::string& strLocalPath,
+                                         const std::string& strRemotePath)
+{
+    TRACED_OPERATION("ErrorID UploadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const std::string& strRemotePath)");
+    return CopyFileCreatingPath(strLocalPath, RemovePathSeparator(strRemotePath, '\\'), nullptr);
+}
+
+ErrorID CLocalTransferEngine::DownloadFile(IProgressHandler* /*pHandler*/, const std::string& strLocalPath,
+                                           const std::string& strRemotePath)
+{
+    TRACED_OPERATION("ErrorID DownloadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const std::string& strRemotePath)");
+    return CopyFileCreatingPath(RemovePathSeparator(strRemotePath, '\\'), strLocalPath, (BOOL*)&m_bCancel);
+}
+
+ErrorID CLocalTransferEngine::GetFileInfo(const std::string& strRemotePath, CFTPListing::FileInfo& info)
+{
+    TRACED_OPERATION("ErrorID GetFileInfo(const std::string& strRemotePath, CFTPListing::FileInfo& info)");
+    std::string strPath = RemovePathSeparator(strRemotePath, '\\');
+    CFileStream file;
+    ErrorID nResult = file.Create(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (nResult != ERR_OK)
+        return nResult;
+    Stream64::Size nSize = 0;
+    nResult = file.GetSize(nSize);
+    if (nResult != ERR_OK)
+        return nResult;
+    FILETIME ftCreated, ftAccessed, ftWritten;
+    if (!::GetFileTime(file.GetHandle(), &ftCreated, &ftAccessed, &ftWritten))
+        return LastErrorID();
+
+    info.strName = GetFileNamePart(strPath);
+    info.nType = CFTPListing::TypeFile;
+    info.nSize = nSize;
+    SYSTEMTIME st;
+    if (::FileTimeToSystemTime(&ftWritten, &st))
+    {
+        info.date.nYear = st.wYear;
+        info.date.nMonth = (uint8_t)st.wMonth;
+        info.date.nDay = (uint8_t)st.wDay;
+        info.time.nHour = (uint8_t)st.wHour;
+        info.time.nMinute = (uint8_t)st.wMinute;
+        info.time.nSecond = (uint8_t)st.wSecond;
+    }
+    return ERR_OK;
+}
+
+ErrorID CLocalTransferEngine::DeleteFile(const std::string& strRemotePath)
+{
+    TRACED_OPERATION("ErrorID DeleteFile(const std::string& strRemotePath)");
+    if (!::DeleteFileA(RemovePathSeparator(strRemotePath, '\\').c_str()))
+        return LastErrorID();
+    return ERR_OK;
+}
+
+ErrorID CLocalTransferEngine::DeleteFolder(const std::string& strRemotePath)
+{
+    TRACED_OPERATION("ErrorID DeleteFolder(const std::string& strRemotePath)");
+    if (!::RemoveDirectoryA(AppendPathSeparator(strRemotePath, '\\').c_str()))
+        return LastErrorID();
+    return ERR_OK;
+}
+
+ErrorID CLocalTransferEngine::GetList(const std::string& strRemotePath, CFTPListing& listing)
+{
+    TRACED_OPERATION("ErrorID GetList(const std::string& strRemotePath, CFTPListing& listing)");
+    std::string strPattern = AppendPathSeparator(strRemotePath, '\\') + "*.*";
+    WIN32_FIND_DATAA data;
+    HANDLE hFind = ::FindFirstFileA(strPattern.c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+    {
+        // A folder without even "." and ".." (the root of an empty drive) has nothing to list;
+        // a missing folder fails with ERROR_PATH_NOT_FOUND instead.
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND && IsFolder(strRemotePath))
+            return ERR_OK;
+        return LastErrorID();
+    }
+    do
+    {
+        if (strcmp(data.cFileName, ".") == 0 || strcmp(data.cFileName, "..") == 0)
+            continue;
+        CFTPListing::FileInfo info(data);
+        (info.nType == CFTPListing::TypeFolder ? listing.lstFolders : listing.lstFiles).push_back(info);
+    } while (::FindNextFileA(hFind, &data));
+    ::FindClose(hFind);
+    return ERR_OK;
+}
+
+ErrorID CLocalTransferEngine::GetHomeFolder(std::string& strFolder)
+{
+    strFolder.clear();
+    return ERR_OK;
+}

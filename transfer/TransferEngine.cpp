@@ -1,0 +1,124 @@
+#include "transfer/TransferEngine.h"
+#include "transfer/LocalTransferEngine.h"
+#include "foundation/Tracer.h"
+
+// The server protocols join as their engines are built.
+#if __has_include("transfer/FTPTransferEngine.h")
+#include "transfer/FTPTransferEngine.h"
+#define VK_HAVE_FTP_TRANSFER_ENGINE
+#endif
+#if __has_include("transfer/SftpTransferEngine.h")
+#include "transfer/SftpTransferEngine.h"
+#define VK_HAVE_SFTP_TRANSFER_ENGINE
+#endif
+
+CTransferEngine::CTransferEngine() {}
+
+CTransferEngine::~CTransferEngine() {}
+
+ITransferEngine* CTransferEngine::MakeImplementation(HostInfo::ProtocolType nProtocol)
+{
+    switch (nProtocol)
+    {
+    case HostInfo::PROTOCOL_LOCAL:
+        return new CLocalTransferEngine;
+#ifdef VK_HAVE_FTP_TRANSFER_ENGINE
+    case HostInfo::PROTOCOL_FTP:
+    case HostInfo::PROTOCOL_FTP_IMPLICIT_SSL:
+    case HostInfo::PROTOCOL_FTP_EXPLICIT_SSL:
+        return new CFTPTransferEngine;
+#endif
+#ifdef VK_HAVE_SFTP_TRANSFER_ENGINE
+    case HostInfo::PROTOCOL_SFTP:
+        return new CSftpTransferEngine;
+#endif
+    default:
+        return nullptr;
+    }
+}
+
+ErrorID CTransferEngine::Create(ILog* pLog, const HostInfo& info)
+{
+    TRACED_OPERATION("ErrorID CTransferEngine::Create(ILog* pLog, const HostInfo& info)");
+    m_info = info;
+    if (m_pImpl)
+    {
+        m_pImpl->Close();
+        m_pImpl.reset();
+    }
+    m_pImpl.reset(MakeImplementation(info.nProtocol));
+    if (!m_pImpl)
+        return ERR_NOT_OPEN;
+    // A failed Create keeps the implementation: later calls fail as it decides.
+    return m_pImpl->Create(pLog, info);
+}
+
+ErrorID CTransferEngine::Close()
+{
+    TRACED_OPERATION("ErrorID CTransferEngine::Close()");
+    if (!m_pImpl)
+        return ERR_NOT_OPEN;
+    return m_pImpl->Close();
+}
+
+ErrorID CTransferEngine::UploadFile(IProgressHandler* pHandler, const std::string& strLocalPath,
+                                    const std::string& strRemotePath)
+{
+    TRACED_OPERATION("ErrorID CTransferEngine::UploadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const std::string& strRemotePath)");
+    if (!m_pImpl)
+        return ERR_NOT_OPEN;
+    return m_pImpl->UploadFile(pHandler, strLocalPath, m_info.RemovePathSeparator(strRemotePath));
+}
+
+ErrorID CTransferEngine::DownloadFile(IProgressHandler* pHandler, const std::string& strLocalPath,
+                                      const std::string& strRemotePath)
+{
+    TRACED_OPERATION("ErrorID CTransferEngine::DownloadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const std::string& strRemotePath)");
+    if (!m_pImpl)
+        return ERR_NOT_OPEN;
+    return m_pImpl->DownloadFile(pHandler, strLocalPath, m_info.RemovePathSeparator(strRemotePath));
+}
+
+ErrorID CTransferEngine::GetFileInfo(const std::string& strRemotePath, CFTPListing::FileInfo& info)
+{
+    TRACED_OPERATION("ErrorID CTransferEngine::GetFileInfo(const std::string& strRemotePath, CFTPListing::FileInfo& info)");
+    if (!m_pImpl)
+        return ERR_NOT_OPEN;
+    return m_pImpl->GetFileInfo(m_info.RemovePathSeparator(strRemotePath), info);
+}
+
+ErrorID CTransferEngine::DeleteFile(const std::string& strRemotePath)
+{
+    TRACED_OPERATION("ErrorID CTransferEngine::DeleteFile(const std::string& strRemotePath)");
+    if (!m_pImpl)
+        return ERR_NOT_OPEN;
+    return m_pImpl->DeleteFile(m_info.RemovePathSeparator(strRemotePath));
+}
+
+ErrorID CTransferEngine::DeleteFolder(const std::string& strRemotePath)
+{
+    TRACED_OPERATION("ErrorID CTransferEngine::DeleteFolder(const std::string& strRemotePath)");
+    if (!m_pImpl)
+        return ERR_NOT_OPEN;
+    return m_pImpl->DeleteFolder(m_info.AppendPathSeparator(strRemotePath));
+}
+
+ErrorID CTransferEngine::GetList(const std::string& strRemotePath, CFTPListing& listing)
+{
+    TRACED_OPERATION("ErrorID CTransferEngine::GetList(const std::string& strRemotePath, CFTPListing& listing)");
+    if (!m_pImpl)
+        return ERR_NOT_OPEN;
+    // A path without a closing separator may name a file, which FTP lists as that one file.
+    bool bNamesEntry = !strRemotePath.empty() && strRemotePath.back() != '\\' && strRemotePath.back() != '/';
+    return m_pImpl->GetList(bNamesEntry ? m_info.RemovePathSeparator(strRemotePath)
+                                        : m_info.AppendPathSeparator(strRemotePath),
+                            listing);
+}
+
+ErrorID CTransferEngine::GetHomeFolder(std::string& strFolder)
+{
+    TRACED_OPERATION("ErrorID CTransferEngine::GetHomeFolder(std::string& strFolder)");
+    if (!m_pImpl)
+        return ERR_NOT_OPEN;
+    return m_pImpl->GetHomeFolder(strFolder);
+}

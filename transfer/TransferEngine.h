@@ -1,0 +1,40 @@
+#pragma once
+// CTransferEngine: the one object through which backups and restores reach a destination.
+// It chooses the implementation from the destination's protocol, keeps a copy of the
+// HostInfo, brings every remote path into the destination's form and passes each call on.
+
+#include "transfer/TransferEngineInterface.h"
+
+#include <memory>
+
+class CTransferEngine : public ITransferEngine
+{
+public:
+    CTransferEngine();
+    // Deletes the implementation without closing it: call Close first for an orderly end.
+    ~CTransferEngine() override;
+
+    // Closes and replaces any earlier implementation. 0x80040007 for an unknown protocol.
+    ErrorID Create(ILog* pLog, const HostInfo& info) override;
+    // The one call allowed from another thread while an operation runs.
+    ErrorID Close() override;
+    ErrorID UploadFile(IProgressHandler* pHandler, const std::string& strLocalPath,
+                       const std::string& strRemotePath) override;
+    ErrorID DownloadFile(IProgressHandler* pHandler, const std::string& strLocalPath,
+                         const std::string& strRemotePath) override;
+    ErrorID GetFileInfo(const std::string& strRemotePath, CFTPListing::FileInfo& info) override;
+    ErrorID DeleteFile(const std::string& strRemotePath) override;
+    ErrorID DeleteFolder(const std::string& strRemotePath) override;
+    ErrorID GetList(const std::string& strRemotePath, CFTPListing& listing) override;
+    ErrorID GetHomeFolder(std::string& strFolder) override;
+
+    const HostInfo& GetHostInfo() const { return m_info; }
+
+protected:
+    // The implementation for a protocol, or null when there is none.
+    virtual ITransferEngine* MakeImplementation(HostInfo::ProtocolType nProtocol);
+
+private:
+    std::unique_ptr<ITransferEngine> m_pImpl;
+    HostInfo m_info;
+};
