@@ -44,7 +44,8 @@ make_data() {
     local p="$dir"
     while [ "$p" != / ]; do
         p="$(dirname "$p")"
-        [ "$(stat -c %A "$p" | cut -c10)" = x ] || fail "$p is not searchable by other users"
+        # The last mode letter is x, or t for a sticky folder such as /tmp that others may search.
+        case "$(stat -c %A "$p" | cut -c10)" in x|t) ;; *) fail "$p is not searchable by other users" ;; esac
     done
     # What earlier runs left behind goes; every run starts from the same folders.
     rm -rf "$dir/data"
