@@ -32,7 +32,7 @@ struct ScriptedHandler : CSyncSocket
 {
     std::deque<int> recvResults;
     std::deque<ErrorID> waitResults;
-    unsigned nAvailable = 0;
+    std::deque<unsigned> availableResults;
     int nCloses = 0;
 
     ErrorID wait(int, unsigned* pAvailable) override
@@ -44,12 +44,22 @@ struct ScriptedHandler : CSyncSocket
     }
     int recv(char* pBuffer, int nSize) override
     {
+        if (recvResults.empty())
+        {
+            ADD_FAILURE() << "receive beyond the script";
+            return -1;
+        }
         int r = recvResults.front();
         recvResults.pop_front();
         if (r > 0) memset(pBuffer, 'x', (size_t)std::min(r, nSize));
         return r;
     }
-    ErrorID get_available(unsigned* pCount) override { *pCount = nAvailable; return ERR_OK; }
+    ErrorID get_available(unsigned* pCount) override
+    {
+        *pCount = availableResults.empty() ? 0 : availableResults.front();
+        if (!availableResults.empty()) availableResults.pop_front();
+        return ERR_OK;
+    }
     ErrorID close() override { ++nCloses; return ERR_OK; }
 };
 
@@ -153,6 +163,22 @@ TEST(BufferSocket, FailingWaitAfterPendingTlsDataKeepsItsOwnCode)
     }
 }
 
+TEST(BufferSocket, FailingFirstWaitIsReturnedWithoutReceivingAndClosesTheSocket)
+{
+    for (ErrorID nFailure : {ERR_SOCKET_TIMEOUT, ERR_SOCKET_WAIT_FAILED})
+    {
+        ScriptedHandler* pHandler = new ScriptedHandler;
+        CBaseSocketPtr pHandlerPtr = pHandler;
+        CBufferSocket* pSocket = new CBufferSocket(pHandlerPtr);
+        CBaseSocketPtr pSocketPtr = pSocket;
+        pHandler->waitResults = {nFailure};
+        CBuffer buf;
+        EXPECT_EQ(nFailure, pSocket->Read(buf));
+        EXPECT_EQ(0u, buf.GetLength());
+        EXPECT_EQ(1, pHandler->nCloses);
+    }
+}
+
 TEST(BufferSocket, PendingTlsDataIsFollowedByTheRecordThatCompletesIt)
 {
     ScriptedHandler* pHandler = new ScriptedHandler;
@@ -161,14 +187,11 @@ TEST(BufferSocket, PendingTlsDataIsFollowedByTheRecordThatCompletesIt)
     CBaseSocketPtr pSocketPtr = pSocket;
     pHandler->waitResults = {ERR_OK, ERR_OK};
     pHandler->recvResults = {-2, 10};
-    pHandler->nAvailable = 10;
+    pHandler->availableResults = {10, 0};
     CBuffer buf;
-    // After the second receive the handler still reports data; a third receive would run
-    // off the script, so let it report nothing more once 10 bytes came.
-    pHandler->recvResults.push_back(0);
-    ErrorID r = pSocket->Read(buf);
-    EXPECT_EQ(10u, buf.GetLength());
-    EXPECT_EQ(ERR_PEER_CLOSED, r);
+    EXPECT_EQ(ERR_OK, pSocket->Read(buf));
+    EXPECT_EQ("xxxxxxxxxx", Text(buf));
+    EXPECT_EQ(0, pHandler->nCloses);
 }
 
 TEST(BufferSocket, WriteSendsTheRequestedHeadOrAllAndNeverPastTheEnd)
