@@ -475,9 +475,13 @@ ErrorID CFTPListing::Parse(const char* pText, size_t nLength)
     for (const char* pEnd; (pEnd = (const char*)memchr(pText + nStart, '\n', nLength - nStart)) != nullptr;)
     {
         size_t nEnd = (size_t)(pEnd - pText);
-        // A line is zero-terminated text: a stray NUL ends it.
-        std::string line(pText + nStart, strnlen(pText + nStart, nEnd - nStart));
+        // No name holds a NUL: a line with one would be read as a shorter name, which may be
+        // another entry's.
+        bool bHasNul = memchr(pText + nStart, '\0', nEnd - nStart) != nullptr;
+        std::string line(pText + nStart, nEnd - nStart);
         nStart = nEnd + 1;
+        if (bHasNul)
+            continue;
         FileInfo info;
         if (!ParseListLine(line.c_str(), stNow, info.strName, info.nType, info.nSize, info.date, info.time))
             continue;

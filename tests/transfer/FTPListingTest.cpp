@@ -176,15 +176,16 @@ TEST(FTPListing, HostileLinesAreRefusedWithoutHarm)
 TEST(FTPListing, ParseSplitsLinesSortsEntriesAndIgnoresAnUnfinishedLine)
 {
     CFTPListing listing;
-    const std::string reply =
+    const char szReply[] =
         "total 12\r\n"
         "drwxr-xr-x   2 owner group     4096 Jan 10 12:30 docs\r\n"
         "lrwxrwxrwx   1 owner group       11 May  1 10:00 link -> docs\r\n"
         "-rw-r--r--   1 owner group       10 Jan 10 12:30 b.txt\r\n"
+        "-rw-r--r--   1 owner group       10 Jan 10 12:30 b.txt\0.exe\r\n"
         "garbage that is no entry\r\n"
         "01-15-06  09:30PM              20 a.txt\r\n"
         "-rw-r--r--   1 owner group       30 Jan 10 12:30 unfinished";
-    EXPECT_EQ(ERR_OK, listing.Parse(reply.data(), reply.size()));
+    EXPECT_EQ(ERR_OK, listing.Parse(szReply, sizeof(szReply) - 1));
     EXPECT_EQ((std::vector<std::string>{"b.txt", "a.txt"}), Names(listing.lstFiles));
     EXPECT_EQ((std::vector<std::string>{"docs", "link"}), Names(listing.lstFolders));
     EXPECT_EQ(3, listing.lstFolders.back().nType);
