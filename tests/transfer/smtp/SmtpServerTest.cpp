@@ -14,10 +14,18 @@ namespace
     const char USER[] = VK_SMTP_TEST_USER;
     const char PASSWORD[] = VK_SMTP_TEST_PASSWORD;
 
-    unsigned short ServerPort(int nOffset)
+    std::string ReadFile(const std::string& strPath)
     {
-        const char* szBase = std::getenv("VK_PORT_BASE");
-        return (unsigned short)((szBase ? std::atoi(szBase) : 47000) + nOffset);
+        std::string strData;
+        HANDLE hFile = ::CreateFileA(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (hFile == INVALID_HANDLE_VALUE)
+            return strData;
+        char buffer[65536];
+        DWORD dwRead = 0;
+        while (::ReadFile(hFile, buffer, sizeof(buffer), &dwRead, nullptr) && dwRead > 0)
+            strData.append(buffer, dwRead);
+        ::CloseHandle(hFile);
+        return strData;
     }
 
     // build/peers/smtp/<configuration>, found from build/bin where the test program is.
@@ -31,18 +39,11 @@ namespace
         return strPath + "\\peers\\smtp\\" + szConfiguration;
     }
 
-    std::string ReadFile(const std::string& strPath)
+    // The fixture writes the port it chose from its port base: wine does not pass variables
+    // named VK_* on to Windows programs.
+    unsigned short ServerPort(const char* szConfiguration)
     {
-        std::string strData;
-        HANDLE hFile = ::CreateFileA(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (hFile == INVALID_HANDLE_VALUE)
-            return strData;
-        char buffer[65536];
-        DWORD dwRead = 0;
-        while (::ReadFile(hFile, buffer, sizeof(buffer), &dwRead, nullptr) && dwRead > 0)
-            strData.append(buffer, dwRead);
-        ::CloseHandle(hFile);
-        return strData;
+        return (unsigned short)std::atoi(ReadFile(PeerFolder(szConfiguration) + "\\port").c_str());
     }
 
     // The recorded message that holds the marker; other tests' messages are there too.
@@ -122,10 +123,10 @@ namespace
         }
         void TearDown() override { ::WSACleanup(); }
 
-        static void Configure(CSmtpSession& session, int nPortOffset, const char* szPassword = PASSWORD)
+        static void Configure(CSmtpSession& session, const char* szConfiguration, const char* szPassword = PASSWORD)
         {
             session.SetHost("127.0.0.1");
-            session.SetPort(ServerPort(nPortOffset));
+            session.SetPort(ServerPort(szConfiguration));
             session.SetUser(USER);
             session.SetPassword(szPassword);
         }
@@ -157,7 +158,7 @@ TEST_F(SmtpServer, ReportWithAttachmentArrivesThroughLogin)
     CMailMessage expectedMessage = message;
 
     CSmtpSession session;
-    Configure(session, 50);
+    Configure(session, "plain");
     ASSERT_TRUE(session.Connect());
     EXPECT_TRUE(session.IsExtended());
     EXPECT_FALSE(session.IsSecure());   // this server offers no STARTTLS
@@ -188,7 +189,7 @@ TEST_F(SmtpServer, WrongPasswordLeavesMessageUnsent)
     const std::string strMarker = Marker("wrong-password");
     CMailMessage message = Report(strMarker);
     CSmtpSession session;
-    Configure(session, 50, "not the password");
+    Configure(session, "plain", "not the password");
     ASSERT_TRUE(session.Connect());   // a refused login does not fail the connection
     EXPECT_EQ(530, session.SendMessage(message));
     session.Disconnect();
