@@ -58,11 +58,46 @@ ErrorID CLocalTransferEngine::Close()
     return ERR_OK;
 }
 
+namespace {
+
+// Most uploads of a backup create new files. Those are copied straight to their name: a
+// temporary name and a rename cost two more file-system round trips per file, and protect
+// nothing when there is no old file to keep. A copy that fails removes what it left.
+// Returns false when the destination exists (or appeared meanwhile), for the careful copy.
+bool CopyToNewFile(const std::string& strSource, const std::string& strTarget, ErrorID& nResult)
+{
+    if (::GetFileAttributesA(strTarget.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    std::string strFolder = GetFolderPart(strTarget);
+    if (strFolder.empty())
+        return false;
+    nResult = CreateFolderPath(strFolder);
+    if (nResult != ERR_OK)
+        return true;
+    if (::CopyFileExA(strSource.c_str(), strTarget.c_str(), nullptr, nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS))
+    {
+        nResult = ERR_OK;
+        return true;
+    }
+    DWORD dwError = ::GetLastError();
+    if (dwError == ERROR_FILE_EXISTS || dwError == ERROR_ALREADY_EXISTS)
+        return false;
+    nResult = dwError != 0 ? ErrorFromWin32((long)dwError) : ERR_UNSPECIFIED;
+    ::DeleteFileA(strTarget.c_str());
+    return true;
+}
+
+} // namespace
+
 ErrorID CLocalTransferEngine::UploadFile(IProgressHandler* /*pHandler*/, const std::string& strLocalPath,
                                          const std::string& strRemotePath)
 {
     TRACED_OPERATION("ErrorID UploadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const std::string& strRemotePath)");
-    return CopyFileCreatingPath(strLocalPath, RemovePathSeparator(strRemotePath, '\\'), nullptr);
+    std::string strTarget = RemovePathSeparator(strRemotePath, '\\');
+    ErrorID nResult = ERR_OK;
+    if (CopyToNewFile(strLocalPath, strTarget, nResult))
+        return nResult;
+    return CopyFileCreatingPath(strLocalPath, strTarget, nullptr);
 }
 
 ErrorID CLocalTransferEngine::DownloadFile(IProgressHandler* /*pHandler*/, const std::string& strLocalPath,

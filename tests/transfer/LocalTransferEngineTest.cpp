@@ -120,6 +120,26 @@ TEST(LocalTransferEngine, FailedOrCancelledDownloadKeepsTheOriginal)
     EXPECT_EQ("backup copy", CTestTempFolder::ReadFile(local / "precious.txt"));
 }
 
+TEST(LocalTransferEngine, UploadReplacesOldCopiesAndLeavesNothingWhenTheSourceIsMissing)
+{
+    CTestTempFolder remote("lte_remote"), local("lte_local");
+    CTestTempFolder::WriteFile(local / "v2.txt", "second version");
+    CTestTempFolder::WriteFile(remote / "doc.txt", "first version");
+    ::SetFileAttributesA((remote / "doc.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    CLocalTransferEngine engine;
+    ASSERT_EQ(ERR_OK, engine.Create(nullptr, Folder(remote.Path())));
+
+    EXPECT_EQ(ERR_FILE_NOT_FOUND, engine.UploadFile(nullptr, local / "gone.txt", remote / "doc.txt"));
+    EXPECT_EQ("first version", CTestTempFolder::ReadFile(remote / "doc.txt"));
+    EXPECT_EQ(ERR_OK, engine.UploadFile(nullptr, local / "v2.txt", remote / "doc.txt"));
+    EXPECT_EQ("second version", CTestTempFolder::ReadFile(remote / "doc.txt"));
+
+    EXPECT_EQ(ERR_FILE_NOT_FOUND, engine.UploadFile(nullptr, local / "gone.txt", remote / "new\\gone.txt"));
+    EXPECT_FALSE(CTestTempFolder::Exists(remote / "new\\gone.txt"));
+    EXPECT_EQ(std::vector<std::string>{"doc.txt"}, FilesIn(remote.Path()));
+    EXPECT_EQ(ERR_INVALID_ARG, engine.UploadFile(nullptr, local / "v2.txt", "\\"));
+}
+
 TEST(LocalTransferEngine, FileInfoGivesKindSizeAndLastWriteTimeInUtc)
 {
     CTestTempFolder remote("lte_remote");
