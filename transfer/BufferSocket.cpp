@@ -65,6 +65,9 @@ ErrorID CBufferSocket::ReadImpl(CBuffer& buf)
         }
         else if (nReceived < 0)
             return LastSocketErrorID();
+        // A full buffer ends the read whatever is waiting; asking costs a system call.
+        if (buf.GetLength() > MaxBuffered)
+            return ERR_OK;
         nAvailable = 0;
         get_available(&nAvailable);
         if (nAvailable == 0)
