@@ -1,0 +1,1 @@
+target_link_libraries(vk_model PUBLIC crypt32)
