@@ -2,6 +2,8 @@
 // HostInfo: where the backup set goes. The transfer engine chooses its protocol from it and
 // brings every remote path into the destination's own form.
 
+#include "foundation/Serialization.h"
+
 #include <cstdint>
 #include <string>
 
@@ -44,4 +46,15 @@ struct HostInfo
     std::string AppendPathSeparator(const std::string& strPath) const;
     // Every separator becomes the destination's, and the ones at the end are cut.
     std::string RemovePathSeparator(const std::string& strPath) const;
+
+    // A folder destination needs its folder; a server needs its host and a port.
+    bool IsComplete() const;
 };
+
+// The usual port of a protocol: 21 FTP and explicit FTPS, 990 implicit FTPS, 22 SFTP; 0 for a
+// folder and for any other value.
+int32_t GetDefaultPort(int32_t nProtocol);
+
+// The SFTP authentication fields came with version 3.
+ErrorID WriteHostInfo(ISerialStream64Out* pOut, int nVersion, const HostInfo& info);
+ErrorID ReadHostInfo(ISerialStream64In* pIn, int nVersion, HostInfo& info);
