@@ -1,0 +1,150 @@
+#include "model/FolderBrowser.h"
+
+#include "../foundation/TestTempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Answers as the person would: confirms with a chosen path (empty: the shell names none) or
+// cancels, and remembers what it was shown.
+class CScriptedBrowser : public IFolderBrowserShell
+{
+public:
+    bool Browse(HWND hOwner, const std::string& strTitle, const std::string& strStart, IFolderTest* pTest,
+                std::string& strChosen) override
+    {
+        ++nCalls;
+        hSeenOwner = hOwner;
+        strSeenTitle = strTitle;
+        strSeenStart = strStart;
+        pSeenTest = pTest;
+        strChosen = strAnswer;
+        return bConfirm;
+    }
+
+    bool bConfirm = true;
+    std::string strAnswer;
+    int nCalls = 0;
+    HWND hSeenOwner = nullptr;
+    std::string strSeenTitle;
+    std::string strSeenStart;
+    IFolderTest* pSeenTest = nullptr;
+};
+
+class FolderBrowserTest : public ::testing::Test
+{
+protected:
+    FolderBrowserTest()
+        : m_strKey("Software\\VaultkeepTest\\FolderBrowserTest_" + std::to_string(::GetCurrentProcessId())),
+          m_lastPath(HKEY_CURRENT_USER, m_strKey.c_str(), "LastPath")
+    {
+    }
+    ~FolderBrowserTest() override
+    {
+        SetFolderBrowserShell(nullptr);
+        RegDeleteKeyTree(HKEY_CURRENT_USER, m_strKey.c_str());
+    }
+
+    std::string LastPath() const { return CRegistryValue(m_lastPath).GetString(); }
+
+    std::string m_strKey;
+    RegValueInfo m_lastPath;
+};
+
+HWND s_hFound = nullptr;
+
+// Presses a button of the first dialog that the given thread shows.
+void PressDialogButton(DWORD dwThreadId, int nButton, std::atomic<bool>& bPressed)
+{
+    for (int i = 0; i < 200 && !bPressed; ++i)
+    {
+        ::EnumThreadWindows(
+            dwThreadId,
+            [](HWND hWnd, LPARAM lParam) -> BOOL {
+                char szClass[32] = "";
+                ::GetClassNameA(hWnd, szClass, sizeof(szClass));
+                if (std::string(szClass) != "#32770" || !::IsWindowVisible(hWnd))
+                    return TRUE;
+                *reinterpret_cast<HWND*>(lParam) = hWnd;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&s_hFound));
+        if (s_hFound)
+        {
+            ::Sleep(1000);   // let the dialog apply its start folder
+            ::PostMessageA(s_hFound, WM_COMMAND, MAKEWPARAM(nButton, BN_CLICKED), 0);
+            bPressed = true;
+            return;
+        }
+        ::Sleep(50);
+    }
+}
+
+} // namespace
+
+TEST_F(FolderBrowserTest, ConfirmedFolderIsReturnedAndRemembered)
+{
+    CScriptedBrowser browser;
+    SetFolderBrowserShell(&browser);
+    browser.strAnswer = "C:\\Chosen";
+    std::string strFolder = "before";
+    EXPECT_EQ(1, BrowseForFolderLastPath("ICQ Data", (HWND)0x1234, strFolder, nullptr, m_lastPath));
+    EXPECT_EQ("C:\\Chosen", strFolder);
+    EXPECT_EQ("C:\\Chosen", LastPath());
+    EXPECT_EQ("", browser.strSeenStart);   // nothing remembered yet: the browser's default
+    EXPECT_EQ("ICQ Data", browser.strSeenTitle);
+    EXPECT_EQ((HWND)0x1234, browser.hSeenOwner);
+
+    // The next browse starts there; a choice the shell gives no path for is the start folder.
+    browser.strAnswer.clear();
+    strFolder.clear();
+    EXPECT_EQ(1, BrowseForFolderLastPath("Again", nullptr, strFolder, nullptr, m_lastPath));
+    EXPECT_EQ("C:\\Chosen", browser.strSeenStart);
+    EXPECT_EQ("C:\\Chosen", strFolder);
+}
+
+TEST_F(FolderBrowserTest, CancelChangesNothing)
+{
+    CScriptedBrowser browser;
+    SetFolderBrowserShell(&browser);
+    ASSERT_TRUE(CRegistryValue(m_lastPath).SetString("D:\\Kept"));
+    browser.bConfirm = false;
+    browser.strAnswer = "C:\\Ignored";
+    std::string strFolder = "unchanged";
+    EXPECT_EQ(0, BrowseForFolderLastPath("Title", nullptr, strFolder, nullptr, m_lastPath));
+    EXPECT_EQ("unchanged", strFolder);
+    EXPECT_EQ("D:\\Kept", LastPath());
+    EXPECT_EQ("D:\\Kept", browser.strSeenStart);
+}
+
+TEST_F(FolderBrowserTest, ShellBrowserOpensAtTheLastPathAndReturnsTheSelection)
+{
+    char szWindows[MAX_PATH] = "";
+    ::GetWindowsDirectoryA(szWindows, MAX_PATH);
+    const std::string strStart = szWindows;
+    ASSERT_TRUE(CRegistryValue(m_lastPath).SetString(strStart));
+
+    std::atomic<bool> bPressed(false);
+    s_hFound = nullptr;
+    std::thread presser(PressDialogButton, ::GetCurrentThreadId(), IDOK, std::ref(bPressed));
+    std::string strFolder;
+    const int nResult = BrowseForFolderLastPath("Pick a folder", nullptr, strFolder, nullptr, m_lastPath);
+    presser.join();
+    ASSERT_TRUE(bPressed) << "the shell's browser did not show";
+    EXPECT_EQ(1, nResult);
+    EXPECT_EQ(0, lstrcmpiA(strStart.c_str(), strFolder.c_str())) << strFolder;
+
+    bPressed = false;
+    s_hFound = nullptr;
+    ASSERT_TRUE(CRegistryValue(m_lastPath).SetString("C:\\"));
+    std::thread canceller(PressDialogButton, ::GetCurrentThreadId(), IDCANCEL, std::ref(bPressed));
+    strFolder = "unchanged";
+    EXPECT_EQ(0, BrowseForFolderLastPath("Pick a folder", nullptr, strFolder, nullptr, m_lastPath));
+    canceller.join();
+    EXPECT_EQ("unchanged", strFolder);
+    EXPECT_EQ("C:\\", LastPath());
+}
