@@ -120,13 +120,15 @@ TEST(ActionsConfig, EveryVersionHasItsExactBytesAndReadsBack)
 
 TEST(ActionsConfig, DefaultSenderNamesThisComputerWithOrWithoutSockets)
 {
-    // No Winsock yet in this process: the computer name stands in for the host name.
+    // Before Winsock starts, the host name may be unavailable: the sender then names the
+    // computer, never an empty or uninitialised host.
     char szComputer[MAX_COMPUTERNAME_LENGTH + 1] = "";
     DWORD dwSize = sizeof(szComputer);
     ASSERT_TRUE(::GetComputerNameA(szComputer, &dwSize));
     CNotificationConfig before;
-    EXPECT_EQ(std::string("Vaultkeep@") + szComputer, before.strFrom);
-    EXPECT_EQ(std::string(GetProductTitle()) + " Notification", before.strSubject);
+    ASSERT_EQ(0u, before.strFrom.find("Vaultkeep@"));
+    const std::string strHost = before.strFrom.substr(10);
+    EXPECT_EQ(0, lstrcmpiA(strHost.c_str(), szComputer)) << strHost;
     EXPECT_EQ("Vaultkeep v2.5 Notification", before.strSubject);
     EXPECT_EQ(25, before.nPort);
     EXPECT_FALSE(before.bEnabled);
