@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Starts or stops the vsftpd servers of the FTP tests, on 127.0.0.1 at ports counted from
+# VK_PORT_BASE: +1 plain, +2 explicit FTPS, +3 implicit FTPS, +4 plain with ASCII mode honoured,
+# +5 active mode only. Passive ranges lie at +10..+39.
+#   vsftpd.sh start|stop RUNTIME_DIR
+# The test user, its password and the folders are those of tests/transfer/FtpTestServer.h.
+set -euo pipefail
+action="$1"
+run="$2"
+base="${VK_PORT_BASE:-47000}"
+user=vkftptest
+password='Vk-ftp-test-1'
+
+stop() {
+    for pidfile in "$run"/*.pid; do
+        [ -f "$pidfile" ] || continue
+        kill "$(cat "$pidfile")" 2>/dev/null || true
+        rm -f "$pidfile"
+    done
+}
+
+# A local account for the logins; vsftpd checks it through PAM, which wants a listed shell.
+ensure_user() {
+    if ! id "$user" >/dev/null 2>&1; then
+        useradd -M -d "$run/home" -s /bin/bash "$user"
+    fi
+    echo "$user:$password" | chpasswd
+}
+
+# The server's key and certificate stay as long as the runtime folder, so that a client which
+# remembered the certificate keeps trusting it from one run to the next.
+ensure_certificate() {
+    [ -f "$run/server.pem" ] && return 0
+    openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=127.0.0.1" \
+        -keyout "$run/server.key" -out "$run/server.pem" >/dev/null 2>&1
+}
+
+write_config() {
+    local name="$1" port="$2" pasv_min="$3"; shift 3
+    cat >"$run/$name.conf" <<EOF
+listen=YES
+listen_ipv6=NO
+background=NO
+listen_address=127.0.0.1
+listen_port=$port
+seccomp_sandbox=NO
+secure_chroot_dir=$run/empty
+pam_service_name=vsftpd
+local_enable=YES
+write_enable=YES
+local_umask=022
+local_root=$run/home
+anonymous_enable=YES
+anon_root=$run/anon
+no_anon_password=YES
+anon_upload_enable=NO
+anon_mkdir_write_enable=NO
+pasv_enable=YES
+pasv_address=127.0.0.1
+pasv_min_port=$pasv_min
+pasv_max_port=$((pasv_min + 5))
+port_enable=YES
+connect_from_port_20=NO
+use_localtime=NO
+xferlog_enable=YES
+vsftpd_log_file=$run/$name.log
+dual_log_enable=NO
+max_per_ip=0
+max_clients=0
+EOF
+    for line in "$@"; do echo "$line" >>"$run/$name.conf"; done
+}
+
+tls_lines=(ssl_enable=YES "rsa_cert_file=$run/server.pem" "rsa_private_key_file=$run/server.key"
+           ssl_ciphers=HIGH allow_anon_ssl=YES force_local_logins_ssl=YES force_local_data_ssl=YES)
+
+start() {
+    stop
+    mkdir -p "$run/empty" "$run/home" "$run/anon"
+    chmod 755 "$run" "$run/empty" "$run/anon"
+    ensure_user
+    chown "$user" "$run/home"
+    echo "read-only area" >"$run/anon/readme.txt"
+    ensure_certificate
+    write_config plain    $((base + 1)) $((base + 10))
+    write_config explicit $((base + 2)) $((base + 16)) "${tls_lines[@]}"
+    write_config implicit $((base + 3)) $((base + 22)) "${tls_lines[@]}" implicit_ssl=YES
+    write_config ascii    $((base + 4)) $((base + 28)) ascii_upload_enable=YES ascii_download_enable=YES
+    write_config active   $((base + 5)) $((base + 34)) pasv_enable=NO
+    for name in plain explicit implicit ascii active; do
+        /usr/sbin/vsftpd "$run/$name.conf" >"$run/$name.out" 2>&1 &
+        echo $! >"$run/$name.pid"
+    done
+    # Ready when every port takes connections.
+    for port in $((base + 1)) $((base + 2)) $((base + 3)) $((base + 4)) $((base + 5)); do
+        for _ in $(seq 50); do
+            (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+            sleep 0.1
+        done
+    done
+}
+
+case "$action" in
+    start) start ;;
+    stop) stop ;;
+    *) echo "usage: $0 start|stop RUNTIME_DIR" >&2; exit 2 ;;
+esac

@@ -1,0 +1,374 @@
+#include "transfer/SslEngine.h"
+
+#include <wincrypt.h>
+
+#include <mutex>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include "transfer/CertificateTrust.h"
+
+namespace
+{
+
+// The roots of the Windows store, so that a server with a certificate from a public
+// authority is recognised without having been seen before.
+void LoadSystemRoots(X509_STORE* pStore)
+{
+    HCERTSTORE hStore = CertOpenSystemStoreA(0, "ROOT");
+    if (!hStore)
+        return;
+    for (PCCERT_CONTEXT pCert = CertEnumCertificatesInStore(hStore, NULL); pCert;
+         pCert = CertEnumCertificatesInStore(hStore, pCert))
+    {
+        const unsigned char* p = pCert->pbCertEncoded;
+        X509* x = d2i_X509(NULL, &p, (long)pCert->cbCertEncoded);
+        if (x)
+        {
+            X509_STORE_add_cert(pStore, x);
+            X509_free(x);
+        }
+    }
+    CertCloseStore(hStore, 0);
+}
+
+// One context for the whole process: building it loads the system roots, which is too slow
+// to repeat for every data connection.
+SSL_CTX* SharedContext()
+{
+    static SSL_CTX* s_pContext = nullptr;
+    static std::once_flag s_once;
+    std::call_once(s_once, [] {
+        SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+        if (!ctx)
+            return;
+        SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+        SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION);
+        // The verdict on the certificate is taken after the handshake (see CSslEngine), where
+        // the remembered fingerprint can be consulted; the chain check still runs and its
+        // result is read there.
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
+        SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+        LoadSystemRoots(SSL_CTX_get_cert_store(ctx));
+        s_pContext = ctx;
+    });
+    return s_pContext;
+}
+
+// A BIO whose reads and writes are the socket's callback.
+int CallbackWrite(BIO* pBio, const char* pData, int nLength)
+{
+    BIO_clear_retry_flags(pBio);
+    auto* pCallback = static_cast<ISslEngineCallback*>(BIO_get_data(pBio));
+    int sent = -1;
+    pCallback->Send(reinterpret_cast<const unsigned char*>(pData), nLength, &sent);
+    return sent > 0 ? sent : -1;
+}
+
+int CallbackRead(BIO* pBio, char* pBuffer, int nLength)
+{
+    BIO_clear_retry_flags(pBio);
+    auto* pCallback = static_cast<ISslEngineCallback*>(BIO_get_data(pBio));
+    int received = -1;
+    pCallback->Recv(reinterpret_cast<unsigned char*>(pBuffer), nLength, &received);
+    if (received == -2)
+    {
+        BIO_set_retry_read(pBio);
+        return -1;
+    }
+    return received;
+}
+
+long CallbackCtrl(BIO*, int nCmd, long, void*)
+{
+    return nCmd == BIO_CTRL_FLUSH ? 1 : 0;
+}
+
+int CallbackCreate(BIO* pBio)
+{
+    BIO_set_init(pBio, 1);
+    return 1;
+}
+
+BIO_METHOD* CallbackMethod()
+{
+    static BIO_METHOD* s_pMethod = nullptr;
+    static std::once_flag s_once;
+    std::call_once(s_once, [] {
+        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "socket callback");
+        BIO_meth_set_write(m, CallbackWrite);
+        BIO_meth_set_read(m, CallbackRead);
+        BIO_meth_set_ctrl(m, CallbackCtrl);
+        BIO_meth_set_create(m, CallbackCreate);
+        s_pMethod = m;
+    });
+    return s_pMethod;
+}
+
+std::string Fingerprint(const X509* pCert)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (!pCert || !X509_digest(pCert, EVP_sha256(), digest, &n))
+        return std::string();
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < n; ++i)
+    {
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 15];
+    }
+    return text;
+}
+
+bool IsAddressText(const std::string& strHost)
+{
+    return strHost.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+} // namespace
+
+struct CSslEngine::Impl
+{
+    mutable std::mutex lock;
+    SSL* ssl = nullptr;
+    std::string host;
+    UINT port = 0;
+    SSL_SESSION* resume = nullptr;    // a data connection's control session
+    std::string expected;             // a data connection's control certificate
+    std::string fingerprint;
+    bool wantRead = false;
+    bool established = false;
+    bool firstUse = false;
+    ErrorID failure = ERR_OK;
+
+    ~Impl()
+    {
+        if (ssl)
+            SSL_free(ssl);
+        if (resume)
+            SSL_SESSION_free(resume);
+    }
+
+    // Accepts or refuses the server once the handshake is through.
+    ErrorID Judge()
+    {
+        X509* pCert = SSL_get1_peer_certificate(ssl);
+        fingerprint = Fingerprint(pCert);
+        ErrorID err = ERR_OK;
+        if (fingerprint.empty())
+            err = ERR_TLS_HANDSHAKE;
+        else if (!expected.empty())
+            err = fingerprint == expected ? ERR_OK : ERR_TLS_CERTIFICATE_CHANGED;
+        else if (SSL_get_verify_result(ssl) == X509_V_OK && NamesHost(pCert))
+            err = ERR_OK;
+        else
+        {
+            CCertificateTrust::Verdict verdict = CCertificateTrust::Check(host, port, fingerprint);
+            firstUse = verdict == CCertificateTrust::FirstUse;
+            err = verdict == CCertificateTrust::Changed ? ERR_TLS_CERTIFICATE_CHANGED : ERR_OK;
+        }
+        X509_free(pCert);
+        return err;
+    }
+
+    bool NamesHost(X509* pCert) const
+    {
+        if (host.empty())
+            return false;
+        if (IsAddressText(host))
+            return X509_check_ip_asc(pCert, host.c_str(), 0) == 1;
+        return X509_check_host(pCert, host.c_str(), host.size(), 0, nullptr) == 1;
+    }
+};
+
+CSslEngine::CSslEngine() : m_p(new Impl) {}
+CSslEngine::~CSslEngine() {}
+
+bool CSslEngine::IsAvailable()
+{
+    return SharedContext() != nullptr && CallbackMethod() != nullptr;
+}
+
+void CSslEngine::SetPeer(const std::string& strHost, UINT nPort)
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    m_p->host = strHost;
+    m_p->port = nPort;
+}
+
+void CSslEngine::ResumeFrom(const CSslEngine& control)
+{
+    SSL_SESSION* pSession = nullptr;
+    std::string expected, host;
+    UINT port = 0;
+    {
+        std::lock_guard<std::mutex> guard(control.m_p->lock);
+        if (control.m_p->ssl)
+            pSession = SSL_get1_session(control.m_p->ssl);
+        expected = control.m_p->fingerprint;
+        host = control.m_p->host;
+        port = control.m_p->port;
+    }
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    if (m_p->resume)
+        SSL_SESSION_free(m_p->resume);
+    m_p->resume = pSession;
+    m_p->expected = expected;
+    m_p->host = host;
+    m_p->port = port;
+}
+
+HRESULT CSslEngine::Attach(ISslEngineCallback* pCallback)
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    SSL_CTX* ctx = SharedContext();
+    if (!ctx || !pCallback || m_p->ssl)
+        return E_FAIL;
+    SSL* ssl = SSL_new(ctx);
+    BIO* bio = ssl ? BIO_new(CallbackMethod()) : nullptr;
+    if (!bio)
+    {
+        SSL_free(ssl);
+        return E_OUTOFMEMORY;
+    }
+    BIO_set_data(bio, pCallback);
+    SSL_set_bio(ssl, bio, bio);
+    SSL_set_connect_state(ssl);
+    if (!m_p->host.empty() && !IsAddressText(m_p->host))
+        SSL_set_tlsext_host_name(ssl, m_p->host.c_str());
+    if (m_p->resume)
+        SSL_set_session(ssl, m_p->resume);
+    m_p->ssl = ssl;
+    return S_OK;
+}
+
+HRESULT CSslEngine::Handshake(int* pState)
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    m_p->wantRead = false;
+    if (!m_p->ssl || m_p->failure)
+    {
+        *pState = -1;
+        return E_FAIL;
+    }
+    ERR_clear_error();
+    int rc = SSL_do_handshake(m_p->ssl);
+    if (rc == 1)
+    {
+        m_p->failure = m_p->Judge();
+        m_p->established = m_p->failure == ERR_OK;
+        *pState = m_p->established ? 1 : -1;
+        return S_OK;
+    }
+    int err = SSL_get_error(m_p->ssl, rc);
+    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE)
+    {
+        m_p->wantRead = err == SSL_ERROR_WANT_READ;
+        *pState = 0;
+        return S_OK;
+    }
+    m_p->failure = ERR_TLS_HANDSHAKE;
+    *pState = -1;
+    return E_FAIL;
+}
+
+HRESULT CSslEngine::WantRead(int* pWant)
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    *pWant = m_p->wantRead ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT CSslEngine::Read(char* pBuffer, int nSize, int* pResult)
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    *pResult = -1;
+    if (!m_p->established || nSize < 0)
+        return E_FAIL;
+    ERR_clear_error();
+    size_t got = 0;
+    if (SSL_read_ex(m_p->ssl, pBuffer, (size_t)nSize, &got))
+    {
+        *pResult = (int)got;
+        return S_OK;
+    }
+    switch (SSL_get_error(m_p->ssl, 0))
+    {
+    case SSL_ERROR_WANT_READ:
+    case SSL_ERROR_WANT_WRITE:
+        *pResult = -2;
+        return S_OK;
+    case SSL_ERROR_ZERO_RETURN:
+        *pResult = 0;
+        return S_OK;
+    default:
+        // Also a connection that ends without the peer's close_notify: the data may have been
+        // cut short by someone in the middle, so it is a failure, not an end.
+        return E_FAIL;
+    }
+}
+
+HRESULT CSslEngine::Write(const char* pData, int nLength, int* pResult)
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    *pResult = -1;
+    if (!m_p->established || nLength < 0)
+        return E_FAIL;
+    if (nLength == 0)
+    {
+        *pResult = 0;
+        return S_OK;
+    }
+    ERR_clear_error();
+    size_t written = 0;
+    if (!SSL_write_ex(m_p->ssl, pData, (size_t)nLength, &written))
+        return E_FAIL;
+    *pResult = (int)written;
+    return S_OK;
+}
+
+HRESULT CSslEngine::Close()
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    if (m_p->ssl && m_p->established)
+    {
+        ERR_clear_error();
+        // Sends our close_notify; the peer's answer is read by the socket while it drains.
+        SSL_shutdown(m_p->ssl);
+        m_p->established = false;
+    }
+    return S_OK;
+}
+
+int CSslEngine::Pending() const
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    return m_p->ssl && m_p->established ? SSL_pending(m_p->ssl) : 0;
+}
+
+ErrorID CSslEngine::GetFailure() const
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    return m_p->failure;
+}
+
+std::string CSslEngine::GetFingerprint() const
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    return m_p->fingerprint;
+}
+
+bool CSslEngine::IsFirstUse() const
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    return m_p->firstUse;
+}
+
+bool CSslEngine::IsResumed() const
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    return m_p->ssl && SSL_session_reused(m_p->ssl);
+}
