@@ -1,55 +1,41 @@
 #include "transfer/CertificateTrust.h"
+#include "model/RegistryValue.h"
 
 #include <algorithm>
 
 namespace
 {
-std::string ValueName(const std::string& strHost, UINT nPort)
+const char* const Section = "Settings\\TrustedCertificates";
+
+RegValueInfo ValueOf(const std::string& strHost, UINT nPort)
 {
     std::string name = strHost;
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return (char)tolower(c); });
-    return name + ":" + std::to_string(nPort);
+    name += ":" + std::to_string(nPort);
+    return GetAppRegValue(Section, name.c_str());
 }
-}
-
-const char* CCertificateTrust::KeyPath()
-{
-    return "SOFTWARE\\Halvorix\\Vaultkeep\\Settings\\TrustedCertificates";
 }
 
 bool CCertificateTrust::Get(const std::string& strHost, UINT nPort, std::string& strFingerprint)
 {
-    HKEY hKey = NULL;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, KeyPath(), 0, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS)
-        return false;
-    char value[256] = {};
-    DWORD type = 0, size = sizeof(value) - 1;
-    LONG rc = RegQueryValueExA(hKey, ValueName(strHost, nPort).c_str(), NULL, &type, (BYTE*)value, &size);
-    RegCloseKey(hKey);
-    if (rc != ERROR_SUCCESS || type != REG_SZ)
-        return false;
-    value[std::min<DWORD>(size, sizeof(value) - 1)] = 0;
-    strFingerprint = value;
-    return true;
+    RegValueInfo value = ValueOf(strHost, nPort);
+    return RegReadString(value.hRoot, value.strKey.c_str(), value.strValueName.c_str(), strFingerprint) &&
+           !strFingerprint.empty();
 }
 
 bool CCertificateTrust::Set(const std::string& strHost, UINT nPort, const std::string& strFingerprint)
 {
-    HKEY hKey = NULL;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, KeyPath(), 0, NULL, 0, KEY_SET_VALUE, NULL, &hKey, NULL) != ERROR_SUCCESS)
-        return false;
-    LONG rc = RegSetValueExA(hKey, ValueName(strHost, nPort).c_str(), 0, REG_SZ,
-                             (const BYTE*)strFingerprint.c_str(), (DWORD)strFingerprint.size() + 1);
-    RegCloseKey(hKey);
-    return rc == ERROR_SUCCESS;
+    RegValueInfo value = ValueOf(strHost, nPort);
+    return RegWriteString(value.hRoot, value.strKey.c_str(), value.strValueName.c_str(), strFingerprint.c_str());
 }
 
 bool CCertificateTrust::Forget(const std::string& strHost, UINT nPort)
 {
+    RegValueInfo value = ValueOf(strHost, nPort);
     HKEY hKey = NULL;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, KeyPath(), 0, KEY_SET_VALUE, &hKey) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(value.hRoot, value.strKey.c_str(), 0, KEY_SET_VALUE, &hKey) != ERROR_SUCCESS)
         return true;
-    LONG rc = RegDeleteValueA(hKey, ValueName(strHost, nPort).c_str());
+    LONG rc = RegDeleteValueA(hKey, value.strValueName.c_str());
     RegCloseKey(hKey);
     return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
 }
@@ -60,8 +46,8 @@ CCertificateTrust::Verdict CCertificateTrust::Check(const std::string& strHost, 
     std::string known;
     if (Get(strHost, nPort, known))
         return _stricmp(known.c_str(), strFingerprint.c_str()) == 0 ? Trusted : Changed;
-    // A server whose fingerprint cannot be stored is still reached this once; it will be
-    // treated as new again next time, which is the same as now.
+    // A fingerprint that cannot be stored leaves the server unknown, and it is treated as new
+    // again next time, which is no weaker than now.
     Set(strHost, nPort, strFingerprint);
     return FirstUse;
 }

@@ -5,6 +5,7 @@
 // time its server is reached; to accept a server's new certificate the user deletes its value
 // (or sets it to the new fingerprint).
 
+#include <winsock2.h>
 #include <windows.h>
 #include <string>
 
@@ -19,6 +20,4 @@ public:
     static bool Get(const std::string& strHost, UINT nPort, std::string& strFingerprint);
     static bool Set(const std::string& strHost, UINT nPort, const std::string& strFingerprint);
     static bool Forget(const std::string& strHost, UINT nPort);
-
-    static const char* KeyPath();
 };

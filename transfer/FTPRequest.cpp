@@ -1,5 +1,5 @@
 #include "transfer/FTPRequest.h"
-#include "transfer/Traced.h"
+#include "foundation/Tracer.h"
 
 #include <string>
 
@@ -24,7 +24,7 @@ const CommandText g_commands[] = {
 
 ErrorID CFTPRequest::Create(RequestType nType, LPCTSTR szParam)
 {
-    VK_TRACED("void CFTPRequest::Create(RequestType type, LPCTSTR szParam)");
+    TRACED_OPERATION("void CFTPRequest::Create(RequestType type, LPCTSTR szParam)");
     type = nType;
     m_bValid = false;
     Release();

@@ -1,6 +1,7 @@
 #pragma once
 // CFTPRequest: one FTP command line, built once, sent and dropped.
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include "foundation/Buffer.h"

@@ -1,11 +1,11 @@
 #include "transfer/FTPResponse.h"
-#include "transfer/Traced.h"
+#include "foundation/Tracer.h"
 
 #include <cstring>
 
 bool CFTPResponse::Parse(CBuffer& buf)
 {
-    VK_TRACED("bool CFTPResponse::Parse(CBuffer& buf)");
+    TRACED_OPERATION("bool CFTPResponse::Parse(CBuffer& buf)");
     if (buf.IsEmpty())
         return false;
     code = 0;
@@ -39,7 +39,7 @@ bool CFTPResponse::Parse(CBuffer& buf)
 
 int CFTPResponse::ParseLine(const std::string& strLine, std::string& strText, bool& bFinal)
 {
-    VK_TRACED("int CFTPResponse::ParseLine(const std::string& strLine, std::string& strText, bool& bFinal)");
+    TRACED_OPERATION("int CFTPResponse::ParseLine(const std::string& strLine, std::string& strText, bool& bFinal)");
     bFinal = false;
     if (strLine.size() <= 2)
         return 0;
@@ -62,7 +62,7 @@ int CFTPResponse::ParseLine(const std::string& strLine, std::string& strText, bo
 
 ErrorID CFTPResponse::GetErrorCode(CFTPRequest::RequestType) const
 {
-    VK_TRACED("ErrorID CFTPResponse::GetErrorCode(CFTPRequest::RequestType type) const");
+    TRACED_OPERATION("ErrorID CFTPResponse::GetErrorCode(CFTPRequest::RequestType type) const");
     int nClass = code / 100;
     if (nClass >= 1 && nClass <= 3)
         return ERR_OK;

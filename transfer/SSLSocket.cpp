@@ -1,5 +1,5 @@
 #include "transfer/SSLSocket.h"
-#include "transfer/Traced.h"
+#include "foundation/Tracer.h"
 
 #include <algorithm>
 
@@ -20,7 +20,7 @@ CSSLSocket::~CSSLSocket() {}
 
 bool CSSLSocket::IsSupported()
 {
-    VK_TRACED("bool CSSLSocket::IsSupported()");
+    TRACED_OPERATION("bool CSSLSocket::IsSupported()");
     return CSslEngine::IsAvailable();
 }
 
@@ -43,7 +43,7 @@ std::shared_ptr<CSslEngine> CSSLSocket::GetEngine() const
 
 ErrorID CSSLSocket::StartSSL()
 {
-    VK_TRACED("ErrorID CSSLSocket::StartSSL()");
+    TRACED_OPERATION("ErrorID CSSLSocket::StartSSL()");
     auto pEngine = std::make_shared<CSslEngine>();
     if (m_pSessionSource)
         pEngine->ResumeFrom(*m_pSessionSource);
@@ -80,7 +80,7 @@ ErrorID CSSLSocket::StartSSL()
 
 ErrorID CSSLSocket::connect(const sockaddr_in* addr)
 {
-    VK_TRACED("ErrorID CSSLSocket::connect(const sockaddr_in *addr)");
+    TRACED_OPERATION("ErrorID CSSLSocket::connect(const sockaddr_in *addr)");
     ErrorID nResult = CSyncSocket::connect(addr);
     if (nResult == ERR_OK && m_bStartOnConnect)
         nResult = StartSSL();
@@ -89,7 +89,7 @@ ErrorID CSSLSocket::connect(const sockaddr_in* addr)
 
 ErrorID CSSLSocket::accept(CBaseSocket* pSocket)
 {
-    VK_TRACED("ErrorID CSSLSocket::accept(CBaseSocket* pSocket)");
+    TRACED_OPERATION("ErrorID CSSLSocket::accept(CBaseSocket* pSocket)");
     ErrorID nResult = CSyncSocket::accept(pSocket);
     if (nResult == ERR_OK && m_bStartOnConnect)
         nResult = pSocket->StartSSL();
@@ -141,7 +141,7 @@ int CSSLSocket::recv(char* pBuffer, int nSize)
 
 ErrorID CSSLSocket::close()
 {
-    VK_TRACED("ErrorID CSSLSocket::close()");
+    TRACED_OPERATION("ErrorID CSSLSocket::close()");
     std::shared_ptr<CSslEngine> pEngine;
     {
         std::lock_guard<std::mutex> guard(m_engineLock);
@@ -232,7 +232,7 @@ HRESULT __stdcall CSSLSocket::Send(const unsigned char* pSource, int nLength, in
 
 HRESULT __stdcall CSSLSocket::GetPassphrase(const unsigned char** ppszPassPhrase)
 {
-    VK_TRACED("HRESULT __stdcall CSSLSocket::GetPassphrase( const unsigned char ** ppszPassPhrase)");
+    TRACED_OPERATION("HRESULT __stdcall CSSLSocket::GetPassphrase( const unsigned char ** ppszPassPhrase)");
     *ppszPassPhrase = nullptr;
     return S_OK;
 }

@@ -3,6 +3,7 @@
 // itself. Raw bytes go in and out through the socket's ISslEngineCallback, so the socket keeps
 // control of waiting, time-outs and closing.
 
+#include <winsock2.h>
 #include <windows.h>
 #include <memory>
 #include <string>

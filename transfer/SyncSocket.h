@@ -32,6 +32,9 @@ public:
     // A plain socket offers no TLS: 0x80004001.
     ErrorID StartSSL() override;
 
+    // The Winsock handle, for socket options and peer checks that callers make themselves.
+    SOCKET GetSocketHandle() const { return m_socket; }
+
 private:
     // Taken and cleared in one step, so a close from another thread closes it exactly once.
     std::atomic<SOCKET> m_socket;

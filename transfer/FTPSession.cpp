@@ -1,0 +1,413 @@
+// CFTPSession: connection, login, TLS upgrade, folders, and the command exchange.
+#include "transfer/FTPSession.h"
+
+#include "foundation/PathUtils.h"
+#include "foundation/Tracer.h"
+#include "model/RegistryValue.h"
+#include "transfer/SSLSocket.h"
+#include "transfer/SyncSocket.h"
+
+#include <cstring>
+
+namespace
+{
+const int CATEGORY = LOG_CATEGORY_PROTOCOL;
+}
+
+bool GetPassiveMode()
+{
+    static int s_nPassive = -1;
+    if (s_nPassive < 0)
+    {
+        DWORD dwValue = 1;
+        CRegistryValue(GetAppRegValue("Settings", "PassiveMode")).ReadDword(dwValue, 1);
+        s_nPassive = dwValue != 0 ? 1 : 0;
+    }
+    return s_nPassive != 0;
+}
+
+std::string GetAnonymousPassword()
+{
+    std::string strPassword = CRegistryValue(GetAppRegValue("Settings", "AnonymousPassword")).GetString();
+    return strPassword.empty() ? "vaultkeep@example.com" : strPassword;
+}
+
+CFTPSession::CFTPSession()
+    : m_nPort(0), m_nProtocol(FTP_PROTOCOL_PLAIN), m_bPassive(true), m_pLog(nullptr),
+      m_bReplyPending(false), m_bDataMoved(false), m_bRecovering(false), m_bClosed(false)
+{
+}
+
+CFTPSession::~CFTPSession() {}
+
+void CFTPSession::Create(ILog* pLog, int nProtocol, const std::string& strUser, const std::string& strPassword,
+                         const std::string& strHost, UINT nPort)
+{
+    TRACED_OPERATION("void CFTPSession::Create( ILog* pLog, HostInfo::ProtocolType nProtocol, const std::string& strUser, const std::string& strPassword, const std::string& strHost, UINT nPort)");
+    m_pLog = pLog;
+    m_nProtocol = nProtocol;
+    m_strHost = strHost;
+    m_nPort = nPort;
+    m_strUser = strUser.empty() ? "anonymous" : strUser;
+    m_strPassword = strUser.empty() ? GetAnonymousPassword() : strPassword;
+}
+
+CBaseSocketPtr CFTPSession::GetControl() const
+{
+    CCritSecLock lock(m_lock);
+    return m_pControl;
+}
+
+bool CFTPSession::IsConnected() const
+{
+    TRACED_OPERATION("bool CFTPSession::IsConnected() const");
+    CCritSecLock lock(m_lock);
+    return m_pControl && m_pControl->is_valid();
+}
+
+void CFTPSession::DropControl()
+{
+    CCritSecLock lock(m_lock);
+    if (m_pControl)
+        m_pControl->close();
+    m_pControl = nullptr;
+    m_pControlTls = nullptr;
+}
+
+ErrorID CFTPSession::Connect()
+{
+    TRACED_OPERATION("ErrorID CFTPSession::Connect()");
+    m_bClosed = false;
+    return Reconnect();
+}
+
+ErrorID CFTPSession::Reconnect()
+{
+    if (m_bClosed)
+        return ERR_CANCELLED;
+    if (IsConnected())
+        Close();
+    m_bPassive = GetPassiveMode();
+    // Bytes of an earlier connection must never be read as a reply of this one.
+    m_replies.Release();
+    m_bReplyPending = false;
+
+    CBaseSocketPtr pPlain;
+    CBaseSocketPtr pTls;
+    if (m_nProtocol == FTP_PROTOCOL_PLAIN)
+        pPlain = new CSyncSocket();
+    else
+    {
+        CSSLSocket* pSsl = new CSSLSocket(m_nProtocol == FTP_PROTOCOL_IMPLICIT_TLS);
+        pSsl->SetPeerName(m_strHost, m_nPort);
+        pPlain = pSsl;
+        pTls = pSsl;
+    }
+    CBaseSocketPtr pControl = new CBufferSocket(pPlain);
+    {
+        CCritSecLock lock(m_lock);
+        m_pControl = pControl;
+        m_pControlTls = pTls;
+    }
+    ErrorID nResult = pControl->create();
+    if (nResult != ERR_OK)
+        return nResult;
+
+    WriteLog(LOGGER_INFO, ("Connecting to " + m_strHost + "...").c_str(), ERR_OK);
+    nResult = pControl->connect(m_strHost.c_str(), m_nPort);
+    if (pTls && m_nProtocol == FTP_PROTOCOL_IMPLICIT_TLS)
+        LogCertificate(static_cast<CSSLSocket*>(pTls.get()), nResult);
+    CFTPResponse greeting;
+    if (nResult == ERR_OK)
+        nResult = GetResponse(greeting);
+    if (nResult != ERR_OK)
+    {
+        pControl->close();
+        WriteLog(LOGGER_ERROR, ("Connection failed to " + m_strHost + ".").c_str(), nResult);
+        return nResult;
+    }
+    if (greeting.code / 100 < 1 || greeting.code / 100 > 3)
+        return ERR_FTP_GREETING;
+
+    if (m_nProtocol == FTP_PROTOCOL_EXPLICIT_TLS)
+    {
+        nResult = StartControlTls(static_cast<CBufferSocket*>(pControl.get()));
+        if (nResult != ERR_OK)
+            return nResult;
+    }
+    return LogIn();
+}
+
+ErrorID CFTPSession::StartControlTls(CBufferSocket* pControl)
+{
+    CFTPResponse response;
+    ErrorID nResult = SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_AUTH, "TLS"), response);
+    if (nResult != ERR_OK)
+    {
+        WriteLog(LOGGER_ERROR, "Server doesn't support SSL/TLS connection types.", nResult);
+        return nResult;
+    }
+    // Anything that came after the 234 reply arrived in the clear; taking it later as if it had
+    // come over TLS would let a man in the middle answer our commands.
+    unsigned nWaiting = 0;
+    pControl->get_available(&nWaiting);
+    if (!m_replies.IsEmpty() || nWaiting > 0)
+    {
+        m_replies.Release();
+        pControl->close();
+        WriteLog(LOGGER_ERROR, "Failed to establish SSL connection.", ERR_INVALID_DATA);
+        return ERR_INVALID_DATA;
+    }
+    nResult = pControl->StartSSL();
+    CBaseSocketPtr pTls;
+    {
+        CCritSecLock lock(m_lock);
+        pTls = m_pControlTls;
+    }
+    if (pTls)
+        LogCertificate(static_cast<CSSLSocket*>(pTls.get()), nResult);
+    if (nResult != ERR_OK)
+        WriteLog(LOGGER_ERROR, "Failed to establish SSL connection.", nResult);
+    return nResult;
+}
+
+void CFTPSession::LogCertificate(const CSSLSocket* pSocket, ErrorID nResult)
+{
+    auto pEngine = pSocket->GetEngine();
+    if (!pEngine)
+        return;
+    std::string strLine;
+    if (nResult == ERR_TLS_CERTIFICATE_CHANGED)
+    {
+        WriteLog(LOGGER_ERROR,
+                 ("The server's certificate is not the one trusted before (SHA-256 " + pEngine->GetFingerprint() +
+                  "). To trust the new one, remove the server's entry from the registry key Settings\\TrustedCertificates.")
+                     .c_str(),
+                 nResult);
+    }
+    else if (nResult == ERR_OK && pEngine->IsFirstUse())
+    {
+        WriteLog(LOGGER_INFO,
+                 ("First connection to this server: its certificate (SHA-256 " + pEngine->GetFingerprint() +
+                  ") is trusted from now on.")
+                     .c_str(),
+                 ERR_OK);
+    }
+}
+
+ErrorID CFTPSession::LogIn()
+{
+    const bool bTls = m_nProtocol != FTP_PROTOCOL_PLAIN;
+    CFTPResponse response, pwd;
+    ErrorID nResult = SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_USER, m_strUser.c_str()), response);
+    // 230 right after USER means no password is wanted.
+    if (nResult == ERR_OK && response.code != 230)
+        nResult = SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_PASS, m_strPassword.c_str()), response);
+    if (nResult == ERR_OK)
+        nResult = SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_PWD, nullptr), pwd);
+    // The protection buffer size must precede PROT, which some servers refuse without it.
+    if (nResult == ERR_OK && bTls)
+        nResult = SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_PBSZ, "0"), response);
+    if (nResult == ERR_OK && bTls)
+        nResult = SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_PROT, "P"), response);
+    // Image type, or a server that honours ASCII mode rewrites line ends in archives.
+    if (nResult == ERR_OK)
+        nResult = SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_TYPE, "I"), response);
+    if (nResult != ERR_OK)
+    {
+        WriteLog(LOGGER_ERROR, "Invalid login or password.", nResult);
+        return nResult;
+    }
+    ParsePWDResponse(pwd, m_strCurrentFolder);
+    m_strHomeFolder = m_strCurrentFolder;
+    return ERR_OK;
+}
+
+ErrorID CFTPSession::RestoreConnection()
+{
+    TRACED_OPERATION("ErrorID CFTPSession::RestoreConnection()");
+    std::string strFolder = m_strCurrentFolder;
+    ErrorID nResult = Reconnect();
+    if (nResult != ERR_OK)
+        return nResult;
+    return ChangeDirectory(strFolder.c_str());
+}
+
+ErrorID CFTPSession::Close()
+{
+    TRACED_OPERATION("ErrorID CFTPSession::Close()");
+    m_bClosed = true;
+    if (!IsConnected())
+        return ERR_OK;
+    CCritSecLock lock(m_lock);
+    SendRequest(CFTPRequest(CFTPRequest::REQ_QUIT, nullptr));
+    ErrorID nResult = m_pControl ? m_pControl->close() : ERR_OK;
+    m_pControl = nullptr;
+    m_pControlTls = nullptr;
+    return nResult;
+}
+
+ErrorID CFTPSession::GetCurrentDirectory(std::string& strFolder, bool bRefresh)
+{
+    TRACED_OPERATION("ErrorID CFTPSession::GetCurrentDirectory(std::string& strFolder, bool bRefresh)");
+    if (bRefresh)
+    {
+        CFTPResponse response;
+        ErrorID nResult = SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_PWD, nullptr), response);
+        if (nResult != ERR_OK)
+            return nResult;
+        ParsePWDResponse(response, m_strCurrentFolder);
+    }
+    strFolder = m_strCurrentFolder;
+    return ERR_OK;
+}
+
+ErrorID CFTPSession::ChangeDirectory(LPCTSTR szFolder)
+{
+    TRACED_OPERATION("ErrorID CFTPSession::ChangeDirectory(LPCTSTR szFolder)");
+    CFTPResponse response;
+    ErrorID nResult = SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_CWD, szFolder), response);
+    if (nResult != ERR_OK)
+        return nResult;
+    std::string strScratch;
+    return GetCurrentDirectory(strScratch, true);
+}
+
+ErrorID CFTPSession::ParsePWDResponse(const CFTPResponse& response, std::string& strFolder) const
+{
+    TRACED_OPERATION("ErrorID CFTPSession::ParsePWDResponse(const CFTPResponse& response, std::string& strFolder) const");
+    std::string s = response.wholeText;
+    size_t nLineEnd = s.find('\n');
+    if (nLineEnd != std::string::npos)
+    {
+        s.erase(nLineEnd);
+        while (!s.empty() && s.back() == '\r')
+            s.pop_back();
+    }
+    if (s.size() >= 4)
+        s.erase(0, 4);
+    size_t nQuote = s.find('"');
+    if (nQuote != std::string::npos)
+    {
+        s.erase(0, nQuote + 1);
+        size_t nLast = s.rfind('"');
+        if (nLast != std::string::npos)
+            s.erase(nLast);
+    }
+    std::string strUnquoted;
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        strUnquoted += s[i];
+        if (s[i] == '"' && i + 1 < s.size() && s[i + 1] == '"')
+            ++i;
+    }
+    for (char& c : strUnquoted)
+        if (c == '\\')
+            c = '/';
+    if (!strUnquoted.empty() && strUnquoted[0] != '/' && !m_strHomeFolder.empty() && m_strHomeFolder[0] == '/')
+        strUnquoted.insert(0, "/");
+    strFolder = AppendPathSeparator(strUnquoted, '/');
+    return ERR_OK;
+}
+
+ErrorID CFTPSession::SendRequest(const CFTPRequest& request)
+{
+    TRACED_OPERATION("ErrorID CFTPSession::SendRequest(const CFTPRequest& request)");
+    if (!IsConnected())
+        return ERR_NOT_OPEN;
+    if (!request.IsValid())
+        return ERR_INVALID_ARG;
+    CBaseSocketPtr pControl = GetControl();
+    if (!pControl)
+        return ERR_NOT_OPEN;
+    CBufferSocket* pSocket = static_cast<CBufferSocket*>(pControl.get());
+    pSocket->Drain();
+    if (request.type == CFTPRequest::REQ_PASS)
+        WriteLog(LOGGER_INFO, "PASS ***", ERR_OK);
+    else
+        WriteLog(LOGGER_INFO, request, ERR_OK);
+    return pSocket->Write(request);
+}
+
+ErrorID CFTPSession::GetResponse(CFTPResponse& response)
+{
+    TRACED_OPERATION("ErrorID CFTPSession::GetResponse(CFTPResponse& response)");
+    while (!response.Parse(m_replies))
+    {
+        CBaseSocketPtr pControl = GetControl();
+        if (!pControl || !pControl->is_valid())
+            return ERR_NOT_OPEN;
+        // A reply this long without its end is not an FTP reply; waiting on would never end.
+        if (m_replies.GetLength() > CBufferSocket::MaxBuffered)
+        {
+            m_replies.Release();
+            pControl->close();
+            return ERR_INVALID_DATA;
+        }
+        ErrorID nResult = static_cast<CBufferSocket*>(pControl.get())->Read(m_replies);
+        if (nResult != ERR_OK)
+            return nResult;
+    }
+    WriteLog(LOGGER_INFO, response.wholeText.c_str(), ERR_OK);
+    return ERR_OK;
+}
+
+ErrorID CFTPSession::SendRequestGetResponseImpl(const CFTPRequest& request, CFTPResponse& response)
+{
+    TRACED_OPERATION("ErrorID CFTPSession::SendRequestGetResponseImpl(const CFTPRequest& request, CFTPResponse& response)");
+    ErrorID nResult = SendRequest(request);
+    if (nResult == ERR_OK)
+        nResult = GetResponse(response);
+    if (nResult != ERR_OK)
+        return nResult;
+    return response.GetErrorCode(request.type);
+}
+
+ErrorID CFTPSession::SendRequestGetResponse(const CFTPRequest& request, CFTPResponse& response)
+{
+    TRACED_OPERATION("ErrorID CFTPSession::SendRequestGetResponse(const CFTPRequest& request, CFTPResponse& response)");
+    ErrorID nResult = SendRequestGetResponseImpl(request, response);
+    if (nResult == ERR_OK || IsConnected() || m_bRecovering || m_bClosed || !request.IsValid())
+        return nResult;
+    // The connection was lost: one new login, never nested, so a server that keeps dropping
+    // us cannot make us reconnect without end.
+    m_bRecovering = true;
+    nResult = RestoreConnection();
+    m_bRecovering = false;
+    if (nResult != ERR_OK)
+        return nResult;
+    return SendRequestGetResponseImpl(request, response);
+}
+
+void CFTPSession::WriteLog(LoggerEventID event, LPCTSTR szLine, ErrorID err)
+{
+    TRACED_OPERATION("void CFTPSession::WriteLog(LoggerEventID event, LPCTSTR szLine, ErrorID err)");
+    if (!m_pLog || !szLine)
+        return;
+    const char* p = szLine;
+    while (*p)
+    {
+        const char* pEnd = strchr(p, '\n');
+        std::string strLine = pEnd ? std::string(p, pEnd) : std::string(p);
+        if (!strLine.empty())
+        {
+            if (event == LOGGER_INFO)
+                m_pLog->Log(CATEGORY, strLine.c_str());
+            else
+                m_pLog->LogError(CATEGORY, strLine.c_str(), err);
+        }
+        if (!pEnd)
+            break;
+        p = pEnd + 1;
+    }
+}
+
+void CFTPSession::WriteLog(LoggerEventID event, const CBuffer& buf, ErrorID err)
+{
+    TRACED_OPERATION("void CFTPSession::WriteLog(LoggerEventID event, const CBuffer& buf, ErrorID err)");
+    if (buf.IsEmpty())
+        return;
+    std::string strText(buf.GetData(), buf.GetLength());
+    strText.resize(strlen(strText.c_str()));
+    WriteLog(event, strText.c_str(), err);
+}

@@ -1,0 +1,137 @@
+#pragma once
+// CFTPSession: one FTP client session on one server over plain FTP, implicit FTPS or explicit
+// FTPS: the control connection, login and TLS upgrade, the command exchange, the data
+// transfers and the file operations built on them. One worker thread uses a session; another
+// thread may Close it to cancel what runs.
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "foundation/Buffer.h"
+#include "foundation/CritSec.h"
+#include "foundation/ErrorID.h"
+#include "foundation/Log.h"
+#include "foundation/ProgressHandler.h"
+#include "foundation/Streams.h"
+#include "transfer/BufferSocket.h"
+#include "transfer/FTPListing.h"
+#include "transfer/FTPRequest.h"
+#include "transfer/FTPResponse.h"
+
+class CSSLSocket;
+
+// The protocol numbers of a destination that reach this class.
+enum FTPProtocol
+{
+    FTP_PROTOCOL_PLAIN = 0,
+    FTP_PROTOCOL_IMPLICIT_TLS = 2,
+    FTP_PROTOCOL_EXPLICIT_TLS = 3,
+};
+
+// Whether transfers start in passive mode: "Settings\PassiveMode" (default 1), read once.
+bool GetPassiveMode();
+// The password of anonymous logins: "Settings\AnonymousPassword", an e-mail-style default.
+std::string GetAnonymousPassword();
+
+class CFTPSession
+{
+public:
+    CFTPSession();
+    ~CFTPSession();
+    CFTPSession(const CFTPSession&) = delete;
+    CFTPSession& operator=(const CFTPSession&) = delete;
+
+    // Connection and login.
+    void Create(ILog* pLog, int nProtocol, const std::string& strUser, const std::string& strPassword,
+                const std::string& strHost, UINT nPort);
+    ErrorID Connect();
+    ErrorID RestoreConnection();
+    ErrorID Close();
+    bool IsConnected() const;
+    ErrorID GetCurrentDirectory(std::string& strFolder, bool bRefresh);
+    ErrorID ChangeDirectory(LPCTSTR szFolder);
+    ErrorID ParsePWDResponse(const CFTPResponse& response, std::string& strFolder) const;
+
+    // Command exchange.
+    ErrorID SendRequest(const CFTPRequest& request);
+    ErrorID GetResponse(CFTPResponse& response);
+    ErrorID SendRequestGetResponseImpl(const CFTPRequest& request, CFTPResponse& response);
+    ErrorID SendRequestGetResponse(const CFTPRequest& request, CFTPResponse& response);
+    void WriteLog(LoggerEventID event, LPCTSTR szLine, ErrorID err);
+    void WriteLog(LoggerEventID event, const CBuffer& buf, ErrorID err);
+
+    // Transfers and file operations.
+    ErrorID ProcessTransferRequest(IProgressHandler* pHandler, const CFTPRequest& request,
+                                   ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut);
+    ErrorID ProcessTransferRequestImpl(IProgressHandler* pHandler, const CFTPRequest& request,
+                                       ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut);
+    ErrorID ProcessTransferRequestImplPasv(IProgressHandler* pHandler, const CFTPRequest& request,
+                                           ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut);
+    ErrorID ProcessTransferRequestImplPort(IProgressHandler* pHandler, const CFTPRequest& request,
+                                           ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut);
+    ErrorID ProcessTransfer(IProgressHandler* pHandler, CBufferSocket* socket, ISerialStream64Out* pStream);
+    ErrorID ProcessTransfer(IProgressHandler* pHandler, CBufferSocket* socket, ISerialStream64In* pStream);
+    ErrorID ParsePASVReply(const CFTPResponse& response, int t[6]) const;
+    ErrorID ParsePASVReply(const CFTPResponse& response, UINT& nIP, int& nPort) const;
+    ErrorID Upload(IProgressHandler* pHandler, LPCTSTR szFileName, ISerialStream64In* pStream);
+    ErrorID Download(IProgressHandler* pHandler, LPCTSTR szFileName, ISerialStream64Out* pStream);
+    ErrorID GetList(LPCTSTR szFolder, ISerialStream64Out* pStream);
+    ErrorID GetList(LPCTSTR szFolder, CFTPListing& listing);
+    ErrorID CreatePath(LPCTSTR szFolder);
+    ErrorID CreateDirectory(LPCTSTR szFolder);
+    ErrorID DeleteFile(LPCTSTR szPath);
+    ErrorID DeleteFolder(LPCTSTR szPath);
+    ErrorID GetSize(LPCTSTR szPath, Stream64::Size& size);
+    ErrorID GetFileInfo(const std::string& szRemoteFile, CFTPListing::FileInfo& info);
+
+    bool IsPassive() const { return m_bPassive; }
+    void SetPassive(bool bPassive) { m_bPassive = bPassive; }
+
+    // How long the rest of a failed transfer's replies is waited for before the control
+    // connection is given up as out of step.
+    static const int SettleSeconds = 5;
+    // How long the server has to connect to us in active mode.
+    static const int AcceptSeconds = 5;
+
+private:
+    // The control socket as a counted reference taken under the lock, so that a Close on
+    // another thread can never free it while this thread still uses it.
+    CBaseSocketPtr GetControl() const;
+    // Connect without forgetting a Close from the user: reconnecting after it would undo the
+    // cancel that it means.
+    ErrorID Reconnect();
+    ErrorID LogIn();
+    ErrorID StartControlTls(CBufferSocket* pControl);
+    void LogCertificate(const CSSLSocket* pSocket, ErrorID nResult);
+    CBaseSocketPtr MakeDataSocket(bool bStartOnConnect) const;
+    ErrorID AcceptDataConnection(CBufferSocket* pListen, CBufferSocket* pData);
+    ErrorID FinishTransfer(CBufferSocket* pData, ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut,
+                           IProgressHandler* pHandler);
+    void SettleAfterFailure();
+    void DropControl();
+
+    std::string m_strHost;
+    UINT m_nPort;
+    std::string m_strUser;
+    std::string m_strPassword;
+    std::string m_strCurrentFolder;
+    std::string m_strHomeFolder;
+    int m_nProtocol;
+    CBaseSocketPtr m_pControl;       // a CBufferSocket
+    CBaseSocketPtr m_pControlTls;    // its CSSLSocket handler for FTPS, whose session data connections resume
+    CBuffer m_replies;
+    bool m_bPassive;
+    ILog* m_pLog;
+    mutable CCritSec m_lock;
+
+    // Set while a transfer command is out whose final reply has not been read.
+    bool m_bReplyPending;
+    // Set once a transfer loop moved bytes, so a repeated attempt must rewind its streams.
+    bool m_bDataMoved;
+    bool m_bRecovering;
+    // Close was called; cleared by the next Connect.
+    std::atomic<bool> m_bClosed;
+};
