@@ -321,12 +321,28 @@ ErrorID CFTPSession::SendRequest(const CFTPRequest& request)
     if (!pControl)
         return ERR_NOT_OPEN;
     CBufferSocket* pSocket = static_cast<CBufferSocket*>(pControl.get());
-    pSocket->Drain();
+    DrainUnasked(pSocket);
     if (request.type == CFTPRequest::REQ_PASS)
         WriteLog(LOGGER_INFO, "PASS ***", ERR_OK);
     else
         WriteLog(LOGGER_INFO, request, ERR_OK);
     return pSocket->Write(request);
+}
+
+void CFTPSession::DrainUnasked(CBufferSocket* pSocket)
+{
+    // Only what is there now: over TLS the waiting bytes may be session tickets rather than a
+    // late reply, and a read that waited for text after them would wait for the time-out.
+    char scratch[0x4000];
+    for (int nRounds = 0; nRounds < 64; ++nRounds)
+    {
+        unsigned nAvailable = 0;
+        if (pSocket->get_available(&nAvailable) != ERR_OK || nAvailable == 0)
+            return;
+        int n = pSocket->recv(scratch, (int)sizeof(scratch));
+        if (n == 0 || n == -1)
+            return;
+    }
 }
 
 ErrorID CFTPSession::GetResponse(CFTPResponse& response)

@@ -111,6 +111,7 @@ private:
     ErrorID FinishTransfer(CBufferSocket* pData, ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut,
                            IProgressHandler* pHandler);
     void SettleAfterFailure();
+    void DrainUnasked(CBufferSocket* pSocket);
     void DropControl();
 
     std::string m_strHost;

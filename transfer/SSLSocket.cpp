@@ -150,7 +150,8 @@ ErrorID CSSLSocket::close()
     if (pEngine && is_valid())
     {
         pEngine->Close();
-        DrainBeforeClose();
+        shutdown(GetSocketHandle(), SD_SEND);
+        DrainBeforeClose(*pEngine);
     }
     return CSyncSocket::close();
 }
@@ -162,7 +163,7 @@ bool CSSLSocket::PeerHasClosed()
     return CSyncSocket::wait(0, &nAvailable) == ERR_PEER_CLOSED;
 }
 
-void CSSLSocket::DrainBeforeClose()
+void CSSLSocket::DrainBeforeClose(CSslEngine& engine)
 {
     char scratch[0x4000];
     unsigned nTotal = 0;
@@ -173,13 +174,17 @@ void CSSLSocket::DrainBeforeClose()
         if (nLeft <= 0)
             break;
         unsigned nAvailable = 0;
-        ErrorID nResult = CSyncSocket::wait((nLeft + 999) / 1000, &nAvailable);
+        ErrorID nResult = m_bShort || m_received.IsEmpty() ? CSyncSocket::wait((nLeft + 999) / 1000, &nAvailable)
+                                                           : ERR_OK;
         if (nResult != ERR_OK)
             break;   // the peer closed, the time is up, or the connection broke
-        int n = CSyncSocket::recv(scratch, (int)std::min<unsigned>(sizeof(scratch), nAvailable));
-        if (n <= 0)
+        // Through the engine, which keeps the session tickets that may still come.
+        int n = -1;
+        engine.Read(scratch, (int)sizeof(scratch), &n);
+        if (n == 0 || n == -1)
             break;
-        nTotal += (unsigned)n;
+        if (n > 0)
+            nTotal += (unsigned)n;
     }
 }
 

@@ -48,7 +48,7 @@ public:
 private:
     // Reads what the peer still sends after our close_notify, so that it ends cleanly
     // instead of seeing a reset; bounded in time and bytes.
-    void DrainBeforeClose();
+    void DrainBeforeClose(CSslEngine& engine);
     bool PeerHasClosed();
 
     mutable std::mutex m_engineLock;

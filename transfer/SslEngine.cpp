@@ -2,6 +2,7 @@
 
 #include <wincrypt.h>
 
+#include <deque>
 #include <mutex>
 
 #include <openssl/err.h>
@@ -12,6 +13,9 @@
 
 namespace
 {
+
+int g_nPoolIndex = -1;
+int NewSession(SSL* ssl, SSL_SESSION* pSession);
 
 // The roots of the Windows store, so that a server with a certificate from a public
 // authority is recognised without having been seen before.
@@ -51,6 +55,8 @@ SSL_CTX* SharedContext()
         // result is read there.
         SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
         SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+        SSL_CTX_sess_set_new_cb(ctx, NewSession);
+        g_nPoolIndex = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
         LoadSystemRoots(SSL_CTX_get_cert_store(ctx));
         s_pContext = ctx;
     });
@@ -128,10 +134,60 @@ bool IsAddressText(const std::string& strHost)
     return strHost.find_first_not_of("0123456789.") == std::string::npos;
 }
 
+// The sessions a control connection and its data connections received. A TLS 1.3 server
+// may accept each ticket once only, so every data connection takes a fresh one, and the
+// tickets that servers send on data connections are gathered here for the next ones.
+struct SessionPool
+{
+    std::mutex lock;
+    std::deque<SSL_SESSION*> sessions;
+
+    ~SessionPool()
+    {
+        for (SSL_SESSION* p : sessions)
+            SSL_SESSION_free(p);
+    }
+    void Add(SSL_SESSION* pSession)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        sessions.push_back(pSession);
+        while (sessions.size() > 8)
+        {
+            SSL_SESSION_free(sessions.front());
+            sessions.pop_front();
+        }
+    }
+    // The newest session; the last one is kept so that a server which allows reuse (TLS 1.2)
+    // can always be offered one. The caller frees the returned reference.
+    SSL_SESSION* Take()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (sessions.empty())
+            return nullptr;
+        SSL_SESSION* p = sessions.back();
+        if (sessions.size() > 1)
+            sessions.pop_back();
+        else
+            SSL_SESSION_up_ref(p);
+        return p;
+    }
+};
+
+int NewSession(SSL* ssl, SSL_SESSION* pSession)
+{
+    auto* pPool = static_cast<std::shared_ptr<SessionPool>*>(SSL_get_ex_data(ssl, g_nPoolIndex));
+    if (!pPool || !*pPool)
+        return 0;
+    (*pPool)->Add(pSession);
+    return 1;   // the pool keeps the reference
+}
+
 } // namespace
 
 struct CSslEngine::Impl
 {
+    std::shared_ptr<SessionPool> pool = std::make_shared<SessionPool>();
+    bool closing = false;
     mutable std::mutex lock;
     SSL* ssl = nullptr;
     std::string host;
@@ -206,8 +262,10 @@ void CSslEngine::ResumeFrom(const CSslEngine& control)
     UINT port = 0;
     {
         std::lock_guard<std::mutex> guard(control.m_p->lock);
-        if (control.m_p->ssl)
+        pSession = control.m_p->pool->Take();
+        if (!pSession && control.m_p->ssl)
             pSession = SSL_get1_session(control.m_p->ssl);
+        m_p->pool = control.m_p->pool;
         expected = control.m_p->fingerprint;
         host = control.m_p->host;
         port = control.m_p->port;
@@ -241,6 +299,7 @@ HRESULT CSslEngine::Attach(ISslEngineCallback* pCallback)
         SSL_set_tlsext_host_name(ssl, m_p->host.c_str());
     if (m_p->resume)
         SSL_set_session(ssl, m_p->resume);
+    SSL_set_ex_data(ssl, g_nPoolIndex, &m_p->pool);
     m_p->ssl = ssl;
     return S_OK;
 }
@@ -286,7 +345,7 @@ HRESULT CSslEngine::Read(char* pBuffer, int nSize, int* pResult)
 {
     std::lock_guard<std::mutex> guard(m_p->lock);
     *pResult = -1;
-    if (!m_p->established || nSize < 0)
+    if ((!m_p->established && !m_p->closing) || nSize < 0)
         return E_FAIL;
     ERR_clear_error();
     size_t got = 0;
@@ -339,6 +398,7 @@ HRESULT CSslEngine::Close()
         // Sends our close_notify; the peer's answer is read by the socket while it drains.
         SSL_shutdown(m_p->ssl);
         m_p->established = false;
+        m_p->closing = true;
     }
     return S_OK;
 }

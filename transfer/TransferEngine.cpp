@@ -1,3 +1,4 @@
+#include <winsock2.h>   // before any windows.h, for the socket-based engines included below
 #include "transfer/TransferEngine.h"
 #include "transfer/LocalTransferEngine.h"
 #include "foundation/Tracer.h"

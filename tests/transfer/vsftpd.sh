@@ -2,14 +2,14 @@
 # Starts or stops the vsftpd servers of the FTP tests, on 127.0.0.1 at ports counted from
 # VK_PORT_BASE: +1 plain, +2 explicit FTPS, +3 implicit FTPS, +4 plain with ASCII mode honoured,
 # +5 active mode only. Passive ranges lie at +10..+39.
-#   vsftpd.sh start|stop RUNTIME_DIR
-# The test user, its password and the folders are those of tests/transfer/FtpTestServer.h.
+# The port base is written to RUNTIME_DIR/port-base: wine hides VK_* variables from the tests.
+#   vsftpd.sh start|stop RUNTIME_DIR [USER PASSWORD]
 set -euo pipefail
 action="$1"
 run="$2"
+user="${3:-vkftptest}"
+password="${4:-}"
 base="${VK_PORT_BASE:-47000}"
-user=vkftptest
-password='Vk-ftp-test-1'
 
 stop() {
     for pidfile in "$run"/*.pid; do
@@ -50,6 +50,8 @@ local_enable=YES
 write_enable=YES
 local_umask=022
 local_root=$run/home
+chroot_local_user=YES
+allow_writeable_chroot=YES
 anonymous_enable=YES
 anon_root=$run/anon
 no_anon_password=YES
@@ -77,6 +79,7 @@ tls_lines=(ssl_enable=YES "rsa_cert_file=$run/server.pem" "rsa_private_key_file=
 start() {
     stop
     mkdir -p "$run/empty" "$run/home" "$run/anon"
+    echo "$base" >"$run/port-base"
     chmod 755 "$run" "$run/empty" "$run/anon"
     ensure_user
     chown "$user" "$run/home"

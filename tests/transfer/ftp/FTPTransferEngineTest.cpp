@@ -1,0 +1,235 @@
+// The FTP transfer engine against real vsftpd servers: plain FTP, explicit and implicit FTPS,
+// a server that honours ASCII mode, and one that allows active mode only.
+#include "VsftpdPeer.h"
+
+#include "transfer/BaseSocket.h"
+#include "transfer/CertificateTrust.h"
+#include "transfer/FTPTransferEngine.h"
+#include "transfer/SslEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace vsftpd;
+
+namespace
+{
+class CapturedLog : public ILog
+{
+public:
+    void Separator(int) override {}
+    void Write(int nKind, int, const char* pszText) override { lines.push_back(std::to_string(nKind) + " " + pszText); }
+    bool Has(const std::string& strPart) const
+    {
+        for (const auto& line : lines)
+            if (line.find(strPart) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+};
+
+class FTPServers : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        CBaseSocket::WSAStartup();
+        // The servers' certificate is trusted afresh by each run.
+        for (unsigned n = 1; n <= 5; ++n)
+            CCertificateTrust::Forget("127.0.0.1", PortBase() + n);
+    }
+};
+const auto* g_servers = ::testing::AddGlobalTestEnvironment(new FTPServers);
+
+const Server g_allServers[] = {Plain, Explicit, Implicit, Ascii, ActiveOnly};
+
+std::string ServerName(Server n)
+{
+    switch (n)
+    {
+    case Plain: return "Plain";
+    case Explicit: return "ExplicitTls";
+    case Implicit: return "ImplicitTls";
+    case Ascii: return "AsciiMode";
+    default: return "ActiveOnly";
+    }
+}
+} // namespace
+
+class FTPTransferEngineOnServer : public ::testing::TestWithParam<Server>
+{
+};
+
+TEST_P(FTPTransferEngineOnServer, FilesSurviveUploadAndDownloadByteForByte)
+{
+    const std::string strName = ServerName(GetParam());
+    const std::string strLocal = TempFolder(("ftp-rt-" + strName).c_str());
+    CapturedLog log;
+    CFTPTransferEngine engine;
+    ASSERT_EQ(ERR_OK, engine.Create(&log, Host(GetParam())));
+    std::string strHome;
+    engine.GetHomeFolder(strHome);
+    EXPECT_EQ("/", strHome);
+
+    struct Case { const char* name; size_t size; };
+    const Case cases[] = {{"empty.bin", 0}, {"small.enc", 1000}, {"large.zip", 700000}};
+    const std::string strRemoteFolder = "/rt-" + strName + "/deep/er/";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string strData = TestBytes(c.size, (unsigned)c.size + 7);
+        ASSERT_TRUE(WriteLocalFile(strLocal + c.name, strData));
+        ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, strLocal + c.name, strRemoteFolder + c.name));
+        EXPECT_TRUE(ReadLocalFile(HomeFolder() + "\\rt-" + strName + "\\deep\\er\\" + c.name) == strData);
+
+        const std::string strBack = strLocal + "back\\" + c.name;
+        ASSERT_EQ(ERR_OK, engine.DownloadFile(nullptr, strBack, strRemoteFolder + c.name));
+        EXPECT_TRUE(ReadLocalFile(strBack) == strData);
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(CFTPTransferEngine::PartialName(strBack).c_str()));
+
+        CFTPListing::FileInfo info;
+        ASSERT_EQ(ERR_OK, engine.GetFileInfo(strRemoteFolder + c.name, info));
+        EXPECT_EQ(c.name, info.strName);
+        EXPECT_EQ(c.size, info.nSize);
+    }
+
+    CFTPListing listing;
+    ASSERT_EQ(ERR_OK, engine.GetList(strRemoteFolder, listing));
+    EXPECT_EQ(3u, listing.lstFiles.size());
+
+    for (const Case& c : cases)
+        EXPECT_EQ(ERR_OK, engine.DeleteFile(strRemoteFolder + c.name));
+    EXPECT_EQ(ERR_OK, engine.DeleteFolder("/rt-" + strName + "/deep/er/"));
+    EXPECT_EQ(ERR_OK, engine.DeleteFolder("/rt-" + strName + "/deep/"));
+    EXPECT_EQ(ERR_OK, engine.DeleteFolder("/rt-" + strName + "/"));
+    EXPECT_EQ(ERR_OK, engine.Close());
+    EXPECT_TRUE(log.Has("0 TYPE I"));
+    if (GetParam() == Explicit || GetParam() == Implicit)
+    {
+        EXPECT_TRUE(log.Has("0 PBSZ 0"));
+        EXPECT_TRUE(log.Has("0 PROT P"));
+    }
+    EXPECT_TRUE(log.Has("0 PASS ***"));
+    EXPECT_FALSE(log.Has(VK_VSFTPD_PASSWORD));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModes, FTPTransferEngineOnServer, ::testing::ValuesIn(g_allServers),
+                         [](const ::testing::TestParamInfo<Server>& info) { return ServerName(info.param); });
+
+TEST(FTPTransferEngine, ActiveOnlyServerMakesTheSessionStayInActiveMode)
+{
+    CFTPSession session;
+    const HostInfo host = Host(ActiveOnly);
+    session.Create(nullptr, host.nProtocol, host.strUser, host.strPassword, host.strHost, (UINT)host.nPort);
+    ASSERT_EQ(ERR_OK, session.Connect());
+    ASSERT_TRUE(session.IsPassive());
+    CFTPListing listing;
+    ASSERT_EQ(ERR_OK, session.GetList("/", listing));
+    EXPECT_FALSE(session.IsPassive());
+    EXPECT_EQ(ERR_OK, session.GetList("/", listing));
+    EXPECT_FALSE(session.IsPassive());
+}
+
+TEST(FTPTransferEngine, ChangedServerCertificateIsRefused)
+{
+    for (Server nServer : {Explicit, Implicit})
+    {
+        SCOPED_TRACE(ServerName(nServer));
+        const HostInfo host = Host(nServer);
+        ASSERT_TRUE(CCertificateTrust::Set(host.strHost, (UINT)host.nPort, std::string(64, 'a')));
+        CapturedLog log;
+        CFTPTransferEngine engine;
+        EXPECT_EQ(ERR_TLS_CERTIFICATE_CHANGED, engine.Create(&log, host));
+        EXPECT_TRUE(log.Has("not the one trusted before"));
+        EXPECT_FALSE(log.Has("USER"));
+        // Once the user removes the old fingerprint, the server is trusted again.
+        ASSERT_TRUE(CCertificateTrust::Forget(host.strHost, (UINT)host.nPort));
+        CapturedLog logAgain;
+        CFTPTransferEngine again;
+        EXPECT_EQ(ERR_OK, again.Create(&logAgain, host));
+        EXPECT_TRUE(logAgain.Has("is trusted from now on"));
+        again.Close();
+    }
+}
+
+TEST(FTPTransferEngine, AnonymousLoginReadsButCannotWrite)
+{
+    const std::string strLocal = TempFolder("ftp-anon");
+    CFTPTransferEngine engine;
+    ASSERT_EQ(ERR_OK, engine.Create(nullptr, Host(Plain, true)));
+    ASSERT_EQ(ERR_OK, engine.DownloadFile(nullptr, strLocal + "readme.txt", "/readme.txt"));
+    EXPECT_EQ("read-only area\n", ReadLocalFile(strLocal + "readme.txt"));
+    EXPECT_NE(ERR_OK, engine.UploadFile(nullptr, strLocal + "readme.txt", "/copy.txt"));
+    engine.Close();
+}
+
+TEST(FTPTransferEngine, FailedDownloadKeepsTheOriginalAndReadOnlyOriginalIsReplaced)
+{
+    const std::string strLocal = TempFolder("ftp-keep");
+    const std::string strTarget = strLocal + "target.txt";
+    ASSERT_TRUE(WriteLocalFile(strTarget, "original"));
+    SetFileAttributesA(strTarget.c_str(), FILE_ATTRIBUTE_READONLY);
+    CFTPTransferEngine engine;
+    ASSERT_EQ(ERR_OK, engine.Create(nullptr, Host(Plain)));
+    EXPECT_EQ(ERR_FTP_REPLY, engine.DownloadFile(nullptr, strTarget, "/no-such-file.txt"));
+    EXPECT_EQ("original", ReadLocalFile(strTarget));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(CFTPTransferEngine::PartialName(strTarget).c_str()));
+
+    ASSERT_TRUE(WriteLocalFile(strLocal + "new.txt", "replacement"));
+    ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, strLocal + "new.txt", "/keep/new.txt"));
+    ASSERT_EQ(ERR_OK, engine.DownloadFile(nullptr, strTarget, "/keep/new.txt"));
+    EXPECT_EQ("replacement", ReadLocalFile(strTarget));
+    EXPECT_EQ(ERR_INVALID_ARG, engine.DownloadFile(nullptr, "bare-name.txt", "/keep/new.txt"));
+    engine.DeleteFile("/keep/new.txt");
+    engine.DeleteFolder("/keep/");
+    engine.Close();
+}
+
+TEST(FTPTransferEngine, WrongPasswordIsReportedAsLoginFailure)
+{
+    HostInfo host = Host(Plain);
+    host.strPassword = "wrong";
+    CapturedLog log;
+    CFTPTransferEngine engine;
+    EXPECT_EQ(ERR_FTP_REPLY, engine.Create(&log, host));
+    EXPECT_TRUE(log.Has("Invalid login or password."));
+    std::string strHome = "x";
+    engine.GetHomeFolder(strHome);
+    EXPECT_EQ("", strHome);
+}
+
+TEST(FTPTransferEngine, CloseFromAnotherThreadCancelsAnUpload)
+{
+    const std::string strLocal = TempFolder("ftp-cancel");
+    ASSERT_TRUE(WriteLocalFile(strLocal + "big.bin", TestBytes(40 << 20, 3)));
+    for (Server nServer : {Plain, Explicit})
+    {
+        SCOPED_TRACE(ServerName(nServer));
+        CFTPTransferEngine engine;
+        ASSERT_EQ(ERR_OK, engine.Create(nullptr, Host(nServer)));
+        struct Closer : IProgressHandler
+        {
+            CFTPTransferEngine* pEngine = nullptr;
+            std::thread thread;
+            void SetProgress(uint64_t nDone) override
+            {
+                if (nDone > (1 << 20) && !thread.joinable())
+                    thread = std::thread([this] { pEngine->Close(); });
+            }
+            void SetTotal(uint64_t) override {}
+            uint64_t GetProgress() override { return 0; }
+            uint64_t GetTotal() override { return 0; }
+            void Begin() override {}
+            void End() override {}
+            void SetText(const std::string&) override {}
+        } closer;
+        closer.pEngine = &engine;
+        EXPECT_EQ(ERR_CANCELLED, engine.UploadFile(&closer, strLocal + "big.bin", "/cancelled.bin"));
+        if (closer.thread.joinable())
+            closer.thread.join();
+        EXPECT_EQ(ERR_NOT_OPEN, engine.DeleteFile("/cancelled.bin"));
+    }
+}

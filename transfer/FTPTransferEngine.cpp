@@ -1,0 +1,124 @@
+#include "transfer/FTPTransferEngine.h"
+
+#include "foundation/FileStream.h"
+#include "foundation/FileUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/Tracer.h"
+
+namespace
+{
+bool g_bSizeUsable = true;
+}
+
+bool CFTPTransferEngine::IsSizeUsable() { return g_bSizeUsable; }
+void CFTPTransferEngine::SetSizeUsable(bool bUsable) { g_bSizeUsable = bUsable; }
+
+std::string CFTPTransferEngine::PartialName(const std::string& strLocalPath)
+{
+    return strLocalPath + ".vkpart";
+}
+
+ErrorID CFTPTransferEngine::Create(ILog* pLog, const HostInfo& info)
+{
+    TRACED_OPERATION("ErrorID Create(ILog* pLog, const HostInfo& info)");
+    m_session.Create(pLog, info.nProtocol, info.strUser, info.strPassword, info.strHost, (UINT)info.nPort);
+    ErrorID nResult = m_session.Connect();
+    if (nResult == ERR_OK)
+        m_session.GetCurrentDirectory(m_strHomeFolder, false);
+    return nResult;
+}
+
+ErrorID CFTPTransferEngine::Close()
+{
+    TRACED_OPERATION("ErrorID Close()");
+    return m_session.Close();
+}
+
+ErrorID CFTPTransferEngine::UploadFile(IProgressHandler* pHandler, const std::string& strLocalPath,
+                                       const std::string& strRemotePath)
+{
+    TRACED_OPERATION("ErrorID UploadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const std::string& strRemotePath)");
+    CFileStream file;
+    ErrorID nResult = file.Create(strLocalPath.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, NULL);
+    if (nResult != ERR_OK)
+        return nResult;
+    return m_session.Upload(pHandler, strRemotePath.c_str(), &file);
+}
+
+ErrorID CFTPTransferEngine::DownloadFile(IProgressHandler* pHandler, const std::string& strLocalPath,
+                                         const std::string& strRemotePath)
+{
+    TRACED_OPERATION("ErrorID DownloadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const std::string& strRemotePath)");
+    std::string strTarget = RemovePathSeparator(strLocalPath, '\\');
+    std::string strFolder = GetFolderPart(strTarget);
+    if (strFolder.empty())
+        return ERR_INVALID_ARG;
+    ErrorID nResult = CreateFolderPath(strFolder);
+    if (nResult != ERR_OK)
+        return nResult;
+    const std::string strPartial = PartialName(strTarget);
+    DeleteFileForce(strPartial);
+    {
+        CFileStream file;
+        nResult = file.Create(strPartial.c_str(), GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+        if (nResult != ERR_OK)
+            return nResult;
+        nResult = m_session.Download(pHandler, strRemotePath.c_str(), &file);
+    }
+    if (nResult == ERR_OK)
+    {
+        // Also replaces a read-only original.
+        nResult = DeleteFileForce(strTarget);
+        if (nResult == ERR_OK && !MoveFileExA(strPartial.c_str(), strTarget.c_str(), MOVEFILE_REPLACE_EXISTING))
+            nResult = LastErrorID();
+    }
+    if (nResult != ERR_OK)
+        DeleteFileForce(strPartial);
+    return nResult;
+}
+
+ErrorID CFTPTransferEngine::GetFileInfo(const std::string& strRemotePath, CFTPListing::FileInfo& info)
+{
+    TRACED_OPERATION("ErrorID GetFileInfo(const std::string& strRemotePath, CFTPListing::FileInfo& info)");
+    if (g_bSizeUsable)
+    {
+        ErrorID nResult = m_session.GetFileInfo(strRemotePath, info);
+        if (nResult != ERR_FTP_NOT_UNDERSTOOD)
+            return nResult;
+        g_bSizeUsable = false;
+    }
+    CFTPListing listing;
+    ErrorID nResult = m_session.GetList(strRemotePath.c_str(), listing);
+    if (nResult != ERR_OK)
+        return nResult;
+    if (listing.lstFiles.empty())
+        return ERR_MISSING;
+    info = listing.lstFiles.front();
+    return ERR_OK;
+}
+
+ErrorID CFTPTransferEngine::DeleteFile(const std::string& strRemotePath)
+{
+    TRACED_OPERATION("ErrorID DeleteFile(const std::string& strRemotePath)");
+    return m_session.DeleteFile(strRemotePath.c_str());
+}
+
+ErrorID CFTPTransferEngine::DeleteFolder(const std::string& strRemotePath)
+{
+    TRACED_OPERATION("ErrorID DeleteFolder(const std::string& strRemotePath)");
+    return m_session.DeleteFolder(strRemotePath.c_str());
+}
+
+ErrorID CFTPTransferEngine::GetList(const std::string& strRemotePath, CFTPListing& listing)
+{
+    TRACED_OPERATION("ErrorID GetList(const std::string& strRemotePath, CFTPListing& listing)");
+    return m_session.GetList(strRemotePath.c_str(), listing);
+}
+
+ErrorID CFTPTransferEngine::GetHomeFolder(std::string& strFolder)
+{
+    strFolder = m_strHomeFolder;
+    return ERR_OK;
+}

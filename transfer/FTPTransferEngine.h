@@ -1,0 +1,38 @@
+#pragma once
+// CFTPTransferEngine: a destination on an FTP or FTPS server, over one CFTPSession. This layer
+// adds the local side of every transfer and the choice between SIZE and LIST for one file.
+
+#include "transfer/FTPSession.h"
+#include "transfer/TransferEngineInterface.h"
+
+class CFTPTransferEngine : public ITransferEngine
+{
+public:
+    CFTPTransferEngine() {}
+
+    ErrorID Create(ILog* pLog, const HostInfo& info) override;
+    ErrorID Close() override;
+    ErrorID UploadFile(IProgressHandler* pHandler, const std::string& strLocalPath,
+                       const std::string& strRemotePath) override;
+    // Downloads into a new file beside the target and replaces the target only when the whole
+    // file has come, so a failed restore leaves the original in place.
+    ErrorID DownloadFile(IProgressHandler* pHandler, const std::string& strLocalPath,
+                         const std::string& strRemotePath) override;
+    ErrorID GetFileInfo(const std::string& strRemotePath, CFTPListing::FileInfo& info) override;
+    ErrorID DeleteFile(const std::string& strRemotePath) override;
+    ErrorID DeleteFolder(const std::string& strRemotePath) override;
+    ErrorID GetList(const std::string& strRemotePath, CFTPListing& listing) override;
+    ErrorID GetHomeFolder(std::string& strFolder) override;
+
+    // Whether SIZE is still tried: cleared for the whole process by the first server that
+    // does not know the command.
+    static bool IsSizeUsable();
+    static void SetSizeUsable(bool bUsable);
+
+    // The name of the partial file of a download into strLocalPath.
+    static std::string PartialName(const std::string& strLocalPath);
+
+private:
+    CFTPSession m_session;
+    std::string m_strHomeFolder;
+};
