@@ -37,7 +37,8 @@ public:
     void SetUp() override
     {
         CBaseSocket::WSAStartup();
-        // The servers' certificate is trusted afresh by each run.
+        // The servers' certificate is trusted afresh by each run (the runtime folder, and with
+        // it the certificate, may be new while the registry is not).
         for (unsigned n = 1; n <= 5; ++n)
             CCertificateTrust::Forget("127.0.0.1", PortBase() + n);
     }
@@ -138,7 +139,10 @@ TEST(FTPTransferEngine, ChangedServerCertificateIsRefused)
     for (Server nServer : {Explicit, Implicit})
     {
         SCOPED_TRACE(ServerName(nServer));
-        const HostInfo host = Host(nServer);
+        // Its own name for the server, so that other test programs running at the same time
+        // keep trusting 127.0.0.1.
+        HostInfo host = Host(nServer);
+        host.strHost = "localhost";
         ASSERT_TRUE(CCertificateTrust::Set(host.strHost, (UINT)host.nPort, std::string(64, 'a')));
         CapturedLog log;
         CFTPTransferEngine engine;
