@@ -1,0 +1,469 @@
+#include "foundation/SharedMemChannel.h"
+
+#include "foundation/SecurityAttributes.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+const char* const NAME_MAPPING = "shared_mem";
+const char* const NAME_CLIENT_EVENT = "client_event";
+const char* const NAME_SERVER_EVENT = "server_event";
+const char* const LARGE_NAME_HEAD = "shared_mem_";
+const size_t LARGE_NAME_LENGTH = 19;
+// A payload whose total would not fit the signed 32-bit word of the block.
+const uint32_t MAX_LARGE_PAYLOAD = 0x7FFFFFFB;
+// Names already taken (the peer may still hold one made in the same millisecond) are skipped;
+// this many tries is far beyond what two processes can hold at once.
+const DWORD LARGE_NAME_TRIES = 4096;
+
+int32_t ReadWord(const uint8_t* pView, size_t nOffset)
+{
+    int32_t nValue;
+    memcpy(&nValue, pView + nOffset, sizeof(nValue));
+    return nValue;
+}
+
+void WriteWord(uint8_t* pView, size_t nOffset, int32_t nValue)
+{
+    memcpy(pView + nOffset, &nValue, sizeof(nValue));
+}
+
+// Reads exactly nSize bytes of the message; a stream that delivers fewer fails the send.
+ErrorID ReadMessage(ISerialStream64RandomIn& message, uint8_t* pTarget, uint32_t nSize)
+{
+    Stream64::Size nRead = 0;
+    ErrorID nResult = message.Read(pTarget, nSize, &nRead);
+    if (nResult != 0 && !(nResult == ERR_END_OF_DATA && nRead == nSize))
+        return nResult;
+    return nRead == nSize ? 0 : ERR_SHORT_TRANSFER;
+}
+
+ErrorID WritePayload(ISerialStream64RandomOut& out, const uint8_t* pData, uint32_t nSize)
+{
+    Stream64::Size nWritten = 0;
+    ErrorID nResult = out.Write(pData, nSize, &nWritten);
+    if (nResult != 0)
+        return nResult;
+    return nWritten == nSize ? 0 : ERR_SHORT_TRANSFER;
+}
+
+// The 8-byte payload of a control block. Close sends one, so it must not allocate or throw.
+class CControlPayload : public ISerialStream64RandomIn
+{
+public:
+    explicit CControlPayload(int32_t nCode) : m_nPosition(0)
+    {
+        WriteWord(m_bytes, 0, CHANNEL_CONTROL_BLOCK);
+        WriteWord(m_bytes, 4, nCode);
+    }
+    ErrorID Read(void* pBuffer, Stream64::Size nWanted, Stream64::Size* pRead) override
+    {
+        Stream64::Size nCount = sizeof(m_bytes) - m_nPosition;
+        if (nWanted < nCount)
+            nCount = nWanted;
+        memcpy(pBuffer, m_bytes + m_nPosition, (size_t)nCount);
+        m_nPosition += (uint32_t)nCount;
+        *pRead = nCount;
+        return nCount == nWanted ? 0 : ERR_END_OF_DATA;
+    }
+    ErrorID GetSize(Stream64::Size& nSize) override
+    {
+        nSize = sizeof(m_bytes);
+        return 0;
+    }
+    ErrorID GetPosition(Stream64::Size& nPosition) override
+    {
+        nPosition = m_nPosition;
+        return 0;
+    }
+    ErrorID Seek(Stream64::Offset, uint32_t) override { return ERR_NOT_SUPPORTED; }
+
+private:
+    uint8_t m_bytes[8];
+    uint32_t m_nPosition;
+};
+
+// The bytes a view really covers: the mapping's size rounded up to whole pages.
+SIZE_T ViewSize(const void* pView)
+{
+    MEMORY_BASIC_INFORMATION info;
+    if (::VirtualQuery(pView, &info, sizeof(info)) != sizeof(info))
+        return 0;
+    return info.RegionSize;
+}
+
+} // namespace
+
+std::string MakeLargeMessageName(DWORD dwTick)
+{
+    char szName[32];
+    snprintf(szName, sizeof(szName), "shared_mem_%08lx", (unsigned long)dwTick);
+    return szName;
+}
+
+bool IsLargeMessageName(const std::string& strName)
+{
+    if (strName.size() != LARGE_NAME_LENGTH || strName.compare(0, strlen(LARGE_NAME_HEAD), LARGE_NAME_HEAD) != 0)
+        return false;
+    for (size_t i = strlen(LARGE_NAME_HEAD); i < strName.size(); ++i)
+    {
+        char c = strName[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+CSharedMemChannel::CSharedMemChannel()
+    : m_bClient(false), m_pView(nullptr), m_pLargeView(nullptr), m_pObserver(nullptr), m_bClosed(false),
+      m_dwReplyTimeout(CHANNEL_REPLY_TIMEOUT_MS)
+{
+}
+
+CSharedMemChannel::~CSharedMemChannel()
+{
+    Close();
+}
+
+ErrorID CSharedMemChannel::Open(bool bClient)
+{
+    CCritSecLock lock(m_lock);
+    UnmapMain();
+    m_bClosed = false;
+    if (!m_hAbortEvent.CreateEvent(nullptr, TRUE, FALSE, nullptr))
+        return LastErrorID();
+    m_bClient = bClient;
+
+    ErrorID nResult = bClient ? OpenClientObjects() : CreateServerObjects();
+    if (nResult != 0)
+        return nResult;
+
+    m_pView = static_cast<uint8_t*>(::MapViewOfFile(m_hMapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    if (m_pView == nullptr)
+    {
+        nResult = LastErrorID();
+        Close();
+        return nResult;
+    }
+    return 0;
+}
+
+ErrorID CSharedMemChannel::OpenClientObjects()
+{
+    m_hClientEvent.Attach(::OpenEventA(EVENT_ALL_ACCESS, FALSE, ObjectName(NAME_CLIENT_EVENT).c_str()));
+    if (!m_hClientEvent.IsValid())
+        return LastErrorID();
+    m_hServerEvent.Attach(::OpenEventA(EVENT_ALL_ACCESS, FALSE, ObjectName(NAME_SERVER_EVENT).c_str()));
+    if (!m_hServerEvent.IsValid())
+        return LastErrorID();
+    m_hMapping.Attach(::OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, ObjectName(NAME_MAPPING).c_str()));
+    if (!m_hMapping.IsValid())
+        return LastErrorID();
+    // A signal left from an earlier conversation must not pass for the answer to this one.
+    ::ResetEvent(m_hClientEvent);
+    ::ResetEvent(m_hServerEvent);
+    return 0;
+}
+
+ErrorID CSharedMemChannel::CreateServerObjects()
+{
+    CSecurityAttributes eventAttributes;
+    CSecurityAttributes mappingAttributes;
+    SECURITY_ATTRIBUTES* pEventAttributes =
+        BuildProcessUserAttributes(eventAttributes, EVENT_ALL_ACCESS) ? eventAttributes.Get() : nullptr;
+    SECURITY_ATTRIBUTES* pMappingAttributes =
+        BuildProcessUserAttributes(mappingAttributes, FILE_MAP_ALL_ACCESS) ? mappingAttributes.Get() : nullptr;
+
+    // A server without its events would fail every receive at once: refuse to open instead.
+    ErrorID nResult = 0;
+    if (!m_hClientEvent.CreateEvent(pEventAttributes, FALSE, FALSE, ObjectName(NAME_CLIENT_EVENT).c_str()) ||
+        !m_hServerEvent.CreateEvent(pEventAttributes, FALSE, FALSE, ObjectName(NAME_SERVER_EVENT).c_str()))
+        nResult = LastErrorID();
+    else
+    {
+        m_hMapping.Attach(::CreateFileMappingA(INVALID_HANDLE_VALUE, pMappingAttributes, PAGE_READWRITE, 0,
+                                               CHANNEL_MAPPING_SIZE, ObjectName(NAME_MAPPING).c_str()));
+        if (!m_hMapping.IsValid())
+            nResult = LastErrorID();
+    }
+    if (nResult != 0)
+    {
+        m_hClientEvent.Close();
+        m_hServerEvent.Close();
+        m_hMapping.Close();
+    }
+    return nResult;
+}
+
+ErrorID CSharedMemChannel::Close()
+{
+    CCritSecLock lock(m_lock);
+    m_bClosed = true;
+    if (m_pView != nullptr)
+        SendControl(CHANNEL_CODE_CLOSING);
+    if (m_hAbortEvent.IsValid())
+        ::SetEvent(m_hAbortEvent);
+    UnmapMain();
+    m_hMapping.Close();
+    m_hClientEvent.Close();
+    m_hServerEvent.Close();
+    ReleaseLarge();
+    return 0;
+}
+
+void CSharedMemChannel::UnmapMain()
+{
+    if (m_pView != nullptr)
+        ::UnmapViewOfFile(m_pView);
+    m_pView = nullptr;
+}
+
+ErrorID CSharedMemChannel::SendControl(int32_t nCode)
+{
+    CControlPayload payload(nCode);
+    return Send(payload);
+}
+
+ErrorID CSharedMemChannel::Send(ISerialStream64RandomIn& message)
+{
+    CCritSecLock lock(m_lock);
+    if (m_pView == nullptr)
+        return ERR_NOT_OPEN;
+    if (m_bClient && !m_bClosed && PeerClosed())
+    {
+        NotifyClosed(true);
+        return 1;
+    }
+
+    Stream64::Size nSize = 0;
+    ErrorID nResult = message.GetSize(nSize);
+    if (nResult != 0)
+        return nResult;
+    if (nSize > MAX_LARGE_PAYLOAD)
+        return ERR_INVALID_ARG;
+
+    if (nSize <= CHANNEL_MAX_INLINE_PAYLOAD)
+        nResult = WriteInline(message, (uint32_t)nSize);
+    else
+    {
+        std::string strName;
+        nResult = WriteLarge(message, (uint32_t)nSize, strName);
+        if (nResult == 0)
+        {
+            WriteWord(m_pView, 0, (int32_t)(strName.size() + 12));
+            WriteWord(m_pView, 4, CHANNEL_LARGE_BLOCK);
+            WriteWord(m_pView, 8, (int32_t)strName.size());
+            memcpy(m_pView + 12, strName.data(), strName.size());
+        }
+    }
+    if (nResult != 0)
+        return nResult;
+
+    ::SetEvent(m_bClient ? m_hClientEvent : m_hServerEvent);
+    return 0;
+}
+
+ErrorID CSharedMemChannel::WriteInline(ISerialStream64RandomIn& message, uint32_t nSize)
+{
+    WriteWord(m_pView, 0, (int32_t)(nSize + 4));
+    return ReadMessage(message, m_pView + 4, nSize);
+}
+
+ErrorID CSharedMemChannel::WriteLarge(ISerialStream64RandomIn& message, uint32_t nSize, std::string& strName)
+{
+    ReleaseLarge();
+    ErrorID nResult = CreateLargeMapping(nSize + 4, strName);
+    if (nResult != 0)
+        return nResult;
+    WriteWord(m_pLargeView, 0, (int32_t)(nSize + 4));
+    nResult = ReadMessage(message, m_pLargeView + 4, nSize);
+    if (nResult != 0)
+        ReleaseLarge();
+    return nResult;
+}
+
+// A name formed from the tick count may still be held by the peer (a message of the same
+// millisecond); opening that older, smaller mapping would let the write run past its end.
+ErrorID CSharedMemChannel::CreateLargeMapping(uint32_t nSize, std::string& strName)
+{
+    DWORD dwTick = ::GetTickCount();
+    for (DWORD i = 0; i < LARGE_NAME_TRIES; ++i)
+    {
+        strName = MakeLargeMessageName(dwTick + i);
+        ErrorID nResult = OpenLarge(nSize, strName, false);
+        if (nResult != ErrorFromWin32(ERROR_ALREADY_EXISTS))
+            return nResult;
+    }
+    return ErrorFromWin32(ERROR_ALREADY_EXISTS);
+}
+
+ErrorID CSharedMemChannel::OpenLarge(uint32_t nSize, const std::string& strName, bool bOpen)
+{
+    if (bOpen)
+        m_hLargeMapping.Attach(::OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, strName.c_str()));
+    else
+    {
+        // The same one-account access list as the main mapping, and never inherited.
+        CSecurityAttributes attributes;
+        SECURITY_ATTRIBUTES* pAttributes =
+            BuildProcessUserAttributes(attributes, FILE_MAP_ALL_ACCESS) ? attributes.Get() : nullptr;
+        m_hLargeMapping.Attach(
+            ::CreateFileMappingA(INVALID_HANDLE_VALUE, pAttributes, PAGE_READWRITE, 0, nSize, strName.c_str()));
+        if (m_hLargeMapping.IsValid() && ::GetLastError() == ERROR_ALREADY_EXISTS)
+        {
+            m_hLargeMapping.Close();
+            return ErrorFromWin32(ERROR_ALREADY_EXISTS);
+        }
+    }
+    if (!m_hLargeMapping.IsValid())
+        return LastErrorID();
+
+    m_pLargeView = static_cast<uint8_t*>(::MapViewOfFile(m_hLargeMapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    if (m_pLargeView == nullptr)
+    {
+        ErrorID nResult = LastErrorID();
+        m_hLargeMapping.Close();
+        return nResult;
+    }
+    return 0;
+}
+
+void CSharedMemChannel::ReleaseLarge()
+{
+    if (m_pLargeView != nullptr)
+        ::UnmapViewOfFile(m_pLargeView);
+    m_pLargeView = nullptr;
+    m_hLargeMapping.Close();
+}
+
+ErrorID CSharedMemChannel::ReadLarge(ISerialStream64RandomOut& out, const std::string& strName)
+{
+    ReleaseLarge();
+    ErrorID nResult = OpenLarge(0, strName, true);
+    if (nResult != 0)
+        return nResult;
+    int32_t nTotal = ReadWord(m_pLargeView, 0);
+    if (nTotal < 4 || (SIZE_T)nTotal > ViewSize(m_pLargeView))
+        nResult = ERR_INVALID_DATA;
+    else
+        nResult = WritePayload(out, m_pLargeView + 4, (uint32_t)nTotal - 4);
+    ReleaseLarge();
+    return nResult;
+}
+
+ErrorID CSharedMemChannel::Receive(ISerialStream64RandomOut& out)
+{
+    ErrorID nResult = WaitForPeer();
+    if (nResult != 0)
+        return nResult;
+
+    CCritSecLock lock(m_lock);
+    if (m_pView == nullptr)
+        return ERR_NOT_OPEN;
+    ::ResetEvent(m_bClient ? m_hServerEvent : m_hClientEvent);
+    return ReadBlock(out);
+}
+
+// Waits for the peer's signal. A client whose reply is late closes and reopens the channel, so
+// that a server that has gone away is noticed.
+ErrorID CSharedMemChannel::WaitForPeer()
+{
+    for (;;)
+    {
+        HANDLE handles[2];
+        {
+            CCritSecLock lock(m_lock);
+            if (m_pView == nullptr)
+                return ERR_NOT_OPEN;
+            handles[0] = m_hAbortEvent;
+            handles[1] = m_bClient ? m_hServerEvent : m_hClientEvent;
+        }
+        DWORD dwWait = ::WaitForMultipleObjects(2, handles, FALSE, m_bClient ? m_dwReplyTimeout : INFINITE);
+        if (dwWait == WAIT_OBJECT_0 + 1)
+            return 0;
+        if (dwWait != WAIT_TIMEOUT || !m_bClient)
+            return ERR_NOT_OPEN;
+
+        Close();
+        ErrorID nResult = Open(true);
+        if (nResult != 0)
+        {
+            NotifyClosed(false);
+            return nResult;
+        }
+    }
+}
+
+// The peer's lengths are checked before they are followed: a broken or hostile block is
+// refused with ERR_INVALID_DATA instead of reading past the mapping.
+ErrorID CSharedMemChannel::ReadBlock(ISerialStream64RandomOut& out)
+{
+    int32_t nTotal = ReadWord(m_pView, 0);
+    if (nTotal < 4 || nTotal > (int32_t)CHANNEL_MAPPING_SIZE)
+        return ERR_INVALID_DATA;
+
+    // A payload shorter than 4 bytes leaves stale bytes in the kind word: it is inline.
+    int32_t nKind = nTotal >= 8 ? ReadWord(m_pView, 4) : 0;
+    if (nKind == CHANNEL_LARGE_BLOCK)
+    {
+        int32_t nNameLength = ReadWord(m_pView, 8);
+        if (nNameLength != (int32_t)LARGE_NAME_LENGTH || nTotal != nNameLength + 12)
+            return ERR_INVALID_DATA;
+        std::string strName(reinterpret_cast<const char*>(m_pView + 12), (size_t)nNameLength);
+        if (!IsLargeMessageName(strName))
+            return ERR_INVALID_DATA;
+        return ReadLarge(out, strName);
+    }
+    if (nKind == CHANNEL_CONTROL_BLOCK)
+    {
+        if (nTotal != 12)
+            return ERR_INVALID_DATA;
+        return ReadControlBlock(ReadWord(m_pView, 8));
+    }
+    return WritePayload(out, m_pView + 4, (uint32_t)nTotal - 4);
+}
+
+ErrorID CSharedMemChannel::ReadControlBlock(int32_t nCode)
+{
+    if (nCode != CHANNEL_CODE_CLOSING)
+        return nCode;
+    if (m_bClient)
+    {
+        Close();
+        NotifyClosed(true);
+        return ERR_NOT_OPEN;
+    }
+    // The client has gone; the server reads this as an empty request and waits for the next.
+    ::ResetEvent(m_hClientEvent);
+    ::ResetEvent(m_hServerEvent);
+    return 0;
+}
+
+bool CSharedMemChannel::HoldsClosingBlock() const
+{
+    return ReadWord(m_pView, 0) == 12 && ReadWord(m_pView, 4) == CHANNEL_CONTROL_BLOCK &&
+           ReadWord(m_pView, 8) == CHANNEL_CODE_CLOSING;
+}
+
+bool CSharedMemChannel::PeerClosed()
+{
+    CCritSecLock lock(m_lock);
+    if (m_pView == nullptr || ::WaitForSingleObject(m_hServerEvent, 0) != WAIT_OBJECT_0)
+        return false;
+    if (HoldsClosingBlock())
+    {
+        Close();
+        return true;
+    }
+    ::ResetEvent(m_hServerEvent);
+    return false;
+}
+
+void CSharedMemChannel::NotifyClosed(bool bPeerClosed)
+{
+    if (m_bClient && m_pObserver != nullptr)
+        m_pObserver->OnChannelClosed(bPeerClosed);
+}

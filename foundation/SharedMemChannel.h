@@ -1,0 +1,91 @@
+#pragma once
+// The request channel between the user's program (client) and the engine (server): one named
+// 64 KB mapping and two named auto-reset events, one message in flight at a time.
+//
+// Blocks at offset 0 of the mapping, 32-bit little-endian words:
+//   inline:  total (payload + 4), payload
+//   large:   total (name length + 12), -1, name length, name of a "shared_mem_%08x" mapping
+//            that holds: total (payload + 4), payload
+//   control: 12, -2, code (1 = the writing side closes; anything else is an ErrorID)
+
+#include "foundation/AutoHandle.h"
+#include "foundation/ChannelObserver.h"
+#include "foundation/CritSec.h"
+#include "foundation/ErrorID.h"
+#include "foundation/Streams.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+const uint32_t CHANNEL_MAPPING_SIZE = 0x10000;
+const uint32_t CHANNEL_MAX_INLINE_PAYLOAD = 0xFFFC;
+const int32_t CHANNEL_LARGE_BLOCK = -1;
+const int32_t CHANNEL_CONTROL_BLOCK = -2;
+const int32_t CHANNEL_CODE_CLOSING = 1;
+const DWORD CHANNEL_REPLY_TIMEOUT_MS = 5000;
+
+// "shared_mem_" followed by the tick count as eight lower-case hexadecimal digits.
+std::string MakeLargeMessageName(DWORD dwTick);
+// Whether a name read from a peer's block has exactly that form.
+bool IsLargeMessageName(const std::string& strName);
+
+class CSharedMemChannel
+{
+public:
+    CSharedMemChannel();
+    // Closes the channel, which leaves the closing block for the peer.
+    ~CSharedMemChannel();
+    CSharedMemChannel(const CSharedMemChannel&) = delete;
+    CSharedMemChannel& operator=(const CSharedMemChannel&) = delete;
+
+    ErrorID Open(bool bClient);
+    // Always 0. The one call that may come from another thread: it ends a waiting Receive.
+    ErrorID Close();
+    // 1 (nothing sent) when a client finds that the server has closed.
+    ErrorID Send(ISerialStream64RandomIn& message);
+    ErrorID SendControl(int32_t nCode);
+    ErrorID Receive(ISerialStream64RandomOut& out);
+    // Client, before it sends: true when the server left its closing block (the channel is then
+    // closed); a stale reply is thrown away.
+    bool PeerClosed();
+
+    void SetObserver(IChannelObserver* pObserver) { m_pObserver = pObserver; }
+    // Tests shorten the client's wait and keep parallel channels apart; the engine and the
+    // user's program keep the defaults (5000 ms, the plain names).
+    void SetReplyTimeout(DWORD dwMilliseconds) { m_dwReplyTimeout = dwMilliseconds; }
+    void SetObjectNamePrefix(const std::string& strPrefix) { m_strNamePrefix = strPrefix; }
+
+private:
+    ErrorID OpenClientObjects();
+    ErrorID CreateServerObjects();
+    ErrorID WaitForPeer();
+    ErrorID ReadBlock(ISerialStream64RandomOut& out);
+    ErrorID ReadControlBlock(int32_t nCode);
+    bool HoldsClosingBlock() const;
+    ErrorID WriteInline(ISerialStream64RandomIn& message, uint32_t nSize);
+    ErrorID OpenLarge(uint32_t nSize, const std::string& strName, bool bOpen);
+    void ReleaseLarge();
+    ErrorID CreateLargeMapping(uint32_t nSize, std::string& strName);
+    ErrorID WriteLarge(ISerialStream64RandomIn& message, uint32_t nSize, std::string& strName);
+    ErrorID ReadLarge(ISerialStream64RandomOut& out, const std::string& strName);
+    void UnmapMain();
+    void NotifyClosed(bool bPeerClosed);
+    std::string ObjectName(const char* pszName) const { return m_strNamePrefix + pszName; }
+
+    bool m_bClient;
+    CAutoHandle m_hMapping;
+    uint8_t* m_pView;
+    CAutoHandle m_hClientEvent;
+    CAutoHandle m_hServerEvent;
+    CAutoHandle m_hLargeMapping;
+    uint8_t* m_pLargeView;
+    CAutoHandle m_hAbortEvent;
+    IChannelObserver* m_pObserver;
+    bool m_bClosed;
+    DWORD m_dwReplyTimeout;
+    std::string m_strNamePrefix;
+    // Keeps a Close from another thread out of a send or a reading receive.
+    CCritSec m_lock;
+};
