@@ -1,0 +1,223 @@
+// The request channel between two real processes: this test program plays one side, the test
+// server or the test client program the other.
+
+#include "ChannelTestPeer.h"
+
+#include <gtest/gtest.h>
+
+
+using namespace ChannelTest;
+
+namespace
+{
+
+const DWORD START_TIMEOUT_MS = 30000;
+const DWORD END_TIMEOUT_MS = 30000;
+
+class CCountingObserver : public IChannelObserver
+{
+public:
+    void OnChannelClosed(bool bPeerClosed) override
+    {
+        (bPeerClosed ? m_nPeerClosed : m_nReopenFailed)++;
+    }
+    int m_nPeerClosed = 0;
+    int m_nReopenFailed = 0;
+};
+
+class ChannelProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static int s_nCounter = 0;
+        m_strPrefix = "VaultkeepTest_Channel_" + std::to_string(::GetCurrentProcessId()) + "_" +
+                      std::to_string(++s_nCounter) + "_";
+        m_hReady = ::CreateEventA(nullptr, TRUE, FALSE, ReadyEventName(m_strPrefix).c_str());
+        m_hGo = ::CreateEventA(nullptr, TRUE, FALSE, GoEventName(m_strPrefix).c_str());
+        ASSERT_NE(nullptr, m_hReady);
+        ASSERT_NE(nullptr, m_hGo);
+        m_client.SetObjectNamePrefix(m_strPrefix);
+        m_client.SetObserver(&m_observer);
+    }
+
+    void TearDown() override
+    {
+        m_client.Close();
+        m_peer.Kill();
+        ::CloseHandle(m_hReady);
+        ::CloseHandle(m_hGo);
+    }
+
+    // Starts the test server and opens this side as its client.
+    void StartServer(const char* pszMode)
+    {
+        ASSERT_TRUE(m_peer.Start(BinFolder() + "ChannelTestServer.exe", m_strPrefix + " " + pszMode));
+        HANDLE handles[2] = {m_hReady, m_peer.Process()};
+        ASSERT_EQ(WAIT_OBJECT_0, ::WaitForMultipleObjects(2, handles, FALSE, START_TIMEOUT_MS))
+            << "the server did not open the channel";
+        ASSERT_EQ(0, m_client.Open(true));
+    }
+
+    // One request and its reply.
+    ErrorID Round(const Bytes& request, Bytes& reply)
+    {
+        ErrorID nResult = SendBytes(m_client, request);
+        if (nResult != 0)
+            return nResult;
+        CBufferStream replyStream;
+        nResult = m_client.Receive(replyStream);
+        reply = Contents(replyStream);
+        return nResult;
+    }
+
+    std::string m_strPrefix;
+    HANDLE m_hReady = nullptr;
+    HANDLE m_hGo = nullptr;
+    CChildProcess m_peer;
+    CSharedMemChannel m_client;
+    CCountingObserver m_observer;
+};
+
+} // namespace
+
+TEST_F(ChannelProcess, PayloadsAroundTheInlineLimitAndSeveralMegabytesArriveIntact)
+{
+    StartServer("echo");
+    // Reply sizes: below the 4-byte word, at and beyond the inline limit, and several MB.
+    for (uint32_t nSize : {1u, 3u, 4u, 100u, 65531u, 65532u, 65533u, 65536u, 200000u, 8u << 20})
+    {
+        Bytes reply;
+        ASSERT_EQ(0, Round(Request(CMD_REPLY_SIZE, (int32_t)nSize), reply)) << nSize;
+        EXPECT_TRUE(reply == Pattern(nSize, nSize)) << nSize;
+    }
+    // Requests of the same sizes travel the other way.
+    for (uint32_t nTotal : {65532u, 65533u, 6u << 20})
+    {
+        Bytes request = Request(CMD_ECHO, 0, Pattern(nTotal - 8, nTotal));
+        Bytes reply;
+        ASSERT_EQ(0, Round(request, reply)) << nTotal;
+        EXPECT_TRUE(reply == request) << nTotal;
+    }
+}
+
+TEST_F(ChannelProcess, ControlCodesEndTheReceiveWithTheirCodeAndNothingWritten)
+{
+    StartServer("echo");
+    for (ErrorID nCode : {ERR_NOT_OPEN, ERR_ACCESS_DENIED, ERR_SHORT_TRANSFER, (ErrorID)0x12345678})
+    {
+        Bytes reply;
+        EXPECT_EQ(nCode, Round(Request(CMD_CONTROL, nCode), reply));
+        EXPECT_TRUE(reply.empty());
+        // The channel goes on after a failed request.
+        ASSERT_EQ(0, Round(Request(CMD_REPLY_SIZE, 10), reply));
+        EXPECT_TRUE(reply == Pattern(10, 10));
+    }
+    EXPECT_EQ(0, m_observer.m_nPeerClosed + m_observer.m_nReopenFailed);
+}
+
+TEST_F(ChannelProcess, ManyRoundsInARow)
+{
+    StartServer("echo");
+    for (uint32_t i = 0; i < 3000; ++i)
+    {
+        uint32_t nSize = (i % 500 == 499) ? 100000 + i : 1 + (i * 37) % 2000;
+        Bytes reply;
+        ASSERT_EQ(0, Round(Request(CMD_REPLY_SIZE, (int32_t)nSize), reply)) << i;
+        ASSERT_TRUE(reply == Pattern(nSize, nSize)) << i;
+    }
+}
+
+TEST_F(ChannelProcess, ClientThatOpensWhileAStaleReplyIsSignalledDoesNotReadIt)
+{
+    StartServer("stale");
+    ::SetEvent(m_hGo);
+    CBufferStream reply;
+    ASSERT_EQ(0, m_client.Receive(reply));
+    EXPECT_TRUE(Contents(reply) == Pattern(64, 2)) << "the stale reply was read";
+}
+
+TEST_F(ChannelProcess, ServerClosingWhileClientWaitsEndsTheReceive)
+{
+    StartServer("echo");
+    Bytes reply;
+    EXPECT_EQ(ERR_NOT_OPEN, Round(Request(CMD_CLOSE, 0), reply));
+    EXPECT_TRUE(reply.empty());
+    EXPECT_EQ(1, m_observer.m_nPeerClosed);
+    EXPECT_EQ(0, m_observer.m_nReopenFailed);
+    EXPECT_EQ(ERR_NOT_OPEN, SendBytes(m_client, Request(CMD_ECHO, 0)));
+    EXPECT_EQ((DWORD)EXIT_PEER_CLOSED, m_peer.Wait(END_TIMEOUT_MS));
+}
+
+TEST_F(ChannelProcess, SendAfterTheServerClosedReturnsOneAndTellsTheObserverOnce)
+{
+    StartServer("close-on-go");
+    ::SetEvent(m_hGo);
+    ASSERT_EQ((DWORD)EXIT_PEER_CLOSED, m_peer.Wait(END_TIMEOUT_MS));
+    EXPECT_EQ(1, SendBytes(m_client, Request(CMD_ECHO, 0)));
+    EXPECT_EQ(ERR_NOT_OPEN, SendBytes(m_client, Request(CMD_ECHO, 0)));
+    EXPECT_EQ(1, m_observer.m_nPeerClosed);
+    EXPECT_EQ(0, m_observer.m_nReopenFailed);
+}
+
+TEST_F(ChannelProcess, ClientClosingWhileServerWaitsGivesTheServerAnEmptyRequest)
+{
+    StartServer("echo");
+    Bytes reply;
+    ASSERT_EQ(0, Round(Request(CMD_REPLY_SIZE, 5), reply));
+    m_client.Close();
+    // The test server ends with this code only when its receive gave an empty request.
+    EXPECT_EQ((DWORD)EXIT_PEER_CLOSED, m_peer.Wait(END_TIMEOUT_MS));
+}
+
+TEST_F(ChannelProcess, KilledServerMakesTheReopenFailAndTheObserverHearsFalse)
+{
+    m_client.SetReplyTimeout(300);
+    StartServer("echo");
+    Bytes reply;
+    ASSERT_EQ(0, Round(Request(CMD_REPLY_SIZE, 5), reply));
+    m_peer.Kill();
+    EXPECT_EQ(0, SendBytes(m_client, Request(CMD_ECHO, 0)));
+    CBufferStream lost;
+    EXPECT_EQ(ERR_FILE_NOT_FOUND, m_client.Receive(lost));
+    EXPECT_EQ(1, m_observer.m_nReopenFailed);
+    EXPECT_EQ(0, m_observer.m_nPeerClosed);
+    EXPECT_EQ(ERR_NOT_OPEN, SendBytes(m_client, Request(CMD_ECHO, 0)));
+}
+
+TEST_F(ChannelProcess, LateReplyArrivesAfterTheClientReopened)
+{
+    m_client.SetReplyTimeout(200);
+    StartServer("echo");
+    Bytes request = Request(CMD_SLOW_ECHO, 700);
+    Bytes reply;
+    ASSERT_EQ(0, Round(request, reply));
+    EXPECT_TRUE(reply == request);
+    EXPECT_EQ(0, m_observer.m_nPeerClosed + m_observer.m_nReopenFailed);
+    // The reopened channel serves the next request as before.
+    ASSERT_EQ(0, Round(Request(CMD_REPLY_SIZE, 70000), reply));
+    EXPECT_TRUE(reply == Pattern(70000, 70000));
+}
+
+// The other direction: this program is the server, the test client a process of its own.
+TEST_F(ChannelProcess, ServerAnswersAClientProcessUntilItCloses)
+{
+    CSharedMemChannel server;
+    server.SetObjectNamePrefix(m_strPrefix);
+    ASSERT_EQ(0, server.Open(false));
+    ASSERT_TRUE(m_peer.Start(BinFolder() + "ChannelTestClient.exe", m_strPrefix + " rounds"));
+
+    int nRequests = 0;
+    for (;;)
+    {
+        CBufferStream request;
+        ASSERT_EQ(0, server.Receive(request));
+        if (request.GetLength() == 0)
+            break;
+        ++nRequests;
+        bool bGoOn = true;
+        ASSERT_EQ(0, Serve(server, Contents(request), bGoOn));
+    }
+    EXPECT_EQ(5, nRequests);
+    EXPECT_EQ((DWORD)EXIT_PEER_CLOSED, m_peer.Wait(END_TIMEOUT_MS));
+}

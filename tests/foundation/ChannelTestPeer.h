@@ -1,0 +1,181 @@
+#pragma once
+// What the channel tests, the test server and the test client share: the small request
+// language of the test server, message helpers and child processes.
+
+#include "foundation/BufferStream.h"
+#include "foundation/SharedMemChannel.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace ChannelTest
+{
+
+typedef std::vector<uint8_t> Bytes;
+
+// Requests begin with one of these words; the rest is the argument.
+enum Command : int32_t
+{
+    CMD_ECHO = 0x10,       // reply: the request itself
+    CMD_REPLY_SIZE = 0x11, // argument n: reply with Pattern(n, n)
+    CMD_CONTROL = 0x12,    // argument code: reply with a control block of that code
+    CMD_CLOSE = 0x13,      // the server closes its side and ends
+    CMD_SLOW_ECHO = 0x14,  // argument ms: wait that long, then echo
+};
+
+// Exit codes of the test programs.
+enum ExitCode
+{
+    EXIT_PEER_CLOSED = 0,  // the other side's closing block arrived (or the work was done)
+    EXIT_USAGE = 2,
+    EXIT_OPEN_FAILED = 3,
+    EXIT_RECEIVE_FAILED = 4,
+    EXIT_SEND_FAILED = 5,
+    EXIT_WRONG_REPLY = 6,
+    EXIT_NO_GO = 7,
+};
+
+inline std::string ReadyEventName(const std::string& strPrefix) { return strPrefix + "ready"; }
+inline std::string GoEventName(const std::string& strPrefix) { return strPrefix + "go"; }
+
+// Bytes that differ with the seed and never begin with the block markers -1 or -2.
+inline Bytes Pattern(uint32_t nSize, uint32_t nSeed)
+{
+    Bytes bytes(nSize);
+    uint32_t nState = nSeed * 2654435761u + 12345u;
+    for (uint32_t i = 0; i < nSize; ++i)
+    {
+        nState = nState * 1103515245u + 12345u;
+        bytes[i] = (uint8_t)(nState >> 16);
+    }
+    if (nSize > 0)
+        bytes[0] = (uint8_t)(0x20 + nSeed % 0x40);
+    return bytes;
+}
+
+inline Bytes Request(int32_t nCommand, int32_t nArgument, const Bytes& extra = Bytes())
+{
+    Bytes bytes(8);
+    memcpy(bytes.data(), &nCommand, 4);
+    memcpy(bytes.data() + 4, &nArgument, 4);
+    bytes.insert(bytes.end(), extra.begin(), extra.end());
+    return bytes;
+}
+
+inline int32_t WordAt(const Bytes& bytes, size_t nOffset)
+{
+    int32_t nValue = 0;
+    if (bytes.size() >= nOffset + 4)
+        memcpy(&nValue, bytes.data() + nOffset, 4);
+    return nValue;
+}
+
+inline void Fill(CBufferStream& stream, const Bytes& bytes)
+{
+    Stream64::Size nWritten = 0;
+    stream.Write(bytes.data(), bytes.size(), &nWritten);
+}
+
+inline Bytes Contents(CBufferStream& stream)
+{
+    const char* pData = stream.GetData();
+    return pData != nullptr ? Bytes(pData, pData + stream.GetLength()) : Bytes();
+}
+
+inline ErrorID SendBytes(CSharedMemChannel& channel, const Bytes& bytes)
+{
+    CBufferStream message;
+    Fill(message, bytes);
+    return channel.Send(message);
+}
+
+// Answers one request of the test language; true when the server should go on.
+inline ErrorID Serve(CSharedMemChannel& channel, const Bytes& request, bool& bGoOn)
+{
+    bGoOn = true;
+    switch (WordAt(request, 0))
+    {
+    case CMD_REPLY_SIZE:
+        return SendBytes(channel, Pattern((uint32_t)WordAt(request, 4), (uint32_t)WordAt(request, 4)));
+    case CMD_CONTROL:
+        return channel.SendControl(WordAt(request, 4));
+    case CMD_CLOSE:
+        bGoOn = false;
+        return channel.Close();
+    case CMD_SLOW_ECHO:
+        ::Sleep((DWORD)WordAt(request, 4));
+        return SendBytes(channel, request);
+    default:
+        return SendBytes(channel, request);
+    }
+}
+
+inline std::string BinFolder()
+{
+    char szPath[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, szPath, MAX_PATH);
+    std::string strPath = szPath;
+    return strPath.substr(0, strPath.find_last_of('\\') + 1);
+}
+
+// A child process of a test; killed when the holder goes and it still runs.
+class CChildProcess
+{
+public:
+    CChildProcess() { memset(&m_info, 0, sizeof(m_info)); }
+    ~CChildProcess() { Kill(); CloseHandles(); }
+    CChildProcess(const CChildProcess&) = delete;
+    CChildProcess& operator=(const CChildProcess&) = delete;
+
+    bool Start(const std::string& strProgram, const std::string& strArguments,
+               const std::string& strFolder = std::string())
+    {
+        std::string strCommand = "\"" + strProgram + "\" " + strArguments;
+        std::vector<char> command(strCommand.begin(), strCommand.end());
+        command.push_back('\0');
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof(startup);
+        return ::CreateProcessA(strProgram.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                strFolder.empty() ? nullptr : strFolder.c_str(), &startup, &m_info) != FALSE;
+    }
+
+    // The exit code, or STILL_ACTIVE when the process did not end in time.
+    DWORD Wait(DWORD dwMilliseconds)
+    {
+        if (m_info.hProcess == nullptr)
+            return STILL_ACTIVE;
+        ::WaitForSingleObject(m_info.hProcess, dwMilliseconds);
+        DWORD dwCode = STILL_ACTIVE;
+        ::GetExitCodeProcess(m_info.hProcess, &dwCode);
+        return dwCode;
+    }
+
+    void Kill()
+    {
+        if (m_info.hProcess != nullptr && Wait(0) == STILL_ACTIVE)
+        {
+            ::TerminateProcess(m_info.hProcess, 99);
+            ::WaitForSingleObject(m_info.hProcess, 5000);
+        }
+    }
+
+    HANDLE Process() const { return m_info.hProcess; }
+
+private:
+    void CloseHandles()
+    {
+        if (m_info.hProcess != nullptr)
+            ::CloseHandle(m_info.hProcess);
+        if (m_info.hThread != nullptr)
+            ::CloseHandle(m_info.hThread);
+        memset(&m_info, 0, sizeof(m_info));
+    }
+
+    PROCESS_INFORMATION m_info;
+};
+
+} // namespace ChannelTest

@@ -1,0 +1,91 @@
+// The server side of the channel tests, run as a process of its own.
+//   ChannelTestServer <name prefix> echo         serve requests until the client closes
+//   ChannelTestServer <name prefix> stale        leave a reply signalled before the client comes;
+//                                                on "go" send a fresh one, then serve
+//   ChannelTestServer <name prefix> close-on-go  close the channel on "go"
+// The test creates the manual-reset events "<prefix>ready" (set here once the channel is open)
+// and "<prefix>go".
+
+#include "ChannelTestPeer.h"
+
+using namespace ChannelTest;
+
+namespace
+{
+
+const uint32_t STALE_SEED = 1;
+const uint32_t FRESH_SEED = 2;
+const DWORD GO_TIMEOUT_MS = 60000;
+
+bool WaitForGo(const std::string& strPrefix)
+{
+    HANDLE hGo = ::OpenEventA(SYNCHRONIZE, FALSE, GoEventName(strPrefix).c_str());
+    bool bGo = hGo != nullptr && ::WaitForSingleObject(hGo, GO_TIMEOUT_MS) == WAIT_OBJECT_0;
+    if (hGo != nullptr)
+        ::CloseHandle(hGo);
+    return bGo;
+}
+
+void SignalReady(const std::string& strPrefix)
+{
+    HANDLE hReady = ::OpenEventA(EVENT_MODIFY_STATE, FALSE, ReadyEventName(strPrefix).c_str());
+    if (hReady != nullptr)
+    {
+        ::SetEvent(hReady);
+        ::CloseHandle(hReady);
+    }
+}
+
+int ServeUntilClientCloses(CSharedMemChannel& channel)
+{
+    for (;;)
+    {
+        CBufferStream request;
+        if (channel.Receive(request) != 0)
+            return EXIT_RECEIVE_FAILED;
+        if (request.GetLength() == 0)
+            return EXIT_PEER_CLOSED;
+        bool bGoOn = true;
+        if (Serve(channel, Contents(request), bGoOn) != 0)
+            return EXIT_SEND_FAILED;
+        if (!bGoOn)
+            return EXIT_PEER_CLOSED;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return EXIT_USAGE;
+    const std::string strPrefix = argv[1];
+    const std::string strMode = argv[2];
+
+    CSharedMemChannel channel;
+    channel.SetObjectNamePrefix(strPrefix);
+    if (channel.Open(false) != 0)
+        return EXIT_OPEN_FAILED;
+
+    if (strMode == "stale" && SendBytes(channel, Pattern(64, STALE_SEED)) != 0)
+        return EXIT_SEND_FAILED;
+    SignalReady(strPrefix);
+
+    if (strMode == "close-on-go")
+    {
+        if (!WaitForGo(strPrefix))
+            return EXIT_NO_GO;
+        channel.Close();
+        return EXIT_PEER_CLOSED;
+    }
+    if (strMode == "stale")
+    {
+        if (!WaitForGo(strPrefix))
+            return EXIT_NO_GO;
+        // Give a client that wrongly kept the stale signal the time to read it.
+        ::Sleep(200);
+        if (SendBytes(channel, Pattern(64, FRESH_SEED)) != 0)
+            return EXIT_SEND_FAILED;
+    }
+    return ServeUntilClientCloses(channel);
+}
