@@ -118,7 +118,7 @@ bool IsLargeMessageName(const std::string& strName)
 }
 
 CSharedMemChannel::CSharedMemChannel()
-    : m_bClient(false), m_pView(nullptr), m_pLargeView(nullptr), m_pObserver(nullptr), m_bClosed(false),
+    : m_bClient(false), m_pView(nullptr), m_pObserver(nullptr), m_bClosed(false),
       m_dwReplyTimeout(CHANNEL_REPLY_TIMEOUT_MS)
 {
 }
@@ -210,7 +210,7 @@ ErrorID CSharedMemChannel::Close()
     m_hMapping.Close();
     m_hClientEvent.Close();
     m_hServerEvent.Close();
-    ReleaseLarge();
+    m_largeSent.Release();
     return 0;
 }
 
@@ -249,10 +249,10 @@ ErrorID CSharedMemChannel::Send(ISerialStream64RandomIn& message)
         nResult = WriteInline(message, (uint32_t)nSize);
     else
     {
-        std::string strName;
-        nResult = WriteLarge(message, (uint32_t)nSize, strName);
+        nResult = WriteLarge(message, (uint32_t)nSize);
         if (nResult == 0)
         {
+            const std::string& strName = m_largeSent.GetName();
             WriteWord(m_pView, 0, (int32_t)(strName.size() + 12));
             WriteWord(m_pView, 4, CHANNEL_LARGE_BLOCK);
             WriteWord(m_pView, 8, (int32_t)strName.size());
@@ -272,86 +272,92 @@ ErrorID CSharedMemChannel::WriteInline(ISerialStream64RandomIn& message, uint32_
     return ReadMessage(message, m_pView + 4, nSize);
 }
 
-ErrorID CSharedMemChannel::WriteLarge(ISerialStream64RandomIn& message, uint32_t nSize, std::string& strName)
+// The mapping of the previous large message is written again when the new one fits: the peer
+// has read and released it before it answered, and fresh pages cost far more than the copy.
+ErrorID CSharedMemChannel::WriteLarge(ISerialStream64RandomIn& message, uint32_t nSize)
 {
-    ReleaseLarge();
-    ErrorID nResult = CreateLargeMapping(nSize + 4, strName);
+    if (!m_largeSent.IsOpen() || m_largeSent.GetViewSize() < (size_t)nSize + 4)
+    {
+        m_largeSent.Release();
+        ErrorID nResult = CreateLargeMapping(nSize + 4);
+        if (nResult != 0)
+            return nResult;
+    }
+    WriteWord(m_largeSent.GetView(), 0, (int32_t)(nSize + 4));
+    ErrorID nResult = ReadMessage(message, m_largeSent.GetView() + 4, nSize);
     if (nResult != 0)
-        return nResult;
-    WriteWord(m_pLargeView, 0, (int32_t)(nSize + 4));
-    nResult = ReadMessage(message, m_pLargeView + 4, nSize);
-    if (nResult != 0)
-        ReleaseLarge();
+        m_largeSent.Release();
     return nResult;
 }
 
 // A name formed from the tick count may still be held by the peer (a message of the same
 // millisecond); opening that older, smaller mapping would let the write run past its end.
-ErrorID CSharedMemChannel::CreateLargeMapping(uint32_t nSize, std::string& strName)
+ErrorID CSharedMemChannel::CreateLargeMapping(uint32_t nSize)
 {
     DWORD dwTick = ::GetTickCount();
     for (DWORD i = 0; i < LARGE_NAME_TRIES; ++i)
     {
-        strName = MakeLargeMessageName(dwTick + i);
-        ErrorID nResult = OpenLarge(nSize, strName, false);
+        ErrorID nResult = m_largeSent.Open(nSize, MakeLargeMessageName(dwTick + i), false);
         if (nResult != ErrorFromWin32(ERROR_ALREADY_EXISTS))
             return nResult;
     }
     return ErrorFromWin32(ERROR_ALREADY_EXISTS);
 }
 
-ErrorID CSharedMemChannel::OpenLarge(uint32_t nSize, const std::string& strName, bool bOpen)
+ErrorID CLargeMessageMapping::Open(uint32_t nSize, const std::string& strName, bool bOpen)
 {
+    Release();
     if (bOpen)
-        m_hLargeMapping.Attach(::OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, strName.c_str()));
+        m_hMapping.Attach(::OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, strName.c_str()));
     else
     {
         // The same one-account access list as the main mapping, and never inherited.
         CSecurityAttributes attributes;
         SECURITY_ATTRIBUTES* pAttributes =
             BuildProcessUserAttributes(attributes, FILE_MAP_ALL_ACCESS) ? attributes.Get() : nullptr;
-        m_hLargeMapping.Attach(
+        m_hMapping.Attach(
             ::CreateFileMappingA(INVALID_HANDLE_VALUE, pAttributes, PAGE_READWRITE, 0, nSize, strName.c_str()));
-        if (m_hLargeMapping.IsValid() && ::GetLastError() == ERROR_ALREADY_EXISTS)
+        if (m_hMapping.IsValid() && ::GetLastError() == ERROR_ALREADY_EXISTS)
         {
-            m_hLargeMapping.Close();
+            m_hMapping.Close();
             return ErrorFromWin32(ERROR_ALREADY_EXISTS);
         }
     }
-    if (!m_hLargeMapping.IsValid())
+    if (!m_hMapping.IsValid())
         return LastErrorID();
 
-    m_pLargeView = static_cast<uint8_t*>(::MapViewOfFile(m_hLargeMapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
-    if (m_pLargeView == nullptr)
+    m_pView = static_cast<uint8_t*>(::MapViewOfFile(m_hMapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    if (m_pView == nullptr)
     {
         ErrorID nResult = LastErrorID();
-        m_hLargeMapping.Close();
+        m_hMapping.Close();
         return nResult;
     }
+    m_nViewSize = ViewSize(m_pView);
+    m_strName = strName;
     return 0;
 }
 
-void CSharedMemChannel::ReleaseLarge()
+void CLargeMessageMapping::Release()
 {
-    if (m_pLargeView != nullptr)
-        ::UnmapViewOfFile(m_pLargeView);
-    m_pLargeView = nullptr;
-    m_hLargeMapping.Close();
+    if (m_pView != nullptr)
+        ::UnmapViewOfFile(m_pView);
+    m_pView = nullptr;
+    m_nViewSize = 0;
+    m_hMapping.Close();
+    m_strName.clear();
 }
 
 ErrorID CSharedMemChannel::ReadLarge(ISerialStream64RandomOut& out, const std::string& strName)
 {
-    ReleaseLarge();
-    ErrorID nResult = OpenLarge(0, strName, true);
+    CLargeMessageMapping large;
+    ErrorID nResult = large.Open(0, strName, true);
     if (nResult != 0)
         return nResult;
-    int32_t nTotal = ReadWord(m_pLargeView, 0);
-    if (nTotal < 4 || (SIZE_T)nTotal > ViewSize(m_pLargeView))
-        nResult = ERR_INVALID_DATA;
-    else
-        nResult = WritePayload(out, m_pLargeView + 4, (uint32_t)nTotal - 4);
-    ReleaseLarge();
-    return nResult;
+    int32_t nTotal = ReadWord(large.GetView(), 0);
+    if (nTotal < 4 || (size_t)nTotal > large.GetViewSize())
+        return ERR_INVALID_DATA;
+    return WritePayload(out, large.GetView() + 4, (uint32_t)nTotal - 4);
 }
 
 ErrorID CSharedMemChannel::Receive(ISerialStream64RandomOut& out)
@@ -360,10 +366,10 @@ ErrorID CSharedMemChannel::Receive(ISerialStream64RandomOut& out)
     if (nResult != 0)
         return nResult;
 
+    // The wait has already taken the auto-reset event's signal; nothing is left to reset.
     CCritSecLock lock(m_lock);
     if (m_pView == nullptr)
         return ERR_NOT_OPEN;
-    ::ResetEvent(m_bClient ? m_hServerEvent : m_hClientEvent);
     return ReadBlock(out);
 }
 

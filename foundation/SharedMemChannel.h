@@ -31,6 +31,33 @@ std::string MakeLargeMessageName(DWORD dwTick);
 // Whether a name read from a peer's block has exactly that form.
 bool IsLargeMessageName(const std::string& strName);
 
+// The named mapping of one large message, with its view.
+class CLargeMessageMapping
+{
+public:
+    CLargeMessageMapping() : m_pView(nullptr), m_nViewSize(0) {}
+    ~CLargeMessageMapping() { Release(); }
+    CLargeMessageMapping(const CLargeMessageMapping&) = delete;
+    CLargeMessageMapping& operator=(const CLargeMessageMapping&) = delete;
+
+    // bOpen: open the peer's mapping; otherwise create one of nSize bytes, refusing a name that
+    // exists already.
+    ErrorID Open(uint32_t nSize, const std::string& strName, bool bOpen);
+    void Release();
+
+    bool IsOpen() const { return m_pView != nullptr; }
+    uint8_t* GetView() const { return m_pView; }
+    // The bytes the view really covers: the mapping's size rounded up to whole pages.
+    size_t GetViewSize() const { return m_nViewSize; }
+    const std::string& GetName() const { return m_strName; }
+
+private:
+    CAutoHandle m_hMapping;
+    uint8_t* m_pView;
+    size_t m_nViewSize;
+    std::string m_strName;
+};
+
 class CSharedMemChannel
 {
 public:
@@ -65,10 +92,8 @@ private:
     ErrorID ReadControlBlock(int32_t nCode);
     bool HoldsClosingBlock() const;
     ErrorID WriteInline(ISerialStream64RandomIn& message, uint32_t nSize);
-    ErrorID OpenLarge(uint32_t nSize, const std::string& strName, bool bOpen);
-    void ReleaseLarge();
-    ErrorID CreateLargeMapping(uint32_t nSize, std::string& strName);
-    ErrorID WriteLarge(ISerialStream64RandomIn& message, uint32_t nSize, std::string& strName);
+    ErrorID CreateLargeMapping(uint32_t nSize);
+    ErrorID WriteLarge(ISerialStream64RandomIn& message, uint32_t nSize);
     ErrorID ReadLarge(ISerialStream64RandomOut& out, const std::string& strName);
     void UnmapMain();
     void NotifyClosed(bool bPeerClosed);
@@ -79,8 +104,8 @@ private:
     uint8_t* m_pView;
     CAutoHandle m_hClientEvent;
     CAutoHandle m_hServerEvent;
-    CAutoHandle m_hLargeMapping;
-    uint8_t* m_pLargeView;
+    // The last large message this side sent; used again for the next one that fits.
+    CLargeMessageMapping m_largeSent;
     CAutoHandle m_hAbortEvent;
     IChannelObserver* m_pObserver;
     bool m_bClosed;

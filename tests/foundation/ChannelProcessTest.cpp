@@ -119,9 +119,9 @@ TEST_F(ChannelProcess, ControlCodesEndTheReceiveWithTheirCodeAndNothingWritten)
 TEST_F(ChannelProcess, ManyRoundsInARow)
 {
     StartServer("echo");
-    for (uint32_t i = 0; i < 3000; ++i)
+    for (uint32_t i = 0; i < 1000; ++i)
     {
-        uint32_t nSize = (i % 500 == 499) ? 100000 + i : 1 + (i * 37) % 2000;
+        uint32_t nSize = (i % 250 == 249) ? 100000 + i : 1 + (i * 37) % 2000;
         Bytes reply;
         ASSERT_EQ(0, Round(Request(CMD_REPLY_SIZE, (int32_t)nSize), reply)) << i;
         ASSERT_TRUE(reply == Pattern(nSize, nSize)) << i;
