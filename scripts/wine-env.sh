@@ -12,15 +12,16 @@ VK_WINESERVER=/usr/lib/wine/wineserver
 
 vk_wine_prepare() {
     mkdir -p "$WINEPREFIX"
-    if [ ! -f "$WINEPREFIX/.vk-ready" ]; then
+    if [ ! -f "$WINEPREFIX/.vk-ready-2" ]; then
         vk_log "creating wine prefix $WINEPREFIX"
         "$VK_WINE" wineboot -i >/dev/null 2>&1 </dev/null || true
         "$VK_WINESERVER" -w
         # A crashing test program must end, never open wine's crash dialog or debugger.
         "$VK_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
-        "$VK_WINE" reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1 </dev/null || true
+        # Without a named debugger wine falls back to winedbg; one that cannot start lets the process end.
+        "$VK_WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d vk-no-debugger.exe /f >/dev/null 2>&1 </dev/null
         "$VK_WINESERVER" -w
-        touch "$WINEPREFIX/.vk-ready"
+        touch "$WINEPREFIX/.vk-ready-2"
     fi
     # A persistent server keeps ctest from waiting on wine's service processes after each test.
     "$VK_WINESERVER" -p >/dev/null 2>&1 </dev/null
