@@ -308,23 +308,32 @@ TEST_F(SharedMemChannel, LargeMessageSkipsNamesThatAreAlreadyTaken)
 {
     OpenBoth();
     // Hold small mappings under the names of the coming milliseconds, as a peer still holding
-    // its own large message of the same tick would.
+    // its own large message of the same tick would. The held names run ahead of the clock by a
+    // margin, so that the send falls among them even on a busy machine.
+    const DWORD MARGIN_MS = 300;
     std::vector<HANDLE> taken;
     std::set<std::string> takenNames;
-    DWORD dwStart = ::GetTickCount();
-    for (DWORD i = 0; i < 300; ++i)
+    DWORD dwNext = ::GetTickCount();
+    DWORD dwSend = 0;
+    for (int nAttempt = 0; nAttempt < 5; ++nAttempt)
     {
-        std::string strName = MakeLargeMessageName(dwStart + i);
-        HANDLE h = ::CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, strName.c_str());
-        if (h != nullptr && ::GetLastError() != ERROR_ALREADY_EXISTS)
+        while ((int32_t)(dwNext - ::GetTickCount()) < (int32_t)MARGIN_MS && taken.size() < 4000)
         {
-            taken.push_back(h);
-            takenNames.insert(strName);
+            std::string strName = MakeLargeMessageName(dwNext++);
+            HANDLE h = ::CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, strName.c_str());
+            if (h != nullptr && ::GetLastError() != ERROR_ALREADY_EXISTS)
+            {
+                taken.push_back(h);
+                takenNames.insert(strName);
+            }
+            else if (h != nullptr)
+                ::CloseHandle(h);
         }
-        else if (h != nullptr)
-            ::CloseHandle(h);
+        dwSend = ::GetTickCount();
+        if ((int32_t)(dwNext - dwSend) > 0)
+            break;
     }
-    ASSERT_LT(::GetTickCount() - dwStart, 250u) << "the taken names must cover the moment of the send";
+    ASSERT_TRUE(takenNames.count(MakeLargeMessageName(dwSend)) == 1) << "the taken names must cover the send";
 
     Bytes payload = Pattern(1 << 20, 11);
     ASSERT_EQ(0, SendBytes(m_client, payload));
