@@ -5,6 +5,7 @@
 #include <libssh2.h>
 #include <libssh2_sftp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -15,6 +16,7 @@ namespace
 {
 // Large blocks keep many SFTP requests in flight; with 64 KB the round trips dominate.
 const size_t TRANSFER_BLOCK = 1024 * 1024;
+const size_t FIRST_READ_BLOCK = 32 * 1024;
 // Without a time-out a key exchange that the server abandons hangs for ever.
 const long SESSION_TIMEOUT_MS = 120 * 1000;
 
@@ -184,6 +186,10 @@ HRESULT CSftpEngine::Connect(SOCKET s, const SftpAuthInfo* pAuth, const SftpCiph
     m_pSession = libssh2_session_init_ex(nullptr, nullptr, nullptr, this);
     if (m_pSession == nullptr)
         return ConnectFailure(E_OUTOFMEMORY, "The SSH session could not be made.");
+    // Each SFTP request waits for its answer: small packets must go out at once, not after
+    // the peer's delayed acknowledgement.
+    BOOL bNoDelay = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&bNoDelay), sizeof(bNoDelay));
     libssh2_session_set_blocking(m_pSession, 1);
     libssh2_session_set_timeout(m_pSession, SESSION_TIMEOUT_MS);
 
@@ -424,9 +430,13 @@ HRESULT CSftpEngine::ReadFile(const char* szPath, ISerialStream64Out* pOut, LONG
         return Fail(libssh2_session_last_errno(m_pSession), "Cannot open " + strPath);
     std::vector<char> block(TRANSFER_BLOCK);
     HRESULT hr = S_OK;
+    // The library asks for the whole block ahead; a small file would leave most of those
+    // requests to be answered and drained at its end. So the block grows as data keeps coming.
+    size_t nAsk = FIRST_READ_BLOCK;
     for (;;)
     {
-        ssize_t nRead = libssh2_sftp_read(pFile, block.data(), block.size());
+        ssize_t nRead = libssh2_sftp_read(pFile, block.data(), nAsk);
+        nAsk = std::min(nAsk * 2, block.size());
         if (nRead < 0)
         {
             hr = Fail((int)nRead, "Reading " + strPath + " failed");

@@ -2,11 +2,11 @@
 
 #include <winsock2.h>
 
+#include "foundation/AppPaths.h"
 #include "foundation/Base64.h"
 #include "foundation/FileHandle.h"
 
 #include <libssh2.h>
-#include <shlobj.h>
 
 #include <memory>
 #include <mutex>
@@ -65,12 +65,7 @@ std::string CSftpKnownHosts::GetDefaultFile()
     std::lock_guard<std::mutex> lock(g_defaultFileLock);
     if (!g_strDefaultFile.empty())
         return g_strDefaultFile;
-    char szFolder[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, szFolder)))
-        return std::string();
-    std::string strFolder = std::string(szFolder) + "\\Vaultkeep";
-    CreateDirectoryA(strFolder.c_str(), nullptr);
-    return strFolder + "\\known_hosts";
+    return GetAppDataFolder() + "known_hosts";
 }
 
 void CSftpKnownHosts::SetDefaultFile(const std::string& strFile)

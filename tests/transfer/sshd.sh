@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # OpenSSH servers for the SFTP tests and the SFTP benchmark, on 127.0.0.1.
-#   sshd.sh start DIR USER PASSWORD PASSPHRASE   starts the servers, runtime files under DIR
-#   sshd.sh stop DIR                             stops them by their process ids
-# Ports from VK_PORT_BASE (written to DIR/port-base for the tests): +40 password or key, +41 key and then password, +42 the same
-# accounts behind other host keys (a server whose key changed).
+#   sshd.sh start DIR USER PASSWORD PASSPHRASE [OFFSET [COUNT]]
+#                                starts COUNT servers (3) from port VK_PORT_BASE+OFFSET (40);
+#                                runtime files under DIR
+#   sshd.sh stop DIR             stops them by their process ids
+# The servers in port order: password or key; key and then password; the same accounts behind
+# other host keys (a server whose key changed). The tests read the port base from DIR/port-base.
 # The account USER is made when missing and given PASSWORD; its SFTP root is DIR/data, with
 # DIR/data/readonly owned by root. DIR/keys holds client keys: id_ed25519 and id_rsa without a
 # passphrase, id_ed25519_pass and id_rsa_pass with PASSPHRASE; all four are authorized.
 set -euo pipefail
 
 base="${VK_PORT_BASE:-47000}"
-ports=($((base + 40)) $((base + 41)) $((base + 42)))
 
 fail() { echo "sshd.sh: $*" >&2; exit 1; }
 
@@ -93,7 +94,8 @@ wait_for_port() {
 }
 
 start() {
-    local dir="$1" user="$2" password="$3" pass="$4"
+    local dir="$1" user="$2" password="$3" pass="$4" offset="${5:-40}" count="${6:-3}"
+    local ports=($((base + offset)) $((base + offset + 1)) $((base + offset + 2)))
     mkdir -p "$dir" /run/sshd
     stop "$dir"
     make_keys "$dir" "$pass"
@@ -105,12 +107,12 @@ start() {
         "$(write_config "$dir" "${ports[2]}" hostkeys-other any)"
     )
     local i
-    for i in 0 1 2; do
+    for ((i = 0; i < count; i++)); do
         /usr/sbin/sshd -t -f "${cfgs[$i]}" || fail "bad configuration ${cfgs[$i]}"
         /usr/sbin/sshd -D -e -f "${cfgs[$i]}" >>"$dir/sshd.${ports[$i]}.log" 2>&1 &
         echo $! >"$dir/sshd.${ports[$i]}.run"
     done
-    for i in 0 1 2; do
+    for ((i = 0; i < count; i++)); do
         wait_for_port "${ports[$i]}" || fail "sshd did not listen on ${ports[$i]} (see $dir/sshd.${ports[$i]}.log)"
     done
     # Wine hides variables named VK_* from Windows programs: the tests read the base here.
@@ -131,7 +133,7 @@ stop() {
 }
 
 case "${1:-}" in
-    start) [ $# -eq 5 ] || fail "usage: sshd.sh start DIR USER PASSWORD PASSPHRASE"; start "$2" "$3" "$4" "$5" ;;
+    start) [ $# -ge 5 ] || fail "usage: sshd.sh start DIR USER PASSWORD PASSPHRASE [OFFSET [COUNT]]"; shift; start "$@" ;;
     stop)  [ $# -eq 2 ] || fail "usage: sshd.sh stop DIR"; stop "$2" ;;
     *) fail "usage: sshd.sh start|stop DIR ..." ;;
 esac

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# SFTP throughput: one large file (512 MB) and 1000 small files (16 KB), up and down, through
+# the SFTP engine under wine and through OpenSSH's own sftp client, against one local sshd on
+# port VK_PORT_BASE+43. Builds first; prints the figures and the engine's share of the client's.
+#   VK_BENCH_SFTP_MB=64 bash scripts/bench/sftp.sh    for a quicker run
+set -euo pipefail
+source "$(dirname "$0")/../common.sh"
+bash "$VK_ROOT/scripts/build.sh" >/dev/null
+source "$VK_ROOT/scripts/wine-env.sh"
+
+big_mb="${VK_BENCH_SFTP_MB:-512}"
+small_count=1000
+dir="$VK_BUILD/bench/sftp"
+sshd_dir="$dir/sshd"
+local_dir="$dir/local"
+port=$((VK_PORT_BASE + 43))
+user=vksftp
+# The test account's secrets, so tests and benchmark leave it the same.
+cmake_value() { sed -n "s/^set($1 \"\(.*\)\")$/\1/p" "$VK_ROOT/tests/transfer/Sftp.cmake"; }
+
+cleanup() {
+    bash "$VK_ROOT/tests/transfer/sshd.sh" stop "$sshd_dir"
+    vk_wine_stop
+    rm -rf "$local_dir" "$sshd_dir/data"
+}
+trap cleanup EXIT
+vk_wine_prepare
+bash "$VK_ROOT/tests/transfer/sshd.sh" start "$sshd_dir" "$user" \
+    "$(cmake_value VK_SSHD_PASSWORD)" "$(cmake_value VK_SSHD_PASSPHRASE)" 43 1
+data="$sshd_dir/data"
+key="$sshd_dir/keys/id_ed25519"
+
+vk_log "making the local files ($big_mb MB, $small_count x 16 KB)"
+rm -rf "$local_dir" && mkdir -p "$local_dir/small"
+head -c $((big_mb * 1048576)) /dev/urandom >"$local_dir/big.bin"
+for ((i = 0; i < small_count; i++)); do head -c 16384 /dev/urandom >"$local_dir/small/$i"; done
+install -d -o "$user" "$data/openssh" "$data/ours" "$local_dir/openssh-back"
+
+now() { date +%s.%N; }
+rate() { awk -v b="$1" -v s="$2" 'BEGIN { printf "%.1f", b / 1048576 / s }'; }
+big_bytes=$((big_mb * 1048576))
+small_bytes=$((small_count * 16384))
+
+openssh() {
+    sftp -q -b - -i "$key" -P "$port" -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null \
+        -o BatchMode=yes "$user@127.0.0.1" >/dev/null
+}
+declare -A theirs ours
+measure_openssh() {
+    local what="$1" bytes="$2" commands="$3" t0 t1
+    t0="$(now)"; openssh <<<"$commands"; t1="$(now)"
+    theirs[$what]="$(rate "$bytes" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')")"
+}
+vk_log "OpenSSH sftp client"
+measure_openssh upload-large "$big_bytes" "put $local_dir/big.bin $data/openssh/big.bin"
+measure_openssh download-large "$big_bytes" "get $data/openssh/big.bin $local_dir/openssh-back/big.bin"
+measure_openssh upload-small "$small_bytes" "put -r $local_dir/small $data/openssh/small"
+measure_openssh download-small "$small_bytes" "get -r $data/openssh/small $local_dir/openssh-back/small"
+
+vk_log "SFTP engine under wine"
+win() { echo "Z:${1//\//\\}"; }
+while read -r what bytes seconds mbps; do
+    ours[$what]="$mbps"
+done < <("$VK_WINE" "$VK_BUILD/bin/SftpBench.exe" "$port" "$user" "$(win "$key")" \
+            "$(win "$dir/known_hosts")" "$(win "$local_dir")" "$data/ours" big.bin "$small_count")
+
+cmp "$local_dir/big.bin" "$data/ours/big.bin" && cmp "$local_dir/big.bin" "$local_dir/back/big.bin" ||
+    { vk_log "the engine's copies differ from the original"; exit 1; }
+diff -r "$local_dir/small" "$local_dir/back/small" >/dev/null ||
+    { vk_log "the engine's small copies differ from the originals"; exit 1; }
+
+printf '%-16s %14s %14s %8s\n' measurement "engine MB/s" "OpenSSH MB/s" share
+for what in upload-large download-large upload-small download-small; do
+    printf '%-16s %14s %14s %8s\n' "$what" "${ours[$what]:-failed}" "${theirs[$what]}" \
+        "$(awk -v a="${ours[$what]:-0}" -v b="${theirs[$what]}" 'BEGIN { printf "%.2fx", a / b }')"
+done
