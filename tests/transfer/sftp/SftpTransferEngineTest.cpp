@@ -1,0 +1,258 @@
+// SFTP destinations through the transfer engine front, against real OpenSSH servers: every
+// operation with every login, byte-for-byte copies, and failures that must stay failures.
+
+#include "transfer/SftpTransferEngine.h"
+#include "transfer/TransferEngine.h"
+
+#include "tests/transfer/sftp/SftpTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+sshd::CSftpTestEnvironment g_environment;
+
+class SftpTransferEngineTest : public ::testing::Test
+{
+protected:
+    // A fresh folder of this test under the server's data folder (not made yet).
+    std::string RemoteFolder() { return sshd::ServerDataFolder() + "/" + sshd::UniqueName("xfer"); }
+
+    std::string MakeLocalFile(const std::string& strName, size_t nSize, unsigned nSeed)
+    {
+        const std::string strPath = m_local.Path(strName);
+        EXPECT_TRUE(sshd::WriteLocalFile(strPath, sshd::TestBytes(nSize, nSeed)));
+        return strPath;
+    }
+
+    sshd::CLocalFolder m_local;
+    sshd::CRecordingLog m_log;
+};
+
+TEST_F(SftpTransferEngineTest, EveryOperationWorksWithEachLogin)
+{
+    const struct
+    {
+        const char* szName;
+        sshd::Login login;
+    } cases[] = {
+        {"password", sshd::LOGIN_PASSWORD},
+        {"key", sshd::LOGIN_KEY},
+        {"key with passphrase", sshd::LOGIN_KEY_WITH_PASSPHRASE},
+        {"key and password", sshd::LOGIN_KEY_AND_PASSWORD},
+    };
+    unsigned nSeed = 1;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.szName);
+        CTransferEngine engine;
+        ASSERT_EQ(0, engine.Create(&m_log, sshd::Destination(c.login))) << m_log.All();
+        std::string strHome;
+        ASSERT_EQ(0, engine.GetHomeFolder(strHome));
+        EXPECT_EQ(sshd::ServerDataFolder(), strHome);
+
+        // Folders that do not exist yet are made on the way; the home folder stays.
+        const std::string strRoot = RemoteFolder();
+        const std::string strRemote = strRoot + "/a/b/c.bin";
+        const size_t nSize = 1536 * 1024 + 7;
+        const std::string strLocal = MakeLocalFile("up" + std::to_string(nSeed), nSize, nSeed);
+        sshd::CProgressItem upload;
+        ASSERT_EQ(0, engine.UploadFile(&upload, strLocal, strRemote)) << m_log.All();
+        EXPECT_EQ(nSize, upload.m_nDone.load());
+        EXPECT_TRUE(sshd::ReadLocalFile(sshd::LocalPath(strRemote)) == sshd::ReadLocalFile(strLocal));
+        ASSERT_EQ(0, engine.GetHomeFolder(strHome));
+        EXPECT_EQ(sshd::ServerDataFolder(), strHome);
+
+        CFTPListing::FileInfo info;
+        ASSERT_EQ(0, engine.GetFileInfo(strRemote, info));
+        EXPECT_EQ("c.bin", info.strName);
+        EXPECT_EQ(nSize, info.nSize);
+        EXPECT_EQ(CFTPListing::TypeFile, info.nType);
+
+        CFTPListing listing;
+        ASSERT_EQ(0, engine.GetList(strRoot + "/a/", listing));
+        ASSERT_EQ(1u, listing.lstFolders.size());
+        EXPECT_EQ("b", listing.lstFolders.front().strName);
+        listing = CFTPListing();
+        ASSERT_EQ(0, engine.GetList(strRoot + "/a/b", listing));
+        ASSERT_EQ(1u, listing.lstFiles.size());
+        EXPECT_EQ("c.bin", listing.lstFiles.front().strName);
+        EXPECT_EQ(nSize, listing.lstFiles.front().nSize);
+
+        // Into a local folder that does not exist yet.
+        const std::string strBack = m_local.Path("back" + std::to_string(nSeed) + "\\deeper\\c.bin");
+        sshd::CProgressItem download;
+        ASSERT_EQ(0, engine.DownloadFile(&download, strBack, strRemote)) << m_log.All();
+        EXPECT_EQ(nSize, download.m_nDone.load());
+        EXPECT_TRUE(sshd::ReadLocalFile(strBack) == sshd::ReadLocalFile(strLocal));
+
+        EXPECT_EQ(0, engine.DeleteFile(strRemote));
+        EXPECT_EQ(ERR_FILE_NOT_FOUND, engine.GetFileInfo(strRemote, info));
+        EXPECT_EQ(0, engine.DeleteFolder(strRoot + "/a/b"));
+        EXPECT_EQ(0, engine.DeleteFolder(strRoot + "/a/"));
+        EXPECT_EQ(0, engine.DeleteFolder(strRoot));
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(sshd::LocalPath(strRoot).c_str()));
+        EXPECT_EQ(0, engine.Close());
+        ++nSeed;
+    }
+}
+
+TEST_F(SftpTransferEngineTest, LogTellsTheStepsAndNeverTheSecrets)
+{
+    {
+        CTransferEngine engine;
+        ASSERT_EQ(0, engine.Create(&m_log, sshd::Destination(sshd::LOGIN_KEY_AND_PASSWORD))) << m_log.All();
+        const std::string strRoot = RemoteFolder();
+        ASSERT_EQ(0, engine.UploadFile(nullptr, MakeLocalFile("log.txt", 10, 3), strRoot + "/log.txt"));
+        CFTPListing::FileInfo info;
+        EXPECT_NE(0, engine.GetFileInfo(strRoot + "/missing.txt", info));
+        EXPECT_EQ(0, engine.Close());
+    }
+    const std::string strAll = m_log.All();
+    for (const char* szLine : {"Initializing SFTP Engine.", "Connecting to 127.0.0.1...", "Opening SFTP session...",
+                               "Connected.", "Creating folder: ", "Folder created successfully successfully.",
+                               "Uploading file: ", "Upload completed successfully.", "Retrieving folder listing: ",
+                               "Server returned error.", "SFTP engine closed.", "Connection closed."})
+        EXPECT_TRUE(m_log.Contains(szLine)) << szLine << "\n" << strAll;
+    EXPECT_TRUE(m_log.Contains("is now recorded in") || m_log.Contains("verified")) << strAll;
+    for (const sshd::CRecordingLog::Line& line : m_log.Lines())
+    {
+        EXPECT_EQ(LOG_CATEGORY_PROTOCOL, line.nCategory) << line.strText;
+        EXPECT_EQ(std::string::npos, line.strText.find(sshd::Password())) << line.strText;
+        EXPECT_EQ(std::string::npos, line.strText.find(sshd::Passphrase())) << line.strText;
+    }
+}
+
+TEST_F(SftpTransferEngineTest, ChangedHostKeyIsRefusedWithAClearLogLine)
+{
+    const std::string strStore = sshd::TempFile("vk-xfer-tofu");
+    CSftpKnownHosts::SetDefaultFile(strStore);
+    {
+        CTransferEngine first;
+        ASSERT_EQ(0, first.Create(nullptr, sshd::Destination(sshd::LOGIN_PASSWORD)));
+    }
+    // The first server's key recorded for the other server's port.
+    const std::string strName = "[127.0.0.1]:" + std::to_string(sshd::Port());
+    const std::string strRecords = sshd::ReadLocalFile(strStore);
+    ASSERT_EQ(0u, strRecords.find(strName));
+    ASSERT_TRUE(sshd::WriteLocalFile(
+        strStore, "[127.0.0.1]:" + std::to_string(sshd::OtherKeyPort()) + strRecords.substr(strName.size())));
+
+    CTransferEngine engine;
+    EXPECT_EQ(SFTP_E_HOST_KEY_CHANGED, engine.Create(&m_log, sshd::Destination(sshd::LOGIN_PASSWORD, sshd::OtherKeyPort())));
+    EXPECT_TRUE(m_log.Contains("WARNING: the host key of [127.0.0.1]:" + std::to_string(sshd::OtherKeyPort()) +
+                               " has changed"))
+        << m_log.All();
+    EXPECT_FALSE(m_log.Contains("Connected."));
+    EXPECT_NE(0, engine.UploadFile(nullptr, MakeLocalFile("never.txt", 5, 4), RemoteFolder() + "/never.txt"));
+    CSftpKnownHosts::SetDefaultFile(g_environment.m_strKnownHosts);
+    DeleteFileA(strStore.c_str());
+}
+
+TEST_F(SftpTransferEngineTest, ServerGoneInTheMiddleOfATransferIsAFailure)
+{
+    const std::string strRoot = RemoteFolder();
+    const std::string strLocal = MakeLocalFile("big.bin", 4 * 1024 * 1024, 5);
+    {
+        sshd::CRelay relay(sshd::Port(), 1024 * 1024, (size_t)-1);
+        CTransferEngine engine;
+        ASSERT_EQ(0, engine.Create(&m_log, sshd::Destination(sshd::LOGIN_PASSWORD, relay.Port())));
+        ErrorID err = engine.UploadFile(nullptr, strLocal, strRoot + "/big.bin");
+        EXPECT_TRUE(relay.Cut());
+        EXPECT_NE(0, err);
+        EXPECT_TRUE(m_log.Contains("Upload completed with error.")) << m_log.All();
+    }
+    {
+        CTransferEngine engine;
+        ASSERT_EQ(0, engine.Create(nullptr, sshd::Destination(sshd::LOGIN_PASSWORD)));
+        ASSERT_EQ(0, engine.UploadFile(nullptr, strLocal, strRoot + "/big.bin"));
+    }
+    // A download cut short leaves the old local file as it was, and no partial file beside it.
+    sshd::CLocalFolder restore;
+    const std::string strOld = restore.Path("big.bin");
+    ASSERT_TRUE(sshd::WriteLocalFile(strOld, "the old content"));
+    {
+        sshd::CRelay relay(sshd::Port(), (size_t)-1, 1024 * 1024);
+        CTransferEngine engine;
+        ASSERT_EQ(0, engine.Create(nullptr, sshd::Destination(sshd::LOGIN_PASSWORD, relay.Port())));
+        EXPECT_NE(0, engine.DownloadFile(nullptr, strOld, strRoot + "/big.bin"));
+        EXPECT_TRUE(relay.Cut());
+    }
+    EXPECT_EQ("the old content", sshd::ReadLocalFile(strOld));
+    EXPECT_EQ(std::vector<std::string>{"big.bin"}, restore.Names());
+}
+
+TEST_F(SftpTransferEngineTest, CloseFromAnotherThreadEndsARunningUpload)
+{
+    const std::string strLocal = MakeLocalFile("long.bin", 48 * 1024 * 1024, 6);
+    CTransferEngine engine;
+    ASSERT_EQ(0, engine.Create(&m_log, sshd::Destination(sshd::LOGIN_PASSWORD)));
+    sshd::CProgressItem progress;
+    std::thread closer([&] {
+        for (int i = 0; i < 3000 && progress.m_nDone == 0; ++i)
+            Sleep(5);
+        engine.Close();
+    });
+    ErrorID err = engine.UploadFile(&progress, strLocal, RemoteFolder() + "/long.bin");
+    closer.join();
+    EXPECT_NE(0, err);
+    EXPECT_LT(progress.m_nDone.load(), 48u * 1024 * 1024);
+    CFTPListing listing;
+    EXPECT_EQ(ERR_MISSING, engine.GetList(sshd::ServerDataFolder() + "/", listing));
+}
+
+TEST_F(SftpTransferEngineTest, FailuresKeepTheirCodesAndLeaveLocalFilesAlone)
+{
+    CTransferEngine engine;
+    ASSERT_EQ(0, engine.Create(&m_log, sshd::Destination(sshd::LOGIN_KEY)));
+    const std::string strRoot = RemoteFolder();
+    const std::string strOld = MakeLocalFile("keep.txt", 100, 7);
+    const std::string strOldContent = sshd::ReadLocalFile(strOld);
+    CFTPListing::FileInfo info;
+
+    EXPECT_EQ(ERR_FILE_NOT_FOUND, engine.UploadFile(nullptr, m_local.Path("no-such-file"), strRoot + "/x"));
+    EXPECT_EQ(ERR_ACCESS_DENIED,
+              engine.UploadFile(nullptr, strOld, sshd::ServerDataFolder() + "/readonly/keep.txt"));
+    EXPECT_EQ(ERR_ACCESS_DENIED, engine.UploadFile(nullptr, strOld, sshd::ServerDataFolder() + "/readonly/new/keep.txt"));
+    EXPECT_EQ(ERR_FILE_NOT_FOUND, engine.GetFileInfo(strRoot + "/missing", info));
+    EXPECT_EQ(ERR_FILE_NOT_FOUND, engine.DownloadFile(nullptr, strOld, strRoot + "/missing"));
+    EXPECT_EQ(strOldContent, sshd::ReadLocalFile(strOld));
+    EXPECT_EQ(1u, m_local.Names().size()) << "no partial download is left behind";
+    const size_t nLines = m_log.Lines().size();
+    EXPECT_EQ(ERR_INVALID_ARG, engine.DownloadFile(nullptr, "bare.txt", sshd::ServerDataFolder() + "/readonly/present.txt"));
+    EXPECT_EQ(nLines, m_log.Lines().size());
+    EXPECT_EQ(ERR_ACCESS_DENIED, engine.DeleteFile(sshd::ServerDataFolder() + "/readonly/present.txt"));
+
+    // A read-only local file is replaced by a download.
+    SetFileAttributesA(strOld.c_str(), FILE_ATTRIBUTE_READONLY);
+    ASSERT_EQ(0, engine.DownloadFile(nullptr, strOld, sshd::ServerDataFolder() + "/readonly/present.txt"));
+    EXPECT_EQ("read-only content\n", sshd::ReadLocalFile(strOld));
+}
+
+TEST_F(SftpTransferEngineTest, EveryOperationAfterCloseFailsWithoutLogging)
+{
+    CSftpTransferEngine engine;
+    ASSERT_EQ(0, engine.Create(&m_log, sshd::Destination(sshd::LOGIN_PASSWORD)));
+    EXPECT_EQ(0, engine.Close());
+    EXPECT_EQ(0, engine.Close());
+    const size_t nLines = m_log.Lines().size();
+    const std::string strLocal = MakeLocalFile("after.txt", 10, 8);
+    CFTPListing listing;
+    CFTPListing::FileInfo info;
+    std::string strDir;
+    EXPECT_EQ(ERR_MISSING, engine.UploadFile(nullptr, strLocal, sshd::ServerDataFolder() + "/after.txt"));
+    EXPECT_EQ(ERR_MISSING, engine.DownloadFile(nullptr, m_local.Path("back.txt"), sshd::ServerDataFolder() + "/after.txt"));
+    EXPECT_EQ(ERR_MISSING, engine.GetFileInfo(sshd::ServerDataFolder() + "/after.txt", info));
+    EXPECT_EQ(ERR_MISSING, engine.DeleteFile(sshd::ServerDataFolder() + "/after.txt"));
+    EXPECT_EQ(ERR_MISSING, engine.DeleteFolder(sshd::ServerDataFolder() + "/x/"));
+    EXPECT_EQ(ERR_MISSING, engine.GetList(sshd::ServerDataFolder() + "/", listing));
+    EXPECT_EQ(ERR_MISSING, engine.ChangeDir("/"));
+    EXPECT_EQ(ERR_MISSING, engine.GetCurrentDir(strDir));
+    EXPECT_EQ(ERR_MISSING, engine.GetLastError());
+    EXPECT_EQ(nLines, m_log.Lines().size()) << m_log.All();
+    EXPECT_EQ(0, engine.GetHomeFolder(strDir));
+    EXPECT_EQ(sshd::ServerDataFolder(), strDir);
+}
+}

@@ -1,0 +1,446 @@
+#include "transfer/SftpSession.h"
+
+#include "foundation/BufferStream.h"
+#include "foundation/PathUtils.h"
+#include "foundation/Tracer.h"
+#include "transfer/SyncSocket.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace
+{
+// Kept for the engine's calling convention; the engine ignores it (see SftpCipherInfo).
+const char OLD_CIPHER_LIST[] = "3des-cbc,arcfour,cast128-cbc,twofish-cbc,blowfish-cbc";
+
+// The server's count is unsigned: times after 2038 stay in the future.
+void SecondsSince1970ToSystemTime(uint32_t nSeconds, SYSTEMTIME& st)
+{
+    const ULONGLONG TICKS_TO_1970 = 116444736000000000ull;
+    ULARGE_INTEGER ticks;
+    ticks.QuadPart = TICKS_TO_1970 + (ULONGLONG)nSeconds * 10000000ull;
+    FILETIME ft = {ticks.LowPart, ticks.HighPart};
+    FileTimeToSystemTime(&ft, &st);
+}
+
+// "<size> <seconds since 1970>": false for anything else.
+bool ParseFileInfoText(const std::string& strText, uint64_t& nSize, uint32_t& nTime)
+{
+    size_t nPos = 0;
+    while (nPos < strText.size() && !isspace((unsigned char)strText[nPos]))
+        ++nPos;
+    const std::string strSize = strText.substr(0, nPos);
+    while (nPos < strText.size() && isspace((unsigned char)strText[nPos]))
+        ++nPos;
+    const std::string strTime = strText.substr(nPos, strText.find_first_of(" \t\r\n", nPos) - nPos);
+    auto isNumber = [](const std::string& str, size_t nMaxDigits) {
+        if (str.empty() || str.size() > nMaxDigits)
+            return false;
+        for (char c : str)
+            if (!isdigit((unsigned char)c))
+                return false;
+        return true;
+    };
+    if (!isNumber(strSize, 18) || !isNumber(strTime, 10))
+        return false;
+    unsigned long long nTimeValue = strtoull(strTime.c_str(), nullptr, 10);
+    if (nTimeValue > 0xFFFFFFFFull)
+        return false;
+    nSize = strtoull(strSize.c_str(), nullptr, 10);
+    nTime = (uint32_t)nTimeValue;
+    return true;
+}
+}
+
+ErrorID SftpStatusToError(DWORD nStatus)
+{
+    switch (nStatus)
+    {
+    case SFTP_STATUS_OK:                return 0;
+    case SFTP_STATUS_EOF:               return ERR_END_OF_DATA;
+    case SFTP_STATUS_NO_SUCH_FILE:      return ERR_FILE_NOT_FOUND;
+    case SFTP_STATUS_PERMISSION_DENIED: return ERR_ACCESS_DENIED;
+    case SFTP_STATUS_FAILURE:           return ERR_UNSPECIFIED;
+    case SFTP_STATUS_BAD_MESSAGE:       return ERR_INVALID_DATA;
+    case SFTP_STATUS_NO_CONNECTION:     return ERR_NO_CONNECTION;
+    case SFTP_STATUS_CONNECTION_LOST:   return ERR_CONNECTION_LOST;
+    case SFTP_STATUS_OP_UNSUPPORTED:    return ERR_NOT_SUPPORTED;
+    default:                            return ERR_UNEXPECTED;
+    }
+}
+
+CSftpSession::CSftpSession() : m_pProgress(nullptr), m_nBytes(0), m_pLog(nullptr) {}
+
+CSftpSession::~CSftpSession()
+{
+    Close();
+}
+
+bool CSftpSession::IsSupported()
+{
+    TRACED_OPERATION("bool CSftpSession::IsSupported()");
+    ISftpEngine* pEngine = nullptr;
+    HRESULT hr = CreateSftpEngine(&pEngine);
+    if (SUCCEEDED(hr))
+        pEngine->Release();
+    return SUCCEEDED(hr);
+}
+
+void CSftpSession::WriteLog(const std::string& szLine, ErrorID err)
+{
+    TRACED_OPERATION("void CSftpSession::WriteLog(const std::string& szLine, ErrorID err)");
+    if (m_pLog == nullptr)
+        return;
+    size_t nStart = 0;
+    while (nStart <= szLine.size())
+    {
+        size_t nEnd = szLine.find('\n', nStart);
+        if (nEnd == std::string::npos)
+            nEnd = szLine.size();
+        const std::string strPiece = szLine.substr(nStart, nEnd - nStart);
+        if (!strPiece.empty())
+        {
+            if (err != 0)
+                m_pLog->LogError(LOG_CATEGORY_PROTOCOL, strPiece.c_str(), err);
+            else
+                m_pLog->Log(LOG_CATEGORY_PROTOCOL, strPiece.c_str());
+        }
+        nStart = nEnd + 1;
+    }
+}
+
+bool CSftpSession::TakeRefs(CallRefs& refs)
+{
+    CCritSecLock lock(m_lock);
+    refs.pEngine = m_pEngine;
+    refs.pSocket = m_pSocket;
+    return refs.pEngine != nullptr;
+}
+
+ErrorID CSftpSession::CallResult(HRESULT hr, ISftpEngine* pEngine)
+{
+    if (SUCCEEDED(hr))
+        return 0;
+    DWORD nStatus = SFTP_STATUS_FAILURE;
+    if (FAILED(pEngine->GetLastError(&nStatus)))
+        return ERR_MISSING;
+    // A failed call is never a success, whatever status the engine kept.
+    ErrorID err = SftpStatusToError(nStatus);
+    return err != 0 ? err : ERR_UNSPECIFIED;
+}
+
+void CSftpSession::LogEngineText(ISftpEngine* pEngine, ErrorID err)
+{
+    const char* szText = nullptr;
+    if (SUCCEEDED(pEngine->GetLastErrorText(&szText)) && szText != nullptr && *szText != 0)
+        WriteLog(szText, err);
+}
+
+ErrorID CSftpSession::Open(ILog* pLog, const HostInfo& info)
+{
+    TRACED_OPERATION("ErrorID CSftpSession::Open(ILog* pLog, const HostInfo& info)");
+    m_pLog = pLog;
+    bool bOpen = false;
+    {
+        CCritSecLock lock(m_lock);
+        bOpen = m_pEngine != nullptr || m_pSocket;
+    }
+    if (bOpen)
+        Close();
+    WriteLog("Initializing SFTP Engine.", 0);
+    EnginePtr pEngine;
+    HRESULT hr = CreateSftpEngine(pEngine.GetAddressOf());
+    if (FAILED(hr))
+    {
+        WriteLog("Failed to initialize SFTP Engine.", hr);
+        return hr;
+    }
+    CBaseSocketPtr pSocket(new CSyncSocket());
+    {
+        CCritSecLock lock(m_lock);
+        m_pEngine = pEngine;
+        m_pSocket = pSocket;
+    }
+    WriteLog("Connecting to " + info.strHost + "...", 0);
+    ErrorID err = pSocket->create();
+    if (err == 0)
+        err = pSocket->connect(info.strHost.c_str(), info.nPort);
+    if (err != 0)
+    {
+        WriteLog("Connection failed.", err);
+        return err;
+    }
+    SftpAuthInfo auth;
+    SftpCipherInfo ciphers;
+    err = FillAuthInfo(info, auth, ciphers);
+    if (err != 0)
+        return err;
+
+    WriteLog("Opening SFTP session...", 0);
+    SOCKET s = static_cast<CSyncSocket*>(pSocket.get())->GetSocketHandle();
+    hr = pEngine->Connect(s, &auth, &ciphers, 1, info.strHost.c_str(), info.nPort, this);
+    if (FAILED(hr))
+    {
+        WriteLog("Failed to establish SFTP connection...", hr);
+        LogEngineText(pEngine.Get(), hr);
+        return hr;
+    }
+    // Which host key was accepted, and whether it was seen for the first time.
+    LogEngineText(pEngine.Get(), 0);
+    hr = pEngine->OpenSession();
+    if (FAILED(hr))
+    {
+        err = CallResult(hr, pEngine.Get());
+        WriteLog("Failed to establish SFTP connection...", err);
+        LogEngineText(pEngine.Get(), err);
+        return err;
+    }
+    WriteLog("Connected.", 0);
+    return 0;
+}
+
+ErrorID CSftpSession::Close()
+{
+    TRACED_OPERATION("ErrorID CSftpSession::Close()");
+    EnginePtr pEngine;
+    CBaseSocketPtr pSocket;
+    {
+        CCritSecLock lock(m_lock);
+        pEngine.Swap(m_pEngine);
+        pSocket = m_pSocket;
+        m_pSocket = CBaseSocketPtr();
+    }
+    if (pEngine != nullptr)
+    {
+        WriteLog("SFTP engine closed.", 0);
+        // The last reference ends the SSH session politely while the socket is still open;
+        // an engine call running on another thread keeps its own reference until it returns.
+        pEngine.Reset();
+    }
+    if (pSocket)
+    {
+        WriteLog("Connection closed.", 0);
+        // Shut down first: a call blocked on the socket in another thread wakes up at once.
+        SOCKET s = static_cast<CSyncSocket*>(pSocket.get())->GetSocketHandle();
+        if (s != INVALID_SOCKET)
+            ::shutdown(s, SD_BOTH);
+        pSocket->close();
+    }
+    return 0;
+}
+
+ErrorID CSftpSession::GetLastError()
+{
+    TRACED_OPERATION("ErrorID CSftpSession::GetLastError()");
+    CallRefs refs;
+    if (!TakeRefs(refs))
+        return ERR_MISSING;
+    DWORD nStatus = 0;
+    if (FAILED(refs.pEngine->GetLastError(&nStatus)))
+        return ERR_MISSING;
+    return SftpStatusToError(nStatus);
+}
+
+ErrorID CSftpSession::FillAuthInfo(const HostInfo& hi, SftpAuthInfo& sai, SftpCipherInfo& sci)
+{
+    TRACED_OPERATION("ErrorID CSftpSession::FillAuthInfo(const HostInfo& hi, SftpAuthInfo& sai, SftpCipherInfo& sci)");
+    switch (hi.nAuthMethod)
+    {
+    case 0: sai.nMethod = SFTP_AUTH_PASSWORD; break;
+    case 1: sai.nMethod = SFTP_AUTH_PUBLIC_KEY; break;
+    case 2: sai.nMethod = SFTP_AUTH_KEY_AND_PASSWORD; break;
+    default: return ERR_NOT_SUPPORTED_DATA;
+    }
+    sai.szUser = hi.strUser.c_str();
+    sai.szPassword = hi.strPassword.c_str();
+    const bool bKeys = hi.nAuthMethod != 0;
+    sai.szPublicKeyFile = bKeys ? hi.strPublicKeyFile.c_str() : nullptr;
+    sai.szPrivateKeyFile = bKeys ? hi.strPrivateKeyFile.c_str() : nullptr;
+    sai.szPassphrase = bKeys ? hi.strPassphrase.c_str() : nullptr;
+    sci.szCiphers = OLD_CIPHER_LIST;
+    sci.nFlags = 0;
+    return 0;
+}
+
+ErrorID CSftpSession::LoggedCall(const std::string& strBefore, const char* szSuccess, const char* szFailure,
+                                 const std::function<HRESULT(ISftpEngine*)>& call)
+{
+    CallRefs refs;
+    if (!TakeRefs(refs))
+        return ERR_MISSING;
+    if (!strBefore.empty())
+        WriteLog(strBefore, 0);
+    ErrorID err = CallResult(call(refs.pEngine.Get()), refs.pEngine.Get());
+    if (szSuccess != nullptr)
+        WriteLog(err == 0 ? szSuccess : szFailure, err);
+    return err;
+}
+
+ErrorID CSftpSession::ReadFile(const std::string& szRemoteFileName, ISerialStream64Out* pStreamOut)
+{
+    TRACED_OPERATION("ErrorID CSftpSession::ReadFile(const std::string& szRemoteFileName, ISerialStream64Out* pStreamOut)");
+    const std::string strPath = RemovePathSeparator(szRemoteFileName, '/');
+    return LoggedCall("Downloading file: " + strPath, "Download completed successfully.",
+                      "Download completed with error.",
+                      [&](ISftpEngine* p) { return p->ReadFile(strPath.c_str(), pStreamOut, 0, -1); });
+}
+
+ErrorID CSftpSession::WriteFile(const std::string& szRemoteFileName, ISerialStream64In* pStreamIn)
+{
+    TRACED_OPERATION("ErrorID CSftpSession::WriteFile(const std::string& szRemoteFileName, ISerialStream64In* pStreamIn)");
+    const std::string strPath = RemovePathSeparator(szRemoteFileName, '/');
+    return LoggedCall("Uploading file: " + strPath, "Upload completed successfully.",
+                      "Upload completed with error.",
+                      [&](ISftpEngine* p) { return p->WriteFile(strPath.c_str(), pStreamIn, 0, -1); });
+}
+
+ErrorID CSftpSession::GetList(const std::string& szRemoteFileName, ISerialStream64Out* pStreamOut)
+{
+    TRACED_OPERATION("ErrorID CSftpSession::GetList(const std::string& szRemoteFileName, ISerialStream64Out* pStreamOut)");
+    return LoggedCall("Retrieving folder listing: " + szRemoteFileName, "Listing received successfully.",
+                      "Server returned error.",
+                      [&](ISftpEngine* p) { return p->GetList(szRemoteFileName.c_str(), pStreamOut); });
+}
+
+ErrorID CSftpSession::GetList(const std::string& szRemoteFileName, CFTPListing& listing)
+{
+    TRACED_OPERATION("ErrorID CSftpSession::GetList(const std::string& szRemoteFileName, CFTPListing& listing)");
+    CBufferStream stream;
+    ErrorID err = GetList(szRemoteFileName, &stream);
+    if (err != 0)
+        return err;
+    return listing.Parse(stream);
+}
+
+ErrorID CSftpSession::MakeDir(const std::string& szRemotePath)
+{
+    TRACED_OPERATION("ErrorID CSftpSession::MakeDir(const std::string& szRemotePath)");
+    return LoggedCall("Creating folder: " + szRemotePath, "Folder created successfully successfully.",
+                      "Server returned error.",
+                      [&](ISftpEngine* p) { return p->MakeDir(szRemotePath.c_str()); });
+}
+
+ErrorID CSftpSession::ChangeDir(const std::string& szRemotePath)
+{
+    TRACED_OPERATION("ErrorID CSftpSession::ChangeDir(const std::string& szRemotePath)");
+    return LoggedCall(std::string(), nullptr, nullptr,
+                      [&](ISftpEngine* p) { return p->ChangeDir(szRemotePath.c_str()); });
+}
+
+ErrorID CSftpSession::GetFileInfo(const std::string& szRemoteFile, ISerialStream64Out* pStreamOut)
+{
+    TRACED_OPERATION("ErrorID CSftpSession::GetFileInfo(const std::string& szRemoteFile, ISerialStream64Out* pStreamOut)");
+    return LoggedCall(std::string(), nullptr, nullptr,
+                      [&](ISftpEngine* p) { return p->GetFileInfo(szRemoteFile.c_str(), pStreamOut); });
+}
+
+ErrorID CSftpSession::GetFileInfo(const std::string& szRemoteFile, CFTPListing::FileInfo& info)
+{
+    TRACED_OPERATION("ErrorID CSftpSession::GetFileInfo(const std::string& szRemoteFile, CFTPListing::FileInfo& info)");
+    CBufferStream stream;
+    ErrorID err = GetFileInfo(szRemoteFile, &stream);
+    if (err != 0)
+        return err;
+    uint64_t nSize = 0;
+    uint32_t nTime = 0;
+    if (!ParseFileInfoText(std::string(stream.GetData() != nullptr ? stream.GetData() : "", stream.GetLength()),
+                           nSize, nTime))
+        return ERR_FILE_NOT_FOUND;
+    SYSTEMTIME st;
+    SecondsSince1970ToSystemTime(nTime, st);
+    info.strName = GetFileNamePart(szRemoteFile);
+    info.nSize = nSize;
+    info.nType = CFTPListing::TypeFile;
+    info.date.nYear = st.wYear;
+    info.date.nMonth = (uint8_t)st.wMonth;
+    info.date.nDay = (uint8_t)st.wDay;
+    info.time.nHour = (uint8_t)st.wHour;
+    info.time.nMinute = (uint8_t)st.wMinute;
+    info.time.nSecond = (uint8_t)st.wSecond;
+    return 0;
+}
+
+ErrorID CSftpSession::DeleteFile(const std::string& szRemoteFile)
+{
+    TRACED_OPERATION("ErrorID CSftpSession::DeleteFile(const std::string& szRemoteFile)");
+    const std::string strPath = RemovePathSeparator(szRemoteFile, '/');
+    return LoggedCall("Deleting file: " + strPath, "File deleted successfully.", "Server returned error.",
+                      [&](ISftpEngine* p) { return p->DeleteFile(strPath.c_str()); });
+}
+
+ErrorID CSftpSession::DeleteDir(const std::string& szRemotePath)
+{
+    TRACED_OPERATION("ErrorID CSftpSession::DeleteDir(const std::string& szRemotePath)");
+    const std::string strPath = RemovePathSeparator(szRemotePath, '/');
+    return LoggedCall("Deleting folder: " + strPath, "Folder deleted successfully.", "Server returned error.",
+                      [&](ISftpEngine* p) { return p->DeleteDir(strPath.c_str()); });
+}
+
+ErrorID CSftpSession::CreatePath(const std::string& szFolder)
+{
+    TRACED_OPERATION("ErrorID CSftpSession::CreatePath(const std::string& szFolder)");
+    if (ChangeDir(szFolder) == 0)
+        return 0;
+    const std::string strPath = AppendPathSeparator(szFolder, '/');
+    size_t nStart = 0;
+    for (size_t nPos = 0; nPos < strPath.size(); ++nPos)
+    {
+        if (strPath[nPos] != '/')
+            continue;
+        // A separator at the very start stands for the root.
+        const std::string strComponent = nPos == 0 ? "/" : strPath.substr(nStart, nPos - nStart);
+        nStart = nPos + 1;
+        if (strComponent.empty() || ChangeDir(strComponent) == 0)
+            continue;
+        ErrorID err = MakeDir(strComponent);
+        if (err == 0)
+            err = ChangeDir(strComponent);
+        if (err != 0)
+            return err;
+    }
+    return 0;
+}
+
+ErrorID CSftpSession::Upload(IProgressHandler* pHandler, const std::string& szFileName, ISerialStream64In* pStream)
+{
+    TRACED_OPERATION("ErrorID CSftpSession::Upload(IProgressHandler* pHandler, const std::string& szFileName, ISerialStream64In* pStream)");
+    m_nBytes = 0;
+    m_pProgress = pHandler;
+    ErrorID err = CreatePath(GetFolderPart(szFileName));
+    if (err == 0)
+        err = WriteFile(szFileName, pStream);
+    m_pProgress = nullptr;
+    return err;
+}
+
+ErrorID CSftpSession::Download(IProgressHandler* pHandler, const std::string& szFileName, ISerialStream64Out* pStream)
+{
+    TRACED_OPERATION("ErrorID CSftpSession::Download(IProgressHandler* pHandler, const std::string& szFileName, ISerialStream64Out* pStream)");
+    m_nBytes = 0;
+    m_pProgress = pHandler;
+    ErrorID err = ReadFile(szFileName, pStream);
+    m_pProgress = nullptr;
+    return err;
+}
+
+HRESULT CSftpSession::OnProgress(int nEvent, int nBytes)
+{
+    if (nEvent == SFTP_PROGRESS_BYTES && m_pProgress != nullptr)
+    {
+        m_nBytes += (int64_t)(int32_t)nBytes;
+        m_pProgress->SetProgress(m_nBytes);
+    }
+    return 0;
+}
+
+ErrorID CSftpSession::GetCurrentDir(std::string& szRemoteFile)
+{
+    TRACED_OPERATION("ErrorID CSftpSession::GetCurrentDir(std::string& szRemoteFile)");
+    CallRefs refs;
+    if (!TakeRefs(refs))
+        return ERR_MISSING;
+    const char* szDir = nullptr;
+    refs.pEngine->GetCurrentDir(&szDir);
+    szRemoteFile = szDir != nullptr ? szDir : "";
+    return 0;
+}

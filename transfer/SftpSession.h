@@ -1,0 +1,93 @@
+#pragma once
+// CSftpSession: the program's SFTP client. It connects the TCP socket itself, hands it to the
+// SFTP engine with the login data, calls the engine's file operations by path, turns the SFTP
+// status of a failure into an ErrorID, and writes each step to the protocol log.
+
+#include <winsock2.h>
+
+#include "foundation/CritSec.h"
+#include "foundation/ErrorID.h"
+#include "foundation/HostInfo.h"
+#include "foundation/Log.h"
+#include "foundation/ProgressHandler.h"
+#include "foundation/Streams.h"
+#include "transfer/BaseSocket.h"
+#include "transfer/FTPListing.h"
+#include "transfer/SftpEngine.h"
+
+#include <wrl/client.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class CSftpSession : public ISftpEngineCallback
+{
+public:
+    CSftpSession();
+    ~CSftpSession() override;
+
+    HRESULT OnProgress(int nEvent, int nBytes) override;
+
+    // Whether the SFTP engine is there to offer SFTP destinations at all.
+    static bool IsSupported();
+
+    ErrorID Open(ILog* pLog, const HostInfo& info);
+    // May come from another thread while a transfer runs: the transfer then fails.
+    ErrorID Close();
+    ErrorID GetLastError();
+
+    ErrorID ReadFile(const std::string& szRemoteFileName, ISerialStream64Out* pStreamOut);
+    ErrorID WriteFile(const std::string& szRemoteFileName, ISerialStream64In* pStreamIn);
+    ErrorID GetList(const std::string& szRemoteFileName, ISerialStream64Out* pStreamOut);
+    ErrorID GetList(const std::string& szRemoteFileName, CFTPListing& listing);
+    ErrorID MakeDir(const std::string& szRemotePath);
+    ErrorID ChangeDir(const std::string& szRemotePath);
+    ErrorID GetFileInfo(const std::string& szRemoteFile, ISerialStream64Out* pStreamOut);
+    ErrorID GetFileInfo(const std::string& szRemoteFile, CFTPListing::FileInfo& info);
+    ErrorID DeleteFile(const std::string& szRemoteFile);
+    ErrorID DeleteDir(const std::string& szRemotePath);
+
+    // The texts of sai point into hi: they live as long as hi does.
+    ErrorID FillAuthInfo(const HostInfo& hi, SftpAuthInfo& sai, SftpCipherInfo& sci);
+    // Enters the folder, creating every missing folder of the path on the way.
+    ErrorID CreatePath(const std::string& szFolder);
+    ErrorID Upload(IProgressHandler* pHandler, const std::string& szFileName, ISerialStream64In* pStream);
+    ErrorID Download(IProgressHandler* pHandler, const std::string& szFileName, ISerialStream64Out* pStream);
+    ErrorID GetCurrentDir(std::string& szRemoteFile);
+
+    void WriteLog(const std::string& szLine, ErrorID err);
+
+    CSftpSession(const CSftpSession&) = delete;
+    CSftpSession& operator=(const CSftpSession&) = delete;
+
+private:
+    typedef Microsoft::WRL::ComPtr<ISftpEngine> EnginePtr;
+
+    // What one engine call uses, held for the whole call so that a Close from another thread
+    // cannot free it underneath.
+    struct CallRefs
+    {
+        EnginePtr pEngine;
+        CBaseSocketPtr pSocket;
+    };
+    bool TakeRefs(CallRefs& refs);
+    // The result of an engine call: 0, or the mapped status, which is never 0 for a failure.
+    ErrorID CallResult(HRESULT hr, ISftpEngine* pEngine);
+    // The shared pattern of the file operations: a line before, the call, a line after.
+    // Without an engine: 0x80000006 and nothing logged.
+    ErrorID LoggedCall(const std::string& strBefore, const char* szSuccess, const char* szFailure,
+                       const std::function<HRESULT(ISftpEngine*)>& call);
+    void LogEngineText(ISftpEngine* pEngine, ErrorID err);
+
+    EnginePtr m_pEngine;
+    CBaseSocketPtr m_pSocket;
+    IProgressHandler* m_pProgress;
+    uint64_t m_nBytes;
+    ILog* m_pLog;
+    // Guards the engine and socket members only, never an engine call.
+    CCritSec m_lock;
+};
+
+// The ErrorID of an SFTP status.
+ErrorID SftpStatusToError(DWORD nStatus);
