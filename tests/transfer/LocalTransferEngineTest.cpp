@@ -298,11 +298,13 @@ TEST(LocalTransferEngine, NetworkPathsWorkThroughTheUncMapping)
     if (szPrefix == nullptr || *szPrefix != '/')
         GTEST_SKIP() << "not running under wine";
     const std::string strServer = "vkunc" + std::to_string(::GetCurrentProcessId());
-    const std::string strUnix = std::string("Z:") + szPrefix + "\\dosdevices\\unc\\" + strServer;
-    for (char& c : const_cast<std::string&>(strUnix))
+    std::string strUncRoot = std::string("Z:") + szPrefix + "\\dosdevices\\unc";
+    for (char& c : strUncRoot)
         if (c == '/') c = '\\';
-    ASSERT_TRUE(::CreateDirectoryA((strUnix).c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS)
-        << "dosdevices\\unc must exist";
+    // A new prefix has no unc folder yet; servers appear as folders inside it.
+    ASSERT_TRUE(::CreateDirectoryA(strUncRoot.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
+    const std::string strUnix = strUncRoot + "\\" + strServer;
+    ASSERT_TRUE(::CreateDirectoryA(strUnix.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
     ::CreateDirectoryA((strUnix + "\\share").c_str(), nullptr);
     CTestTempFolder local("lte_local");
     CTestTempFolder::WriteFile(local / "doc.txt", "over the share");
