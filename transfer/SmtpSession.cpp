@@ -1,6 +1,7 @@
 #include "transfer/SmtpSession.h"
 
 #include "foundation/Base64.h"
+#include "transfer/SSLSocket.h"
 #include "transfer/SyncSocket.h"
 
 #include <cctype>
@@ -89,8 +90,13 @@ bool CSmtpSession::OnSendProgress(const char*, int, int)
 
 CBaseSocketPtr CSmtpSession::CreateSocket(bool& bCanStartTls)
 {
-    bCanStartTls = false;
-    return CBaseSocketPtr(new CSyncSocket());
+    bCanStartTls = CSSLSocket::IsSupported();
+    if (!bCanStartTls)
+        return CBaseSocketPtr(new CSyncSocket());
+    // Plain until STARTTLS; the server's certificate is then judged as for FTPS, by this name.
+    CSSLSocket* pSocket = new CSSLSocket(false);
+    pSocket->SetPeerName(m_strHost, m_nPort);
+    return CBaseSocketPtr(pSocket);
 }
 
 bool CSmtpSession::Connect()

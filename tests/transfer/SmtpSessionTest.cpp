@@ -349,3 +349,35 @@ TEST(SmtpSession, UnreachableServerFailsConnectQuietly)
     EXPECT_TRUE(session.errors.empty());
     EXPECT_TRUE(closed.errors.empty());
 }
+
+TEST(SmtpSession, RefusedStartTlsEndsConnectBeforeAnyLogin)
+{
+    Peer peer(Script({GREETING, Peer::Answer("250-scripted\r\n250-STARTTLS\r\n250 AUTH LOGIN\r\n"),
+                      Peer::Answer("454 4.7.0 TLS not available\r\n")}));
+    CRecordingSession session(peer.Port());
+    EXPECT_FALSE(session.Connect());
+    EXPECT_EQ(std::vector<int>{454}, session.errors);
+    const std::vector<std::string> expected = {"EHLO " + Computer(), "STARTTLS", "QUIT"};
+    EXPECT_EQ(expected, peer.Finish());
+}
+
+TEST(SmtpSession, FailedTlsHandshakeEndsConnectWithoutLoginOrQuit)
+{
+    // The peer agrees to STARTTLS and then answers the handshake with plain text.
+    Peer peer(Script({GREETING, Peer::Answer("250-scripted\r\n250-STARTTLS\r\n250 AUTH LOGIN\r\n"),
+                      Peer::Answer("220 go ahead\r\n"), {Peer::Pause(100), Peer::Send("250 not a TLS record\r\n")},
+                      {Peer::Silence()}}));
+    CRecordingSession session(peer.Port());
+    session.SetReplyTimeout(5);
+    EXPECT_FALSE(session.Connect());
+    EXPECT_FALSE(session.IsSecure());
+    EXPECT_EQ(std::vector<int>{-1}, session.errors);
+    const std::vector<std::string>& received = peer.Finish();
+    ASSERT_GE(received.size(), 2u);
+    EXPECT_EQ("STARTTLS", received[1]);
+    for (const std::string& strLine : received)
+    {
+        EXPECT_NE("AUTH LOGIN", strLine);
+        EXPECT_NE("QUIT", strLine);
+    }
+}

@@ -1,6 +1,7 @@
 // Mail through a real SMTP server (aiosmtpd, started by the test fixture) that demands AUTH LOGIN
 // and records every message it accepts.
 
+#include "transfer/CertificateTrust.h"
 #include "transfer/SmtpSession.h"
 
 #include <gtest/gtest.h>
@@ -194,4 +195,44 @@ TEST_F(SmtpServer, WrongPasswordLeavesMessageUnsent)
     EXPECT_EQ(530, session.SendMessage(message));
     session.Disconnect();
     EXPECT_EQ("", FindRecorded("plain", strMarker, 300));
+}
+
+TEST_F(SmtpServer, StartTlsComesBeforeTheLogin)
+{
+    const unsigned short nPort = ServerPort("starttls");
+    // The test server makes a new certificate each time it starts.
+    CCertificateTrust::Forget("127.0.0.1", nPort);
+    const std::string strMarker = Marker("starttls");
+    CMailMessage message = Report(strMarker);
+    CSmtpSession session;
+    Configure(session, "starttls");
+    ASSERT_TRUE(session.Connect()) << session.GetLastReply();
+    EXPECT_TRUE(session.IsSecure());
+    ASSERT_EQ(0, session.SendMessage(message)) << session.GetLastReply();
+    session.Disconnect();
+
+    std::string strRecorded = FindRecorded("starttls", strMarker);
+    ASSERT_FALSE(strRecorded.empty());
+    EXPECT_EQ(0u, strRecorded.find(std::string("X-Test-Auth-User: ") + USER + "\r\nX-Test-TLS: yes\r\n"));
+
+    // The certificate is remembered: the next session meets the same one and goes on.
+    CSmtpSession again;
+    Configure(again, "starttls");
+    EXPECT_TRUE(again.Connect());
+    EXPECT_TRUE(again.IsSecure());
+    again.Disconnect();
+    CCertificateTrust::Forget("127.0.0.1", nPort);
+}
+
+TEST_F(SmtpServer, ChangedCertificateStopsTheSessionBeforeTheLogin)
+{
+    // By another name than the test above, whose remembered certificate it must not disturb.
+    const unsigned short nPort = ServerPort("starttls");
+    CCertificateTrust::Set("localhost", nPort, std::string(64, '0'));
+    CSmtpSession session;
+    Configure(session, "starttls");
+    session.SetHost("localhost");
+    EXPECT_FALSE(session.Connect());
+    EXPECT_FALSE(session.IsConnected());
+    CCertificateTrust::Forget("localhost", nPort);
 }
