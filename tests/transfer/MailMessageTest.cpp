@@ -164,6 +164,21 @@ TEST(MailMessage, AddressesWithNamesAndCcList)
     EXPECT_EQ(std::string::npos, strText.find("hidden@example.com"));
 }
 
+TEST(MailMessage, LongCcListIsWrittenWhole)
+{
+    CMailMessage message = ReportMessage("x");
+    std::string strExpected;
+    for (int i = 0; i < 80; ++i)
+    {
+        std::string strAddress = "recipient" + std::to_string(i) + "@a-rather-long-domain-name.example.com";
+        message.AddCc(CMailAddress(strAddress.c_str(), ("Recipient Number " + std::to_string(i)).c_str()));
+        strExpected += (i ? ",\r\n\t" : "") + ("\"Recipient Number " + std::to_string(i) + "\" <" + strAddress + ">");
+    }
+    std::string strText;
+    ASSERT_EQ(ERR_OK, message.Compose(strText));
+    EXPECT_NE(std::string::npos, strText.find("\r\nCc: " + strExpected + "\r\nTo: "));
+}
+
 TEST(MailMessage, LineBreaksInHeaderTextsAreRefused)
 {
     const char* szForged = "Report\r\nBcc: victim@example.com";
