@@ -203,7 +203,9 @@ TEST_F(SmtpServer, StartTlsComesBeforeTheLogin)
     // The test server makes a new certificate each time it starts.
     CCertificateTrust::Forget("127.0.0.1", nPort);
     const std::string strMarker = Marker("starttls");
+    ScratchFile attachment(std::string(3000, '\x7F') + "end");
     CMailMessage message = Report(strMarker);
+    message.AddAttachment(CMailAttachment(attachment.Path().c_str(), nullptr, nullptr, 0, "backup.log"));
     CSmtpSession session;
     Configure(session, "starttls");
     ASSERT_TRUE(session.Connect()) << session.GetLastReply();
@@ -214,6 +216,7 @@ TEST_F(SmtpServer, StartTlsComesBeforeTheLogin)
     std::string strRecorded = FindRecorded("starttls", strMarker);
     ASSERT_FALSE(strRecorded.empty());
     EXPECT_EQ(0u, strRecorded.find(std::string("X-Test-Auth-User: ") + USER + "\r\nX-Test-TLS: yes\r\n"));
+    EXPECT_NE(std::string::npos, strRecorded.find("filename=\"backup.log\"\r\n\r\nf39/f39/"));
 
     // The certificate is remembered: the next session meets the same one and goes on.
     CSmtpSession again;
