@@ -115,7 +115,9 @@ TEST(ScheduleInfo, NextOccurrenceOfEachRule)
         bool bFound = c.info.GetNextOccurrence(stNext, c.stNow);
         EXPECT_EQ(c.bExpected, bFound) << c.pszWhat;
         if (c.bExpected && bFound)
+        {
             EXPECT_TRUE(IsEqualSystemTime(c.stExpected, stNext)) << c.pszWhat << ": " << Text(stNext);
+        }
     }
 }
 

@@ -1,0 +1,8 @@
+#include "model/RegFilePath.h"
+
+#include "foundation/AppPaths.h"
+
+std::string GetRegFilePath(const std::string& strKeyPath)
+{
+    return GetRegFilesFolder() + GetFileNamePart(strKeyPath) + ".reg";
+}

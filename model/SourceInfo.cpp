@@ -1,0 +1,168 @@
+#include "model/SourceInfo.h"
+
+#include "foundation/AppPaths.h"
+#include "foundation/Tracer.h"
+#include "model/BackupSource.h"
+#include "model/RegFilePath.h"
+
+#include <vector>
+
+namespace
+{
+// Owner of a folder search; FindClose, not CloseHandle, ends it.
+class CFindHandle
+{
+public:
+    explicit CFindHandle(HANDLE hFind) : m_hFind(hFind) {}
+    ~CFindHandle()
+    {
+        if (m_hFind != INVALID_HANDLE_VALUE)
+            ::FindClose(m_hFind);
+    }
+    CFindHandle(const CFindHandle&) = delete;
+    CFindHandle& operator=(const CFindHandle&) = delete;
+
+    bool IsValid() const { return m_hFind != INVALID_HANDLE_VALUE; }
+    operator HANDLE() const { return m_hFind; }
+
+private:
+    HANDLE m_hFind;
+};
+
+bool IsRegistryPath(const std::string& strPath)
+{
+    return strPath.compare(0, 5, "HKEY_") == 0;
+}
+}
+
+std::string LowerPath(const std::string& strPath)
+{
+    if (strPath.empty())
+        return strPath;
+    std::vector<char> buffer(strPath.begin(), strPath.end());
+    ::CharLowerBuffA(buffer.data(), (DWORD)buffer.size());
+    return std::string(buffer.begin(), buffer.end());
+}
+
+std::string GetSourceTypeName(int nType)
+{
+    switch (nType)
+    {
+    case SourceInfo::Folder:   return "Folder";
+    case SourceInfo::File:     return "File";
+    case SourceInfo::Registry: return "Registry";
+    default:                   return "Unknown";
+    }
+}
+
+ErrorID SourceInfo::Create(const std::string& strPathArg)
+{
+    TRACED_OPERATION("ErrorID SourceInfo::Create(const std::string& strPath)");
+    if (IsRegistryPath(strPathArg))
+        return CreateReg(strPathArg);
+
+    DWORD dwAttributes = ::GetFileAttributesA(strPathArg.c_str());
+    if (dwAttributes == INVALID_FILE_ATTRIBUTES)
+        return LastErrorID();
+
+    nType = (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Folder : File;
+    std::string strNormal = nType == Folder ? AppendPathSeparator(strPathArg, '\\')
+                                            : RemovePathSeparator(strPathArg, '\\');
+    strName = GetRootName(strNormal);
+    strPath = strNormal;
+    strLocalPath = LowerPath(strNormal);
+
+    std::string strRootLocal, strRootRelative;
+    if (pOwner && pOwner->FindRoot(*this, strRootLocal, strRootRelative))
+        strRelativePath = strPathArg.size() > strRootLocal.size() ? strPathArg.substr(strRootLocal.size()) : "";
+    else
+        strRelativePath = strName;
+    return ERR_OK;
+}
+
+ErrorID SourceInfo::CreateReg(const std::string& strKeyPath)
+{
+    TRACED_OPERATION("ErrorID SourceInfo::CreateReg(const std::string& strPath)");
+    nType = Registry;
+    strPath = strKeyPath;
+    std::string strFile = GetRegFilePath(strKeyPath);
+    strName = GetRootName(strFile);
+    strLocalPath = LowerPath(strFile);
+    strRelativePath = strName;
+    return ERR_OK;
+}
+
+ErrorID SourceInfo::Create(const SourceInfo& parent, WIN32_FIND_DATAA& data, bool bIncludedOnly)
+{
+    TRACED_OPERATION("ErrorID SourceInfo::Create(const SourceInfo& parent, WIN32_FIND_DATA& data, bool bIncludedOnly)");
+    const std::string strEntry = data.cFileName;
+    if (strEntry == "." || strEntry == "..")
+        return ERR_INVALID_ARG;
+
+    SourceInfo item;
+    item.pOwner = pOwner;
+    item.nType = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Folder : File;
+    if (item.nType == Folder)
+    {
+        item.strLocalPath = AppendPathSeparator(parent.strLocalPath + strEntry, '\\');
+        item.strPath = AppendPathSeparator(parent.strPath + strEntry, '\\');
+    }
+    else
+    {
+        item.strLocalPath = RemovePathSeparator(parent.strLocalPath + strEntry, '\\');
+        item.strPath = RemovePathSeparator(parent.strPath + strEntry, '\\');
+    }
+    item.strLocalPath = LowerPath(item.strLocalPath);
+
+    if (bIncludedOnly)
+    {
+        // An excluded folder that holds included items still shows, so they can be reached.
+        bool bSelected = pOwner && (pOwner->IsItemSelected(item) ||
+                                    (item.nType == Folder && pOwner->HasSubItems(item.strLocalPath, SubItemIncluded)));
+        if (!bSelected)
+            return ERR_INVALID_ARG;
+    }
+
+    item.strName = strEntry;
+    item.strRelativePath = parent.strRelativePath + "/" + strEntry;
+    *this = item;
+    return ERR_OK;
+}
+
+ErrorID SourceInfo::EnumChildren(SourceList& lstFiles, SourceList& lstFolders, bool bIncludedOnly) const
+{
+    TRACED_OPERATION("ErrorID SourceInfo::EnumChildren( SourceList& lstFiles, SourceList& lstFolders, bool bIncludedOnly ) const");
+    if (nType == File)
+        return ERR_OK;
+
+    WIN32_FIND_DATAA data;
+    CFindHandle find(::FindFirstFileA((strLocalPath + "*.*").c_str(), &data));
+    if (!find.IsValid())
+        return LastErrorID();
+    do
+    {
+        SourceInfo child;
+        child.pOwner = pOwner;
+        if (child.Create(*this, data, bIncludedOnly))
+            continue;
+        (child.nType == Folder ? lstFolders : lstFiles).push_back(child);
+    } while (::FindNextFileA(find, &data));
+    return ERR_OK;
+}
+
+const std::string& SourceInfo::GetSourcePath() const
+{
+    return nType == Registry ? strLocalPath : strPath;
+}
+
+bool SourceInfo::operator<(const SourceInfo& other) const
+{
+    // std::string compares its bytes as unsigned characters.
+    return strLocalPath < other.strLocalPath;
+}
+
+bool SourceInfo::operator==(const SourceInfo& other) const
+{
+    return strName == other.strName && strLocalPath == other.strLocalPath &&
+           strRelativePath == other.strRelativePath && nType == other.nType;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// One item of what a backup set covers: a folder, a single file or a registry key.
+
+#include "foundation/ErrorID.h"
+
+#include <list>
+#include <string>
+#include <windows.h>
+
+class CBackupSource;
+struct SourceInfo;
+
+typedef std::list<SourceInfo> SourceList;
+
+struct SourceInfo
+{
+    enum Type
+    {
+        Folder = 0,
+        File = 1,
+        Registry = 2
+    };
+
+    SourceInfo() : nType(Folder), pOwner(nullptr) {}
+
+    // A registry path (beginning with "HKEY_") or an existing file or folder.
+    ErrorID Create(const std::string& strPath);
+    ErrorID CreateReg(const std::string& strPath);
+    // A child found in the parent folder; under bIncludedOnly only an item the owner selects.
+    ErrorID Create(const SourceInfo& parent, WIN32_FIND_DATAA& data, bool bIncludedOnly);
+    ErrorID EnumChildren(SourceList& lstFiles, SourceList& lstFolders, bool bIncludedOnly) const;
+
+    // The path the engine reads the item's data from.
+    const std::string& GetSourcePath() const;
+
+    bool operator<(const SourceInfo& other) const;
+    // Compares name, local path, relative path and type; not the user's spelling or the owner.
+    bool operator==(const SourceInfo& other) const;
+    bool operator!=(const SourceInfo& other) const { return !(*this == other); }
+
+    int nType;                     // SourceInfo::Type
+    std::string strName;
+    std::string strLocalPath;      // lower-cased lookup key; a folder ends with "\"
+    std::string strPath;           // the user's case; for a registry item the key path
+    std::string strRelativePath;   // the place below the root's parent at the destination
+    CBackupSource* pOwner;         // the tree whose rules apply; not owned
+};
+
+std::string GetSourceTypeName(int nType);
+
+// Lower-cases a path as the ANSI code page does, multibyte characters included.
+std::string LowerPath(const std::string& strPath);
