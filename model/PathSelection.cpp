@@ -1,6 +1,6 @@
 #include "model/PathSelection.h"
 
-#include "foundation/AppPaths.h"
+#include "foundation/PathUtils.h"
 
 #include <algorithm>
 #include <mbstring.h>

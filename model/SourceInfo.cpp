@@ -1,6 +1,6 @@
 #include "model/SourceInfo.h"
 
-#include "foundation/AppPaths.h"
+#include "foundation/PathUtils.h"
 #include "foundation/Tracer.h"
 #include "model/BackupSource.h"
 #include "model/RegFilePath.h"
