@@ -2,14 +2,14 @@
 # SFTP throughput: one large file (512 MB) and 1000 small files (16 KB), up and down, through
 # the SFTP engine under wine and through OpenSSH's own sftp client, against one local sshd on
 # port VK_PORT_BASE+43. Builds first; prints the figures and the engine's share of the client's.
-#   VK_BENCH_SFTP_MB=64 bash scripts/bench/sftp.sh    for a quicker run
+#   VK_BENCH_SFTP_MB=64 VK_BENCH_SFTP_FILES=100 bash scripts/bench/sftp.sh    for a quicker run
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
 bash "$VK_ROOT/scripts/build.sh" >/dev/null
 source "$VK_ROOT/scripts/wine-env.sh"
 
 big_mb="${VK_BENCH_SFTP_MB:-512}"
-small_count=1000
+small_count="${VK_BENCH_SFTP_FILES:-1000}"
 dir="$VK_BUILD/bench/sftp"
 sshd_dir="$dir/sshd"
 local_dir="$dir/local"
