@@ -21,13 +21,13 @@ cmake_value() { sed -n "s/^set($1 \"\(.*\)\")$/\1/p" "$VK_ROOT/tests/transfer/Sf
 cleanup() {
     bash "$VK_ROOT/tests/transfer/sshd.sh" stop "$sshd_dir"
     vk_wine_stop
-    rm -rf "$local_dir" "$sshd_dir/data"
+    rm -rf "$local_dir" "$(cat "$sshd_dir/data-path" 2>/dev/null || echo "$sshd_dir/data")"
 }
 trap cleanup EXIT
 vk_wine_prepare
 bash "$VK_ROOT/tests/transfer/sshd.sh" start "$sshd_dir" "$user" \
     "$(cmake_value VK_SSHD_PASSWORD)" "$(cmake_value VK_SSHD_PASSPHRASE)" 43 1
-data="$sshd_dir/data"
+data="$(cat "$sshd_dir/data-path")"
 key="$sshd_dir/keys/id_ed25519"
 
 vk_log "making the local files ($big_mb MB, $small_count x 16 KB)"

@@ -6,9 +6,10 @@
 #   sshd.sh stop DIR             stops them by their process ids
 # The servers in port order: password or key; key and then password; the same accounts behind
 # other host keys (a server whose key changed). The tests read the port base from DIR/port-base.
-# The account USER is made when missing and given PASSWORD; its SFTP root is DIR/data, with
-# DIR/data/readonly owned by root. DIR/keys holds client keys: id_ed25519 and id_rsa without a
-# passphrase, id_ed25519_pass and id_rsa_pass with PASSPHRASE; all four are authorized.
+# The account USER is made when missing and given PASSWORD; its SFTP start folder is DIR/data
+# (the path is written to DIR/data-path), with data/readonly owned by root. DIR/keys holds
+# client keys: id_ed25519 and id_rsa without a passphrase, id_ed25519_pass and id_rsa_pass
+# with PASSPHRASE; all four are authorized.
 set -euo pipefail
 
 base="${VK_PORT_BASE:-47000}"
@@ -39,22 +40,33 @@ make_account() {
     echo "$user:$password" | chpasswd
 }
 
-make_data() {
-    local dir="$1" user="$2"
-    # The account must reach its data through every parent folder.
-    local p="$dir"
+# The account must reach its data and its authorized keys through every parent folder; a build
+# folder inside a private one (a clone under /root) cannot be reached, so they then live under
+# /var/tmp.
+account_folder() {
+    local dir="$1" p="$1"
     while [ "$p" != / ]; do
         p="$(dirname "$p")"
-        # The last mode letter is x, or t for a sticky folder such as /tmp that others may search.
-        case "$(stat -c %A "$p" | cut -c10)" in x|t) ;; *) fail "$p is not searchable by other users" ;; esac
+        case "$(stat -c %A "$p" | cut -c10)" in
+            x | t) ;;
+            *) echo "/var/tmp/vk-sftp-$base"; return ;;
+        esac
     done
+    echo "$dir"
+}
+
+make_data() {
+    local dir="$1" user="$2" root data; root="$(account_folder "$dir")"; data="$root/data"
     # What earlier runs left behind goes; every run starts from the same folders.
-    rm -rf "$dir/data"
-    mkdir -p "$dir/data/readonly"
-    chown "$user" "$dir/data"
-    chown root:root "$dir/data/readonly"
-    chmod 0755 "$dir/data" "$dir/data/readonly"
-    echo "read-only content" >"$dir/data/readonly/present.txt"
+    rm -rf "$data"
+    mkdir -p "$data/readonly"
+    chown "$user" "$data"
+    chown root:root "$data/readonly"
+    chmod 0755 "$data" "$data/readonly"
+    echo "read-only content" >"$data/readonly/present.txt"
+    echo "$data" >"$dir/data-path"
+    [ "$root" = "$dir" ] || cp "$dir/authorized_keys" "$root/authorized_keys"
+    echo "$root/authorized_keys" >"$dir/authorized-keys-path"
 }
 
 write_config() {
@@ -71,7 +83,7 @@ PasswordAuthentication yes
 KbdInteractiveAuthentication no
 PubkeyAuthentication yes
 AuthenticationMethods $methods
-AuthorizedKeysFile $dir/authorized_keys
+AuthorizedKeysFile $(cat "$dir/authorized-keys-path")
 StrictModes no
 PermitRootLogin no
 MaxStartups 100
@@ -79,7 +91,7 @@ MaxAuthTries 10
 AllowTcpForwarding no
 X11Forwarding no
 Subsystem sftp internal-sftp
-ForceCommand internal-sftp -d $dir/data
+ForceCommand internal-sftp -d $(cat "$dir/data-path")
 CFG
     echo "$cfg"
 }

@@ -33,8 +33,17 @@ inline const char* User() { return VK_SSHD_USER; }
 inline const char* Password() { return VK_SSHD_PASSWORD; }
 inline const char* Passphrase() { return VK_SSHD_PASSPHRASE; }
 
-// The server's own path of its data folder (the SFTP start folder).
-inline std::string ServerDataFolder() { return std::string(VK_SSHD_DIR) + "/data"; }
+// The server's own path of its data folder (the SFTP start folder), as sshd.sh chose it.
+inline std::string ServerDataFolder()
+{
+    static std::string s_strFolder = [] {
+        std::string strPath = ReadLocalFile(LocalPath(std::string(VK_SSHD_DIR) + "/data-path"));
+        while (!strPath.empty() && (strPath.back() == '\n' || strPath.back() == '\r'))
+            strPath.pop_back();
+        return strPath;
+    }();
+    return s_strFolder;
+}
 
 // A server path as a path of this (wine) program: the Unix root is drive Z:.
 inline std::string LocalPath(const std::string& strUnixPath)
