@@ -17,6 +17,10 @@ namespace
 // Large blocks keep many SFTP requests in flight; with 64 KB the round trips dominate.
 const size_t TRANSFER_BLOCK = 1024 * 1024;
 const size_t FIRST_READ_BLOCK = 32 * 1024;
+const char MODERN_CIPHERS[] = "aes256-gcm@openssh.com,aes128-gcm@openssh.com,chacha20-poly1305@openssh.com,"
+                              "aes256-ctr,aes192-ctr,aes128-ctr";
+// Data given to the library ahead of the server's acknowledgements during an upload.
+const size_t UPLOAD_WINDOW = 4 * TRANSFER_BLOCK;
 // Without a time-out a key exchange that the server abandons hangs for ever.
 const long SESSION_TIMEOUT_MS = 120 * 1000;
 
@@ -190,6 +194,10 @@ HRESULT CSftpEngine::Connect(SOCKET s, const SftpAuthInfo* pAuth, const SftpCiph
     // the peer's delayed acknowledgement.
     BOOL bNoDelay = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&bNoDelay), sizeof(bNoDelay));
+    // Current ciphers only, the hardware-assisted ones first; nothing from the old CBC or
+    // stream-cipher families is offered.
+    libssh2_session_method_pref(m_pSession, LIBSSH2_METHOD_CRYPT_CS, MODERN_CIPHERS);
+    libssh2_session_method_pref(m_pSession, LIBSSH2_METHOD_CRYPT_SC, MODERN_CIPHERS);
     libssh2_session_set_blocking(m_pSession, 1);
     libssh2_session_set_timeout(m_pSession, SESSION_TIMEOUT_MS);
 
@@ -474,35 +482,49 @@ HRESULT CSftpEngine::WriteFile(const char* szPath, ISerialStream64In* pIn, LONGL
                              LIBSSH2_SFTP_OPENFILE);
     if (pFile == nullptr)
         return Fail(libssh2_session_last_errno(m_pSession), "Cannot create " + strPath);
-    std::vector<char> block(TRANSFER_BLOCK);
+    // The library turns every byte it has not seen yet into write requests at once, and
+    // answers with what the server acknowledged; the caller hands in the unacknowledged rest
+    // again. Topping that rest up with the next data keeps requests in flight all the time,
+    // instead of letting them drain at the end of every block.
+    std::vector<char> window(UPLOAD_WINDOW);
+    size_t nFront = 0, nHave = 0;
     HRESULT hr = S_OK;
     bool bEnd = false;
-    while (SUCCEEDED(hr) && !bEnd)
+    while (SUCCEEDED(hr) && (!bEnd || nHave > 0))
     {
-        Stream64::Size nFilled = 0;
-        ErrorID err = pIn->Read(block.data(), block.size(), &nFilled);
-        if (err == ERR_END_OF_DATA)
-            bEnd = true;
-        else if (err != 0)
+        if (nHave == 0)
+            nFront = 0;
+        if (!bEnd && window.size() - (nFront + nHave) >= TRANSFER_BLOCK)
         {
-            hr = FailStatus(SFTP_STATUS_FAILURE, "Reading the local data to upload failed.");
-            break;
-        }
-        // The library keeps sending from where the server's acknowledgements left off.
-        size_t nSent = 0;
-        while (nSent < nFilled)
-        {
-            ssize_t nWritten = libssh2_sftp_write(pFile, block.data() + nSent, (size_t)nFilled - nSent);
-            if (nWritten < 0)
+            Stream64::Size nFilled = 0;
+            ErrorID err = pIn->Read(window.data() + nFront + nHave, TRANSFER_BLOCK, &nFilled);
+            if (err == ERR_END_OF_DATA || nFilled == 0)
+                bEnd = true;
+            else if (err != 0)
             {
-                hr = Fail((int)nWritten, "Writing " + strPath + " failed");
+                hr = FailStatus(SFTP_STATUS_FAILURE, "Reading the local data to upload failed.");
                 break;
             }
-            nSent += (size_t)nWritten;
-            Progress((size_t)nWritten);
+            nHave += (size_t)nFilled;
+            continue;
         }
-        if (nFilled == 0)
-            bEnd = true;
+        if (nHave == 0)
+            continue;   // the end came with the last read
+        ssize_t nWritten = libssh2_sftp_write(pFile, window.data() + nFront, nHave);
+        if (nWritten < 0)
+        {
+            hr = Fail((int)nWritten, "Writing " + strPath + " failed");
+            break;
+        }
+        nFront += (size_t)nWritten;
+        nHave -= (size_t)nWritten;
+        Progress((size_t)nWritten);
+        // Room for the next block: the rest moves to the front, once per block at most.
+        if (window.size() - (nFront + nHave) < TRANSFER_BLOCK && nFront >= TRANSFER_BLOCK)
+        {
+            memmove(window.data(), window.data() + nFront, nHave);
+            nFront = 0;
+        }
     }
     // Only the server's answer to the close says that every byte was stored.
     int nClose = libssh2_sftp_close_handle(pFile);

@@ -232,7 +232,8 @@ TEST_F(SftpEngineTest, WritesAndReadsFilesByteForByteWithProgress)
     ASSERT_EQ(S_OK, connection.Open(sshd::Port(), PasswordLogin())) << connection.LastText();
     const std::string strFolder = MakeScratchFolder(connection);
     // Sizes around the engine's 1 MB block and the protocol's 30000-byte requests.
-    for (size_t nSize : {(size_t)0, (size_t)1, (size_t)30001, (size_t)(1024 * 1024), (size_t)(2500 * 1000)})
+    for (size_t nSize : {(size_t)0, (size_t)1, (size_t)30001, (size_t)(1024 * 1024), (size_t)(2500 * 1000),
+                         (size_t)(9 * 1024 * 1024 + 333)})
     {
         SCOPED_TRACE(nSize);
         const std::string strData = sshd::TestBytes(nSize, (unsigned)nSize);
