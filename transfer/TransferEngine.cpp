@@ -1,17 +1,9 @@
-#include <winsock2.h>   // before any windows.h, for the socket-based engines included below
+#include <winsock2.h>   // before any windows.h, for the socket-based engines
 #include "transfer/TransferEngine.h"
-#include "transfer/LocalTransferEngine.h"
-#include "foundation/Tracer.h"
-
-// The server protocols join as their engines are built.
-#if __has_include("transfer/FTPTransferEngine.h")
 #include "transfer/FTPTransferEngine.h"
-#define VK_HAVE_FTP_TRANSFER_ENGINE
-#endif
-#if __has_include("transfer/SftpTransferEngine.h")
+#include "transfer/LocalTransferEngine.h"
 #include "transfer/SftpTransferEngine.h"
-#define VK_HAVE_SFTP_TRANSFER_ENGINE
-#endif
+#include "foundation/Tracer.h"
 
 CTransferEngine::CTransferEngine() {}
 
@@ -23,16 +15,12 @@ ITransferEngine* CTransferEngine::MakeImplementation(HostInfo::ProtocolType nPro
     {
     case HostInfo::PROTOCOL_LOCAL:
         return new CLocalTransferEngine;
-#ifdef VK_HAVE_FTP_TRANSFER_ENGINE
     case HostInfo::PROTOCOL_FTP:
     case HostInfo::PROTOCOL_FTP_IMPLICIT_SSL:
     case HostInfo::PROTOCOL_FTP_EXPLICIT_SSL:
         return new CFTPTransferEngine;
-#endif
-#ifdef VK_HAVE_SFTP_TRANSFER_ENGINE
     case HostInfo::PROTOCOL_SFTP:
         return new CSftpTransferEngine;
-#endif
     default:
         return nullptr;
     }
