@@ -86,11 +86,12 @@ private:
     uint32_t m_nPosition;
 };
 
-// The bytes a view really covers: the mapping's size rounded up to whole pages.
+// The bytes that can be read from the start of a view: the committed pages there (a mapping
+// made with reserved pages only would fault on the first read).
 SIZE_T ViewSize(const void* pView)
 {
     MEMORY_BASIC_INFORMATION info;
-    if (::VirtualQuery(pView, &info, sizeof(info)) != sizeof(info))
+    if (::VirtualQuery(pView, &info, sizeof(info)) != sizeof(info) || info.State != MEM_COMMIT)
         return 0;
     return info.RegionSize;
 }
@@ -354,6 +355,8 @@ ErrorID CSharedMemChannel::ReadLarge(ISerialStream64RandomOut& out, const std::s
     ErrorID nResult = large.Open(0, strName, true);
     if (nResult != 0)
         return nResult;
+    if (large.GetViewSize() < 4)
+        return ERR_INVALID_DATA;
     int32_t nTotal = ReadWord(large.GetView(), 0);
     if (nTotal < 4 || (size_t)nTotal > large.GetViewSize())
         return ERR_INVALID_DATA;

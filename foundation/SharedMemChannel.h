@@ -47,7 +47,7 @@ public:
 
     bool IsOpen() const { return m_pView != nullptr; }
     uint8_t* GetView() const { return m_pView; }
-    // The bytes the view really covers: the mapping's size rounded up to whole pages.
+    // The bytes that can be read from the view's start: its committed pages.
     size_t GetViewSize() const { return m_nViewSize; }
     const std::string& GetName() const { return m_strName; }
 

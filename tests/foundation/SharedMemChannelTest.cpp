@@ -274,6 +274,11 @@ TEST_F(SharedMemChannel, BlocksWithLengthsThatDoNotFitAreRefused)
     int32_t nHugeTotal = 1 << 24;
     memcpy(pSmall, &nHugeTotal, 4);
     ::UnmapViewOfFile(pSmall);
+    // One whose pages are only reserved: even its first word cannot be read.
+    const std::string strReserved = MakeLargeMessageName(0x0BAE0000 + ::GetCurrentProcessId() % 0x10000);
+    HANDLE hReserved = ::CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE | SEC_RESERVE, 0, 65536,
+                                            strReserved.c_str());
+    ASSERT_NE(nullptr, hReserved);
 
     struct Case { const char* pszWhat; std::vector<int32_t> words; std::string strTail; };
     const Case cases[] = {
@@ -286,6 +291,7 @@ TEST_F(SharedMemChannel, BlocksWithLengthsThatDoNotFitAreRefused)
         {"name of another form", {31, -1, 19}, "Global\\other_object"},
         {"name without hexadecimal digits", {31, -1, 19}, "shared_mem_0000zzzz"},
         {"large total beyond the mapped view", {31, -1, 19}, strSmall},
+        {"large mapping without committed pages", {31, -1, 19}, strReserved},
         {"control block of the wrong total", {16, -2, 1, 0}, ""},
     };
     for (const Case& c : cases)
@@ -296,6 +302,7 @@ TEST_F(SharedMemChannel, BlocksWithLengthsThatDoNotFitAreRefused)
         EXPECT_EQ(0u, request.GetLength()) << c.pszWhat;
     }
     ::CloseHandle(hSmall);
+    ::CloseHandle(hReserved);
 
     // After all that the channel still carries a proper request.
     ASSERT_EQ(0, SendBytes(m_client, Pattern(30, 6)));
