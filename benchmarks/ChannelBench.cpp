@@ -110,17 +110,25 @@ bool Round(CSharedMemChannel& channel, CBufferStream& request, uint32_t nExpecte
     return channel.Receive(reply) == 0 && reply.GetLength() == nExpectedReply;
 }
 
-bool MeasureRoundTrip(CSharedMemChannel& channel)
+// bKeptReply: the reply goes into one stream kept from round to round instead of a new one.
+bool MeasureRoundTrip(CSharedMemChannel& channel, bool bKeptReply)
 {
     CBufferStream request;
     Fill(request, 16, BENCH_SMALL);
+    CBufferStream kept;
     const int nWarmUp = 500, nRounds = 20000;
     std::vector<double> times;
     times.reserve(nRounds);
     for (int i = 0; i < nWarmUp + nRounds; ++i)
     {
         double dStart = Now();
-        if (!Round(channel, request, SMALL_REPLY))
+        if (bKeptReply)
+        {
+            kept.SetSize(0);
+            if (SendFromStart(channel, request) != 0 || channel.Receive(kept) != 0 || kept.GetLength() != SMALL_REPLY)
+                return false;
+        }
+        else if (!Round(channel, request, SMALL_REPLY))
             return false;
         if (i >= nWarmUp)
             times.push_back((Now() - dStart) * 1e6);
@@ -129,9 +137,10 @@ bool MeasureRoundTrip(CSharedMemChannel& channel)
     double dSum = 0;
     for (double d : times)
         dSum += d;
-    printf("round trip, 16-byte request, 100-byte reply (%d rounds):\n"
+    printf("round trip, 16-byte request, 100-byte reply (%d rounds, %s):\n"
            "  median %.1f us, mean %.1f us, 90%% %.1f us, 99%% %.1f us, min %.1f us\n",
-           nRounds, times[times.size() / 2], dSum / times.size(), times[times.size() * 9 / 10],
+           nRounds, bKeptReply ? "reply into a kept stream" : "a new reply stream each round",
+           times[times.size() / 2], dSum / times.size(), times[times.size() * 9 / 10],
            times[times.size() * 99 / 100], times.front());
     return true;
 }
@@ -203,7 +212,7 @@ int RunClient(const char* pszProgram)
 
     CSharedMemChannel channel;
     channel.SetObjectNamePrefix(strPrefix);
-    bool bOk = channel.Open(true) == 0 && MeasureRoundTrip(channel) && MeasureThroughput(channel, 1u << 20, 200) &&
+    bool bOk = channel.Open(true) == 0 && MeasureRoundTrip(channel, false) && MeasureRoundTrip(channel, true) && MeasureThroughput(channel, 1u << 20, 200) &&
                MeasureThroughput(channel, 16u << 20, 20);
     channel.Close();
     ::WaitForSingleObject(process.hProcess, 10000);
