@@ -1,6 +1,6 @@
 #include "model/StaticProperties.h"
 
-#include "model/SourceRecords.h"
+#include "model/BackupSourceRecord.h"
 
 #include <cstring>
 
@@ -14,45 +14,6 @@ bool CStaticProperties::operator==(const CStaticProperties& other) const
 {
     return host == other.host && config == other.config && source == other.source &&
            SameSchedule(schedule, other.schedule) && actions == other.actions;
-}
-
-// In memory the start time comes first; stored, it follows the two integers.
-ErrorID WriteScheduleConfig(ISerialStream64Out* pOut, int nVersion, const CScheduleConfig& schedule)
-{
-    if (nVersion < 2)
-        return ERR_OK;
-    ErrorID nResult = WriteBool(pOut, schedule.bEnabled);
-    if (nResult == ERR_OK)
-        nResult = WriteInt(pOut, schedule.schedule.nType);
-    if (nResult == ERR_OK)
-        nResult = WriteInt(pOut, schedule.schedule.nParam);
-    if (nResult == ERR_OK)
-        nResult = WriteSystemTime(pOut, schedule.schedule.stStart);
-    return nResult;
-}
-
-ErrorID ReadScheduleConfig(ISerialStream64In* pIn, int nVersion, CScheduleConfig& schedule)
-{
-    if (nVersion < 2)
-        return ERR_OK;
-    ErrorID nResult = ReadBool(pIn, schedule.bEnabled);
-    int32_t nType = schedule.schedule.nType;
-    int32_t nParam = schedule.schedule.nParam;
-    if (nResult == ERR_OK)
-    {
-        nResult = ReadInt(pIn, nType);
-        if (nResult == ERR_OK || nResult == ERR_END_OF_DATA)
-            schedule.schedule.nType = nType;
-    }
-    if (nResult == ERR_OK)
-    {
-        nResult = ReadInt(pIn, nParam);
-        if (nResult == ERR_OK || nResult == ERR_END_OF_DATA)
-            schedule.schedule.nParam = nParam;
-    }
-    if (nResult == ERR_OK)
-        nResult = ReadSystemTime(pIn, schedule.schedule.stStart);
-    return nResult;
 }
 
 ErrorID WriteStaticProperties(ISerialStream64Out* pOut, int nVersion, const CStaticProperties& props)

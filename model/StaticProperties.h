@@ -25,9 +25,6 @@ public:
 
 bool SameSchedule(const CScheduleConfig& a, const CScheduleConfig& b);
 
-// Enabled flag, type, parameter and start time; stored only from version 2 on.
-ErrorID WriteScheduleConfig(ISerialStream64Out* pOut, int nVersion, const CScheduleConfig& schedule);
-ErrorID ReadScheduleConfig(ISerialStream64In* pIn, int nVersion, CScheduleConfig& schedule);
 // Host, backup options, source, schedule, actions.
 ErrorID WriteStaticProperties(ISerialStream64Out* pOut, int nVersion, const CStaticProperties& props);
 ErrorID ReadStaticProperties(ISerialStream64In* pIn, int nVersion, CStaticProperties& props);

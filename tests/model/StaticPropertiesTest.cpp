@@ -1,4 +1,4 @@
-#include "model/SourceRecords.h"
+#include "model/BackupSourceRecord.h"
 #include "model/StaticProperties.h"
 
 #include "../foundation/RecordBytes.h"
