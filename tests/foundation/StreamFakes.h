@@ -3,6 +3,7 @@
 
 #include "foundation/BufferStream.h"
 #include "foundation/Streams.h"
+#include "foundation/StreamFilter.h"
 
 #include <cstring>
 #include <string>
@@ -86,4 +87,46 @@ private:
     std::string m_strData;
     Stream64::Size m_nPerRead;
     size_t m_nPosition = 0;
+};
+
+// Passes its input through unchanged and remembers every call; can fail from a given call on,
+// and can be told to give back only part of each input (as a record decrypter gives 65534 of
+// 65536 bytes).
+class CRecordingFilter : public IStreamFilter
+{
+public:
+    struct Call { Stream64::Size nLength; bool bFinal; };
+
+    explicit CRecordingFilter(uint32_t nChunkSize) : m_nChunkSize(nChunkSize) {}
+
+    uint32_t GetChunkSize() override { return m_nChunkSize; }
+    ErrorID Process(const void* pInput, Stream64::Size nLength, Stream64::Size* pConsumed,
+                    bool bFinal, ISerialStream64Out* pOut) override
+    {
+        calls.push_back({nLength, bFinal});
+        *pConsumed = 0;
+        if (nFailAt != 0 && (int)calls.size() >= nFailAt)
+            return nFailWith;
+        Stream64::Size nOut = nLength > nDropPerCall ? nLength - nDropPerCall : 0;
+        Stream64::Size nWritten = 0;
+        if (nOut != 0)
+        {
+            const ErrorID nResult = pOut->Write(pInput, nOut, &nWritten);
+            if (nResult != ERR_OK)
+                return nResult;
+        }
+        if (bFinal && !strTrailer.empty())
+            pOut->Write(strTrailer.data(), strTrailer.size(), &nWritten);
+        *pConsumed = nLength;
+        return ERR_OK;
+    }
+
+    std::vector<Call> calls;
+    int nFailAt = 0;
+    ErrorID nFailWith = (ErrorID)0x80070017;   // CRC error
+    Stream64::Size nDropPerCall = 0;
+    std::string strTrailer;
+
+private:
+    uint32_t m_nChunkSize;
 };
