@@ -28,8 +28,16 @@ inline bool IsValidLength(uint32_t nLength)
 
 } // namespace
 
-#define BF_F(x) (((m_s[0][(x) >> 24] + m_s[1][((x) >> 16) & 0xFF]) ^ m_s[2][((x) >> 8) & 0xFF]) + m_s[3][(x) & 0xFF])
-#define BF_ROUND(a, b, n) (a) ^= BF_F(b) ^ m_p[n]
+// The round function reads the tables through local pointers: stores of the output bytes
+// could otherwise alias them and force a reload in every round.
+#define BF_F(x) (((s0[(x) >> 24] + s1[((x) >> 16) & 0xFF]) ^ s2[((x) >> 8) & 0xFF]) + s3[(x) & 0xFF])
+#define BF_ROUND(a, b, n) (a) ^= BF_F(b) ^ p[n]
+#define BF_TABLES \
+    const uint32_t* const p = m_p; \
+    const uint32_t* const s0 = m_s[0]; \
+    const uint32_t* const s1 = m_s[1]; \
+    const uint32_t* const s2 = m_s[2]; \
+    const uint32_t* const s3 = m_s[3]
 
 CBlowfish::CBlowfish()
     : m_nMode(CIPHER_ECB)
@@ -113,7 +121,8 @@ ErrorID CBlowfish::ResetChain()
 
 void CBlowfish::EncryptBlock(uint32_t& nLeft, uint32_t& nRight) const
 {
-    uint32_t l = nLeft ^ m_p[0];
+    BF_TABLES;
+    uint32_t l = nLeft ^ p[0];
     uint32_t r = nRight;
     BF_ROUND(r, l, 1);  BF_ROUND(l, r, 2);
     BF_ROUND(r, l, 3);  BF_ROUND(l, r, 4);
@@ -123,13 +132,14 @@ void CBlowfish::EncryptBlock(uint32_t& nLeft, uint32_t& nRight) const
     BF_ROUND(r, l, 11); BF_ROUND(l, r, 12);
     BF_ROUND(r, l, 13); BF_ROUND(l, r, 14);
     BF_ROUND(r, l, 15); BF_ROUND(l, r, 16);
-    nLeft = r ^ m_p[17];
+    nLeft = r ^ p[17];
     nRight = l;
 }
 
 void CBlowfish::DecryptBlock(uint32_t& nLeft, uint32_t& nRight) const
 {
-    uint32_t l = nLeft ^ m_p[17];
+    BF_TABLES;
+    uint32_t l = nLeft ^ p[17];
     uint32_t r = nRight;
     BF_ROUND(r, l, 16); BF_ROUND(l, r, 15);
     BF_ROUND(r, l, 14); BF_ROUND(l, r, 13);
@@ -139,7 +149,7 @@ void CBlowfish::DecryptBlock(uint32_t& nLeft, uint32_t& nRight) const
     BF_ROUND(r, l, 6);  BF_ROUND(l, r, 5);
     BF_ROUND(r, l, 4);  BF_ROUND(l, r, 3);
     BF_ROUND(r, l, 2);  BF_ROUND(l, r, 1);
-    nLeft = r ^ m_p[0];
+    nLeft = r ^ p[0];
     nRight = l;
 }
 
