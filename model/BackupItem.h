@@ -1,0 +1,60 @@
+#pragma once
+// The persistent state of a backup set: its configuration, the record of backed-up files and
+// the last run. It is the content of the settings file and of the copy at every destination;
+// an exported configuration file adds the stored password.
+
+#include "foundation/FileInfo.h"
+#include "model/StaticProperties.h"
+
+#include <string>
+
+// What the record of backed-up files stores: the entries by key and the last time-stamp folder.
+struct CFileInfoRecord
+{
+    bool operator==(const CFileInfoRecord& other) const
+    {
+        return mapFiles == other.mapFiles && strLastTimeStamp == other.strLastTimeStamp;
+    }
+
+    FileInfoMap mapFiles;
+    std::string strLastTimeStamp;   // empty when time-stamped folders are off
+};
+
+class CBackupItem
+{
+public:
+    CBackupItem();
+
+    CStaticProperties props;
+    CFileInfoRecord fileInfo;
+    SYSTEMTIME stLastRun;   // all zero: never ran
+};
+
+class CConfigExport
+{
+public:
+    CBackupItem item;
+    // The encryption password in its portable stored form; empty when the set does not encrypt.
+    std::string strStoredPassword;
+};
+
+// Properties, file-info map, last run. The parts form serves an owner that keeps the record of
+// files in a class of its own.
+ErrorID WriteBackupItem(ISerialStream64Out* pOut, int nVersion, const CStaticProperties& props,
+                        const CFileInfoRecord& fileInfo, const SYSTEMTIME& stLastRun);
+ErrorID WriteBackupItem(ISerialStream64Out* pOut, int nVersion, const CBackupItem& item);
+ErrorID ReadBackupItem(ISerialStream64In* pIn, int nVersion, CBackupItem& item);
+ErrorID WriteConfigExport(ISerialStream64Out* pOut, int nVersion, const CConfigExport& config);
+ErrorID ReadConfigExport(ISerialStream64In* pIn, int nVersion, CConfigExport& config);
+
+// The container form (version 3) into an open stream; every stage of the container is checked.
+ErrorID WriteSettingsFile(ISerialStream64Out* pFile, const CBackupItem& item);
+ErrorID WriteConfigExportFile(ISerialStream64Out* pFile, const CConfigExport& config);
+
+// Whole files: written beside the old one and put in its place only when complete; read into a
+// fresh record that replaces the caller's only when everything was read. A version above the
+// newest or of 0 and below gives ERR_NOT_SUPPORTED_DATA; pnVersion receives the version read.
+ErrorID SaveSettingsFile(const std::string& strPath, const CBackupItem& item);
+ErrorID LoadSettingsFile(const std::string& strPath, CBackupItem& item, int* pnVersion = nullptr);
+ErrorID SaveConfigExportFile(const std::string& strPath, const CConfigExport& config);
+ErrorID LoadConfigExportFile(const std::string& strPath, CConfigExport& config, int* pnVersion = nullptr);
