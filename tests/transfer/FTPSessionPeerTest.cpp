@@ -1,0 +1,278 @@
+// The FTP session against a scripted server, for what vsftpd will not produce.
+#include "ScriptedFtpPeer.h"
+
+#include "foundation/BufferStream.h"
+#include "transfer/BaseSocket.h"
+#include "transfer/FTPSession.h"
+#include "transfer/FTPTransferEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+typedef ScriptedFtpPeer::Connection Peer;
+
+class CapturedLog : public ILog
+{
+public:
+    void Separator(int) override {}
+    void Write(int nKind, int, const char* pszText) override { lines.push_back(std::to_string(nKind) + " " + pszText); }
+    bool Has(const std::string& strPart) const
+    {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(strPart) != std::string::npos; });
+    }
+    std::vector<std::string> lines;
+};
+
+HostInfo Host(const ScriptedFtpPeer& peer, HostInfo::ProtocolType nProtocol = HostInfo::PROTOCOL_FTP)
+{
+    HostInfo info;
+    info.nProtocol = nProtocol;
+    info.strHost = "127.0.0.1";
+    info.nPort = (int32_t)peer.port;
+    info.strUser = "user";
+    info.strPassword = "secret";
+    return info;
+}
+
+void Connect(CFTPSession& session, const ScriptedFtpPeer& peer, ILog* pLog = nullptr,
+             HostInfo::ProtocolType nProtocol = HostInfo::PROTOCOL_FTP)
+{
+    session.Create(pLog, nProtocol, "user", "secret", "127.0.0.1", peer.port);
+}
+
+bool Sent(const ScriptedFtpPeer& peer, const std::string& strPrefix)
+{
+    return std::any_of(peer.commands.begin(), peer.commands.end(),
+                       [&](const std::string& c) { return c.compare(0, strPrefix.size(), strPrefix) == 0; });
+}
+
+const char* const DosListing = "01-15-24  10:30AM       <DIR>          sub\r\n"
+                               "01-15-24  10:31AM                 1234 file.zip\r\n";
+
+struct Winsock : ::testing::Environment
+{
+    void SetUp() override { CBaseSocket::WSAStartup(); }
+};
+const auto* g_winsock = ::testing::AddGlobalTestEnvironment(new Winsock);
+} // namespace
+
+TEST(FTPSessionPeer, RepliesSplitAcrossReadsOrJoinedInOneSegmentStayInStep)
+{
+    ScriptedFtpPeer peer({[](Peer& c) {
+        c.Send("220-welcome\r\n");
+        Sleep(100);
+        c.Send("220 ready\r\n");
+        c.Expect("USER", "331 go on\r\n");
+        c.Expect("PASS", "230-first part\r\n");
+        Sleep(100);
+        c.Send("230 in\r\n");
+        c.Expect("PWD", "257 \"/home\" is it\r\n");
+        c.Expect("TYPE I", "200 binary\r\n");
+        c.Expect("PASV", c.OpenPassive());
+        c.ReadLine();   // LIST
+        c.AcceptData();
+        // The final reply comes with the preliminary one, before the data.
+        c.Send("150 here it comes\r\n226 done\r\n");
+        c.SendData(DosListing);
+        c.CloseData();
+        c.Expect("PWD", "257 \"/home\"\r\n");
+    }});
+    CFTPSession session;
+    Connect(session, peer);
+    ASSERT_EQ(ERR_OK, session.Connect());
+    std::string strFolder;
+    session.GetCurrentDirectory(strFolder, false);
+    EXPECT_EQ("/home/", strFolder);
+    CFTPListing listing;
+    ASSERT_EQ(ERR_OK, session.GetList("/home", listing));
+    ASSERT_EQ(1u, listing.lstFiles.size());
+    EXPECT_EQ("file.zip", listing.lstFiles.front().strName);
+    EXPECT_EQ(1234u, listing.lstFiles.front().nSize);
+    ASSERT_EQ(ERR_OK, session.GetCurrentDirectory(strFolder, true));
+    EXPECT_EQ("/home/", strFolder);
+}
+
+TEST(FTPSessionPeer, SizeUnknownToTheServerFallsBackToListForTheWholeProcess)
+{
+    auto listOnce = [](Peer& c) {
+        c.Expect("PASV", c.OpenPassive());
+        c.ReadLine();   // LIST
+        c.AcceptData();
+        c.Send("150 listing\r\n");
+        c.SendData(DosListing);
+        c.CloseData();
+        c.Send("226 done\r\n");
+    };
+    ScriptedFtpPeer peer({[&](Peer& c) {
+        c.LogIn();
+        c.Expect("SIZE", "500 SIZE not understood\r\n");
+        listOnce(c);
+        listOnce(c);
+    }});
+    ASSERT_TRUE(CFTPTransferEngine::IsSizeUsable());
+    CFTPTransferEngine engine;
+    ASSERT_EQ(ERR_OK, engine.Create(nullptr, Host(peer)));
+    for (int i = 0; i < 2; ++i)
+    {
+        CFTPListing::FileInfo info;
+        ASSERT_EQ(ERR_OK, engine.GetFileInfo("/file.zip", info));
+        EXPECT_EQ("file.zip", info.strName);
+        EXPECT_EQ(1234u, info.nSize);
+        EXPECT_FALSE(CFTPTransferEngine::IsSizeUsable());
+    }
+    engine.Close();
+    peer.Join();
+    EXPECT_EQ(1, std::count_if(peer.commands.begin(), peer.commands.end(),
+                               [](const std::string& c) { return c.compare(0, 4, "SIZE") == 0; }));
+}
+
+TEST(FTPSessionPeer, PassiveAddressOfTheServerIsNotFollowed)
+{
+    ScriptedFtpPeer peer({[](Peer& c) {
+        c.LogIn();
+        c.Expect("PASV", c.OpenPassive("10,1,2,3"));
+        c.ReadLine();   // RETR
+        if (!c.AcceptData())
+            return;
+        c.Send("150 sending\r\n");
+        c.SendData("payload");
+        c.CloseData();
+        c.Send("226 done\r\n");
+    }});
+    CFTPSession session;
+    Connect(session, peer);
+    ASSERT_EQ(ERR_OK, session.Connect());
+    CBufferStream stream;
+    ASSERT_EQ(ERR_OK, session.Download(nullptr, "/f.bin", &stream));
+    EXPECT_EQ("payload", std::string(stream.GetData(), stream.GetLength()));
+}
+
+TEST(FTPSessionPeer, ExplicitTlsUpgradeFailures)
+{
+    struct Case
+    {
+        const char* name;
+        const char* authReply;
+        ErrorID expected;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"refused", "500 AUTH not understood\r\n", ERR_FTP_NOT_UNDERSTOOD, "Server doesn't support SSL/TLS connection types."},
+        // Text after the 234 came in the clear and must not be read as a reply over TLS.
+        {"injected", "234 go ahead\r\n230 injected\r\n", ERR_INVALID_DATA, "Failed to establish SSL connection."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptedFtpPeer peer({[&](Peer& p) {
+            p.Send("220 hi\r\n");
+            p.Expect("AUTH TLS", c.authReply);
+        }});
+        CapturedLog log;
+        CFTPSession session;
+        Connect(session, peer, &log, HostInfo::PROTOCOL_FTP_EXPLICIT_SSL);
+        EXPECT_EQ(c.expected, session.Connect());
+        EXPECT_TRUE(log.Has(c.message));
+        session.Close();
+        peer.Join();
+        EXPECT_FALSE(Sent(peer, "USER"));
+    }
+}
+
+TEST(FTPSessionPeer, BadGreetingsAndEndlessRepliesEndTheConnect)
+{
+    struct Case { const char* name; std::string greeting; ErrorID expected; };
+    const Case cases[] = {
+        {"service not available", "421 too busy\r\n", ERR_FTP_GREETING},
+        {"reply without end", "220-" + std::string(0x12000, 'x') + "\r\n", ERR_INVALID_DATA},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptedFtpPeer peer({[&](Peer& p) { p.Send(c.greeting); }});
+        CFTPSession session;
+        Connect(session, peer);
+        EXPECT_EQ(c.expected, session.Connect());
+        session.Close();
+    }
+}
+
+TEST(FTPSessionPeer, TransferCutMidwayIsRepeatedFromTheStartAndRepliesStayInStep)
+{
+    const std::string strData(300000, 'd');
+    ScriptedFtpPeer peer({[&](Peer& c) {
+                              c.LogIn();
+                              c.Expect("PASV", c.OpenPassive());
+                              c.ReadLine();   // RETR
+                              c.AcceptData();
+                              c.Send("150 sending\r\n");
+                              c.SendData(strData.substr(0, 100000));
+                              c.CloseData();
+                              c.Send("426 Connection closed; transfer aborted.\r\n");
+                              c.Expect("PORT", "502 no active mode here\r\n");
+                          },
+                          [&](Peer& c) {
+                              c.LogIn();
+                              c.Expect("PASV", c.OpenPassive());
+                              c.ReadLine();   // RETR
+                              c.AcceptData();
+                              c.Send("150 sending\r\n");
+                              c.SendData(strData);
+                              c.CloseData();
+                              c.Send("226 done\r\n");
+                          }});
+    char szTemp[MAX_PATH];
+    GetTempPathA(MAX_PATH, szTemp);
+    const std::string strTarget = std::string(szTemp) + "ftp-cut-" + std::to_string(GetCurrentProcessId()) + "\\f.bin";
+    CFTPTransferEngine engine;
+    ASSERT_EQ(ERR_OK, engine.Create(nullptr, Host(peer)));
+    ASSERT_EQ(ERR_OK, engine.DownloadFile(nullptr, strTarget, "/f.bin"));
+    HANDLE h = CreateFileA(strTarget.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    std::string strRead(400000, '\0');
+    DWORD n = 0;
+    ReadFile(h, &strRead[0], (DWORD)strRead.size(), &n, nullptr);
+    CloseHandle(h);
+    strRead.resize(n);
+    EXPECT_TRUE(strRead == strData) << "got " << n << " bytes";
+    engine.Close();
+}
+
+TEST(FTPSessionPeer, ActiveDataConnectionFromAnotherAddressIsRefused)
+{
+    ScriptedFtpPeer peer({[](Peer& c) {
+        c.LogIn();
+        std::string strPort = c.ReadLine();
+        c.Send("200 ok\r\n");
+        c.Expect("LIST", "150 connecting\r\n");
+        c.ConnectData(strPort, "127.0.0.2");
+        c.SendData(DosListing);
+        c.CloseData();
+        c.Send("226 done\r\n");
+    }});
+    CFTPSession session;
+    Connect(session, peer);
+    ASSERT_EQ(ERR_OK, session.Connect());
+    CBufferStream stream;
+    EXPECT_EQ(ERR_ACCESS_DENIED, session.ProcessTransferRequestImplPort(
+                                     nullptr, CFTPRequest(CFTPRequest::REQ_LIST, nullptr), &stream, nullptr));
+    EXPECT_EQ(0u, stream.GetLength());
+}
+
+TEST(FTPSessionPeer, PathsWithLineBreaksAreNeverSent)
+{
+    ScriptedFtpPeer peer({[](Peer& c) { c.LogIn(); }});
+    CFTPTransferEngine engine;
+    ASSERT_EQ(ERR_OK, engine.Create(nullptr, Host(peer)));
+    EXPECT_EQ(ERR_INVALID_ARG, engine.DeleteFile("/a.zip\r\nRMD /"));
+    EXPECT_EQ(ERR_INVALID_ARG, engine.DownloadFile(nullptr, std::string(getenv("TEMP") ? getenv("TEMP") : "C:\\") + "\\vk-ftp-crlf.bin", "/b\nDELE c"));
+    engine.Close();
+    peer.Join();
+    EXPECT_FALSE(Sent(peer, "DELE"));
+    EXPECT_FALSE(Sent(peer, "RMD"));
+    EXPECT_FALSE(Sent(peer, "RETR"));
+}
