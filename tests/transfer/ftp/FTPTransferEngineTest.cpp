@@ -20,7 +20,13 @@ class CapturedLog : public ILog
 {
 public:
     void Separator(int) override {}
-    void Write(int nKind, int, const char* pszText) override { lines.push_back(std::to_string(nKind) + " " + pszText); }
+    // Echoed, so that a failing or hanging case shows the dialogue.
+    void Write(int nKind, int, const char* pszText) override
+    {
+        printf("%lu %d %s\n", GetTickCount() % 1000000, nKind, pszText);
+        fflush(stdout);
+        lines.push_back(std::to_string(nKind) + " " + pszText);
+    }
     bool Has(const std::string& strPart) const
     {
         for (const auto& line : lines)

@@ -1,0 +1,87 @@
+// Times uploads and downloads through the transfer engine on an FTP or FTPS destination.
+//   FtpTransferBench PROTOCOL PORT USER PASSWORD SOURCE_FOLDER REMOTE_FOLDER RESTORE_FOLDER
+// Every file of SOURCE_FOLDER is uploaded into REMOTE_FOLDER on 127.0.0.1:PORT, then downloaded
+// from there into RESTORE_FOLDER, over one connection; prints the milliseconds of each half.
+
+#include "transfer/BaseSocket.h"
+#include "transfer/TransferEngine.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+double NowMs()
+{
+    LARGE_INTEGER frequency, counter;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&counter);
+    return counter.QuadPart * 1000.0 / frequency.QuadPart;
+}
+
+std::vector<std::string> FilesOf(const std::string& strFolder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE hFind = ::FindFirstFileA((strFolder + "*").c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return names;
+    do
+    {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(data.cFileName);
+    } while (::FindNextFileA(hFind, &data));
+    ::FindClose(hFind);
+    return names;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 8)
+    {
+        fprintf(stderr, "usage: FtpTransferBench PROTOCOL PORT USER PASSWORD SOURCE REMOTE RESTORE\n");
+        return 2;
+    }
+    CBaseSocket::WSAStartup();
+    HostInfo info;
+    info.nProtocol = (HostInfo::ProtocolType)atoi(argv[1]);
+    info.strHost = "127.0.0.1";
+    info.nPort = atoi(argv[2]);
+    info.strUser = argv[3];
+    info.strPassword = argv[4];
+    const std::string strSource = std::string(argv[5]) + "\\";
+    const std::string strRemote = std::string(argv[6]) + "/";
+    const std::string strRestore = std::string(argv[7]) + "\\";
+
+    CTransferEngine engine;
+    ErrorID nResult = engine.Create(nullptr, info);
+    if (nResult != ERR_OK)
+    {
+        fprintf(stderr, "connect failed: %08lX\n", (unsigned long)nResult);
+        return 1;
+    }
+    const std::vector<std::string> names = FilesOf(strSource);
+    double t0 = NowMs();
+    for (const std::string& name : names)
+        if ((nResult = engine.UploadFile(nullptr, strSource + name, strRemote + name)) != ERR_OK)
+        {
+            fprintf(stderr, "upload of %s failed: %08lX\n", name.c_str(), (unsigned long)nResult);
+            return 1;
+        }
+    double t1 = NowMs();
+    for (const std::string& name : names)
+        if ((nResult = engine.DownloadFile(nullptr, strRestore + name, strRemote + name)) != ERR_OK)
+        {
+            fprintf(stderr, "download of %s failed: %08lX\n", name.c_str(), (unsigned long)nResult);
+            return 1;
+        }
+    double t2 = NowMs();
+    engine.Close();
+    printf("files=%u upload_ms=%.0f download_ms=%.0f\n", (unsigned)names.size(), t1 - t0, t2 - t1);
+    return 0;
+}
