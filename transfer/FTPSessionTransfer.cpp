@@ -16,6 +16,17 @@
 namespace
 {
 const uint32_t SendChunk = 0x10000;
+// Socket buffers of a data connection: large enough that the sender never waits for this side
+// between two receives, each of which costs tens of microseconds on some systems.
+const int DataSocketBuffer = 0x100000;
+
+void TuneDataSocket(CBaseSocket* pSocket)
+{
+    CSyncSocket* pPlain = static_cast<CSyncSocket*>(static_cast<CBufferSocket*>(pSocket)->GetHandler().get());
+    SOCKET s = pPlain->GetSocketHandle();
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, (const char*)&DataSocketBuffer, sizeof(DataSocketBuffer));
+    setsockopt(s, SOL_SOCKET, SO_SNDBUF, (const char*)&DataSocketBuffer, sizeof(DataSocketBuffer));
+}
 
 bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -204,6 +215,7 @@ ErrorID CFTPSession::ProcessTransferRequestImplPasv(IProgressHandler* pHandler, 
         nResult = pData->create();
     if (nResult == ERR_OK)
     {
+        TuneDataSocket(pData.get());
         // The address in the reply is the server's say; connecting wherever it points would
         // let it aim us at any host. The data connection goes to the control connection's peer.
         pControl = GetControl();
@@ -293,6 +305,7 @@ ErrorID CFTPSession::AcceptDataConnection(CBufferSocket* pListen, CBufferSocket*
     ErrorID nResult = pListen->accept(pData, AcceptSeconds);
     if (nResult != ERR_OK)
         return nResult;
+    TuneDataSocket(pData);
     // Only the server may deliver the data; anyone else who found the port is turned away.
     CSyncSocket* pPlain = static_cast<CSyncSocket*>(pData->GetHandler().get());
     sockaddr_in peer = {};
@@ -337,9 +350,12 @@ ErrorID CFTPSession::ProcessTransfer(IProgressHandler* pHandler, CBufferSocket* 
     if (socket->is_valid())
     {
         Stream64::Size nDone = 0;
+        // One buffer for the whole file: a fresh one per read would reserve and free memory
+        // every time.
+        CBuffer chunk;
         while (pControl && pControl->is_valid())
         {
-            CBuffer chunk;
+            chunk.RemoveHead(chunk.GetLength());
             ErrorID nRead = socket->Read(chunk);
             if (nRead != ERR_OK && nRead != ERR_PEER_CLOSED)
                 return nRead;
