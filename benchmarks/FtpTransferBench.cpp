@@ -4,6 +4,7 @@
 // from there into RESTORE_FOLDER, over one connection; prints the milliseconds of each half.
 
 #include "transfer/BaseSocket.h"
+#include "transfer/CertificateTrust.h"
 #include "transfer/TransferEngine.h"
 
 #include <windows.h>
@@ -58,6 +59,8 @@ int main(int argc, char** argv)
     const std::string strRemote = std::string(argv[6]) + "/";
     const std::string strRestore = std::string(argv[7]) + "\\";
 
+    // The benchmark's server is made afresh with a certificate of its own each run.
+    CCertificateTrust::Forget(info.strHost, (UINT)info.nPort);
     CTransferEngine engine;
     ErrorID nResult = engine.Create(nullptr, info);
     if (nResult != ERR_OK)
