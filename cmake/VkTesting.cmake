@@ -5,16 +5,20 @@ include(GoogleTest)
 
 set(VK_TEST_TIMEOUT 300 CACHE STRING "Seconds one test case may run")
 
-# vk_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... [FIXTURES peer ...] [DEPENDS target ...])
+# vk_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... [FIXTURES peer ...] [DEPENDS target ...]
+#              [TIMEOUT seconds])
 # One test program; its cases are listed by ctest when the tests run.
 function(vk_add_gtest NAME)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS;FIXTURES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;FIXTURES;DEPENDS" ${ARGN})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT ${VK_TEST_TIMEOUT})
+    endif()
     add_executable(${NAME} ${T_SOURCES})
     target_link_libraries(${NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
     if(T_DEPENDS)
         add_dependencies(${NAME} ${T_DEPENDS})
     endif()
-    set(props TIMEOUT ${VK_TEST_TIMEOUT})
+    set(props TIMEOUT ${T_TIMEOUT})
     if(T_FIXTURES)
         list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
     endif()

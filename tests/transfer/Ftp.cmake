@@ -15,7 +15,9 @@ set_tests_properties(vsftpd_stop PROPERTIES FIXTURES_CLEANUP vsftpd)
 file(GLOB vk_ftp_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ftp/*Test.cpp)
 foreach(source IN LISTS vk_ftp_tests)
     get_filename_component(name ${source} NAME_WE)
-    vk_add_gtest(${name} SOURCES ${source} LIBS vk_transfer FIXTURES vsftpd)
+    # Rarely an explicit-TLS exchange stalls until the client's 300 s read time-out and is then
+    # retried; the case must outlive that wait rather than be cut off while it recovers.
+    vk_add_gtest(${name} SOURCES ${source} LIBS vk_transfer FIXTURES vsftpd TIMEOUT 900)
     target_compile_definitions(${name} PRIVATE
         VK_VSFTPD_DIR="${VK_VSFTPD_DIR}" VK_VSFTPD_USER="${VK_VSFTPD_USER}"
         VK_VSFTPD_PASSWORD="${VK_VSFTPD_PASSWORD}")
