@@ -140,6 +140,7 @@ ErrorID CSftpSession::Open(ILog* pLog, const HostInfo& info)
 {
     TRACED_OPERATION("ErrorID CSftpSession::Open(ILog* pLog, const HostInfo& info)");
     m_pLog = pLog;
+    m_strUploadFolder.clear();
     bool bOpen = false;
     {
         CCritSecLock lock(m_lock);
@@ -204,6 +205,7 @@ ErrorID CSftpSession::Close()
     TRACED_OPERATION("ErrorID CSftpSession::Close()");
     EnginePtr pEngine;
     CBaseSocketPtr pSocket;
+    m_strUploadFolder.clear();
     {
         CCritSecLock lock(m_lock);
         pEngine.Swap(m_pEngine);
@@ -323,6 +325,7 @@ ErrorID CSftpSession::MakeDir(const std::string& szRemotePath)
 ErrorID CSftpSession::ChangeDir(const std::string& szRemotePath)
 {
     TRACED_OPERATION("ErrorID CSftpSession::ChangeDir(const std::string& szRemotePath)");
+    m_strUploadFolder.clear();
     return LoggedCall(std::string(), nullptr, nullptr,
                       [&](ISftpEngine* p) { return p->ChangeDir(szRemotePath.c_str()); });
 }
@@ -371,6 +374,7 @@ ErrorID CSftpSession::DeleteFile(const std::string& szRemoteFile)
 ErrorID CSftpSession::DeleteDir(const std::string& szRemotePath)
 {
     TRACED_OPERATION("ErrorID CSftpSession::DeleteDir(const std::string& szRemotePath)");
+    m_strUploadFolder.clear();
     const std::string strPath = RemovePathSeparator(szRemotePath, '/');
     return LoggedCall("Deleting folder: " + strPath, "Folder deleted successfully.", "Server returned error.",
                       [&](ISftpEngine* p) { return p->DeleteDir(strPath.c_str()); });
@@ -406,9 +410,19 @@ ErrorID CSftpSession::Upload(IProgressHandler* pHandler, const std::string& szFi
     TRACED_OPERATION("ErrorID CSftpSession::Upload(IProgressHandler* pHandler, const std::string& szFileName, ISerialStream64In* pStream)");
     m_nBytes = 0;
     m_pProgress = pHandler;
-    ErrorID err = CreatePath(GetFolderPart(szFileName));
+    const std::string strFolder = GetFolderPart(szFileName);
+    const bool bFolderKnown = !strFolder.empty() && strFolder == m_strUploadFolder;
+    ErrorID err = bFolderKnown ? 0 : CreatePath(strFolder);
     if (err == 0)
         err = WriteFile(szFileName, pStream);
+    // Someone removed the folder since: the file could not be opened, so the stream is unread.
+    if (err == ERR_FILE_NOT_FOUND && bFolderKnown && m_nBytes == 0)
+    {
+        err = CreatePath(strFolder);
+        if (err == 0)
+            err = WriteFile(szFileName, pStream);
+    }
+    m_strUploadFolder = err == 0 ? strFolder : std::string();
     m_pProgress = nullptr;
     return err;
 }
@@ -425,11 +439,11 @@ ErrorID CSftpSession::Download(IProgressHandler* pHandler, const std::string& sz
 
 HRESULT CSftpSession::OnProgress(int nEvent, int nBytes)
 {
-    if (nEvent == SFTP_PROGRESS_BYTES && m_pProgress != nullptr)
-    {
-        m_nBytes += (int64_t)(int32_t)nBytes;
+    if (nEvent != SFTP_PROGRESS_BYTES)
+        return 0;
+    m_nBytes += (int64_t)(int32_t)nBytes;
+    if (m_pProgress != nullptr)
         m_pProgress->SetProgress(m_nBytes);
-    }
     return 0;
 }
 

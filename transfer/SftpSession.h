@@ -85,6 +85,9 @@ private:
     IProgressHandler* m_pProgress;
     uint64_t m_nBytes;
     ILog* m_pLog;
+    // The remote folder the last upload made sure of, while the current folder stays in it:
+    // a run of files into one folder asks the server once, not once per file.
+    std::string m_strUploadFolder;
     // Guards the engine and socket members only, never an engine call.
     CCritSec m_lock;
 };
