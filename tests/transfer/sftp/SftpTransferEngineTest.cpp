@@ -256,3 +256,37 @@ TEST_F(SftpTransferEngineTest, EveryOperationAfterCloseFailsWithoutLogging)
     EXPECT_EQ(sshd::ServerDataFolder(), strDir);
 }
 }
+
+namespace
+{
+// Uploads into one folder check it once; a folder that vanished in between is made again.
+TEST_F(SftpTransferEngineTest, RunOfUploadsIntoOneFolderSurvivesTheFolderGoing)
+{
+    CTransferEngine engine;
+    ASSERT_EQ(0, engine.Create(&m_log, sshd::Destination(sshd::LOGIN_KEY)));
+    const std::string strRoot = RemoteFolder();
+    const std::string strFolder = strRoot + "/run";
+    const std::string strFirst = MakeLocalFile("first.bin", 20000, 9);
+    const std::string strSecond = MakeLocalFile("second.bin", 30000, 10);
+    ASSERT_EQ(0, engine.UploadFile(nullptr, strFirst, strFolder + "/1.bin")) << m_log.All();
+    ASSERT_EQ(0, engine.UploadFile(nullptr, strSecond, strFolder + "/2.bin")) << m_log.All();
+    EXPECT_TRUE(sshd::ReadLocalFile(sshd::LocalPath(strFolder + "/2.bin")) == sshd::ReadLocalFile(strSecond));
+
+    // Gone behind the engine's back, as another client would remove it.
+    ASSERT_TRUE(DeleteFileA(sshd::LocalPath(strFolder + "/1.bin").c_str()));
+    ASSERT_TRUE(DeleteFileA(sshd::LocalPath(strFolder + "/2.bin").c_str()));
+    ASSERT_TRUE(RemoveDirectoryA(sshd::LocalPath(strFolder).c_str()));
+    ASSERT_EQ(0, engine.UploadFile(nullptr, strFirst, strFolder + "/3.bin")) << m_log.All();
+    EXPECT_TRUE(sshd::ReadLocalFile(sshd::LocalPath(strFolder + "/3.bin")) == sshd::ReadLocalFile(strFirst));
+
+    // Removed through the engine itself, and the whole root with it.
+    EXPECT_EQ(0, engine.DeleteFile(strFolder + "/3.bin"));
+    EXPECT_EQ(0, engine.DeleteFolder(strFolder));
+    EXPECT_EQ(0, engine.DeleteFolder(strRoot));
+    ASSERT_EQ(0, engine.UploadFile(nullptr, strSecond, strFolder + "/4.bin")) << m_log.All();
+    EXPECT_TRUE(sshd::ReadLocalFile(sshd::LocalPath(strFolder + "/4.bin")) == sshd::ReadLocalFile(strSecond));
+    EXPECT_EQ(0, engine.DeleteFile(strFolder + "/4.bin"));
+    EXPECT_EQ(0, engine.DeleteFolder(strFolder));
+    EXPECT_EQ(0, engine.DeleteFolder(strRoot));
+}
+}
