@@ -1,3 +1,4 @@
+#include "SidTexts.h"
 #include "foundation/SecurityAttributes.h"
 
 #include <gtest/gtest.h>
@@ -10,28 +11,6 @@
 
 namespace
 {
-
-std::string SidText(PSID pSid)
-{
-    char* pText = nullptr;
-    if (!::ConvertSidToStringSidA(pSid, &pText))
-        return "<invalid>";
-    std::string strText = pText;
-    ::LocalFree(pText);
-    return strText;
-}
-
-std::string ProcessUserSidText()
-{
-    HANDLE hToken = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &hToken))
-        return "";
-    BYTE buffer[512];
-    DWORD nSize = 0;
-    BOOL bOk = ::GetTokenInformation(hToken, TokenUser, buffer, sizeof(buffer), &nSize);
-    ::CloseHandle(hToken);
-    return bOk ? SidText(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid) : "";
-}
 
 struct AllowEntry
 {

@@ -2,6 +2,7 @@
 // one end and a hand-written hostile peer) work on the same named objects.
 
 #include "ChannelTestPeer.h"
+#include "SidTexts.h"
 #include "foundation/SecurityAttributes.h"
 
 #include <gtest/gtest.h>
@@ -15,28 +16,6 @@ using namespace ChannelTest;
 
 namespace
 {
-
-std::string SidText(PSID pSid)
-{
-    char* pText = nullptr;
-    if (!::ConvertSidToStringSidA(pSid, &pText))
-        return "<invalid>";
-    std::string strText = pText;
-    ::LocalFree(pText);
-    return strText;
-}
-
-std::string ProcessUserSidText()
-{
-    HANDLE hToken = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &hToken))
-        return "";
-    BYTE buffer[512];
-    DWORD nSize = 0;
-    BOOL bOk = ::GetTokenInformation(hToken, TokenUser, buffer, sizeof(buffer), &nSize);
-    ::CloseHandle(hToken);
-    return bOk ? SidText(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid) : "";
-}
 
 // "sid:mask" for every entry of the object's access list.
 std::vector<std::string> AccessList(HANDLE hObject)
