@@ -1,43 +1,9 @@
 // Runs with TZ=Asia/Tokyo (UTC+9 all year) and the en_US locale; see LocalTimeTexts.cmake.
+#include "TestTimes.h"
 #include "model/ScheduleInfo.h"
 #include "model/TimeUtils.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-SYSTEMTIME Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
-{
-    SYSTEMTIME st = {(WORD)y, (WORD)mo, 0, (WORD)d, (WORD)h, (WORD)mi, (WORD)s, (WORD)ms};
-    FILETIME ft;
-    if (::SystemTimeToFileTime(&st, &ft))
-    {
-        SYSTEMTIME normal;
-        ::FileTimeToSystemTime(&ft, &normal);
-        st.wDayOfWeek = normal.wDayOfWeek;
-    }
-    return st;
-}
-
-class CFixedClock : public ISystemClock
-{
-public:
-    explicit CFixedClock(const SYSTEMTIME& st) : m_st(st) {}
-    void Now(SYSTEMTIME& st) const override { st = m_st; }
-
-private:
-    SYSTEMTIME m_st;
-};
-
-ScheduleInfo Rule(int nType, const SYSTEMTIME& stStart, int nParam = 0)
-{
-    ScheduleInfo info;
-    info.nType = nType;
-    info.stStart = stStart;
-    info.nParam = nParam;
-    return info;
-}
-}
 
 TEST(LocalTimeTexts, TheEnvironmentIsPinned)
 {

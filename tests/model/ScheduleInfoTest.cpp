@@ -1,3 +1,4 @@
+#include "TestTimes.h"
 #include "model/ScheduleInfo.h"
 #include "model/TimeUtils.h"
 
@@ -5,46 +6,6 @@
 
 namespace
 {
-SYSTEMTIME Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
-{
-    SYSTEMTIME st = {(WORD)y, (WORD)mo, 0, (WORD)d, (WORD)h, (WORD)mi, (WORD)s, (WORD)ms};
-    FILETIME ft;
-    if (::SystemTimeToFileTime(&st, &ft))
-    {
-        SYSTEMTIME normal;
-        ::FileTimeToSystemTime(&ft, &normal);
-        st.wDayOfWeek = normal.wDayOfWeek;
-    }
-    return st;
-}
-
-std::string Text(const SYSTEMTIME& st)
-{
-    char buffer[64];
-    snprintf(buffer, sizeof(buffer), "%04u-%02u-%02u %02u:%02u:%02u.%03u dow%u", st.wYear, st.wMonth, st.wDay,
-             st.wHour, st.wMinute, st.wSecond, st.wMilliseconds, st.wDayOfWeek);
-    return buffer;
-}
-
-ScheduleInfo Rule(int nType, const SYSTEMTIME& stStart, int nParam = 0)
-{
-    ScheduleInfo info;
-    info.nType = nType;
-    info.stStart = stStart;
-    info.nParam = nParam;
-    return info;
-}
-
-class CFixedClock : public ISystemClock
-{
-public:
-    explicit CFixedClock(const SYSTEMTIME& st) : m_st(st) {}
-    void Now(SYSTEMTIME& st) const override { st = m_st; }
-
-private:
-    SYSTEMTIME m_st;
-};
-
 const int MONDAY = 1 << 1, TUESDAY = 1 << 2, THURSDAY = 1 << 4;
 
 struct OccurrenceCase

@@ -1,30 +1,7 @@
+#include "TestTimes.h"
 #include "model/TimeUtils.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-SYSTEMTIME Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
-{
-    SYSTEMTIME st = {(WORD)y, (WORD)mo, 0, (WORD)d, (WORD)h, (WORD)mi, (WORD)s, (WORD)ms};
-    FILETIME ft;
-    if (::SystemTimeToFileTime(&st, &ft))
-    {
-        SYSTEMTIME normal;
-        ::FileTimeToSystemTime(&ft, &normal);
-        st.wDayOfWeek = normal.wDayOfWeek;
-    }
-    return st;
-}
-
-std::string Text(const SYSTEMTIME& st)
-{
-    char buffer[64];
-    snprintf(buffer, sizeof(buffer), "%04u-%02u-%02u %02u:%02u:%02u.%03u dow%u", st.wYear, st.wMonth, st.wDay,
-             st.wHour, st.wMinute, st.wSecond, st.wMilliseconds, st.wDayOfWeek);
-    return buffer;
-}
-}
 
 TEST(TimeUtils, CompareDecidesByFirstDifferingFieldAndIgnoresDayOfWeek)
 {
