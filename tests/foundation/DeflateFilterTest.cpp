@@ -47,18 +47,6 @@ std::string MixedData(size_t n, unsigned nSeed = 1)
     return s;
 }
 
-std::string Hex(const std::string& s)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string h;
-    for (unsigned char c : s)
-    {
-        h += digits[c >> 4];
-        h += digits[c & 15];
-    }
-    return h;
-}
-
 std::string Deflate(const std::string& strData)
 {
     CRecordingOutStream target;

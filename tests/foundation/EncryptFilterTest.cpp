@@ -19,18 +19,6 @@ std::string Pattern(size_t n)
     return s;
 }
 
-std::string Hex(const std::string& s)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string h;
-    for (unsigned char c : s)
-    {
-        h += digits[c >> 4];
-        h += digits[c & 15];
-    }
-    return h;
-}
-
 std::string Encrypt(const std::string& strData, const char* pszKey = g_szKey)
 {
     CBlowfish cipher;

@@ -14,6 +14,19 @@ inline std::string BytesOf(const CBuffer& buffer)
     return std::string(buffer.GetData() ? buffer.GetData() : "", buffer.GetLength());
 }
 
+// Bytes as hex digits, so a failed comparison of binary output reads.
+inline std::string Hex(const std::string& s)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string h;
+    for (unsigned char c : s)
+    {
+        h += digits[c >> 4];
+        h += digits[c & 15];
+    }
+    return h;
+}
+
 // Keeps every Write as one block; fails every Write from the nFailAt-th on (0: never), and
 // accepts at most nAcceptLimit bytes of one call (0: all) while still answering success.
 class CRecordingOutStream : public ISerialStream64Out
