@@ -1,4 +1,4 @@
-#include "model/SpecialSources.h"
+#include "model/AppProfiles.h"
 
 #include "foundation/PathUtils.h"
 #include "model/FolderBrowser.h"

@@ -1,4 +1,4 @@
-#include "model/SpecialSources.h"
+#include "model/AppProfiles.h"
 
 #include "model/FolderBrowser.h"
 #include "model/RegistryValue.h"
