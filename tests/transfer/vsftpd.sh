@@ -20,9 +20,16 @@ stop() {
 }
 
 # A local account for the logins; vsftpd checks it through PAM, which wants a listed shell.
+# Its home is one fixed folder for every clone and build folder on the machine (vsftpd enters
+# it before local_root): a home inside one run's folder breaks every other run once that is gone.
+account_home=/var/lib/vaultkeep-ftp-test
 ensure_user() {
+    mkdir -p "$account_home"
+    chmod 755 "$account_home"
     if ! id "$user" >/dev/null 2>&1; then
-        useradd -M -d "$run/home" -s /bin/bash "$user"
+        useradd -M -d "$account_home" -s /bin/bash "$user"
+    elif [ "$(getent passwd "$user" | cut -d: -f6)" != "$account_home" ]; then
+        usermod -d "$account_home" "$user"
     fi
     echo "$user:$password" | chpasswd
 }
