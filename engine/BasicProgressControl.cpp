@@ -1,0 +1,241 @@
+#include "engine/BasicProgressControl.h"
+
+#include "foundation/FileInfo.h"
+#include "foundation/Tracer.h"
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+const int64_t CLOCK_NOT_SET = CProgressItem::CLOCK_NOT_SET;
+
+// Figures handed out keep their 32-bit width: a value beyond it is shown as the largest one.
+int ClampToInt(double dValue)
+{
+    if (!(dValue > 0))
+        return 0;
+    if (dValue >= (double)INT_MAX)
+        return INT_MAX;
+    return (int)dValue;
+}
+
+} // namespace
+
+CBasicProgressControl::CBasicProgressControl(const IEngineClock& clock)
+    : m_nBeginClock(CLOCK_NOT_SET), m_nEndClock(CLOCK_NOT_SET), m_pCurrentItem(nullptr), m_nState(OPERATION_READY),
+      m_clock(clock)
+{
+    std::memset(&m_stStart, 0, sizeof(m_stStart));
+    std::memset(&m_stFinish, 0, sizeof(m_stFinish));
+}
+
+CBasicProgressControl::~CBasicProgressControl()
+{
+}
+
+IProgressHandler* CBasicProgressControl::AddItem(int nKey, uint64_t nTotal, double dBytesPerSecond)
+{
+    TRACED_OPERATION("IProgressHandler* CBasicProgressControl::AddItem(int nKey, uint64_t nTotal, double dBytesPerSecond)");
+    CCritSecLock lock(m_lock);
+    m_speeds.emplace(nKey, dBytesPerSecond * 0.001);
+    m_items.push_back(std::unique_ptr<CProgressItem>(new CProgressItem(*this, nKey, nTotal)));
+    return m_items.back().get();
+}
+
+void CBasicProgressControl::Begin(OperationState state)
+{
+    TRACED_OPERATION("void CBasicProgressControl::Begin(OperationState state)");
+    CCritSecLock lock(m_lock);
+    m_nState = state;
+    m_nBeginClock = m_clock.GetMilliseconds();
+    m_nEndClock = CLOCK_NOT_SET;
+    if (state == OPERATION_BACKUP)
+        m_clock.GetLocalNow(m_stStart);
+    m_strStatus = GetOperationName(state) + " started.";
+}
+
+void CBasicProgressControl::End(ErrorID nResult)
+{
+    TRACED_OPERATION("void CBasicProgressControl::End(ErrorID nResult)");
+    CCritSecLock lock(m_lock);
+    m_nEndClock = m_clock.GetMilliseconds();
+    m_items.clear();
+    m_pCurrentItem = nullptr;
+    if (m_nState == OPERATION_BACKUP)
+        m_clock.GetLocalNow(m_stFinish);
+    std::string strText = GetOperationName(m_nState);
+    if (nResult == ERR_OK)
+    {
+        m_nState = OPERATION_FINISHED;
+        strText += " finished with no errors.";
+    }
+    else if (nResult == ERR_CANCELLED)
+    {
+        m_nState = OPERATION_CANCELED;
+        strText += " canceled by user.";
+    }
+    else
+    {
+        m_nState = OPERATION_ERROR;
+        strText += " finished with errors.";
+    }
+    m_strStatus = strText;
+}
+
+void CBasicProgressControl::GetStatus(COperationStatus& status)
+{
+    TRACED_OPERATION("void CBasicProgressControl::GetStatus(COperationStatus& status)");
+    CCritSecLock lock(m_lock);
+    status.nState = m_nState;
+    status.stStart = m_stStart;
+    status.stFinish = m_stFinish;
+    status.strStatus = m_strStatus;
+    status.dProgress = GetFractionLocked();
+    status.nElapsedSeconds = GetElapsedSecondsLocked();
+    status.nRemainingSeconds = GetRemainingSecondsLocked();
+    status.dItemProgress = GetItemProgressLocked();
+    status.dIdenticalRatio = GetIdenticalRatioLocked();
+}
+
+void CBasicProgressControl::OnItemProgress(CProgressItem& item)
+{
+    TRACED_OPERATION("void CBasicProgressControl::OnItemProgress(CProgressItem& item)");
+    CCritSecLock lock(m_lock);
+    // An item that has not begun has no time to divide by, and progress reported in the very
+    // millisecond of its Begin would divide by zero: both keep the speed measured before.
+    if (item.m_nDone == 0 || item.m_nBeginClock == CLOCK_NOT_SET)
+        return;
+    const int64_t nElapsed = m_clock.GetMilliseconds() - item.m_nBeginClock;
+    if (nElapsed <= 0)
+        return;
+    m_speeds[item.m_nKey] = (double)item.m_nDone / (double)nElapsed;
+}
+
+double CBasicProgressControl::GetFraction()
+{
+    TRACED_OPERATION("double CBasicProgressControl::GetFraction()");
+    CCritSecLock lock(m_lock);
+    return GetFractionLocked();
+}
+
+int CBasicProgressControl::GetElapsedSeconds()
+{
+    TRACED_OPERATION("int CBasicProgressControl::GetElapsedSeconds()");
+    CCritSecLock lock(m_lock);
+    return GetElapsedSecondsLocked();
+}
+
+int CBasicProgressControl::GetRemainingSeconds()
+{
+    TRACED_OPERATION("int CBasicProgressControl::GetRemainingSeconds()");
+    CCritSecLock lock(m_lock);
+    return GetRemainingSecondsLocked();
+}
+
+void CBasicProgressControl::SetStatistics(const FileStatistics& stats)
+{
+    TRACED_OPERATION("void CBasicProgressControl::SetStatistics(const FileStatistics& stats)");
+    CCritSecLock lock(m_lock);
+    m_statistics = stats;
+}
+
+FileStatistics CBasicProgressControl::GetStatistics()
+{
+    TRACED_OPERATION("FileStatistics CBasicProgressControl::GetStatistics()");
+    CCritSecLock lock(m_lock);
+    return m_statistics;
+}
+
+OperationState CBasicProgressControl::GetState()
+{
+    TRACED_OPERATION("OperationState CBasicProgressControl::GetState()");
+    CCritSecLock lock(m_lock);
+    return m_nState;
+}
+
+std::string CBasicProgressControl::GetStatusText()
+{
+    TRACED_OPERATION("std::string CBasicProgressControl::GetStatusText()");
+    CCritSecLock lock(m_lock);
+    return m_strStatus;
+}
+
+void CBasicProgressControl::SetOutcome(OperationState state, const std::string& strText)
+{
+    TRACED_OPERATION("void CBasicProgressControl::SetOutcome(OperationState state, const std::string& strText)");
+    CCritSecLock lock(m_lock);
+    m_nState = state;
+    m_strStatus = strText;
+}
+
+SYSTEMTIME CBasicProgressControl::GetFinishTime()
+{
+    TRACED_OPERATION("SYSTEMTIME CBasicProgressControl::GetFinishTime()");
+    CCritSecLock lock(m_lock);
+    return m_stFinish;
+}
+
+void CBasicProgressControl::SetFinishTime(const SYSTEMTIME& st)
+{
+    TRACED_OPERATION("void CBasicProgressControl::SetFinishTime(const SYSTEMTIME& st)");
+    CCritSecLock lock(m_lock);
+    m_stFinish = st;
+}
+
+double CBasicProgressControl::GetFractionLocked() const
+{
+    if (m_nEndClock != CLOCK_NOT_SET)
+        return 1.0;
+    double dDone = 0;
+    double dTotal = 0;
+    for (const auto& pItem : m_items)
+    {
+        dDone += (double)pItem->m_nDone;
+        dTotal += (double)pItem->m_nTotal;
+    }
+    return dTotal > 0 ? dDone / dTotal : 0.0;
+}
+
+int CBasicProgressControl::GetElapsedSecondsLocked() const
+{
+    if (m_nBeginClock == CLOCK_NOT_SET)
+        return 0;
+    const int64_t nUntil = m_nEndClock != CLOCK_NOT_SET ? m_nEndClock : m_clock.GetMilliseconds();
+    const int64_t nSeconds = (nUntil - m_nBeginClock) / 1000;
+    return nSeconds <= 0 ? 0 : nSeconds >= INT_MAX ? INT_MAX : (int)nSeconds;
+}
+
+int CBasicProgressControl::GetRemainingSecondsLocked() const
+{
+    double dMilliseconds = 0;
+    for (const auto& pItem : m_items)
+    {
+        // An item whose done went past its estimated total has nothing left, not a negative rest;
+        // a key without a usable speed gives no estimate rather than an infinite one.
+        if (pItem->m_nEndClock != CLOCK_NOT_SET || pItem->m_nDone >= pItem->m_nTotal)
+            continue;
+        const auto itSpeed = m_speeds.find(pItem->m_nKey);
+        if (itSpeed == m_speeds.end() || !(itSpeed->second > 0))
+            continue;
+        dMilliseconds += (double)(int64_t)(pItem->m_nTotal - pItem->m_nDone) / itSpeed->second;
+    }
+    return ClampToInt(dMilliseconds * 0.001 + 0.5);
+}
+
+double CBasicProgressControl::GetItemProgressLocked() const
+{
+    if (m_pCurrentItem == nullptr || m_pCurrentItem->m_nTotal == 0)
+        return 0.0;
+    // Whole percents, so the GUI's bar moves in steps of one percent.
+    const uint64_t nPercent = (uint64_t)((unsigned __int128)m_pCurrentItem->m_nDone * 100 / m_pCurrentItem->m_nTotal);
+    return (double)nPercent * 0.01;
+}
+
+double CBasicProgressControl::GetIdenticalRatioLocked() const
+{
+    const int32_t nAll = m_statistics[FileStatistics::ALL_FILES];
+    if (nAll == 0)
+        return 0.0;
+    return (double)m_statistics[FILE_STATE_BACKED_UP] / (double)nAll;
+}

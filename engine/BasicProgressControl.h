@@ -1,0 +1,85 @@
+#pragma once
+// The engine's account of the operation that runs: its state, when it started and ended, one
+// progress item per script action, a measured speed per kind of action (kept across
+// operations, so a new operation's remaining time starts from the last speeds), the status
+// text and the counts of the set's records by state.
+//
+// The worker drives it (Begin, the items, End); the request thread reads it every 500 ms through
+// GetStatus and the tray asks for its state, so one lock guards everything, the items included.
+// Durations are taken from a 64-bit monotonic clock: the figures handed out stay right however
+// long the engine has been running, and keep their 32-bit widths (clamped, never wrapped).
+
+#include "engine/EngineClock.h"
+#include "engine/FileStatistics.h"
+#include "engine/ProgressItem.h"
+#include "foundation/CritSec.h"
+#include "foundation/ErrorID.h"
+#include "foundation/OperationStatus.h"
+
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+class CBasicProgressControl
+{
+public:
+    explicit CBasicProgressControl(const IEngineClock& clock = GetEngineClock());
+    virtual ~CBasicProgressControl();
+
+    CBasicProgressControl(const CBasicProgressControl&) = delete;
+    CBasicProgressControl& operator=(const CBasicProgressControl&) = delete;
+
+    // A new item, owned by the control until End. The key's speed starts at the given bytes per
+    // second unless the key has a speed already (measured or given before).
+    IProgressHandler* AddItem(int nKey, uint64_t nTotal, double dBytesPerSecond);
+    // An operation starts. Only a backup sets the start time; the others keep the last backup's.
+    void Begin(OperationState state);
+    // The operation ended: 0 Finished, ERR_CANCELLED Canceled, anything else Error. Frees the items.
+    void End(ErrorID nResult);
+    void GetStatus(COperationStatus& status);
+
+    // Called by an item's SetProgress: the item's done over the time since its Begin becomes the
+    // speed of its key.
+    void OnItemProgress(CProgressItem& item);
+
+    // 1 once the operation ended; else the items' done over their totals (0 while no total).
+    double GetFraction();
+    int GetElapsedSeconds();
+    int GetRemainingSeconds();
+
+    // Counted by the file-info manager under its own lock, stored here under this one.
+    void SetStatistics(const FileStatistics& stats);
+    FileStatistics GetStatistics();
+
+    OperationState GetState();
+    std::string GetStatusText();
+    // Puts back an outcome kept before a follow-up operation, so that the GUI sees the outcome
+    // of the operation the user asked for and not the one that ran after it.
+    void SetOutcome(OperationState state, const std::string& strText);
+    // When the last backup ended (all zero: never); set from the settings file at start.
+    SYSTEMTIME GetFinishTime();
+    void SetFinishTime(const SYSTEMTIME& st);
+
+private:
+    friend class CProgressItem;
+
+    double GetFractionLocked() const;
+    int GetElapsedSecondsLocked() const;
+    int GetRemainingSecondsLocked() const;
+    double GetItemProgressLocked() const;
+    double GetIdenticalRatioLocked() const;
+
+    std::list<std::unique_ptr<CProgressItem>> m_items;   // in the order they were added
+    std::map<int, double> m_speeds;                      // bytes per millisecond by item key
+    int64_t m_nBeginClock;                               // CLOCK_NOT_SET: no operation has begun
+    int64_t m_nEndClock;                                 // CLOCK_NOT_SET while an operation runs
+    SYSTEMTIME m_stStart;
+    SYSTEMTIME m_stFinish;
+    CProgressItem* m_pCurrentItem;                       // the item that began last, or null
+    OperationState m_nState;
+    std::string m_strStatus;
+    FileStatistics m_statistics;
+    CCritSec m_lock;
+    const IEngineClock& m_clock;
+};

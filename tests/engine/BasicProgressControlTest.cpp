@@ -1,0 +1,274 @@
+#include "engine/BasicProgressControl.h"
+#include "foundation/FileInfo.h"
+
+#include "tests/engine/FakeEngineClock.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+bool SameTime(const SYSTEMTIME& a, const SYSTEMTIME& b)
+{
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+COperationStatus StatusOf(CBasicProgressControl& control)
+{
+    COperationStatus status;
+    control.GetStatus(status);
+    return status;
+}
+
+class BasicProgressControlTest : public ::testing::Test
+{
+protected:
+    BasicProgressControlTest() : control(clock) {}
+
+    CFakeEngineClock clock;
+    CBasicProgressControl control;
+};
+
+} // namespace
+
+TEST_F(BasicProgressControlTest, NewControlReportsNothingDone)
+{
+    const COperationStatus status = StatusOf(control);
+    EXPECT_EQ(OPERATION_READY, status.nState);
+    EXPECT_EQ(0.0, status.dProgress);
+    EXPECT_EQ(0, status.nElapsedSeconds);
+    EXPECT_EQ(0, status.nRemainingSeconds);
+    EXPECT_EQ(0.0, status.dItemProgress);
+    EXPECT_EQ(0.0, status.dIdenticalRatio);
+    EXPECT_EQ("", status.strStatus);
+}
+
+TEST_F(BasicProgressControlTest, BackupStartsWithNoProgressAndItsStartedText)
+{
+    clock.SetLocal(2007, 1, 5, 14, 3, 7);
+    control.Begin(OPERATION_BACKUP);
+    clock.Advance(2500);
+    const COperationStatus status = StatusOf(control);
+    EXPECT_EQ(OPERATION_BACKUP, status.nState);
+    EXPECT_EQ(0.0, status.dProgress);
+    EXPECT_EQ("Backup started.", status.strStatus);
+    EXPECT_EQ(2, status.nElapsedSeconds);
+    EXPECT_TRUE(SameTime(clock.Local(), status.stStart));
+}
+
+TEST_F(BasicProgressControlTest, EndSetsStateTextAndCompletesTheProgress)
+{
+    struct Case
+    {
+        OperationState operation;
+        ErrorID nResult;
+        OperationState expected;
+        const char* pszText;
+    };
+    const Case cases[] = {
+        {OPERATION_BACKUP, ERR_OK, OPERATION_FINISHED, "Backup finished with no errors."},
+        {OPERATION_BACKUP, ERR_CANCELLED, OPERATION_CANCELED, "Backup canceled by user."},
+        {OPERATION_BACKUP, ERR_ACCESS_DENIED, OPERATION_ERROR, "Backup finished with errors."},
+        {OPERATION_REFRESH, ERR_UNSPECIFIED, OPERATION_ERROR, "Refresh finished with errors."},
+        {OPERATION_RESTORE, ERR_OK, OPERATION_FINISHED, "Restore finished with no errors."},
+        {OPERATION_CLEANUP, ERR_CANCELLED, OPERATION_CANCELED, "Cleanup canceled by user."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszText);
+        control.Begin(c.operation);
+        control.AddItem(1, 1000, 1000)->Begin();
+        clock.Advance(3200);
+        control.End(c.nResult);
+        clock.Advance(60000);
+        const COperationStatus status = StatusOf(control);
+        EXPECT_EQ(c.expected, status.nState);
+        EXPECT_EQ(c.pszText, status.strStatus);
+        EXPECT_EQ(1.0, status.dProgress);
+        EXPECT_EQ(0, status.nRemainingSeconds);
+        EXPECT_EQ(3, status.nElapsedSeconds);   // frozen at the end
+        EXPECT_EQ(0.0, status.dItemProgress);   // the items are gone
+    }
+}
+
+TEST_F(BasicProgressControlTest, OnlyABackupMovesTheStartAndFinishTimes)
+{
+    clock.SetLocal(2007, 1, 5, 14, 0, 0);
+    control.Begin(OPERATION_BACKUP);
+    clock.SetLocal(2007, 1, 5, 15, 0, 0);
+    control.End(ERR_OK);
+    const COperationStatus backup = StatusOf(control);
+    EXPECT_EQ(14, backup.stStart.wHour);
+    EXPECT_EQ(15, backup.stFinish.wHour);
+
+    for (OperationState other : {OPERATION_REFRESH, OPERATION_RESTORE, OPERATION_VERIFY, OPERATION_CLEANUP})
+    {
+        clock.SetLocal(2008, 2, 2, 16, 0, 0);
+        control.Begin(other);
+        control.End(ERR_OK);
+        const COperationStatus status = StatusOf(control);
+        EXPECT_TRUE(SameTime(backup.stStart, status.stStart));
+        EXPECT_TRUE(SameTime(backup.stFinish, status.stFinish));
+    }
+}
+
+TEST_F(BasicProgressControlTest, ProgressIsDoneOverTotalOfAllItems)
+{
+    control.Begin(OPERATION_BACKUP);
+    IProgressHandler* pFirst = control.AddItem(1, 300, 0);
+    IProgressHandler* pSecond = control.AddItem(2, 0, 0);
+    EXPECT_EQ(0.0, control.GetFraction());   // no total yet
+    pSecond->SetTotal(100);
+    pFirst->Begin();
+    pFirst->SetProgress(150);
+    pSecond->Begin();
+    pSecond->SetProgress(50);
+    EXPECT_EQ(0.5, StatusOf(control).dProgress);
+    EXPECT_EQ(150u, pFirst->GetProgress());
+    EXPECT_EQ(100u, pSecond->GetTotal());
+}
+
+TEST_F(BasicProgressControlTest, RemainingTimeComesFromTheMeasuredSpeedOfTheKey)
+{
+    control.Begin(OPERATION_BACKUP);
+    IProgressHandler* pItem = control.AddItem(5, 1000000, 0);
+    pItem->Begin();
+    clock.Advance(5000);
+    pItem->SetProgress(500000);   // 100 bytes per millisecond
+    EXPECT_EQ(5, StatusOf(control).nRemainingSeconds);
+
+    // A later item of the same key starts from that speed; an ended item counts nothing.
+    control.AddItem(5, 200000, 1);
+    EXPECT_EQ(7, control.GetRemainingSeconds());
+    pItem->End();
+    EXPECT_EQ(2, control.GetRemainingSeconds());
+}
+
+TEST_F(BasicProgressControlTest, InitialSpeedIsEnteredOnlyForAKeyWithoutOne)
+{
+    control.Begin(OPERATION_BACKUP);
+    control.AddItem(7, 10000, 2000);   // 2 bytes per millisecond: 5 s
+    EXPECT_EQ(5, control.GetRemainingSeconds());
+    control.AddItem(7, 10000, 1000000);   // keeps 2 bytes per millisecond: 5 s more
+    EXPECT_EQ(10, control.GetRemainingSeconds());
+    control.End(ERR_OK);
+
+    // Speeds outlive the operation.
+    control.Begin(OPERATION_BACKUP);
+    control.AddItem(7, 4000, 1);
+    EXPECT_EQ(2, control.GetRemainingSeconds());
+}
+
+TEST_F(BasicProgressControlTest, RemainingTimeNeverGoesNegativeOrInfinite)
+{
+    control.Begin(OPERATION_BACKUP);
+    IProgressHandler* pPast = control.AddItem(1, 100, 1000);
+    pPast->Begin();
+    clock.Advance(10);
+    pPast->SetProgress(400);   // the estimate of the total was too small
+    control.AddItem(2, 1000, 0);   // no speed known for its key
+    EXPECT_EQ(0, control.GetRemainingSeconds());
+
+    // Progress in the millisecond of Begin keeps the speed measured before.
+    IProgressHandler* pQuick = control.AddItem(1, 402000, 0);
+    pQuick->Begin();
+    pQuick->SetProgress(2000);
+    EXPECT_EQ(10, control.GetRemainingSeconds());   // 400000 bytes at 40 per ms
+
+    // A crawl that would take longer than an int of seconds shows the largest one.
+    IProgressHandler* pSlow = control.AddItem(3, UINT64_MAX / 2, 0);
+    pSlow->Begin();
+    clock.Advance(1000);
+    pSlow->SetProgress(1);
+    EXPECT_EQ(INT_MAX, control.GetRemainingSeconds());
+}
+
+TEST_F(BasicProgressControlTest, CurrentItemProgressMovesInWholePercents)
+{
+    struct Case
+    {
+        uint64_t nDone;
+        uint64_t nTotal;
+        double dExpected;
+    };
+    const Case cases[] = {{1, 3, 0.33}, {0, 0, 0.0}, {5, 0, 0.0}, {999, 1000, 0.99}, {1000, 1000, 1.0},
+                          {UINT64_MAX / 2, UINT64_MAX, 0.49}};
+    control.Begin(OPERATION_BACKUP);
+    for (const Case& c : cases)
+    {
+        IProgressHandler* pItem = control.AddItem(1, c.nTotal, 0);
+        pItem->Begin();
+        pItem->SetProgress(c.nDone);
+        EXPECT_DOUBLE_EQ(c.dExpected, StatusOf(control).dItemProgress) << c.nDone << "/" << c.nTotal;
+    }
+    // The item that began last is the current one, whatever was added after it.
+    control.AddItem(1, 10, 0)->SetProgress(10);
+    EXPECT_DOUBLE_EQ(0.49, StatusOf(control).dItemProgress);
+}
+
+TEST_F(BasicProgressControlTest, ItemTextBecomesTheStatusText)
+{
+    control.Begin(OPERATION_RESTORE);
+    control.AddItem(1, 1, 0)->SetText("Downloading a.txt");
+    EXPECT_EQ("Downloading a.txt", StatusOf(control).strStatus);
+}
+
+TEST_F(BasicProgressControlTest, IdenticalRatioIsBackedUpOverAllFiles)
+{
+    FileStatistics stats;
+    stats[FileStatistics::ALL_FILES] = 4;
+    stats[FILE_STATE_BACKED_UP] = 1;
+    stats[FILE_STATE_MODIFIED] = 3;
+    control.SetStatistics(stats);
+    EXPECT_EQ(0.25, StatusOf(control).dIdenticalRatio);
+    control.SetStatistics(FileStatistics());
+    EXPECT_EQ(0.0, StatusOf(control).dIdenticalRatio);
+}
+
+TEST_F(BasicProgressControlTest, KeptOutcomeIsPutBackAfterAFollowUpOperation)
+{
+    control.Begin(OPERATION_BACKUP);
+    control.End(ERR_ACCESS_DENIED);
+    const OperationState state = control.GetState();
+    const std::string strText = control.GetStatusText();
+    control.Begin(OPERATION_VERIFY);
+    control.End(ERR_OK);
+    control.SetOutcome(state, strText);
+    EXPECT_EQ(OPERATION_ERROR, StatusOf(control).nState);
+    EXPECT_EQ("Backup finished with errors.", StatusOf(control).strStatus);
+}
+
+// A 32-bit millisecond clock wraps after 24.8 days of a running engine; the times must not.
+TEST(BasicProgressControlClockTest, TimesStayRightAtAnyClockReading)
+{
+    const int64_t origins[] = {0, INT32_MAX - 1000, (int64_t)UINT32_MAX - 500, 5000000000LL, INT64_MAX / 4};
+    for (int64_t nOrigin : origins)
+    {
+        SCOPED_TRACE(nOrigin);
+        CFakeEngineClock clock(nOrigin);
+        CBasicProgressControl control(clock);
+        control.Begin(OPERATION_BACKUP);
+        IProgressHandler* pItem = control.AddItem(1, 10000000, 0);
+        pItem->Begin();
+        clock.Advance(4000);
+        pItem->SetProgress(1000000);   // 250 bytes per millisecond
+        EXPECT_EQ(4, control.GetElapsedSeconds());
+        EXPECT_EQ(36, control.GetRemainingSeconds());
+
+        clock.Advance(30LL * 24 * 3600 * 1000);   // a month later
+        EXPECT_EQ(30 * 24 * 3600 + 4, control.GetElapsedSeconds());
+        control.End(ERR_OK);
+        EXPECT_EQ(30 * 24 * 3600 + 4, StatusOf(control).nElapsedSeconds);
+    }
+}
+
+TEST(BasicProgressControlClockTest, ElapsedBeyondAnIntOfSecondsShowsTheLargestOne)
+{
+    CFakeEngineClock clock(0);
+    CBasicProgressControl control(clock);
+    control.Begin(OPERATION_REFRESH);
+    clock.Advance(((int64_t)INT_MAX + 10) * 1000);
+    EXPECT_EQ(INT_MAX, control.GetElapsedSeconds());
+}
