@@ -1,0 +1,67 @@
+#include "engine/BackupLayout.h"
+
+#include "foundation/BackupConfig.h"
+#include "foundation/PathUtils.h"
+
+namespace
+{
+const char DEFAULT_ARCHIVE_NAME[] = "vkfiles";
+}
+
+bool IsZipped(int32_t nOptions)
+{
+    return (nOptions & (BACKUP_ZIP_FILES | BACKUP_ZIP_FOLDERS | BACKUP_SINGLE_ARCHIVE)) != 0;
+}
+
+bool IsGroupArchive(int32_t nOptions)
+{
+    return (nOptions & (BACKUP_ZIP_FOLDERS | BACKUP_SINGLE_ARCHIVE)) != 0;
+}
+
+std::string GetFolderArchiveName(const std::string& strRemoteFolder)
+{
+    std::string strName = GetRootName(strRemoteFolder);
+    return strName.empty() ? DEFAULT_ARCHIVE_NAME : strName;
+}
+
+std::string GetStoredFileName(int32_t nOptions, const std::string& strRemoteFolder, const std::string& strFirstFile)
+{
+    std::string strName;
+    if (IsGroupArchive(nOptions))
+        strName = GetFolderArchiveName(strRemoteFolder) + ".zip";
+    else if (nOptions & BACKUP_ZIP_FILES)
+        strName = GetFileNamePart(RemovePathSeparator(strFirstFile, '\\')) + ".zip";
+    else
+        strName = GetFileNamePart(RemovePathSeparator(strFirstFile, '\\'));
+    if (nOptions & BACKUP_ENCRYPT)
+        strName += ".enc";
+    return strName;
+}
+
+std::string GetSetRemoteFolder(const HostInfo& info, bool bTimeStamped, const std::string& strTimeStampFolder)
+{
+    if (!bTimeStamped)
+        return info.strFolder;
+    return info.strFolder + strTimeStampFolder + "\\";
+}
+
+std::string GetRecordRemotePath(const std::string& strRemoteFile, const std::string& strSetFolder, int32_t nProtocol)
+{
+    std::string strRelative = strRemoteFile.size() > strSetFolder.size() ? strRemoteFile.substr(strSetFolder.size())
+                                                                        : std::string();
+    return RemovePathSeparator(strRelative, nProtocol == HostInfo::PROTOCOL_FTP ? '/' : '\\');
+}
+
+std::string GetFolderRecordRemotePath(const std::string& strRelativeFolder, int32_t nProtocol)
+{
+    return AppendPathSeparator(strRelativeFolder, nProtocol == HostInfo::PROTOCOL_LOCAL ? '\\' : '/');
+}
+
+std::string GetFullRemotePath(const HostInfo& info, const std::string& strLastTimeStamp,
+                              const std::string& strRecordPath)
+{
+    std::string strPath = info.strFolder;
+    if (!strLastTimeStamp.empty())
+        strPath += strLastTimeStamp + (info.strFolder.empty() ? '\\' : info.strFolder.back());
+    return strPath + strRecordPath;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// One unit of upload: local files that go to one remote folder, as they are or in one archive.
+
+#include "model/MaskFilter.h"
+
+#include <list>
+#include <string>
+
+struct BackupTarget
+{
+    std::string strRemoteFolder;   // relative to the set's remote folder; empty for that folder
+    StringList lstFiles;           // full local paths
+};
+
+typedef std::list<BackupTarget> TargetList;

@@ -1,0 +1,60 @@
+#include "engine/BackupLayout.h"
+
+#include "foundation/BackupConfig.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct NameCase
+{
+    int32_t nOptions;
+    const char* pszRemoteFolder;
+    const char* pszExpected;
+};
+
+TEST(BackupLayout, StoredNamesFollowTheOptions)
+{
+    const NameCase cases[] = {
+        {0, "C:/dest/Docs/", "report.doc"},
+        {BACKUP_FULL | BACKUP_TIME_STAMPED, "C:/dest/Docs/", "report.doc"},
+        {BACKUP_ZIP_FILES, "C:/dest/Docs/", "report.doc.zip"},
+        {BACKUP_ENCRYPT, "C:/dest/Docs/", "report.doc.enc"},
+        {BACKUP_ZIP_FILES | BACKUP_ENCRYPT, "C:/dest/Docs/", "report.doc.zip.enc"},
+        {BACKUP_ZIP_FOLDERS, "C:/dest/Docs/Sub/", "Sub.zip"},
+        {BACKUP_ZIP_FOLDERS | BACKUP_ENCRYPT, "C:\\dest\\Docs/", "Docs.zip.enc"},
+        {BACKUP_SINGLE_ARCHIVE, "/", "vkfiles.zip"},
+        {BACKUP_SINGLE_ARCHIVE | BACKUP_ENCRYPT, "/", "vkfiles.zip.enc"},
+        {BACKUP_SINGLE_ARCHIVE, "/backup/2026-12-14/", "2026-12-14.zip"},
+        {BACKUP_ZIP_FOLDERS, "", "vkfiles.zip"},
+        {BACKUP_ZIP_FOLDERS, "C:\\", "disk_C.zip"},
+    };
+    for (const NameCase& c : cases)
+        EXPECT_EQ(c.pszExpected, GetStoredFileName(c.nOptions, c.pszRemoteFolder, "C:\\Data\\Docs\\report.doc"))
+            << "options " << c.nOptions << " in " << c.pszRemoteFolder;
+}
+
+TEST(BackupLayout, SetFolderAndRecordPathsPerDestination)
+{
+    HostInfo ftp;
+    ftp.nProtocol = HostInfo::PROTOCOL_FTP;
+    ftp.strFolder = "/backup/";
+    EXPECT_EQ("/backup/", GetSetRemoteFolder(ftp, false, "2026-12-14"));
+    EXPECT_EQ("/backup/2026-12-14\\", GetSetRemoteFolder(ftp, true, "2026-12-14"));
+
+    // An upload's full path back to the record's relative path.
+    EXPECT_EQ("Docs/a.txt", GetRecordRemotePath("/backup/Docs/a.txt", "/backup/", HostInfo::PROTOCOL_FTP));
+    EXPECT_EQ("Docs\\a.txt", GetRecordRemotePath("/backup/Docs/a.txt", "/backup/", HostInfo::PROTOCOL_SFTP));
+    EXPECT_EQ("Docs\\Sub\\a.txt.zip",
+              GetRecordRemotePath("C:/dest/v1/Docs/Sub/a.txt.zip", "C:\\dest\\v1\\", HostInfo::PROTOCOL_LOCAL));
+    EXPECT_EQ("", GetRecordRemotePath("/b", "/backup/", HostInfo::PROTOCOL_FTP));
+
+    EXPECT_EQ("Docs\\Sub\\", GetFolderRecordRemotePath("Docs/Sub", HostInfo::PROTOCOL_LOCAL));
+    EXPECT_EQ("Docs/Sub/", GetFolderRecordRemotePath("Docs/Sub", HostInfo::PROTOCOL_FTP_EXPLICIT_SSL));
+
+    EXPECT_EQ("/backup/Docs/a.txt", GetFullRemotePath(ftp, "", "Docs/a.txt"));
+    EXPECT_EQ("/backup/v1/Docs/a.txt", GetFullRemotePath(ftp, "v1", "Docs/a.txt"));
+    HostInfo top;
+    EXPECT_EQ("v1\\a.txt", GetFullRemotePath(top, "v1", "a.txt"));
+}
+}
