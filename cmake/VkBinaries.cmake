@@ -19,6 +19,8 @@ function(vk_set_resource_options TARGET RC)
         list(APPEND depends ${R_MANIFEST})
     endif()
     if(depends)
+        # Relative names are the calling folder's files, not outputs of the build.
+        list(TRANSFORM depends PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" REGEX "^[^/]")
         set_source_files_properties(${RC} PROPERTIES OBJECT_DEPENDS "${depends}")
     endif()
     target_include_directories(${TARGET} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})

@@ -1,0 +1,173 @@
+// Winsock before windows.h.
+#include "transfer/BaseSocket.h"
+
+#include "gui/app/BackupApp.h"
+
+#include "foundation/AppPaths.h"
+#include "foundation/Serialization.h"
+#include "foundation/Tracer.h"
+#include "gui/app/CommandLine.h"
+#include "gui/app/CommandLineActions.h"
+#include "gui/app/EngineClient.h"
+
+#include <objbase.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+const int CONNECT_ATTEMPTS = 3;
+const DWORD CONNECT_RETRY_WAIT_MS = 1000;
+// How long a second copy looks for the running copy's window before it tries the mutex again.
+const DWORD HANDOVER_WAIT_MS = 2000;
+const int HANDOVER_ROUNDS = 5;
+
+bool HasKnownOption(const std::string& strCmdLine)
+{
+    CCommandLineOptions options;
+    BuildCommandLineOptions(options);
+    CCommandLineArgs args;
+    return args.Parse(strCmdLine.c_str(), options);
+}
+
+void ShowError(const std::string& strText)
+{
+    ::MessageBoxA(nullptr, strText.c_str(), GetProductName(), MB_OK | MB_ICONERROR);
+}
+} // namespace
+
+CBackupApp::CBackupApp() : m_bSecondInstance(false)
+{
+    HANDLE hMutex = ::OpenMutexA(MUTEX_ALL_ACCESS, FALSE, GetGuiFileName());
+    if (hMutex != nullptr || ::GetLastError() == ERROR_ACCESS_DENIED)
+    {
+        m_hMutex.Attach(hMutex);
+        m_bSecondInstance = true;
+        return;
+    }
+    // A failed creation leaves the program running without the guard.
+    m_hMutex.Attach(::CreateMutexA(nullptr, TRUE, GetGuiFileName()));
+}
+
+CBackupApp::~CBackupApp()
+{
+    UnregisterTracedThread();
+    m_hMutex.Close();
+}
+
+BOOL CBackupApp::InitInstance(const char* pszCmdLine)
+{
+    RegisterTracedThread();
+    TRACED_OPERATION("BOOL CBackupApp::InitInstance()");
+    ::CoInitialize(nullptr);
+    m_strCmdLine = pszCmdLine != nullptr ? pszCmdLine : "";
+    if (m_bSecondInstance && HandOverToRunningCopy())
+        return FALSE;
+    // Other copies started from now on hand their command lines to this one.
+    m_receiver.Create();
+    SetSystemCodePageLocale();
+    CBaseSocket::WSAStartup();
+
+    CEngineClient& client = GetEngineClient();
+    const ErrorID nResult = ConnectToEngine();
+    if (nResult != ERR_OK)
+    {
+        char szText[1024];
+        std::snprintf(szText, sizeof(szText), "Failed to initialize communication with %s engine.\n\nReason: %s",
+                      GetProductName(), GetErrorText(nResult).c_str());
+        ShowError(szText);
+        return FALSE;
+    }
+    if (!FetchConfiguration())
+    {
+        client.m_channel.Close();
+        return FALSE;
+    }
+    const BOOL bOpen = ProcessCommandLine();
+    ProcessHandedOverCommandLines();
+    if (!bOpen)
+    {
+        client.m_channel.Close();
+        return FALSE;
+    }
+    // The main window is not part of this program yet: start-up ends as when it cannot be made.
+    return FALSE;
+}
+
+int CBackupApp::ExitInstance()
+{
+    // Nobody can hand a line to a copy that is leaving: a second copy then takes over.
+    m_receiver.Destroy();
+    ::CoUninitialize();
+    return 0;
+}
+
+BOOL CBackupApp::ProcessCommandLine()
+{
+    return ProcessCommandLineText(m_strCmdLine.c_str(), GetEngineClient()) ? TRUE : FALSE;
+}
+
+bool CBackupApp::HandOverToRunningCopy()
+{
+    // Without an option there is nothing to hand over: the copy ends as before.
+    if (!HasKnownOption(m_strCmdLine))
+        return true;
+    for (int i = 0; i < HANDOVER_ROUNDS; ++i)
+    {
+        if (HandOverCommandLine(m_strCmdLine, HANDOVER_WAIT_MS))
+            return true;
+        // The running copy may have ended meanwhile: then this one takes its place.
+        if (TakeOverMutex())
+            return false;
+    }
+    ShowError(std::string(GetProductName()) + " is running and did not take the command line:\n\n" + m_strCmdLine);
+    return true;
+}
+
+bool CBackupApp::TakeOverMutex()
+{
+    if (!m_hMutex.IsValid())
+        return false;
+    const DWORD dwWait = ::WaitForSingleObject(m_hMutex, 0);
+    if (dwWait != WAIT_OBJECT_0 && dwWait != WAIT_ABANDONED)
+        return false;
+    m_bSecondInstance = false;
+    return true;
+}
+
+ErrorID CBackupApp::ConnectToEngine()
+{
+    ErrorID nResult = ERR_OK;
+    for (int nAttempt = 1; nAttempt <= CONNECT_ATTEMPTS; ++nAttempt)
+    {
+        nResult = GetEngineClient().Connect();
+        if (nResult == ERR_OK)
+            return ERR_OK;
+        if (nAttempt < CONNECT_ATTEMPTS)
+            ::Sleep(CONNECT_RETRY_WAIT_MS);
+    }
+    return nResult;
+}
+
+bool CBackupApp::FetchConfiguration()
+{
+    CEngineClient& client = GetEngineClient();
+    CStaticProperties props;
+    const ErrorID nResult = SendKernelRequest(client.m_channel, KernelCommand::GetProperties, true, props);
+    if (nResult == ERR_OK)
+    {
+        client.m_props = props;
+        return true;
+    }
+    ShowError(std::string("Failed to read the backup set from the ") + GetProductName() + " engine.\n\nReason: " +
+              GetErrorText(nResult));
+    return false;
+}
+
+void CBackupApp::ProcessHandedOverCommandLines()
+{
+    std::string strCmdLine;
+    while (m_receiver.TakeCommandLine(strCmdLine))
+        ProcessCommandLineText(strCmdLine.c_str(), GetEngineClient());
+}

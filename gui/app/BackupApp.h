@@ -1,0 +1,46 @@
+#pragma once
+// The application object of the user's program: one copy per session, the connection to the
+// engine, the configuration fetched from it, and the command line obeyed.
+
+#include "foundation/AutoHandle.h"
+#include "foundation/ErrorID.h"
+#include "gui/app/CommandLineHandOver.h"
+
+#include <windows.h>
+
+#include <string>
+
+class CBackupApp
+{
+public:
+    // Takes the single-instance mutex "vk.exe", or notes that another copy holds it.
+    CBackupApp();
+    ~CBackupApp();
+    CBackupApp(const CBackupApp&) = delete;
+    CBackupApp& operator=(const CBackupApp&) = delete;
+
+    // The start-up sequence. FALSE: the program ends (ExitInstance still runs).
+    BOOL InitInstance(const char* pszCmdLine);
+    int ExitInstance();
+
+    // Obeys the command line; TRUE when the main window is to open.
+    BOOL ProcessCommandLine();
+
+    bool IsSecondInstance() const { return m_bSecondInstance; }
+
+private:
+    // A second copy hands its command line over; false when it turned out to be the only copy.
+    bool HandOverToRunningCopy();
+    bool TakeOverMutex();
+    ErrorID ConnectToEngine();
+    // The configuration of the set: a failure ends the start-up, since an empty copy would offer
+    // to replace the engine's set.
+    bool FetchConfiguration();
+    // Obeys the command lines that other copies handed over meanwhile.
+    void ProcessHandedOverCommandLines();
+
+    CAutoHandle m_hMutex;
+    bool m_bSecondInstance;
+    std::string m_strCmdLine;
+    CCommandLineReceiver m_receiver;
+};

@@ -1,0 +1,56 @@
+#pragma once
+// The user's program's one connection to the engine: its working copy of the backup set's
+// configuration and the client side of the request channel. Every window sends its requests
+// through the channel held here, on the GUI thread, one at a time.
+
+#include "foundation/SharedMemChannel.h"
+#include "gui/app/KernelRequest.h"
+#include "model/StaticProperties.h"
+
+#include <windows.h>
+
+#include <string>
+
+class CEngineClient : public IChannelObserver
+{
+public:
+    CEngineClient();
+    // Closes the channel, which tells the engine to wait for its next client.
+    ~CEngineClient() override;
+    CEngineClient(const CEngineClient&) = delete;
+    CEngineClient& operator=(const CEngineClient&) = delete;
+
+    // Opens the channel; when no engine answers, starts the engine program from the program's
+    // folder, waits 500 ms and opens again. A failed start gives the creation error.
+    ErrorID Connect();
+
+    // Request 8 (and any other request with a text argument and a list reply).
+    ErrorID Request(int nCommand, const std::string& strPath, FileInfoReply& result);
+
+    // Engine announced its closing: the main window closes. Engine lost without a notice: the
+    // "Connection Closed" dialog, which closes the main window unless the engine comes back.
+    void OnChannelClosed(bool bPeerClosed) override;
+
+    // The window that closes when the engine goes away; none until the main window exists.
+    void SetMainWindow(HWND hWnd) { m_hMainWindow = hWnd; }
+    // The engine program Connect starts; the program's folder and "vke.exe" unless a test says
+    // otherwise.
+    void SetEnginePath(const std::string& strPath) { m_strEnginePath = strPath; }
+    std::string GetEnginePath() const;
+
+    CStaticProperties m_props;
+    CSharedMemChannel m_channel;
+
+protected:
+    // The modal "Connection Closed" dialog: true when the channel is open again.
+    virtual bool WaitForReconnect();
+    void CloseMainWindow();
+
+private:
+    ErrorID StartEngine();
+
+    HWND m_hMainWindow;
+    std::string m_strEnginePath;
+};
+
+CEngineClient& GetEngineClient();

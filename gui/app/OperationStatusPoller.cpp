@@ -1,0 +1,83 @@
+#include "gui/app/OperationStatusPoller.h"
+
+#include "engine/KernelCommand.h"
+#include "gui/app/DisplayFormat.h"
+
+#include <cstring>
+
+namespace
+{
+
+std::string SecondsText(int nSeconds)
+{
+    return std::to_string(nSeconds) + " seconds";
+}
+
+std::string TimeText(const SYSTEMTIME& st)
+{
+    static const SYSTEMTIME s_null = {};
+    return std::memcmp(&st, &s_null, sizeof(st)) == 0 ? "N/A" : FormatSystemTime(st);
+}
+
+} // namespace
+
+const char* GetOperationStateText(int nState)
+{
+    static const char* const s_texts[] = {"Ready",         "Backing up...", "Restoring...", "Refreshing...", "Verifying...",
+                                          "Cleaning up...", "Finished",      "Error",        "Canceled"};
+    if (nState < 0 || nState >= (int)(sizeof(s_texts) / sizeof(s_texts[0])))
+        return "";
+    return s_texts[nState];
+}
+
+COperationStatusPoller::COperationStatusPoller()
+    : m_nProgress(0), m_nItemProgress(0), m_pClient(nullptr), m_pListener(nullptr), m_nLastNotifiedState(0),
+      m_nLastResult(ERR_NOT_OPEN)
+{
+}
+
+void COperationStatusPoller::StartPolling(CEngineClient* pClient, IStatusListener* pListener)
+{
+    m_pClient = pClient;
+    m_pListener = pListener;
+    PollStatus();
+}
+
+ErrorID COperationStatusPoller::PollStatus()
+{
+    if (m_pClient == nullptr)
+        return ERR_NOT_OPEN;
+    // Read into a copy: a failed or cut reply must neither show nor count as the engine's state.
+    COperationStatus status;
+    m_nLastResult = SendKernelRequest(m_pClient->m_channel, KernelCommand::GetStatus, true, status);
+    if (m_nLastResult != ERR_OK)
+        return m_nLastResult;
+    const double dPreviousProgress = m_status.dProgress;
+    m_status = status;
+    UpdateTexts();
+    if (m_status.nState != m_nLastNotifiedState || m_status.dProgress != dPreviousProgress)
+    {
+        const int nOldState = m_nLastNotifiedState;
+        m_nLastNotifiedState = m_status.nState;
+        if (m_pListener != nullptr)
+            m_pListener->OnStateChanged(nOldState, m_status.nState);
+    }
+    return ERR_OK;
+}
+
+bool COperationStatusPoller::IsEngineIdle() const
+{
+    return m_nLastResult == ERR_OK && IsIdleOperationState(m_status.nState);
+}
+
+void COperationStatusPoller::UpdateTexts()
+{
+    m_strElapsed = SecondsText(m_status.nElapsedSeconds);
+    m_strFinished = TimeText(m_status.stFinish);
+    m_strLeft = SecondsText(m_status.nRemainingSeconds);
+    m_strStarted = TimeText(m_status.stStart);
+    m_strStatusText = m_status.strStatus;
+    m_strState = GetOperationStateText(m_status.nState);
+    m_nProgress = (int)(m_status.dProgress * 100);
+    m_nItemProgress = (int)(m_status.dItemProgress * 100);
+}

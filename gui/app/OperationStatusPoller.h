@@ -1,0 +1,60 @@
+#pragma once
+// Follows the engine by polling: asks for its status, keeps the last answer for every window to
+// read, and tells a listener when the state or the progress changed.
+//
+// A failed status request is no answer: the last answer stays as it was, nobody is told, and
+// IsEngineIdle says no, so that nothing takes an unreachable engine for an idle one.
+
+#include "gui/app/EngineClient.h"
+
+#include <string>
+
+class IStatusListener
+{
+public:
+    virtual ~IStatusListener() {}
+    // oldState == newState when only the progress moved.
+    virtual void OnStateChanged(int nOldState, int nNewState) = 0;
+};
+
+// "Ready", "Backing up...", ... "Canceled" for the states 0 to 8; "" for any other value.
+const char* GetOperationStateText(int nState);
+
+class COperationStatusPoller
+{
+public:
+    COperationStatusPoller();
+
+    // Keeps both and polls once at once.
+    void StartPolling(CEngineClient* pClient, IStatusListener* pListener);
+    // One status request. Nothing without a client; the request's result otherwise.
+    ErrorID PollStatus();
+
+    const COperationStatus& GetStatus() const { return m_status; }
+    // The result of the last poll (ERR_NOT_OPEN before the first).
+    ErrorID GetLastPollResult() const { return m_nLastResult; }
+    // True only when the last poll succeeded and the engine was Ready, Finished, Error or
+    // Canceled.
+    bool IsEngineIdle() const;
+
+    // The texts of the last answer: "%d seconds" of the elapsed and remaining seconds, the start
+    // and finish times ("N/A" without one), the status text and the state text.
+    std::string m_strElapsed;
+    std::string m_strFinished;
+    std::string m_strLeft;
+    std::string m_strStarted;
+    std::string m_strStatusText;
+    std::string m_strState;
+    // Progress of the whole operation and of the current item, 0 to 100, cut.
+    int m_nProgress;
+    int m_nItemProgress;
+
+private:
+    void UpdateTexts();
+
+    CEngineClient* m_pClient;
+    IStatusListener* m_pListener;
+    int m_nLastNotifiedState;
+    COperationStatus m_status;
+    ErrorID m_nLastResult;
+};

@@ -1,0 +1,95 @@
+// Display texts of sizes, durations and times. Dates are checked in a named locale (English,
+// United States), so the texts do not depend on the machine's settings.
+
+#include "gui/app/DisplayFormat.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const LCID US = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);
+}
+
+TEST(DisplayFormat, Sizes)
+{
+    const struct
+    {
+        uint64_t nSize;
+        const char* pszText;
+    } cases[] = {
+        {0, "0 B"},
+        {1, "1.00 B"},
+        {512, "512.00 B"},
+        {1023, "1023.00 B"},
+        {1024, "1.00 KB"},
+        {1536, "1.50 KB"},
+        {1048575, "1023.99 KB"},
+        {1048576, "1.00 MB"},
+        {1073741823, "1023.99 MB"},
+        {1073741824, "1.00 GB"},
+        {1073741824ull * 1536, "1536.00 GB"},
+        {1073741824ull * 5000000 + 1073741824ull / 4, "5000000.25 GB"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.pszText, FormatFileSize(c.nSize)) << c.nSize;
+}
+
+TEST(DisplayFormat, Durations)
+{
+    const struct
+    {
+        int nSeconds;
+        const char* pszText;
+    } cases[] = {{0, "0 sec"},    {-5, "0 sec"},    {1, "1 sec"},     {59, "59 sec"},   {60, "1 min"},
+                 {119, "1 min"},  {3599, "59 min"}, {3600, "1 hrs"},  {86399, "23 hrs"}, {86400, "1 days"},
+                 {864000, "10 days"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.pszText, FormatDuration(c.nSeconds)) << c.nSeconds;
+}
+
+TEST(DisplayFormat, TimesInANamedLocale)
+{
+    EXPECT_EQ("", FormatSystemTime(SYSTEMTIME{}, US));
+    EXPECT_EQ("12/1/2026 2:05:06 PM", FormatSystemTime(SYSTEMTIME{2026, 12, 2, 1, 14, 5, 6, 0}, US));
+    EXPECT_EQ("12/1/2026", FormatSystemTime(SYSTEMTIME{2026, 12, 2, 1, 0, 0, 0, 0}, US));
+    EXPECT_EQ("Invalid date", FormatSystemTime(SYSTEMTIME{2026, 13, 0, 40, 0, 0, 0, 0}, US));
+
+    // The zero time is empty in both forms.
+    EXPECT_EQ("", FormatFileTime(WinFileTime(), US));
+    WinFileTime zeroLocal;
+    ASSERT_EQ(ERR_OK, zeroLocal.SetLocal(true));
+    EXPECT_EQ("", FormatFileTime(zeroLocal, US));
+
+    // One instant held in UTC and in local form shows one text, the local time.
+    SYSTEMTIME stUtc = {2026, 7, 3, 15, 10, 30, 0, 0};
+    FILETIME ft;
+    ASSERT_TRUE(::SystemTimeToFileTime(&stUtc, &ft));
+    const WinFileTime utc(ft, false);
+    WinFileTime local = utc;
+    ASSERT_EQ(ERR_OK, local.SetLocal(true));
+    EXPECT_TRUE(local.bLocal);
+    EXPECT_EQ(FormatFileTime(utc, US), FormatFileTime(local, US));
+    FILETIME ftLocal;
+    SYSTEMTIME stLocal;
+    ASSERT_TRUE(::FileTimeToLocalFileTime(&ft, &ftLocal));
+    ASSERT_TRUE(::FileTimeToSystemTime(&ftLocal, &stLocal));
+    EXPECT_EQ(FormatSystemTime(stLocal, US), FormatFileTime(utc, US));
+
+    // The user's own locale is the default.
+    EXPECT_EQ(FormatSystemTime(stLocal, ::GetUserDefaultLCID()), FormatSystemTime(stLocal));
+}
+
+TEST(DisplayFormat, FileTimeFormChangesBothWays)
+{
+    SYSTEMTIME st = {2026, 1, 4, 15, 12, 0, 0, 0};
+    FILETIME ft;
+    ASSERT_TRUE(::SystemTimeToFileTime(&st, &ft));
+    WinFileTime t(ft, false);
+    ASSERT_EQ(ERR_OK, t.SetLocal(false));  // already UTC: unchanged
+    EXPECT_EQ(ft.dwLowDateTime, t.time.dwLowDateTime);
+    ASSERT_EQ(ERR_OK, t.SetLocal(true));
+    ASSERT_EQ(ERR_OK, t.SetLocal(false));
+    EXPECT_FALSE(t.bLocal);
+    EXPECT_EQ(ft.dwLowDateTime, t.time.dwLowDateTime);
+    EXPECT_EQ(ft.dwHighDateTime, t.time.dwHighDateTime);
+}

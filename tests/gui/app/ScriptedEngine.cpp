@@ -1,0 +1,154 @@
+// An engine that serves the request channel from a script, for the tests of the user's program.
+//   ScriptedEngine <script file>     (or, with no argument, "<own path>.script" beside itself,
+//                                     which is how the user's program starts it as "vke.exe")
+// Script lines, one per request, in order:
+//   prefix <text>        (first line only) the channel's object-name prefix; plain names without
+//   reply <hex>          answer with these bytes
+//   control <hex code>   answer with a control block carrying the code
+//   reply-close <hex>    answer; once the event "<prefix>go" is set, close the channel (closing
+//                        block) and end
+//   close                close the channel while the client waits, and end
+//   die                  end at once, leaving no closing block
+// Every request is appended to "<script file>.log" as one line of hex; a client's leaving notice
+// as the line "left". When the script has run out, further requests get the code 0x80004005 and
+// a client's leaving notice ends the engine.
+
+#include "foundation/BufferStream.h"
+#include "foundation/SharedMemChannel.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Step
+{
+    std::string strVerb;
+    std::string strBytes;
+    long nCode = 0;
+};
+
+std::string FromHex(const std::string& strHex)
+{
+    std::string strBytes;
+    for (size_t i = 0; i + 1 < strHex.size(); i += 2)
+        strBytes += (char)std::stoi(strHex.substr(i, 2), nullptr, 16);
+    return strBytes;
+}
+
+std::string ToHex(const char* pData, size_t nSize)
+{
+    static const char s_digits[] = "0123456789abcdef";
+    std::string strHex;
+    for (size_t i = 0; i < nSize; ++i)
+    {
+        strHex += s_digits[((unsigned char)pData[i]) >> 4];
+        strHex += s_digits[((unsigned char)pData[i]) & 15];
+    }
+    return strHex;
+}
+
+void AppendLog(const std::string& strLogPath, const std::string& strLine)
+{
+    std::ofstream log(strLogPath, std::ios::app | std::ios::binary);
+    log << strLine << "\n";
+}
+
+ErrorID SendBytes(CSharedMemChannel& channel, const std::string& strBytes)
+{
+    CBufferStream message;
+    Stream64::Size nWritten = 0;
+    message.Write(strBytes.data(), strBytes.size(), &nWritten);
+    return channel.Send(message);
+}
+
+std::string OwnPath()
+{
+    char szPath[MAX_PATH] = {0};
+    ::GetModuleFileNameA(nullptr, szPath, MAX_PATH);
+    return szPath;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string strScript = argc > 1 ? argv[1] : OwnPath() + ".script";
+    const std::string strLog = strScript + ".log";
+    std::ifstream script(strScript);
+    if (!script)
+        return 2;
+    std::string strPrefix;
+    std::vector<Step> steps;
+    std::string strLine;
+    while (std::getline(script, strLine))
+    {
+        std::istringstream words(strLine);
+        Step step;
+        std::string strArgument;
+        words >> step.strVerb >> strArgument;
+        if (step.strVerb == "prefix")
+            strPrefix = strArgument;
+        else if (step.strVerb == "control")
+            step.nCode = (long)std::stoul(strArgument, nullptr, 16);
+        else
+            step.strBytes = FromHex(strArgument);
+        if (!step.strVerb.empty() && step.strVerb != "prefix")
+            steps.push_back(step);
+    }
+
+    CSharedMemChannel channel;
+    channel.SetObjectNamePrefix(strPrefix);
+    if (channel.Open(false) != ERR_OK)
+        return 3;
+    size_t nNext = 0;
+    for (;;)
+    {
+        CBufferStream request;
+        if (channel.Receive(request) != ERR_OK)
+            return 4;
+        if (request.GetLength() == 0)
+        {
+            AppendLog(strLog, "left");
+            if (nNext >= steps.size())
+                return 0;
+            continue;
+        }
+        AppendLog(strLog, ToHex(request.GetData(), request.GetLength()));
+        if (nNext >= steps.size())
+        {
+            channel.SendControl((int32_t)0x80004005);
+            continue;
+        }
+        const Step& step = steps[nNext++];
+        if (step.strVerb == "die")
+            ::TerminateProcess(::GetCurrentProcess(), 9);
+        if (step.strVerb == "close")
+        {
+            channel.Close();
+            return 0;
+        }
+        if (step.strVerb == "control")
+            channel.SendControl((int32_t)step.nCode);
+        else
+            SendBytes(channel, step.strBytes);
+        if (step.strVerb == "reply-close")
+        {
+            // The reply must be read before the closing block takes its place in the mapping.
+            HANDLE hGo = ::OpenEventA(SYNCHRONIZE, FALSE, (strPrefix + "go").c_str());
+            if (hGo != nullptr)
+            {
+                ::WaitForSingleObject(hGo, 60000);
+                ::CloseHandle(hGo);
+            }
+            channel.Close();
+            return 0;
+        }
+    }
+}
