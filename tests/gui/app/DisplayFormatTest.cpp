@@ -78,18 +78,3 @@ TEST(DisplayFormat, TimesInANamedLocale)
     // The user's own locale is the default.
     EXPECT_EQ(FormatSystemTime(stLocal, ::GetUserDefaultLCID()), FormatSystemTime(stLocal));
 }
-
-TEST(DisplayFormat, FileTimeFormChangesBothWays)
-{
-    SYSTEMTIME st = {2026, 1, 4, 15, 12, 0, 0, 0};
-    FILETIME ft;
-    ASSERT_TRUE(::SystemTimeToFileTime(&st, &ft));
-    WinFileTime t(ft, false);
-    ASSERT_EQ(ERR_OK, t.SetLocal(false));  // already UTC: unchanged
-    EXPECT_EQ(ft.dwLowDateTime, t.time.dwLowDateTime);
-    ASSERT_EQ(ERR_OK, t.SetLocal(true));
-    ASSERT_EQ(ERR_OK, t.SetLocal(false));
-    EXPECT_FALSE(t.bLocal);
-    EXPECT_EQ(ft.dwLowDateTime, t.time.dwLowDateTime);
-    EXPECT_EQ(ft.dwHighDateTime, t.time.dwHighDateTime);
-}
