@@ -56,9 +56,10 @@ function(vk_add_dll NAME)
     target_link_libraries(${NAME} PRIVATE ${D_LIBS})
 endfunction()
 
-# The product version, for the resource compiler's version blocks.
+# The product version, for the resource compiler's version blocks. windres hands its -D options to
+# the preprocessor through a shell, so the quotes of the text carry one more level of escaping.
 add_compile_options(
     "$<$<COMPILE_LANGUAGE:RC>:-DVK_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}>"
     "$<$<COMPILE_LANGUAGE:RC>:-DVK_VERSION_MINOR=${PROJECT_VERSION_MINOR}>"
     "$<$<COMPILE_LANGUAGE:RC>:-DVK_VERSION_PATCH=${PROJECT_VERSION_PATCH}>"
-    "$<$<COMPILE_LANGUAGE:RC>:-DVK_VERSION_TEXT=\"${PROJECT_VERSION}\">")
+    "$<$<COMPILE_LANGUAGE:RC>:-DVK_VERSION_TEXT=\\\"${PROJECT_VERSION}\\\">")

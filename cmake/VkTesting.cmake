@@ -6,10 +6,10 @@ include(GoogleTest)
 set(VK_TEST_TIMEOUT 300 CACHE STRING "Seconds one test case may run")
 
 # vk_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... [FIXTURES peer ...] [DEPENDS target ...]
-#              [TIMEOUT seconds])
+#              [TIMEOUT seconds] [PROPERTIES name value ...])
 # One test program; its cases are listed by ctest when the tests run.
 function(vk_add_gtest NAME)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;FIXTURES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;FIXTURES;DEPENDS;PROPERTIES" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT ${VK_TEST_TIMEOUT})
     endif()
@@ -22,6 +22,7 @@ function(vk_add_gtest NAME)
     if(T_FIXTURES)
         list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
     endif()
+    list(APPEND props ${T_PROPERTIES})
     gtest_discover_tests(${NAME}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120

@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""Draws the product's icons and bitmaps at build time, so that the sources hold no binary images.
+
+    draw_images.py OUTPUT_FOLDER NAME...
+
+Each NAME is one of the drawings below; the file is written as OUTPUT_FOLDER/NAME. Only the
+Python standard library is used: a small canvas of 32-bit pixels, written as .ico (32-bit with
+alpha and an AND mask) or as .bmp (24-bit, or 32-bit with alpha).
+"""
+import struct
+import sys
+
+
+class Canvas:
+    def __init__(self, width, height, background=(0, 0, 0, 0)):
+        self.width = width
+        self.height = height
+        self.pixels = [[background] * width for _ in range(height)]
+
+    def fill(self, left, top, right, bottom, colour):
+        for y in range(max(top, 0), min(bottom, self.height)):
+            row = self.pixels[y]
+            for x in range(max(left, 0), min(right, self.width)):
+                row[x] = colour
+
+    def frame(self, left, top, right, bottom, colour):
+        self.fill(left, top, right, top + 1, colour)
+        self.fill(left, bottom - 1, right, bottom, colour)
+        self.fill(left, top, left + 1, bottom, colour)
+        self.fill(right - 1, top, right, bottom, colour)
+
+    def disc(self, cx, cy, radius, colour):
+        for y in range(self.height):
+            for x in range(self.width):
+                if (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2 <= radius * radius:
+                    self.pixels[y][x] = colour
+
+    def ring(self, cx, cy, outer, inner, colour):
+        for y in range(self.height):
+            for x in range(self.width):
+                d = (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2
+                if inner * inner <= d <= outer * outer:
+                    self.pixels[y][x] = colour
+
+    def paste(self, other, left, top):
+        for y in range(other.height):
+            for x in range(other.width):
+                if other.pixels[y][x][3]:
+                    self.pixels[top + y][left + x] = other.pixels[y][x]
+
+    def bgra_rows_bottom_up(self):
+        return b"".join(bytes(c for (r, g, b, a) in row for c in (b, g, r, a)) for row in reversed(self.pixels))
+
+
+# ---- Drawings -------------------------------------------------------------------------------------
+
+STEEL = (72, 96, 132, 255)
+STEEL_LIGHT = (150, 172, 204, 255)
+STEEL_DARK = (36, 48, 70, 255)
+GOLD = (232, 178, 40, 255)
+GREEN = (40, 160, 72, 255)
+RED = (200, 48, 40, 255)
+BLUE = (40, 96, 200, 255)
+WHITE = (255, 255, 255, 255)
+
+
+def vault(size):
+    """The product's vault door: a steel square with a dial and a gold handle."""
+    c = Canvas(size, size)
+    m = max(size // 16, 1)
+    c.fill(m, m, size - m, size - m, STEEL)
+    c.frame(m, m, size - m, size - m, STEEL_DARK)
+    c.fill(m + 1, m + 1, size - m - 1, m + 2, STEEL_LIGHT)
+    c.ring(size / 2, size / 2, size * 0.32, size * 0.22, STEEL_LIGHT)
+    c.disc(size / 2, size / 2, size * 0.12, GOLD)
+    c.fill(size // 2 - m, int(size * 0.18), size // 2 + m, int(size * 0.30), GOLD)
+    return c
+
+
+def glyph_backup(size):
+    c = Canvas(size, size)
+    c.fill(size // 3, size // 2, 2 * size // 3, size - 1, GREEN)
+    for i in range(size // 2):
+        c.fill(size // 2 - i, size // 2 - i, size // 2 + i, size // 2 - i + 1, GREEN)
+    return c
+
+
+def glyph_refresh(size):
+    c = Canvas(size, size)
+    c.ring(size / 2, size / 2, size * 0.45, size * 0.28, BLUE)
+    c.fill(size // 2, 0, size, size // 2, (0, 0, 0, 0))
+    c.fill(size // 2, size // 8, size - 1, size // 2, BLUE)
+    return c
+
+
+def glyph_stop(size):
+    c = Canvas(size, size)
+    c.fill(size // 6, size // 6, size - size // 6, size - size // 6, RED)
+    return c
+
+
+def glyph_properties(size):
+    c = Canvas(size, size)
+    c.fill(size // 6, size // 8, size - size // 6, size - size // 8, WHITE)
+    c.frame(size // 6, size // 8, size - size // 6, size - size // 8, STEEL_DARK)
+    for y in range(size // 3, size - size // 4, max(size // 6, 2)):
+        c.fill(size // 3, y, size - size // 3, y + 1, STEEL)
+    return c
+
+
+def strip(glyphs, size, background):
+    c = Canvas(size * len(glyphs), size, background)
+    for i, glyph in enumerate(glyphs):
+        c.paste(glyph(size), i * size, 0)
+    return c
+
+
+def grey(canvas):
+    for row in canvas.pixels:
+        for x, (r, g, b, a) in enumerate(row):
+            if a:
+                v = (r + g + b) // 3 // 2 + 96
+                row[x] = (v, v, v, a)
+    return canvas
+
+
+# ---- File formats ---------------------------------------------------------------------------------
+
+def ico_bytes(canvases):
+    header = struct.pack("<HHH", 0, 1, len(canvases))
+    entries, images = b"", b""
+    offset = 6 + 16 * len(canvases)
+    for c in canvases:
+        mask_stride = ((c.width + 31) // 32) * 4
+        mask = b"".join(
+            bytes(sum((0x80 >> (x % 8)) for x in range(byte * 8, min(byte * 8 + 8, c.width)) if row[x][3] == 0)
+                  for byte in range(mask_stride))
+            for row in reversed(c.pixels))
+        info = struct.pack("<IiiHHIIiiII", 40, c.width, c.height * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+        image = info + c.bgra_rows_bottom_up() + mask
+        entries += struct.pack("<BBBBHHII", c.width % 256, c.height % 256, 0, 0, 1, 32, len(image), offset)
+        images += image
+        offset += len(image)
+    return header + entries + images
+
+
+def bmp_bytes(c, bits):
+    if bits == 32:
+        pixels = c.bgra_rows_bottom_up()
+        stride = c.width * 4
+    else:
+        stride = (c.width * 3 + 3) & ~3
+        pixels = b"".join(
+            bytes(v for (r, g, b, a) in row for v in (b, g, r)).ljust(stride, b"\0") for row in reversed(c.pixels))
+    info = struct.pack("<IiiHHIIiiII", 40, c.width, c.height, 1, bits, 0, len(pixels), 2835, 2835, 0, 0)
+    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
+    return header + info + pixels
+
+
+# The toolbar's mask colour (the system's button face), replaced by the toolbar at run time.
+MASK = (192, 192, 192, 255)
+TOOLBAR = [glyph_backup, glyph_refresh, glyph_stop, glyph_properties]
+
+DRAWINGS = {
+    "vaultkeep.ico": lambda: ico_bytes([vault(16), vault(32), vault(48)]),
+    "toolbar16.bmp": lambda: bmp_bytes(strip(TOOLBAR, 16, MASK), 24),
+    "toolbar32.bmp": lambda: bmp_bytes(strip(TOOLBAR, 32, MASK), 24),
+    "toolbar32_disabled.bmp": lambda: bmp_bytes(grey(strip(TOOLBAR, 32, MASK)), 24),
+}
+
+
+def main(argv):
+    if len(argv) < 3:
+        sys.stderr.write(__doc__)
+        return 2
+    folder = argv[1]
+    for name in argv[2:]:
+        if name not in DRAWINGS:
+            sys.stderr.write("unknown drawing: %s\n" % name)
+            return 2
+        with open("%s/%s" % (folder, name), "wb") as out:
+            out.write(DRAWINGS[name]())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,109 @@
+// The frame window with menu, toolbar and status bar: command-UI updates on idle and when a
+// menu opens, accelerators, bar toggles, tooltips' texts, the context menu, and Exit.
+#include "DemoFrame.h"
+#include "support/UiThread.h"
+#include "support/WindowDriver.h"
+
+#include "ui/WinApp.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+namespace
+{
+typedef CWindowDriver Driver;
+
+struct RunningFrame
+{
+    CDemoFrame* pFrame = nullptr;
+    CUiThread thread;
+    HWND hFrame = nullptr, hToolbar = nullptr, hStatus = nullptr;
+
+    RunningFrame()
+        : thread([this]() {
+              CWinApp app("Demo");
+              pFrame = new CDemoFrame;
+              if (!pFrame->LoadFrame(IDR_DEMO_FRAME))
+                  return;
+              app.m_pMainWnd = pFrame;
+              pFrame->SetWindowPos(HWND_TOP, 60, 60, 480, 300, SWP_SHOWWINDOW);
+              app.Run();
+          })
+    {
+        hFrame = Driver::WaitForTopWindow(nullptr, "Demo Frame");
+        if (hFrame)
+        {
+            hToolbar = Driver::FindChild(hFrame, TOOLBARCLASSNAMEA, nullptr);
+            hStatus = Driver::FindChild(hFrame, STATUSCLASSNAMEA, nullptr);
+        }
+    }
+
+    bool ButtonEnabled(UINT nID) const { return Driver::ReadToolbarButtonState(hToolbar, nID) & TBSTATE_ENABLED; }
+    bool ButtonChecked(UINT nID) const { return Driver::ReadToolbarButtonState(hToolbar, nID) & TBSTATE_CHECKED; }
+};
+}
+
+TEST(UiFrameTest, MenuToolbarAndStatusBarFollowTheUpdateHandlers)
+{
+    RunningFrame run;
+    ASSERT_NE(nullptr, run.hFrame);
+    ASSERT_NE(nullptr, run.hToolbar);
+    ASSERT_NE(nullptr, run.hStatus);
+
+    // Flag off: the action is disabled everywhere, and its accelerator does nothing.
+    EXPECT_TRUE(Driver::WaitFor([&]() { return Driver::ReadStatusPane(run.hStatus, 0) == "Ready"; }));
+    EXPECT_EQ("Flag: off", Driver::ReadStatusPane(run.hStatus, 1));
+    EXPECT_TRUE(Driver::WaitFor([&]() { return !run.ButtonEnabled(ID_DEMO_ACTION); }));
+    EXPECT_TRUE(Driver::ReadMenuState(run.hFrame, ID_DEMO_ACTION) & MF_GRAYED);
+    EXPECT_FALSE(Driver::ReadMenuState(run.hFrame, ID_DEMO_FLAG) & MF_CHECKED);
+    Driver::PressKey(run.hFrame, VK_F5);
+
+    // Flag on through the menu: the next idle pass enables, checks and relabels.
+    ASSERT_TRUE(Driver::ChooseMenu(run.hFrame, { "File", "Flag" }));
+    EXPECT_TRUE(Driver::WaitFor([&]() { return Driver::ReadStatusPane(run.hStatus, 1) == "Flag: on"; }));
+    EXPECT_TRUE(Driver::WaitFor([&]() { return run.ButtonEnabled(ID_DEMO_ACTION) && run.ButtonChecked(ID_DEMO_FLAG); }));
+    EXPECT_FALSE(Driver::ReadMenuState(run.hFrame, ID_DEMO_ACTION) & MF_GRAYED);
+    EXPECT_TRUE(Driver::ReadMenuState(run.hFrame, ID_DEMO_FLAG) & MF_CHECKED);
+    EXPECT_EQ(0, run.pFrame->m_nActions);   // the key pressed while disabled did nothing
+
+    Driver::PressKey(run.hFrame, VK_F5);
+    EXPECT_TRUE(Driver::WaitFor([&]() { return run.pFrame->m_nActions == 1; }));
+    Driver::ClickToolbarButton(run.hToolbar, ID_DEMO_ACTION);
+    EXPECT_TRUE(Driver::WaitFor([&]() { return run.pFrame->m_nActions == 2; }));
+    EXPECT_FALSE(Driver::SaveScreenshot(run.hFrame, "DemoFrame").empty());
+
+    // View > Status Bar hides the bar and unchecks the item.
+    EXPECT_TRUE(Driver::ReadMenuState(run.hFrame, ID_VIEW_STATUS_BAR) & MF_CHECKED);
+    ASSERT_TRUE(Driver::ChooseMenu(run.hFrame, { "View", "Status Bar" }));
+    EXPECT_TRUE(Driver::WaitFor([&]() { return !Driver::IsVisible(run.hStatus); }));
+    EXPECT_FALSE(Driver::ReadMenuState(run.hFrame, ID_VIEW_STATUS_BAR) & MF_CHECKED);
+
+    // File > Exit ends the application's loop.
+    ASSERT_TRUE(Driver::ChooseMenu(run.hFrame, { "File", "Exit" }));
+    EXPECT_TRUE(run.thread.WaitDone());
+}
+
+TEST(UiFrameTest, ContextMenuShowsTheStatesOfTheUpdateHandlers)
+{
+    RunningFrame run;
+    ASSERT_NE(nullptr, run.hFrame);
+    run.pFrame->m_bFlag = true;
+
+    ::PostMessageA(run.hFrame, WM_CONTEXTMENU, (WPARAM)run.hFrame, MAKELPARAM(120, 120));
+    HWND hPopup = Driver::WaitForTopWindow("#32768", nullptr);
+    ASSERT_NE(nullptr, hPopup);
+    HMENU hMenu = (HMENU)::SendMessageA(hPopup, MN_GETHMENU, 0, 0);
+    ASSERT_NE(nullptr, hMenu);
+    EXPECT_FALSE(::GetMenuState(hMenu, ID_DEMO_ACTION, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_TRUE(::GetMenuState(hMenu, ID_DEMO_FLAG, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_FALSE(Driver::SaveScreenshot(hPopup, "DemoContextMenu").empty());
+
+    // Choosing the first item sends its command to the frame.
+    Driver::PressKey(hPopup, VK_DOWN);
+    Driver::PressKey(hPopup, VK_RETURN);
+    EXPECT_TRUE(Driver::WaitFor([&]() { return run.pFrame->m_nActions == 1; }));
+
+    ::PostMessageA(run.hFrame, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(run.thread.WaitDone());
+}

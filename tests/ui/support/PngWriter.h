@@ -1,0 +1,10 @@
+#pragma once
+// Writes 24-bit RGB PNG files (one IDAT chunk, zlib-compressed rows with filter 0): enough for a
+// person to look at what a window test saw.
+
+#include <windows.h>
+
+#include <string>
+
+// pPixels: nWidth x nHeight pixels 0x00RRGGBB, top row first (a 32-bit top-down DIB).
+bool WritePng(const std::string& strPath, int nWidth, int nHeight, const DWORD* pPixels);

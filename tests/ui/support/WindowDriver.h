@@ -1,0 +1,69 @@
+#pragma once
+// The driver of window tests: finds windows by class and title, reads their texts and states,
+// clicks, chooses menu items, types, presses wizard buttons, waits for a state with a time
+// limit, and saves what a window shows as a PNG under the build folder.
+//
+// The windows under test run on another thread (or in another process); the driver posts the
+// actions that may open a modal window (a click, a menu command) so that it never waits inside
+// one, and sends what only reads. Reading the items of lists, trees and status bars passes
+// pointers and so works only for windows of the test's own process.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CWindowDriver
+{
+public:
+    // Every wait ends after this many milliseconds at most; a test that waits longer has failed.
+    static const DWORD kDefaultTimeout = 10000;
+
+    // True once condition() holds; false when the time limit passed first.
+    static bool WaitFor(const std::function<bool()>& condition, DWORD nTimeout = kDefaultTimeout);
+
+    // Top-level windows (visible or not) of any process; a null class or title matches any.
+    static HWND FindTopWindow(const char* pszClass, const char* pszTitle);
+    static HWND WaitForTopWindow(const char* pszClass, const char* pszTitle, DWORD nTimeout = kDefaultTimeout);
+    // A visible top-level window of this process other than those in except, e.g. a dialog that
+    // an action opened.
+    static HWND WaitForNewWindow(const std::vector<HWND>& except, DWORD nTimeout = kDefaultTimeout);
+    // A descendant with the class (null: any) and the text (null: any).
+    static HWND FindChild(HWND hParent, const char* pszClass, const char* pszText);
+    static HWND FindChildById(HWND hParent, int nID);
+
+    static std::string ReadText(HWND hWnd);
+    // The texts of all descendants (e.g. to find the message of a message box).
+    static std::vector<std::string> ReadChildTexts(HWND hParent);
+    static bool IsEnabled(HWND hWnd) { return ::IsWindowEnabled(hWnd) != FALSE; }
+    static bool IsVisible(HWND hWnd) { return ::IsWindowVisible(hWnd) != FALSE; }
+    static int ReadCheck(HWND hWnd);
+    // The window with the keyboard focus in the thread that owns hWnd.
+    static HWND ReadFocus(HWND hWnd);
+
+    static void Click(HWND hButton);
+    // A left click in the middle of the toolbar button with the command id (in-process only).
+    static bool ClickToolbarButton(HWND hToolbar, UINT nCommand);
+    // Posts the command of the menu item at the path (texts without '&', e.g. {"File", "Exit"}).
+    static bool ChooseMenu(HWND hWnd, const std::vector<std::string>& path);
+    // The state flags (MF_GRAYED, MF_CHECKED) of a menu item by command id, after the window's
+    // WM_INITMENUPOPUP for the popup that holds it.
+    static UINT ReadMenuState(HWND hWnd, UINT nCommand);
+    // Replaces the text of an edit control as typing would: select all, then one WM_CHAR per byte.
+    static void Type(HWND hEdit, const std::string& strText);
+    static void PressKey(HWND hWnd, UINT nVirtualKey, bool bControl = false);
+    // PSBTN_NEXT, PSBTN_BACK, PSBTN_FINISH, PSBTN_CANCEL, PSBTN_OK, PSBTN_APPLYNOW.
+    static void PressSheetButton(HWND hSheet, int nButton);
+
+    static std::vector<std::string> ReadListItems(HWND hList, int nColumn = 0);
+    static std::vector<std::string> ReadTreeItems(HWND hTree);   // depth first, indented by two blanks per level
+    static std::string ReadStatusPane(HWND hStatusBar, int nPane);
+    static UINT ReadToolbarButtonState(HWND hToolbar, UINT nCommand);
+
+    // What the window shows on the display, as 0x00RRGGBB pixels top row first.
+    static bool Capture(HWND hWnd, int& nWidth, int& nHeight, std::vector<DWORD>& pixels);
+    // Saves the capture as screenshots/<name>.png in the working folder (the test's build
+    // folder); returns the path, empty on failure.
+    static std::string SaveScreenshot(HWND hWnd, const std::string& strName);
+};

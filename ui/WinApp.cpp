@@ -1,0 +1,203 @@
+#include "ui/WinApp.h"
+
+#include "ui/ResourceModule.h"
+#include "ui/TempObjects.h"
+#include "ui/Wnd.h"
+
+#include "foundation/ErrorID.h"
+#include "foundation/Tracer.h"
+
+#include <new>
+#include <stdexcept>
+
+namespace
+{
+CWinApp* g_pApp = nullptr;
+}
+
+CWinApp* GetApp()
+{
+    return g_pApp;
+}
+
+CWnd* GetMainWnd()
+{
+    return g_pApp ? g_pApp->m_pMainWnd : nullptr;
+}
+
+CString GetAppTitle()
+{
+    if (g_pApp && !g_pApp->m_strAppName.IsEmpty())
+        return g_pApp->m_strAppName;
+    char szPath[MAX_PATH] = "";
+    ::GetModuleFileNameA(nullptr, szPath, MAX_PATH);
+    CString strName(szPath);
+    strName = strName.Mid(strName.ReverseFind('\\') + 1);
+    int nDot = strName.ReverseFind('.');
+    return nDot > 0 ? strName.Left(nDot) : strName;
+}
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+    ON_COMMAND(ID_APP_EXIT, OnAppExit)
+END_MESSAGE_MAP()
+
+CWinApp::CWinApp(const char* pszAppName) : m_strAppName(pszAppName)
+{
+    g_pApp = this;
+}
+
+CWinApp::~CWinApp()
+{
+    if (g_pApp == this)
+        g_pApp = nullptr;
+}
+
+int CWinApp::ExitInstance()
+{
+    TempObjects::Purge();
+    return m_nExitCode;
+}
+
+void CWinApp::OnAppExit()
+{
+    if (m_pMainWnd && m_pMainWnd->GetSafeHwnd())
+        m_pMainWnd->PostMsg(WM_CLOSE);
+}
+
+bool CWinApp::PumpMessage()
+{
+    MSG msg;
+    if (::GetMessageA(&msg, nullptr, 0, 0) <= 0)
+    {
+        m_nExitCode = (int)msg.wParam;
+        return false;
+    }
+    if (!PreTranslateMessage(&msg))
+    {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+    return true;
+}
+
+int CWinApp::Run()
+{
+    for (;;)
+    {
+        MSG msg;
+        for (LONG lIdle = 0; !::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);)
+            if (!OnIdle(lIdle++))
+                break;
+        if (!PumpMessage())
+            return ExitInstance();
+    }
+}
+
+BOOL CWinApp::OnIdle(LONG lCount)
+{
+    if (lCount > 0)
+        return FALSE;
+    if (m_pMainWnd && m_pMainWnd->IsWindow())
+    {
+        m_pMainWnd->SendMsg(WM_IDLEUPDATECMDUI, TRUE);
+        m_pMainWnd->SendToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, true);
+    }
+    TempObjects::Purge();
+    return FALSE;
+}
+
+BOOL CWinApp::PreTranslateMessage(MSG* pMsg)
+{
+    return PreTranslateThroughParents(pMsg);
+}
+
+LRESULT CWinApp::ProcessWndProcException(std::exception_ptr pException, const MSG* pMsg)
+{
+    CString strText = DescribeException(pException);
+    CheckPoint(("! " + strText.str()).c_str());
+    if (pMsg->message == WM_PAINT)
+        ::ValidateRect(pMsg->hwnd, nullptr);   // or the window asks to be painted forever
+    MsgBox(strText, MB_OK | MB_ICONERROR, pMsg->hwnd);
+    return pMsg->message == WM_CREATE ? -1 : 0;
+}
+
+int CWinApp::MsgBox(const char* pszText, UINT nType, HWND hOwner)
+{
+    if (!hOwner && m_pMainWnd)
+        hOwner = m_pMainWnd->GetSafeHwnd();
+    return ::MessageBoxA(hOwner, pszText, GetAppTitle(), nType);
+}
+
+HICON CWinApp::LoadAppIcon(UINT nID) const
+{
+    return ::LoadIconA(GetResourceModule(), MAKEINTRESOURCEA(nID));
+}
+
+int RunWinApp(HINSTANCE hInstance, const char* pszCmdLine, int nCmdShow)
+{
+    CWinApp* pApp = GetApp();
+    if (!pApp)
+        return -1;
+    pApp->m_hInstance = hInstance;
+    pApp->m_lpCmdLine = pszCmdLine ? pszCmdLine : "";
+    pApp->m_nCmdShow = nCmdShow;
+    if (pApp->m_strAppName.IsEmpty())
+        pApp->m_strAppName.LoadFromResource(IDS_APP_TITLE);
+    if (!pApp->InitInstance())
+        return pApp->ExitInstance();
+    return pApp->Run();
+}
+
+BOOL PreTranslateThroughParents(MSG* pMsg)
+{
+    for (HWND hWnd = pMsg->hwnd; hWnd; hWnd = ::GetParent(hWnd))
+    {
+        CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
+        if (pWnd && pWnd->PreTranslateMessage(pMsg))
+            return TRUE;
+        if (!(::GetWindowLongPtrA(hWnd, GWL_STYLE) & WS_CHILD))
+            break;
+    }
+    return FALSE;
+}
+
+CString DescribeException(std::exception_ptr pException)
+{
+    try
+    {
+        std::rethrow_exception(pException);
+    }
+    catch (const ErrorIDException& error)
+    {
+        return CString(GetErrorText(error.errorID));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return CString("Out of memory.");
+    }
+    catch (const std::exception& error)
+    {
+        return CString(error.what());
+    }
+    catch (...)
+    {
+        return CString("An unexpected error occurred.");
+    }
+}
+
+LRESULT ReportWindowProcException(std::exception_ptr pException, const MSG& msg)
+{
+    if (CWinApp* pApp = GetApp())
+    {
+        try
+        {
+            return pApp->ProcessWndProcException(pException, &msg);
+        }
+        catch (...)
+        {
+            // The reporter itself may not throw past the window procedure either.
+        }
+    }
+    CheckPoint(("! " + DescribeException(pException).str()).c_str());
+    return msg.message == WM_CREATE ? -1 : 0;
+}
