@@ -60,31 +60,40 @@ ErrorID CLocalTransferEngine::Close()
 
 namespace {
 
-// Most uploads of a backup create new files. Those are copied straight to their name: a
-// temporary name and a rename cost two more file-system round trips per file, and protect
-// nothing when there is no old file to keep. A copy that fails removes what it left.
-// Returns false when the destination exists (or appeared meanwhile), for the careful copy.
-bool CopyToNewFile(const std::string& strSource, const std::string& strTarget, ErrorID& nResult)
+// Most uploads of a backup, and most restores, create new files. Those are copied straight to
+// their name: a temporary name and a rename cost more file-system round trips per file (each one
+// a trip to the wine server), and protect nothing when there is no old file to keep. The folder is
+// made only when the copy finds none. A copy that fails removes what it left.
+// Returns false when the destination exists (or appeared meanwhile), or a cancel is already
+// asked for: the careful copy then takes over.
+bool CopyToNewFile(const std::string& strSource, const std::string& strTarget, BOOL* pbCancel, ErrorID& nResult)
 {
-    if (::GetFileAttributesA(strTarget.c_str()) != INVALID_FILE_ATTRIBUTES)
+    if ((pbCancel != nullptr && *pbCancel) || ::GetFileAttributesA(strTarget.c_str()) != INVALID_FILE_ATTRIBUTES)
         return false;
-    std::string strFolder = GetFolderPart(strTarget);
+    const std::string strFolder = GetFolderPart(strTarget);
     if (strFolder.empty())
         return false;
-    nResult = CreateFolderPath(strFolder);
-    if (nResult != ERR_OK)
-        return true;
-    if (::CopyFileExA(strSource.c_str(), strTarget.c_str(), nullptr, nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS))
+    for (bool bFolderMade = false;; bFolderMade = true)
     {
-        nResult = ERR_OK;
+        if (::CopyFileExA(strSource.c_str(), strTarget.c_str(), nullptr, nullptr, pbCancel, COPY_FILE_FAIL_IF_EXISTS))
+        {
+            nResult = ERR_OK;
+            return true;
+        }
+        const DWORD dwError = ::GetLastError();
+        if (dwError == ERROR_FILE_EXISTS || dwError == ERROR_ALREADY_EXISTS)
+            return false;
+        if (dwError == ERROR_PATH_NOT_FOUND && !bFolderMade && !IsFolder(strFolder))
+        {
+            nResult = CreateFolderPath(strFolder);
+            if (nResult != ERR_OK)
+                return true;
+            continue;
+        }
+        nResult = dwError != 0 ? ErrorFromWin32((long)dwError) : ERR_UNSPECIFIED;
+        ::DeleteFileA(strTarget.c_str());
         return true;
     }
-    DWORD dwError = ::GetLastError();
-    if (dwError == ERROR_FILE_EXISTS || dwError == ERROR_ALREADY_EXISTS)
-        return false;
-    nResult = dwError != 0 ? ErrorFromWin32((long)dwError) : ERR_UNSPECIFIED;
-    ::DeleteFileA(strTarget.c_str());
-    return true;
 }
 
 } // namespace
@@ -95,7 +104,7 @@ ErrorID CLocalTransferEngine::UploadFile(IProgressHandler* /*pHandler*/, const s
     TRACED_OPERATION("ErrorID UploadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const std::string& strRemotePath)");
     std::string strTarget = RemovePathSeparator(strRemotePath, '\\');
     ErrorID nResult = ERR_OK;
-    if (CopyToNewFile(strLocalPath, strTarget, nResult))
+    if (CopyToNewFile(strLocalPath, strTarget, nullptr, nResult))
         return nResult;
     return CopyFileCreatingPath(strLocalPath, strTarget, nullptr);
 }
@@ -104,7 +113,11 @@ ErrorID CLocalTransferEngine::DownloadFile(IProgressHandler* /*pHandler*/, const
                                            const std::string& strRemotePath)
 {
     TRACED_OPERATION("ErrorID DownloadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const std::string& strRemotePath)");
-    return CopyFileCreatingPath(RemovePathSeparator(strRemotePath, '\\'), strLocalPath, (BOOL*)&m_bCancel);
+    const std::string strSource = RemovePathSeparator(strRemotePath, '\\');
+    ErrorID nResult = ERR_OK;
+    if (CopyToNewFile(strSource, RemovePathSeparator(strLocalPath, '\\'), (BOOL*)&m_bCancel, nResult))
+        return nResult;
+    return CopyFileCreatingPath(strSource, strLocalPath, (BOOL*)&m_bCancel);
 }
 
 ErrorID CLocalTransferEngine::GetFileInfo(const std::string& strRemotePath, CFTPListing::FileInfo& info)

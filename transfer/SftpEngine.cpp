@@ -1,6 +1,7 @@
 #include "transfer/SftpEngine.h"
 
 #include "transfer/SftpKnownHosts.h"
+#include "transfer/SshSocketBatch.h"
 
 #include <libssh2.h>
 #include <libssh2_sftp.h>
@@ -77,10 +78,27 @@ std::string NormalisePath(const std::string& strPath)
     return strResult.empty() ? "/" : strResult;
 }
 
+// A name in the target's own folder (a rename never crosses file systems there) that no other
+// upload picks: hidden, marked as partial, and short enough for the server's name limit.
+std::string TemporaryNameBeside(const std::string& strTarget)
+{
+    static volatile LONG s_nCounter = 0;
+    char szId[32];
+    snprintf(szId, sizeof(szId), "%lx-%lx-%lx", (unsigned long)GetCurrentProcessId(), (unsigned long)GetTickCount(),
+             (unsigned long)InterlockedIncrement(&s_nCounter));
+    const size_t nSlash = strTarget.rfind('/');
+    const std::string strFolder = strTarget.substr(0, nSlash + 1);
+    std::string strName = strTarget.substr(nSlash + 1);
+    const size_t MAX_KEPT_NAME = 160;
+    if (strName.size() > MAX_KEPT_NAME)
+        strName.resize(MAX_KEPT_NAME);
+    return strFolder + "." + strName + "." + szId + ".part";
+}
+
 class CSftpEngine : public ISftpEngine
 {
 public:
-    CSftpEngine() : m_nRefs(1) {}
+    CSftpEngine() : m_nRefs(1), m_batch(SESSION_TIMEOUT_MS) {}
     virtual ~CSftpEngine() { Disconnect(); }
 
     // IUnknown
@@ -120,7 +138,12 @@ private:
     std::string LibraryMessage() const;
     HRESULT WriteText(ISerialStream64Out* pOut, const std::string& strText);
     void Progress(size_t nBytes);
+    HRESULT Store(const std::string& strTemp, const std::string& strTarget, ISerialStream64In* pIn);
+    HRESULT MoveOver(const std::string& strTemp, const std::string& strTarget, bool& bTargetDeleted);
+    void Discard(const std::string& strTemp);
 
+    static LIBSSH2_SEND_FUNC(SendBatched);
+    static LIBSSH2_RECV_FUNC(ReceiveBatched);
     static void KeyboardInteractive(const char* szName, int nNameLength, const char* szInstruction,
                                     int nInstructionLength, int nPrompts,
                                     const LIBSSH2_USERAUTH_KBDINT_PROMPT* pPrompts,
@@ -129,6 +152,8 @@ private:
     volatile LONG m_nRefs;
     LIBSSH2_SESSION* m_pSession = nullptr;
     LIBSSH2_SFTP* m_pSftp = nullptr;
+    SOCKET m_socket = INVALID_SOCKET;
+    CSshSocketBatch m_batch;
     ISftpEngineCallback* m_pCallback = nullptr;
     // SFTP knows no current folder of the session: relative paths are resolved here.
     std::string m_strCurrentDir = "/";
@@ -190,6 +215,12 @@ HRESULT CSftpEngine::Connect(SOCKET s, const SftpAuthInfo* pAuth, const SftpCiph
     m_pSession = libssh2_session_init_ex(nullptr, nullptr, nullptr, this);
     if (m_pSession == nullptr)
         return ConnectFailure(E_OUTOFMEMORY, "The SSH session could not be made.");
+    m_socket = s;
+    m_batch.Reset();
+    libssh2_session_callback_set2(m_pSession, LIBSSH2_CALLBACK_SEND,
+                                  reinterpret_cast<libssh2_cb_generic*>(&CSftpEngine::SendBatched));
+    libssh2_session_callback_set2(m_pSession, LIBSSH2_CALLBACK_RECV,
+                                  reinterpret_cast<libssh2_cb_generic*>(&CSftpEngine::ReceiveBatched));
     // Each SFTP request waits for its answer: small packets must go out at once, not after
     // the peer's delayed acknowledgement.
     BOOL bNoDelay = TRUE;
@@ -200,6 +231,8 @@ HRESULT CSftpEngine::Connect(SOCKET s, const SftpAuthInfo* pAuth, const SftpCiph
     libssh2_session_method_pref(m_pSession, LIBSSH2_METHOD_CRYPT_SC, MODERN_CIPHERS);
     libssh2_session_set_blocking(m_pSession, 1);
     libssh2_session_set_timeout(m_pSession, SESSION_TIMEOUT_MS);
+    CSftpKnownHosts knownHosts(CSftpKnownHosts::GetDefaultFile());
+    knownHosts.PreferRecordedKeyTypes(m_pSession, szHost, nPort);
 
     int nCode = libssh2_session_handshake(m_pSession, (libssh2_socket_t)s);
     if (nCode != 0)
@@ -211,7 +244,6 @@ HRESULT CSftpEngine::Connect(SOCKET s, const SftpAuthInfo* pAuth, const SftpCiph
     }
 
     std::string strHostKeyText;
-    CSftpKnownHosts knownHosts(CSftpKnownHosts::GetDefaultFile());
     switch (knownHosts.Check(m_pSession, szHost, nPort, strHostKeyText))
     {
     case CSftpKnownHosts::KEY_KNOWN:
@@ -307,6 +339,16 @@ bool CSftpEngine::AuthenticateWithPassword(const SftpAuthInfo& auth)
     return nCode == 0;
 }
 
+ssize_t CSftpEngine::SendBatched(libssh2_socket_t s, const void* pData, size_t nLength, int, void** ppAbstract)
+{
+    return static_cast<CSftpEngine*>(*ppAbstract)->m_batch.Send(s, pData, nLength);
+}
+
+ssize_t CSftpEngine::ReceiveBatched(libssh2_socket_t s, void* pBuffer, size_t nLength, int, void** ppAbstract)
+{
+    return static_cast<CSftpEngine*>(*ppAbstract)->m_batch.Receive(s, pBuffer, nLength);
+}
+
 void CSftpEngine::KeyboardInteractive(const char*, int, const char*, int, int nPrompts,
                                       const LIBSSH2_USERAUTH_KBDINT_PROMPT* pPrompts,
                                       LIBSSH2_USERAUTH_KBDINT_RESPONSE* pResponses, void** ppAbstract)
@@ -356,9 +398,12 @@ void CSftpEngine::Disconnect()
     if (m_pSession != nullptr)
     {
         libssh2_session_disconnect(m_pSession, "Closed by the client");
+        // Nothing waits for an answer to the farewell: it goes out here.
+        m_batch.Flush(m_socket);
         libssh2_session_free(m_pSession);
         m_pSession = nullptr;
     }
+    m_socket = INVALID_SOCKET;
     m_strCurrentDir = "/";
 }
 
@@ -473,15 +518,30 @@ HRESULT CSftpEngine::WriteFile(const char* szPath, ISerialStream64In* pIn, LONGL
         return FailStatus(SFTP_STATUS_NO_CONNECTION, "No SFTP session is open.");
     if (pIn == nullptr)
         return FailStatus(SFTP_STATUS_FAILURE, "No stream was given.");
+    // The data goes to a temporary file beside the target, which takes the target's place only
+    // once every byte is stored: a failed or cut upload never destroys the previous copy.
     const std::string strPath = Resolve(szPath);
+    const std::string strTemp = TemporaryNameBeside(strPath);
+    HRESULT hr = Store(strTemp, strPath, pIn);
+    bool bTargetDeleted = false;
+    if (SUCCEEDED(hr))
+        hr = MoveOver(strTemp, strPath, bTargetDeleted);
+    // Where the old file is already gone, the finished temporary file is the only copy left.
+    if (FAILED(hr) && !bTargetDeleted)
+        Discard(strTemp);
+    return hr;
+}
+
+HRESULT CSftpEngine::Store(const std::string& strTemp, const std::string& strTarget, ISerialStream64In* pIn)
+{
     LIBSSH2_SFTP_HANDLE* pFile =
-        libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size(),
-                             LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_TRUNC,
+        libssh2_sftp_open_ex(m_pSftp, strTemp.c_str(), (unsigned)strTemp.size(),
+                             LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_TRUNC | LIBSSH2_FXF_EXCL,
                              LIBSSH2_SFTP_S_IRUSR | LIBSSH2_SFTP_S_IWUSR | LIBSSH2_SFTP_S_IRGRP |
                                  LIBSSH2_SFTP_S_IROTH,
                              LIBSSH2_SFTP_OPENFILE);
     if (pFile == nullptr)
-        return Fail(libssh2_session_last_errno(m_pSession), "Cannot create " + strPath);
+        return Fail(libssh2_session_last_errno(m_pSession), "Cannot create " + strTarget);
     // The library turns every byte it has not seen yet into write requests at once, and
     // answers with what the server acknowledged; the caller hands in the unacknowledged rest
     // again. Topping that rest up with the next data keeps requests in flight all the time,
@@ -498,13 +558,14 @@ HRESULT CSftpEngine::WriteFile(const char* szPath, ISerialStream64In* pIn, LONGL
         {
             Stream64::Size nFilled = 0;
             ErrorID err = pIn->Read(window.data() + nFront + nHave, TRANSFER_BLOCK, &nFilled);
-            if (err == ERR_END_OF_DATA || nFilled == 0)
-                bEnd = true;
-            else if (err != 0)
+            // A failing read is never taken for the end of the data.
+            if (err != 0 && err != ERR_END_OF_DATA)
             {
                 hr = FailStatus(SFTP_STATUS_FAILURE, "Reading the local data to upload failed.");
                 break;
             }
+            if (err == ERR_END_OF_DATA || nFilled == 0)
+                bEnd = true;
             nHave += (size_t)nFilled;
             continue;
         }
@@ -513,7 +574,7 @@ HRESULT CSftpEngine::WriteFile(const char* szPath, ISerialStream64In* pIn, LONGL
         ssize_t nWritten = libssh2_sftp_write(pFile, window.data() + nFront, nHave);
         if (nWritten < 0)
         {
-            hr = Fail((int)nWritten, "Writing " + strPath + " failed");
+            hr = Fail((int)nWritten, "Writing " + strTarget + " failed");
             break;
         }
         nFront += (size_t)nWritten;
@@ -529,8 +590,51 @@ HRESULT CSftpEngine::WriteFile(const char* szPath, ISerialStream64In* pIn, LONGL
     // Only the server's answer to the close says that every byte was stored.
     int nClose = libssh2_sftp_close_handle(pFile);
     if (SUCCEEDED(hr) && nClose != 0)
-        hr = Fail(nClose, "Closing " + strPath + " failed");
+        hr = Fail(nClose, "Closing " + strTarget + " failed");
     return hr;
+}
+
+HRESULT CSftpEngine::MoveOver(const std::string& strTemp, const std::string& strTarget, bool& bTargetDeleted)
+{
+    bTargetDeleted = false;
+    // The server's atomic replace, where it offers one.
+    int nCode = libssh2_sftp_posix_rename_ex(m_pSftp, strTemp.c_str(), (unsigned)strTemp.size(), strTarget.c_str(),
+                                             (unsigned)strTarget.size());
+    if (nCode == 0)
+        return S_OK;
+    if (IsTransportError(nCode))
+        return Fail(nCode, "Renaming the uploaded file to " + strTarget + " failed");
+    // The protocol's own rename, which replaces the target on servers that honour its flags.
+    const long nFlags = LIBSSH2_SFTP_RENAME_OVERWRITE | LIBSSH2_SFTP_RENAME_ATOMIC | LIBSSH2_SFTP_RENAME_NATIVE;
+    nCode = libssh2_sftp_rename_ex(m_pSftp, strTemp.c_str(), (unsigned)strTemp.size(), strTarget.c_str(),
+                                   (unsigned)strTarget.size(), nFlags);
+    if (nCode == 0)
+        return S_OK;
+    HRESULT hr = Fail(nCode, "Renaming the uploaded file to " + strTarget + " failed");
+    if (IsTransportError(nCode))
+        return hr;
+    // A server that renames only onto a free name: the old file goes first. Its new content is
+    // complete by now, in the temporary file.
+    if (libssh2_sftp_unlink_ex(m_pSftp, strTarget.c_str(), (unsigned)strTarget.size()) != 0)
+        return hr;
+    bTargetDeleted = true;
+    nCode = libssh2_sftp_rename_ex(m_pSftp, strTemp.c_str(), (unsigned)strTemp.size(), strTarget.c_str(),
+                                   (unsigned)strTarget.size(), nFlags);
+    if (nCode != 0)
+        return Fail(nCode, "The previous " + strTarget + " was deleted, but the uploaded file could not take its "
+                           "place; it is kept as " + strTemp);
+    return S_OK;
+}
+
+// Best effort, and without hiding why the upload failed.
+void CSftpEngine::Discard(const std::string& strTemp)
+{
+    const DWORD nStatus = m_nStatus;
+    const std::string strError = m_strLastError;
+    if (m_nStatus != SFTP_STATUS_CONNECTION_LOST && m_nStatus != SFTP_STATUS_NO_CONNECTION)
+        libssh2_sftp_unlink_ex(m_pSftp, strTemp.c_str(), (unsigned)strTemp.size());
+    m_nStatus = nStatus;
+    m_strLastError = strError;
 }
 
 HRESULT CSftpEngine::GetList(const char* szPath, ISerialStream64Out* pOut)

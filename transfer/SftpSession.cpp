@@ -140,10 +140,10 @@ ErrorID CSftpSession::Open(ILog* pLog, const HostInfo& info)
 {
     TRACED_OPERATION("ErrorID CSftpSession::Open(ILog* pLog, const HostInfo& info)");
     m_pLog = pLog;
-    m_strUploadFolder.clear();
     bool bOpen = false;
     {
         CCritSecLock lock(m_lock);
+        m_strUploadFolder.clear();
         bOpen = m_pEngine != nullptr || m_pSocket;
     }
     if (bOpen)
@@ -205,9 +205,9 @@ ErrorID CSftpSession::Close()
     TRACED_OPERATION("ErrorID CSftpSession::Close()");
     EnginePtr pEngine;
     CBaseSocketPtr pSocket;
-    m_strUploadFolder.clear();
     {
         CCritSecLock lock(m_lock);
+        m_strUploadFolder.clear();
         pEngine.Swap(m_pEngine);
         pSocket = m_pSocket;
         m_pSocket = CBaseSocketPtr();
@@ -262,6 +262,18 @@ ErrorID CSftpSession::FillAuthInfo(const HostInfo& hi, SftpAuthInfo& sai, SftpCi
     sci.szCiphers = OLD_CIPHER_LIST;
     sci.nFlags = 0;
     return 0;
+}
+
+std::string CSftpSession::GetUploadFolder()
+{
+    CCritSecLock lock(m_lock);
+    return m_strUploadFolder;
+}
+
+void CSftpSession::SetUploadFolder(const std::string& strFolder)
+{
+    CCritSecLock lock(m_lock);
+    m_strUploadFolder = strFolder;
 }
 
 ErrorID CSftpSession::LoggedCall(const std::string& strBefore, const char* szSuccess, const char* szFailure,
@@ -325,7 +337,7 @@ ErrorID CSftpSession::MakeDir(const std::string& szRemotePath)
 ErrorID CSftpSession::ChangeDir(const std::string& szRemotePath)
 {
     TRACED_OPERATION("ErrorID CSftpSession::ChangeDir(const std::string& szRemotePath)");
-    m_strUploadFolder.clear();
+    SetUploadFolder(std::string());
     return LoggedCall(std::string(), nullptr, nullptr,
                       [&](ISftpEngine* p) { return p->ChangeDir(szRemotePath.c_str()); });
 }
@@ -374,7 +386,7 @@ ErrorID CSftpSession::DeleteFile(const std::string& szRemoteFile)
 ErrorID CSftpSession::DeleteDir(const std::string& szRemotePath)
 {
     TRACED_OPERATION("ErrorID CSftpSession::DeleteDir(const std::string& szRemotePath)");
-    m_strUploadFolder.clear();
+    SetUploadFolder(std::string());
     const std::string strPath = RemovePathSeparator(szRemotePath, '/');
     return LoggedCall("Deleting folder: " + strPath, "Folder deleted successfully.", "Server returned error.",
                       [&](ISftpEngine* p) { return p->DeleteDir(strPath.c_str()); });
@@ -411,18 +423,19 @@ ErrorID CSftpSession::Upload(IProgressHandler* pHandler, const std::string& szFi
     m_nBytes = 0;
     m_pProgress = pHandler;
     const std::string strFolder = GetFolderPart(szFileName);
-    const bool bFolderKnown = !strFolder.empty() && strFolder == m_strUploadFolder;
+    const bool bFolderKnown = !strFolder.empty() && strFolder == GetUploadFolder();
     ErrorID err = bFolderKnown ? 0 : CreatePath(strFolder);
     if (err == 0)
         err = WriteFile(szFileName, pStream);
     // Someone removed the folder since: the file could not be opened, so the stream is unread.
     if (err == ERR_FILE_NOT_FOUND && bFolderKnown && m_nBytes == 0)
     {
+        WriteLog("The folder " + RemovePathSeparator(strFolder, '/') + " is gone; it is created again and the upload retried.", 0);
         err = CreatePath(strFolder);
         if (err == 0)
             err = WriteFile(szFileName, pStream);
     }
-    m_strUploadFolder = err == 0 ? strFolder : std::string();
+    SetUploadFolder(err == 0 ? strFolder : std::string());
     m_pProgress = nullptr;
     return err;
 }

@@ -79,6 +79,9 @@ private:
     ErrorID LoggedCall(const std::string& strBefore, const char* szSuccess, const char* szFailure,
                        const std::function<HRESULT(ISftpEngine*)>& call);
     void LogEngineText(ISftpEngine* pEngine, ErrorID err);
+    // The upload folder is cleared by Close, which may come from another thread.
+    std::string GetUploadFolder();
+    void SetUploadFolder(const std::string& strFolder);
 
     EnginePtr m_pEngine;
     CBaseSocketPtr m_pSocket;
@@ -88,7 +91,7 @@ private:
     // The remote folder the last upload made sure of, while the current folder stays in it:
     // a run of files into one folder asks the server once, not once per file.
     std::string m_strUploadFolder;
-    // Guards the engine and socket members only, never an engine call.
+    // Guards the engine and socket members and the upload folder, never an engine call.
     CCritSec m_lock;
 };
 

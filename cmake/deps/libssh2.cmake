@@ -1,6 +1,11 @@
 # libssh2 (static, OpenSSL back end) from scripts/deps/libssh2.sh, for the SFTP engine.
 # Found on its own rather than through libssh2's package files, which would look for OpenSSL
 # again in their own way; the static libcrypto it was built against comes from the cache too.
+# Found again at every configure: a cached path would keep an existing build folder on the
+# library it found first after the dependency scripts moved on to a new build (a new cache key).
+unset(VK_LIBSSH2_INCLUDE_DIR CACHE)
+unset(VK_LIBSSH2_LIBRARY CACHE)
+unset(VK_LIBSSH2_CRYPTO_LIBRARY CACHE)
 find_path(VK_LIBSSH2_INCLUDE_DIR libssh2_sftp.h)
 find_library(VK_LIBSSH2_LIBRARY NAMES libssh2.a)
 find_library(VK_LIBSSH2_CRYPTO_LIBRARY NAMES libcrypto.a)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SFTP throughput: one large file (512 MB) and 1000 small files (16 KB), up and down, through
 # the SFTP engine under wine and through OpenSSH's own sftp client, against one local sshd on
-# port VK_PORT_BASE+43. Builds first; prints the figures and the engine's share of the client's.
+# port VK_PORT_BASE+46. Builds first; prints the figures and the engine's share of the client's.
 #   VK_BENCH_SFTP_MB=64 VK_BENCH_SFTP_FILES=100 bash scripts/bench/sftp.sh    for a quicker run
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
@@ -13,7 +13,7 @@ small_count="${VK_BENCH_SFTP_FILES:-1000}"
 dir="$VK_BUILD/bench/sftp"
 sshd_dir="$dir/sshd"
 local_dir="$dir/local"
-port=$((VK_PORT_BASE + 43))
+port=$((VK_PORT_BASE + 46))
 user=vksftp
 # The test account's secrets, so tests and benchmark leave it the same.
 cmake_value() { sed -n "s/^set($1 \"\(.*\)\")$/\1/p" "$VK_ROOT/tests/transfer/Sftp.cmake"; }
@@ -26,7 +26,7 @@ cleanup() {
 trap cleanup EXIT
 vk_wine_prepare
 bash "$VK_ROOT/tests/transfer/sshd.sh" start "$sshd_dir" "$user" \
-    "$(cmake_value VK_SSHD_PASSWORD)" "$(cmake_value VK_SSHD_PASSPHRASE)" 43 1
+    "$(cmake_value VK_SSHD_PASSWORD)" "$(cmake_value VK_SSHD_PASSPHRASE)" 46 1
 data="$(cat "$sshd_dir/data-path")"
 key="$sshd_dir/keys/id_ed25519"
 

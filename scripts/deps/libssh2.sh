@@ -8,8 +8,14 @@ source "$(dirname "$0")/../common.sh"
 
 pinned="1.11.1-1+deb13u2"
 apt_dir="$VK_DEPS/.libssh2-apt"
+# Our changes to the library, applied before the build: SFTP reads and writes of 255 KB on servers
+# that announce OpenSSH's limits extension (with the standard 30000 bytes kept for a server that
+# answers a large read with fewer bytes), and no receive call before every packet sent. The
+# patch's hash is part of the cache key: a changed patch is a new build.
+patch_file="$(cd "$(dirname "$0")" && pwd)/libssh2-transfer.patch"
+patch_key="p$(sha256sum "$patch_file" | cut -c1-12)"
 
-prefix_of() { echo "$VK_DEPS/libssh2-$1"; }
+prefix_of() { echo "$VK_DEPS/libssh2-$1+$patch_key"; }
 
 # apt-get and apt-cache with the private source list, index and cache. The cache folder is out of
 # reach of apt's unprivileged download user, so apt downloads as the caller.
@@ -67,7 +73,8 @@ build() {
         if [ -f "$prefix/.done" ]; then rm -rf "$tmp"; echo "$prefix"; return 0; fi
         fetch "$ver" "$tmp/src-pkg" || { vk_log "cannot fetch the libssh2 $ver sources"; return 1; }
     fi
-    vk_log "building libssh2 $ver for mingw"
+    vk_log "building libssh2 $ver ($patch_key) for mingw"
+    patch -d "$tmp/src-pkg/src" -p1 --quiet <"$patch_file" || { vk_log "the libssh2 patch does not apply to $ver"; return 1; }
     rm -rf "$prefix"
     compile "$tmp/src-pkg/src" "$prefix" "$ssl" "$tmp" || { vk_log "libssh2 build failed, see $tmp"; return 1; }
     rm -rf "$tmp"

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # OpenSSH servers for the SFTP tests and the SFTP benchmark, on 127.0.0.1.
 #   sshd.sh start DIR USER PASSWORD PASSPHRASE [OFFSET [COUNT]]
-#                                starts COUNT servers (3) from port VK_PORT_BASE+OFFSET (40);
+#                                starts COUNT servers (4) from port VK_PORT_BASE+OFFSET (40);
 #                                runtime files under DIR
 #   sshd.sh stop DIR             stops them by their process ids
 # The servers in port order: password or key; key and then password; the same accounts behind
-# other host keys (a server whose key changed). The tests read the port base from DIR/port-base.
+# other host keys (a server whose key changed); password or key on a server without the atomic
+# rename extension (it refuses posix-rename, as servers that rename only onto free names do);
+# key only, for the account USER"cap", on a server that answers each read with at most 64 KB
+# (sftp_read_cap.py; that account has a shell so that sshd can start the filter, and no
+# password). The tests read the port base from DIR/port-base.
 # The account USER is made when missing and given PASSWORD; its SFTP start folder is DIR/data
 # (the path is written to DIR/data-path), with data/readonly owned by root. DIR/keys holds
 # client keys: id_ed25519 and id_rsa without a passphrase, id_ed25519_pass and id_rsa_pass
@@ -38,6 +42,10 @@ make_account() {
     id "$user" >/dev/null 2>&1 ||
         useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
     echo "$user:$password" | chpasswd
+    # No password can match "*", and sshd still takes keys (a locked "!" account it refuses).
+    id "${user}cap" >/dev/null 2>&1 ||
+        useradd --system --no-create-home --home-dir /nonexistent --shell /bin/sh "${user}cap"
+    usermod -p '*' "${user}cap"
 }
 
 # The account must reach its data and its authorized keys through every parent folder; a build
@@ -67,10 +75,15 @@ make_data() {
     echo "$data" >"$dir/data-path"
     [ "$root" = "$dir" ] || cp "$dir/authorized_keys" "$root/authorized_keys"
     echo "$root/authorized_keys" >"$dir/authorized-keys-path"
+    # The filter must be reachable by its account, as the data is.
+    cp "$(dirname "$0")/sftp_read_cap.py" "$root/sftp_read_cap.py"
+    chmod 0755 "$root/sftp_read_cap.py"
+    echo "$root/sftp_read_cap.py" >"$dir/read-cap-path"
 }
 
 write_config() {
     local dir="$1" port="$2" keys="$3" methods="$4" cfg="$dir/sshd_config.$2"
+    local command="${5:-internal-sftp -d $(cat "$dir/data-path")}"
     cat >"$cfg" <<CFG
 ListenAddress 127.0.0.1
 Port $port
@@ -91,7 +104,7 @@ MaxAuthTries 10
 AllowTcpForwarding no
 X11Forwarding no
 Subsystem sftp internal-sftp
-ForceCommand internal-sftp -d $(cat "$dir/data-path")
+ForceCommand $command
 CFG
     echo "$cfg"
 }
@@ -106,8 +119,9 @@ wait_for_port() {
 }
 
 start() {
-    local dir="$1" user="$2" password="$3" pass="$4" offset="${5:-40}" count="${6:-3}"
-    local ports=($((base + offset)) $((base + offset + 1)) $((base + offset + 2)))
+    local dir="$1" user="$2" password="$3" pass="$4" offset="${5:-40}" count="${6:-5}"
+    local ports=($((base + offset)) $((base + offset + 1)) $((base + offset + 2)) $((base + offset + 3))
+                 $((base + offset + 4)))
     mkdir -p "$dir" /run/sshd
     stop "$dir"
     make_keys "$dir" "$pass"
@@ -117,6 +131,8 @@ start() {
         "$(write_config "$dir" "${ports[0]}" hostkeys any)"
         "$(write_config "$dir" "${ports[1]}" hostkeys publickey,password)"
         "$(write_config "$dir" "${ports[2]}" hostkeys-other any)"
+        "$(write_config "$dir" "${ports[3]}" hostkeys any "internal-sftp -d $(cat "$dir/data-path") -P posix-rename")"
+        "$(write_config "$dir" "${ports[4]}" hostkeys publickey "python3 $(cat "$dir/read-cap-path") 65536 $(cat "$dir/data-path")")"
     )
     local i
     for ((i = 0; i < count; i++)); do

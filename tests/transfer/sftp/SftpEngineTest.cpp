@@ -226,6 +226,63 @@ TEST_F(SftpEngineTest, RecordsHostKeyOnFirstUseAndRefusesChangedKey)
     DeleteFileA(strStore.c_str());
 }
 
+// "type blob" of a host key that sshd.sh made: set "hostkeys" is the server's own, "hostkeys-other"
+// another machine's.
+std::string HostKey(const char* szSet, const char* szType)
+{
+    std::string strLine = sshd::ReadLocalFile(
+        sshd::LocalPath(std::string(VK_SSHD_DIR) + "/" + szSet + "/ssh_host_" + szType + "_key.pub"));
+    size_t nBlobEnd = strLine.find(' ', strLine.find(' ') + 1);
+    return strLine.substr(0, nBlobEnd);
+}
+
+TEST_F(SftpEngineTest, AcceptsOnlyAKeyThatMatchesARecordOfTheHostWhateverItsType)
+{
+    const std::string strName = "[127.0.0.1]:" + std::to_string(sshd::Port());
+    auto record = [&](const std::string& strKey) { return strName + " " + strKey + "\n"; };
+    const std::string strOtherEcdsa = HostKey("hostkeys-other", "ecdsa");
+    const std::string strOtherEcdsaBlob = strOtherEcdsa.substr(strOtherEcdsa.find(' '));
+    const struct StoreCase
+    {
+        const char* szName;
+        std::string strStore;
+        HRESULT hrExpected;
+    } cases[] = {
+        // The server holds keys of three types: the recorded type is the one asked for.
+        {"own ecdsa key recorded", record(HostKey("hostkeys", "ecdsa")), S_OK},
+        {"own rsa key recorded", record(HostKey("hostkeys", "rsa")), S_OK},
+        {"another ed25519 key recorded", record(HostKey("hostkeys-other", "ed25519")), SFTP_E_HOST_KEY_CHANGED},
+        {"another rsa key recorded", record(HostKey("hostkeys-other", "rsa")), SFTP_E_HOST_KEY_CHANGED},
+        {"a key of a type the server lacks", record("ecdsa-sha2-nistp384" + strOtherEcdsaBlob),
+         SFTP_E_HOST_KEY_CHANGED},
+        {"another server's key and this one's", record(HostKey("hostkeys-other", "rsa")) +
+                                                     "[127.0.0.1]:1 " + HostKey("hostkeys", "ed25519") + "\n" +
+                                                     record(HostKey("hostkeys", "ed25519")),
+         S_OK},
+        // Damaged lines hide nothing after them.
+        {"own key after damaged lines",
+         "damaged\n|1|no-hash ssh-ed25519 AAAA\n" + record(HostKey("hostkeys", "ed25519")),
+         S_OK},
+        {"another key after damaged lines", "damaged\n" + record(HostKey("hostkeys-other", "ed25519")),
+         SFTP_E_HOST_KEY_CHANGED},
+    };
+    const std::string strStore = sshd::TempFile("vk-engine-types");
+    CSftpKnownHosts::SetDefaultFile(strStore);
+    for (const StoreCase& c : cases)
+    {
+        SCOPED_TRACE(c.szName);
+        ASSERT_TRUE(sshd::WriteLocalFile(strStore, c.strStore));
+        CConnection connection;
+        EXPECT_EQ(c.hrExpected, connection.Connect(sshd::Port(), PasswordLogin())) << connection.LastText();
+        const std::string strText = connection.LastText();
+        EXPECT_NE(std::string::npos, strText.find(c.hrExpected == S_OK ? "verified" : "has changed")) << strText;
+        // Neither an accepted nor a refused key is recorded beside the existing records.
+        EXPECT_EQ(c.strStore, sshd::ReadLocalFile(strStore));
+    }
+    CSftpKnownHosts::SetDefaultFile(s_strKnownHosts);
+    DeleteFileA(strStore.c_str());
+}
+
 TEST_F(SftpEngineTest, WritesAndReadsFilesByteForByteWithProgress)
 {
     CConnection connection;
@@ -255,6 +312,31 @@ TEST_F(SftpEngineTest, WritesAndReadsFilesByteForByteWithProgress)
     sshd::CStringIn shorter("short");
     ASSERT_EQ(S_OK, connection.m_pEngine->WriteFile(strPath.c_str(), &shorter, 0, -1));
     EXPECT_EQ("short", sshd::ReadLocalFile(sshd::LocalPath(strPath)));
+}
+
+TEST_F(SftpEngineTest, ReadsWholeFilesFromAServerThatAnswersLargeReadsWithFewerBytes)
+{
+    CConnection writer;
+    ASSERT_EQ(S_OK, writer.Open(sshd::Port(), PasswordLogin())) << writer.LastText();
+    const std::string strFolder = MakeScratchFolder(writer);
+    const std::string strKey = sshd::KeyFile("id_ed25519");
+    const std::string strPublicKey = strKey + ".pub";
+    const SftpAuthInfo capped = {SFTP_AUTH_PUBLIC_KEY, sshd::CappedReadUser(), "", strPublicKey.c_str(),
+                                 strKey.c_str(), ""};
+    CConnection reader;
+    ASSERT_EQ(S_OK, reader.Open(sshd::CappedReadPort(), capped)) << reader.LastText();
+    // Twice each: the first read finds out, the later ones run on what the session learnt.
+    for (size_t nSize : {(size_t)(3 * 1024 * 1024 + 5), (size_t)300000, (size_t)65537, (size_t)(3 * 1024 * 1024 + 5)})
+    {
+        SCOPED_TRACE(nSize);
+        const std::string strData = sshd::TestBytes(nSize, (unsigned)nSize + 1);
+        const std::string strPath = strFolder + "/capped" + std::to_string(nSize);
+        sshd::CStringIn in(strData);
+        ASSERT_EQ(S_OK, writer.m_pEngine->WriteFile(strPath.c_str(), &in, 0, -1)) << writer.LastText();
+        sshd::CStringOut out;
+        ASSERT_EQ(S_OK, reader.m_pEngine->ReadFile(strPath.c_str(), &out, 0, -1)) << reader.LastText();
+        EXPECT_TRUE(out.m_strData == strData);
+    }
 }
 
 TEST_F(SftpEngineTest, KeepsItsOwnCurrentFolderForRelativePaths)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace
@@ -203,6 +204,136 @@ TEST_F(SftpTransferEngineTest, CloseFromAnotherThreadEndsARunningUpload)
     EXPECT_EQ(ERR_MISSING, engine.GetList(sshd::ServerDataFolder() + "/", listing));
 }
 
+// Gives its data and then fails, as a local file on a disk that goes bad in the middle.
+class CFailingIn : public ISerialStream64In
+{
+public:
+    explicit CFailingIn(size_t nGood) : m_nGood(nGood) {}
+    ErrorID Read(void* pBuffer, Stream64::Size nWanted, Stream64::Size* pRead) override
+    {
+        const size_t n = std::min((size_t)nWanted, m_nGood - m_nDone);
+        memset(pBuffer, 'n', n);
+        m_nDone += n;
+        *pRead = n;
+        return n > 0 ? 0 : ERR_UNSPECIFIED;
+    }
+    size_t m_nGood, m_nDone = 0;
+};
+
+// Names in a server folder, without "." and "..".
+std::vector<std::string> RemoteNames(const std::string& strFolder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA((sshd::LocalPath(strFolder) + "\\*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        if (strcmp(data.cFileName, ".") != 0 && strcmp(data.cFileName, "..") != 0)
+            names.push_back(data.cFileName);
+    while (FindNextFileA(h, &data));
+    FindClose(h);
+    return names;
+}
+
+TEST_F(SftpTransferEngineTest, FailedUploadKeepsThePreviousCopy)
+{
+    const std::string strRoot = RemoteFolder();
+    const std::string strTarget = strRoot + "/backup.zip";
+    {
+        CTransferEngine engine;
+        ASSERT_EQ(0, engine.Create(nullptr, sshd::Destination(sshd::LOGIN_PASSWORD)));
+        ASSERT_EQ(0, engine.UploadFile(nullptr, MakeLocalFile("old.zip", 1000, 11), strTarget));
+    }
+    const std::string strOld = sshd::ReadLocalFile(sshd::LocalPath(strTarget));
+    const std::string strNew = MakeLocalFile("new.zip", 4 * 1024 * 1024, 12);
+
+    // The server is gone in the middle: what it got stays in a temporary file it cannot clear.
+    {
+        sshd::CRelay relay(sshd::Port(), 1024 * 1024, (size_t)-1);
+        CTransferEngine engine;
+        ASSERT_EQ(0, engine.Create(nullptr, sshd::Destination(sshd::LOGIN_PASSWORD, relay.Port())));
+        EXPECT_NE(0, engine.UploadFile(nullptr, strNew, strTarget));
+        EXPECT_TRUE(relay.Cut());
+    }
+    EXPECT_TRUE(sshd::ReadLocalFile(sshd::LocalPath(strTarget)) == strOld);
+
+    // The local side fails while the connection stays: the temporary file is cleared too.
+    for (const std::string& strName : RemoteNames(strRoot))
+        if (strName != "backup.zip")
+            DeleteFileA(sshd::LocalPath(strRoot + "/" + strName).c_str());
+    {
+        CSftpTransferEngine engine;
+        ASSERT_EQ(0, engine.Create(nullptr, sshd::Destination(sshd::LOGIN_PASSWORD)));
+        CFailingIn failing(3 * 1024 * 1024);
+        EXPECT_NE(0, engine.Upload(nullptr, strTarget, &failing));
+        EXPECT_TRUE(sshd::ReadLocalFile(sshd::LocalPath(strTarget)) == strOld);
+        EXPECT_EQ(std::vector<std::string>{"backup.zip"}, RemoteNames(strRoot));
+        // The connection still works.
+        EXPECT_EQ(0, engine.UploadFile(nullptr, strNew, strTarget));
+    }
+    EXPECT_TRUE(sshd::ReadLocalFile(sshd::LocalPath(strTarget)) == sshd::ReadLocalFile(strNew));
+}
+
+TEST_F(SftpTransferEngineTest, UploadReplacesAnExistingFileWholeOnEveryServer)
+{
+    const struct
+    {
+        const char* szName;
+        unsigned nPort;
+    } cases[] = {
+        {"server with atomic rename", sshd::Port()},
+        {"server that renames only onto a free name", sshd::NoAtomicRenamePort()},
+    };
+    unsigned nSeed = 20;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.szName);
+        CTransferEngine engine;
+        ASSERT_EQ(0, engine.Create(&m_log, sshd::Destination(sshd::LOGIN_PASSWORD, c.nPort))) << m_log.All();
+        const std::string strRoot = RemoteFolder();
+        const std::string strTarget = strRoot + "/set.zip";
+        for (size_t nSize : {(size_t)70000, (size_t)5, (size_t)0})
+        {
+            ++nSeed;
+            const std::string strLocal = MakeLocalFile("v" + std::to_string(nSeed), nSize, nSeed);
+            ASSERT_EQ(0, engine.UploadFile(nullptr, strLocal, strTarget)) << m_log.All();
+            EXPECT_TRUE(sshd::ReadLocalFile(sshd::LocalPath(strTarget)) == sshd::ReadLocalFile(strLocal));
+            EXPECT_EQ(std::vector<std::string>{"set.zip"}, RemoteNames(strRoot));
+        }
+    }
+}
+
+// Close clears what the uploads remember of their folder while they write it: both under one
+// lock. A long folder name keeps the remembered text on the heap, where a race would show.
+TEST_F(SftpTransferEngineTest, CloseFromAnotherThreadDuringARunOfUploadsIntoOneFolder)
+{
+    const std::string strLocal = MakeLocalFile("small.bin", 2000, 13);
+    const std::string strFolder = RemoteFolder() + "/" + std::string(120, 'f');
+    for (int nRound = 0; nRound < 3; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        CTransferEngine engine;
+        ASSERT_EQ(0, engine.Create(nullptr, sshd::Destination(sshd::LOGIN_PASSWORD)));
+        std::atomic<int> nDone{0};
+        ErrorID errLast = 0;
+        std::thread uploader([&] {
+            for (int i = 0; i < 10000 && errLast == 0; ++i)
+                if ((errLast = engine.UploadFile(nullptr, strLocal, strFolder + "/" + std::to_string(i % 4))) == 0)
+                    ++nDone;
+        });
+        for (int i = 0; i < 3000 && nDone < 3 + nRound * 5; ++i)
+            Sleep(2);
+        engine.Close();
+        uploader.join();
+        EXPECT_NE(0, errLast);
+        EXPECT_GE(nDone.load(), 3 + nRound * 5);
+    }
+    CTransferEngine engine;
+    ASSERT_EQ(0, engine.Create(nullptr, sshd::Destination(sshd::LOGIN_PASSWORD)));
+    EXPECT_EQ(0, engine.UploadFile(nullptr, strLocal, strFolder + "/after"));
+}
+
 TEST_F(SftpTransferEngineTest, FailuresKeepTheirCodesAndLeaveLocalFilesAlone)
 {
     CTransferEngine engine;
@@ -278,6 +409,9 @@ TEST_F(SftpTransferEngineTest, RunOfUploadsIntoOneFolderSurvivesTheFolderGoing)
     ASSERT_TRUE(RemoveDirectoryA(sshd::LocalPath(strFolder).c_str()));
     ASSERT_EQ(0, engine.UploadFile(nullptr, strFirst, strFolder + "/3.bin")) << m_log.All();
     EXPECT_TRUE(sshd::ReadLocalFile(sshd::LocalPath(strFolder + "/3.bin")) == sshd::ReadLocalFile(strFirst));
+    // The retry says why it happened.
+    EXPECT_TRUE(m_log.Contains("The folder " + strFolder + " is gone; it is created again and the upload retried."))
+        << m_log.All();
 
     // Removed through the engine itself, and the whole root with it.
     EXPECT_EQ(0, engine.DeleteFile(strFolder + "/3.bin"));

@@ -28,10 +28,15 @@ inline unsigned Port() { return PortBase() + 40; }
 inline unsigned BothPort() { return PortBase() + 41; }
 // The same accounts behind other host keys.
 inline unsigned OtherKeyPort() { return PortBase() + 42; }
+// Password or key, on a server that refuses the atomic rename extension.
+inline unsigned NoAtomicRenamePort() { return PortBase() + 43; }
+// Key only, for CappedReadUser(): every read is answered with at most 64 KB.
+inline unsigned CappedReadPort() { return PortBase() + 44; }
 
 inline const char* User() { return VK_SSHD_USER; }
 inline const char* Password() { return VK_SSHD_PASSWORD; }
 inline const char* Passphrase() { return VK_SSHD_PASSPHRASE; }
+inline const char* CappedReadUser() { return VK_SSHD_USER "cap"; }
 
 // The server's own path of its data folder (the SFTP start folder), as sshd.sh chose it.
 inline std::string ServerDataFolder()

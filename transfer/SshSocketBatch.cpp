@@ -1,0 +1,89 @@
+#include "transfer/SshSocketBatch.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace
+{
+// Large enough that a stream of 32 KB packets costs one call per several packets.
+const size_t BATCH_SIZE = 256 * 1024;
+
+ssize_t SocketFailure()
+{
+    const int nError = WSAGetLastError();
+    if (nError == WSAEWOULDBLOCK || nError == WSAEINTR)
+        return -EAGAIN;
+    return nError == WSAENOTSOCK ? -EBADF : -EIO;
+}
+}
+
+CSshSocketBatch::CSshSocketBatch(unsigned nTimeoutMs) : m_nTimeoutMs(nTimeoutMs), m_in(BATCH_SIZE)
+{
+    m_out.reserve(BATCH_SIZE);
+}
+
+void CSshSocketBatch::Reset()
+{
+    m_nInStart = m_nInEnd = 0;
+    m_out.clear();
+    m_bFailed = false;
+}
+
+bool CSshSocketBatch::Flush(SOCKET s)
+{
+    size_t nSent = 0;
+    while (!m_bFailed && nSent < m_out.size())
+    {
+        int n = ::send(s, m_out.data() + nSent, (int)(m_out.size() - nSent), 0);
+        if (n > 0)
+        {
+            nSent += (size_t)n;
+            continue;
+        }
+        if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
+        {
+            // The socket alone in one set: the wait costs one call and nothing else.
+            fd_set writable;
+            FD_ZERO(&writable);
+            FD_SET(s, &writable);
+            timeval wait = {(long)(m_nTimeoutMs / 1000), (long)(m_nTimeoutMs % 1000) * 1000};
+            if (::select(0, nullptr, &writable, nullptr, &wait) > 0)
+                continue;
+        }
+        m_bFailed = true;
+    }
+    m_out.clear();
+    return !m_bFailed;
+}
+
+ssize_t CSshSocketBatch::Send(SOCKET s, const void* pData, size_t nLength)
+{
+    if (m_bFailed)
+        return -EIO;
+    const char* p = static_cast<const char*>(pData);
+    m_out.insert(m_out.end(), p, p + nLength);
+    if (m_out.size() >= BATCH_SIZE && !Flush(s))
+        return -EIO;
+    return (ssize_t)nLength;
+}
+
+ssize_t CSshSocketBatch::Receive(SOCKET s, void* pBuffer, size_t nLength)
+{
+    // The library reads when it waits for the peer: everything it said must be out by then.
+    if (!m_out.empty() && !Flush(s))
+        return -EIO;
+    if (m_nInStart == m_nInEnd)
+    {
+        int n = ::recv(s, m_in.data(), (int)m_in.size(), 0);
+        if (n == 0)
+            return 0;
+        if (n < 0)
+            return SocketFailure();
+        m_nInStart = 0;
+        m_nInEnd = (size_t)n;
+    }
+    const size_t nTaken = nLength < m_nInEnd - m_nInStart ? nLength : m_nInEnd - m_nInStart;
+    memcpy(pBuffer, m_in.data() + m_nInStart, nTaken);
+    m_nInStart += nTaken;
+    return (ssize_t)nTaken;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The SSH library's socket calls, batched: every Winsock call costs a round trip to the wine
+// server, while the library reads at most one packet's worth and sends each packet on its own.
+// Receives take all the socket holds (up to a large block) and hand it out from memory; sends are
+// gathered and go out together when the block is full or before the library waits for an answer.
+// Results follow the library's convention: a byte count, or a negative errno value (-EAGAIN when
+// nothing can move yet).
+
+#include <winsock2.h>
+
+#include <cstddef>
+#include <vector>
+
+#include <sys/types.h>
+
+class CSshSocketBatch
+{
+public:
+    explicit CSshSocketBatch(unsigned nTimeoutMs);
+
+    ssize_t Send(SOCKET s, const void* pData, size_t nLength);
+    ssize_t Receive(SOCKET s, void* pBuffer, size_t nLength);
+    // Sends what is gathered, waiting for the socket as long as the time-out allows.
+    bool Flush(SOCKET s);
+    // Forgets what a previous connection left.
+    void Reset();
+
+private:
+    unsigned m_nTimeoutMs;
+    std::vector<char> m_in;
+    size_t m_nInStart = 0, m_nInEnd = 0;
+    std::vector<char> m_out;
+    bool m_bFailed = false;
+};
