@@ -53,12 +53,16 @@ std::string GetRootName(const std::string& strPath)
 
 std::string GetFileNamePart(const std::string& strPath)
 {
-    char szPath[MAX_PATH];
-    size_t nLength = strPath.size() < MAX_PATH - 1 ? strPath.size() : MAX_PATH - 1;
-    std::memcpy(szPath, strPath.data(), nLength);
-    szPath[nLength] = '\0';
-    ::PathStripPathA(szPath);
-    return szPath;
+    // What follows the last separator (or drive colon) that is not itself at the end, for
+    // paths of any length: remote paths are not bound by the local length limit, and a name
+    // taken from a cut copy would make the whole path its folder.
+    size_t nStart = 0;
+    for (size_t i = 0; i + 1 < strPath.size(); ++i)
+    {
+        if ((IsSeparator(strPath[i]) || strPath[i] == ':') && !IsSeparator(strPath[i + 1]))
+            nStart = i + 1;
+    }
+    return strPath.substr(nStart);
 }
 
 std::string GetFolderPart(const std::string& strPath)
@@ -66,7 +70,6 @@ std::string GetFolderPart(const std::string& strPath)
     std::string strName = GetFileNamePart(strPath);
     if (strName.size() <= strPath.size() && strPath.compare(strPath.size() - strName.size(), strName.size(), strName) == 0)
         return strPath.substr(0, strPath.size() - strName.size());
-    // Only a path cut to the shell's limit lands here: its name is not at the end.
     return strPath;
 }
 

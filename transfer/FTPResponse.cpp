@@ -14,7 +14,10 @@ bool CFTPResponse::Parse(CBuffer& buf)
     const char* pData = buf.GetData();
     const uint32_t nLength = buf.GetLength();
     uint32_t nPos = 0;
-    for (;;)
+    // A reply that opens with "NNN-" ends only at a line that starts with "NNN " (RFC 959):
+    // lines between may begin with other digits ("100 MB free") and are text.
+    std::string strOpening;
+    for (bool bFirst = true;; bFirst = false)
     {
         const void* pEnd = memchr(pData + nPos, '\n', nLength - nPos);
         if (!pEnd)
@@ -27,6 +30,14 @@ bool CFTPResponse::Parse(CBuffer& buf)
         std::string lineText;
         int nCode = ParseLine(line, lineText, bFinal);
         nPos = nNext;
+        if (bFirst && nCode != 0 && !bFinal)
+        {
+            size_t nDigits = line.find_first_not_of("0123456789");
+            if (nDigits != std::string::npos && line[nDigits] == '-')
+                strOpening = line.substr(0, nDigits) + " ";
+        }
+        if (bFinal && !strOpening.empty() && line.compare(0, strOpening.size(), strOpening) != 0)
+            bFinal = false;
         if (bFinal)
         {
             buf.RemoveHead(nPos);

@@ -7,6 +7,7 @@
 #include "transfer/SSLSocket.h"
 #include "transfer/SyncSocket.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -85,8 +86,9 @@ ErrorID CFTPSession::Reconnect()
 {
     if (m_bClosed)
         return ERR_CANCELLED;
+    // Not Close: a new login is no cancel, and later failures must still be recovered.
     if (IsConnected())
-        Close();
+        Disconnect();
     m_bPassive = GetPassiveMode();
     // Bytes of an earlier connection must never be read as a reply of this one.
     m_replies.Release();
@@ -237,6 +239,11 @@ ErrorID CFTPSession::Close()
 {
     TRACED_OPERATION("ErrorID CFTPSession::Close()");
     m_bClosed = true;
+    return Disconnect();
+}
+
+ErrorID CFTPSession::Disconnect()
+{
     if (!IsConnected())
         return ERR_OK;
     CCritSecLock lock(m_lock);
@@ -321,6 +328,14 @@ ErrorID CFTPSession::SendRequest(const CFTPRequest& request)
     if (!pControl)
         return ERR_NOT_OPEN;
     CBufferSocket* pSocket = static_cast<CBufferSocket*>(pControl.get());
+    // Every command's reply has been read before the next one goes out: whatever is left
+    // arrived unasked and must not answer this command.
+    if (!m_replies.IsEmpty())
+    {
+        WriteLog(LOGGER_INFO, ("Ignored unexpected reply: " + std::string(m_replies.GetData(), m_replies.GetLength())).c_str(),
+                 ERR_OK);
+        m_replies.Release();
+    }
     DrainUnasked(pSocket);
     if (request.type == CFTPRequest::REQ_PASS)
         WriteLog(LOGGER_INFO, "PASS ***", ERR_OK);
@@ -388,11 +403,19 @@ ErrorID CFTPSession::SendRequestGetResponse(const CFTPRequest& request, CFTPResp
     // The connection was lost: one new login, never nested, so a server that keeps dropping
     // us cannot make us reconnect without end.
     m_bRecovering = true;
+    LogRetry("The connection was lost; logging in again to repeat the command.", nResult);
     nResult = RestoreConnection();
     m_bRecovering = false;
     if (nResult != ERR_OK)
         return nResult;
     return SendRequestGetResponseImpl(request, response);
+}
+
+void CFTPSession::LogRetry(const char* szWhy, ErrorID nFailure)
+{
+    char szCode[32];
+    snprintf(szCode, sizeof(szCode), " (0x%08X)", (unsigned)nFailure);
+    WriteLog(LOGGER_INFO, (std::string(szWhy) + szCode).c_str(), ERR_OK);
 }
 
 void CFTPSession::WriteLog(LoggerEventID event, LPCTSTR szLine, ErrorID err)

@@ -103,6 +103,10 @@ private:
     // Connect without forgetting a Close from the user: reconnecting after it would undo the
     // cancel that it means.
     ErrorID Reconnect();
+    // QUIT and the end of the control connection, without marking the session as closed.
+    ErrorID Disconnect();
+    // A failure that is retried, and why, for the log: the retry itself must not be silent.
+    void LogRetry(const char* szWhy, ErrorID nFailure);
     ErrorID LogIn();
     ErrorID StartControlTls(CBufferSocket* pControl);
     void LogCertificate(const CSSLSocket* pSocket, ErrorID nResult);

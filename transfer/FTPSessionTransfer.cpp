@@ -108,6 +108,7 @@ ErrorID CFTPSession::ProcessTransferRequest(IProgressHandler* pHandler, const CF
         return nResult;
     if (m_bDataMoved && !RewindStreams(marks, pStreamIn, pStreamOut))
         return nResult;
+    LogRetry("The transfer failed in both modes; logging in again to repeat it.", nResult);
     ErrorID nConnect = Reconnect();
     if (nConnect != ERR_OK)
         return nConnect;
@@ -137,6 +138,10 @@ ErrorID CFTPSession::ProcessTransferRequestImpl(IProgressHandler* pHandler, cons
             return nResult;
         SettleAfterFailure();
         bool bPassive = !m_bPassive;
+        if (nAttempt == 0)
+            LogRetry(bPassive ? "The transfer failed in active mode; trying passive mode."
+                              : "The transfer failed in passive mode; trying active mode.",
+                     nResult);
         if (nAttempt == 0 && !IsConnected())
         {
             // The control connection was given up while settling: the other mode needs a new one.

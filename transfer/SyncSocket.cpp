@@ -66,33 +66,33 @@ ErrorID CSyncSocket::listen(DWORD dwIP, UINT nPort)
 
 ErrorID CSyncSocket::wait(int nSeconds, unsigned* pAvailable)
 {
+    // The socket is watched in the read set only. A socket in both the read and the error set
+    // of one select brings wine's server down on long runs; and a failed connection turns
+    // readable as well, so its error is read below all the same.
     SOCKET s = m_socket;
-    fd_set readable, failed;
+    fd_set readable;
     FD_ZERO(&readable);
     FD_SET(s, &readable);
-    FD_ZERO(&failed);
-    FD_SET(s, &failed);
     timeval timeout = {nSeconds, 0};
-    int nReady = ::select(0, &readable, nullptr, &failed, &timeout);
+    int nReady = ::select(0, &readable, nullptr, nullptr, &timeout);
     if (nReady == SOCKET_ERROR)
         return LastSocketErrorID();
     if (nReady == 0)
         return ERR_SOCKET_TIMEOUT;
-    if (FD_ISSET(s, &failed))
-    {
-        int nError = 0;
-        int nLength = sizeof(nError);
-        ::getsockopt(s, SOL_SOCKET, SO_ERROR, (char*)&nError, &nLength);
-        return nError != 0 ? ErrorFromWin32(nError) : ERR_SOCKET_WAIT_FAILED;
-    }
     // A socket closed by another thread while select waited fails here.
     u_long nAvailable = 0;
     if (::ioctlsocket(m_socket, FIONREAD, &nAvailable) == SOCKET_ERROR)
         return LastSocketErrorID();
     if (pAvailable != nullptr)
         *pAvailable = (unsigned)nAvailable;
+    if (nAvailable > 0)
+        return ERR_OK;
+    int nError = 0;
+    int nLength = sizeof(nError);
+    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, (char*)&nError, &nLength) == 0 && nError != 0)
+        return ErrorFromWin32(nError);
     // Readable without data: the peer closed, or a listening socket has a connection waiting.
-    return nAvailable > 0 ? ERR_OK : ERR_PEER_CLOSED;
+    return ERR_PEER_CLOSED;
 }
 
 ErrorID CSyncSocket::accept(CBaseSocket* pSocket)

@@ -57,15 +57,19 @@ TEST(PathUtils, FileNameAndFolderParts)
         {"C:\\b.txt", "b.txt", "C:\\"},
         {"b.txt", "b.txt", ""},
         {"C:/a/b.txt", "b.txt", "C:/a/"},
+        {"/srv/x/", "x/", "/srv/"},
+        {"C:b.txt", "b.txt", "C:"},
     };
     for (const PartCase& c : cases)
     {
         EXPECT_EQ(c.pszName, GetFileNamePart(c.pszPath)) << c.pszPath;
         EXPECT_EQ(c.pszFolder, GetFolderPart(c.pszPath)) << c.pszPath;
     }
-    // Only the first 259 characters are looked at.
-    std::string strLong = "C:\\" + std::string(300, 'x');
-    EXPECT_EQ(std::string(256, 'x'), GetFileNamePart(strLong));
+    // Remote paths know no length limit: a long one keeps its name and its folder.
+    const std::string strFolder = "/backup/" + std::string(280, 'f') + "/";
+    const std::string strLong = strFolder + std::string(300, 'x');
+    EXPECT_EQ(std::string(300, 'x'), GetFileNamePart(strLong));
+    EXPECT_EQ(strFolder, GetFolderPart(strLong));
 }
 
 TEST(PathUtils, IsFolder)

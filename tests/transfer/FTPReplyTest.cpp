@@ -82,6 +82,10 @@ TEST(FTPResponse, RepliesAreTakenWholeFromWhatHasArrived)
         {"220-multi\r\n text without code\r\n220 end\r\n", true, 220, "end\r\n",
          "220-multi\r\n text without code\r\n220 end\r\n", ""},
         {"1234567890 too many digits\r\n", false, 0, "", "", "1234567890 too many digits\r\n"},
+        // Inside a multi-line reply only the opening code and a blank end it.
+        {"230-Quota:\r\n100 MB free\r\n230 Done\r\n", true, 230, "Done\r\n",
+         "230-Quota:\r\n100 MB free\r\n230 Done\r\n", ""},
+        {"211-Status\r\n211-more\r\n226 not yet\r\n", false, 0, "", "", "211-Status\r\n211-more\r\n226 not yet\r\n"},
         {"", false, 0, "", "", ""},
     };
     for (const Case& c : cases)

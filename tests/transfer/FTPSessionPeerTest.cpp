@@ -276,3 +276,71 @@ TEST(FTPSessionPeer, PathsWithLineBreaksAreNeverSent)
     EXPECT_FALSE(Sent(peer, "RMD"));
     EXPECT_FALSE(Sent(peer, "RETR"));
 }
+
+TEST(FTPSessionPeer, MultiLineRepliesAndStrayRepliesNeverAnswerALaterCommand)
+{
+    ScriptedFtpPeer peer({[](Peer& c) {
+        c.Send("220 hi\r\n");
+        c.Expect("USER", "331 go on\r\n");
+        // A line of the text that starts with other digits does not end the reply.
+        c.Expect("PASS", "230-Welcome\r\n100 MB free\r\n230 in\r\n");
+        c.Expect("PWD", "257 \"/home\"\r\n");
+        // A reply nobody asked for, in the same segment as the one asked for.
+        c.Expect("TYPE I", "200 binary\r\n226 stray transfer complete\r\n");
+        c.Expect("SIZE", "213 42\r\n");
+    }});
+    CapturedLog log;
+    CFTPSession session;
+    Connect(session, peer, &log);
+    ASSERT_EQ(ERR_OK, session.Connect());
+    std::string strFolder;
+    session.GetCurrentDirectory(strFolder, false);
+    EXPECT_EQ("/home/", strFolder);
+    Stream64::Size nSize = 0;
+    ASSERT_EQ(ERR_OK, session.GetSize("/a.zip", nSize));
+    EXPECT_EQ(42u, nSize);
+    session.Close();
+}
+
+TEST(FTPSessionPeer, RetriedFailuresAreLoggedAndLaterLostConnectionsStillRestored)
+{
+    // Every attempt at a missing file: passive, then active.
+    auto missing = [](Peer& c) {
+        c.Expect("PASV", c.OpenPassive());
+        c.Expect("RETR", "550 no such file\r\n");
+        c.Expect("PORT", "200 ok\r\n");
+        c.Expect("RETR", "550 no such file\r\n");
+    };
+    ScriptedFtpPeer peer({[&](Peer& c) { c.LogIn(); missing(c); },
+                          [&](Peer& c) {
+                              c.LogIn();
+                              missing(c);   // the first file, after the new login
+                              missing(c);   // the second file
+                          },
+                          [&](Peer& c) {
+                              c.LogIn();
+                              missing(c);
+                              // Then the server goes away.
+                              ::closesocket(c.m_control);
+                              c.m_control = INVALID_SOCKET;
+                          },
+                          [&](Peer& c) {
+                              c.LogIn();
+                              c.Expect("CWD /", "250 ok\r\n");
+                              c.Expect("PWD", "257 \"/\"\r\n");
+                              c.Expect("DELE /c.zip", "250 deleted\r\n");
+                          }});
+    CapturedLog log;
+    CFTPSession session;
+    Connect(session, peer, &log);
+    ASSERT_EQ(ERR_OK, session.Connect());
+    CBufferStream first, second;
+    EXPECT_EQ(ERR_FTP_REPLY, session.Download(nullptr, "/a.zip", &first));
+    EXPECT_EQ(ERR_FTP_REPLY, session.Download(nullptr, "/b.zip", &second));
+    EXPECT_EQ(ERR_OK, session.DeleteFile("/c.zip"));
+    session.Close();
+    peer.Join();
+    EXPECT_TRUE(log.Has("failed in passive mode; trying active mode. (0xA004A402)"));
+    EXPECT_TRUE(log.Has("failed in both modes; logging in again"));
+    EXPECT_TRUE(log.Has("connection was lost; logging in again"));
+}
