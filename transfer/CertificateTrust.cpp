@@ -40,14 +40,22 @@ bool CCertificateTrust::Forget(const std::string& strHost, UINT nPort)
     return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
 }
 
+const char* const CCertificateTrust::AuthorityRecord = "authority";
+
 CCertificateTrust::Verdict CCertificateTrust::Check(const std::string& strHost, UINT nPort,
-                                                    const std::string& strFingerprint)
+                                                    const std::string& strFingerprint, bool bAuthority)
 {
     std::string known;
     if (Get(strHost, nPort, known))
+    {
+        if (bAuthority)
+            return Trusted;
+        if (_stricmp(known.c_str(), AuthorityRecord) == 0)
+            return Changed;
         return _stricmp(known.c_str(), strFingerprint.c_str()) == 0 ? Trusted : Changed;
-    // A fingerprint that cannot be stored leaves the server unknown, and it is treated as new
-    // again next time, which is no weaker than now.
-    Set(strHost, nPort, strFingerprint);
-    return FirstUse;
+    }
+    const bool bStored = Set(strHost, nPort, bAuthority ? AuthorityRecord : strFingerprint.c_str());
+    if (!bStored)
+        return Unrecorded;
+    return bAuthority ? Trusted : FirstUse;
 }

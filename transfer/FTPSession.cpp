@@ -187,6 +187,15 @@ void CFTPSession::LogCertificate(const CSSLSocket* pSocket, ErrorID nResult)
                      .c_str(),
                  nResult);
     }
+    else if (nResult == ERR_OK && pEngine->IsUnrecorded())
+    {
+        WriteLog(LOGGER_ERROR,
+                 ("The server's certificate (SHA-256 " + pEngine->GetFingerprint() +
+                  ") could not be remembered in the registry key Settings\\TrustedCertificates; it is not "
+                  "protected against a change of certificate.")
+                     .c_str(),
+                 ERR_ACCESS_DENIED);
+    }
     else if (nResult == ERR_OK && pEngine->IsFirstUse())
     {
         WriteLog(LOGGER_INFO,

@@ -12,7 +12,7 @@ const unsigned CloseDrainBytes = 0x100000;
 }
 
 CSSLSocket::CSSLSocket(bool bStartOnConnect)
-    : m_nPeerPort(0), m_bShort(false), m_bStartOnConnect(bStartOnConnect)
+    : m_nPeerPort(0), m_bShort(false), m_bTls(false), m_bStartOnConnect(bStartOnConnect)
 {
 }
 
@@ -52,6 +52,7 @@ ErrorID CSSLSocket::StartSSL()
     {
         std::lock_guard<std::mutex> guard(m_engineLock);
         m_pEngine = pEngine;
+        m_bTls = true;
     }
     HRESULT hr = pEngine->Attach(this);
     if (FAILED(hr))
@@ -117,8 +118,14 @@ ErrorID CSSLSocket::wait(int nSeconds, unsigned* pAvailable)
 int CSSLSocket::send(const char* pData, int nLength)
 {
     std::shared_ptr<CSslEngine> pEngine = GetEngine();
-    if (!pEngine)
+    if (!pEngine && !m_bTls)
         return CSyncSocket::send(pData, nLength);
+    if (!pEngine)
+    {
+        // The TLS session is closing or closed: never a byte in the clear.
+        WSASetLastError(WSAECONNABORTED);
+        return -1;
+    }
     int nResult = -1;
     pEngine->Write(pData, nLength, &nResult);
     if (nResult < 0)
@@ -129,8 +136,14 @@ int CSSLSocket::send(const char* pData, int nLength)
 int CSSLSocket::recv(char* pBuffer, int nSize)
 {
     std::shared_ptr<CSslEngine> pEngine = GetEngine();
-    if (!pEngine)
+    if (!pEngine && !m_bTls)
         return CSyncSocket::recv(pBuffer, nSize);
+    if (!pEngine)
+    {
+        // Raw bytes of a closing TLS session are no data for the caller.
+        WSASetLastError(WSAECONNABORTED);
+        return -1;
+    }
     int nResult = -1;
     pEngine->Read(pBuffer, nSize, &nResult);
     // A failing engine leaves no Winsock error behind; the caller reads one.

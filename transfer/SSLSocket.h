@@ -7,6 +7,7 @@
 #include "transfer/SslEngine.h"
 #include "foundation/Buffer.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,5 +59,8 @@ private:
     UINT m_nPeerPort;
     CBuffer m_received;          // raw bytes read for the engine, not yet taken by it
     bool m_bShort;               // the engine asked for more than m_received holds
+    // TLS was started on this connection: from then on nothing passes in the clear, also while
+    // the engine sends its close_notify and drains, when it is no longer held.
+    std::atomic<bool> m_bTls;
     const bool m_bStartOnConnect;
 };

@@ -198,6 +198,7 @@ struct CSslEngine::Impl
     bool wantRead = false;
     bool established = false;
     bool firstUse = false;
+    bool unrecorded = false;
     ErrorID failure = ERR_OK;
 
     ~Impl()
@@ -218,12 +219,12 @@ struct CSslEngine::Impl
             err = ERR_TLS_HANDSHAKE;
         else if (!expected.empty())
             err = fingerprint == expected ? ERR_OK : ERR_TLS_CERTIFICATE_CHANGED;
-        else if (SSL_get_verify_result(ssl) == X509_V_OK && NamesHost(pCert))
-            err = ERR_OK;
         else
         {
-            CCertificateTrust::Verdict verdict = CCertificateTrust::Check(host, port, fingerprint);
+            const bool bAuthority = SSL_get_verify_result(ssl) == X509_V_OK && NamesHost(pCert);
+            CCertificateTrust::Verdict verdict = CCertificateTrust::Check(host, port, fingerprint, bAuthority);
             firstUse = verdict == CCertificateTrust::FirstUse;
+            unrecorded = verdict == CCertificateTrust::Unrecorded;
             err = verdict == CCertificateTrust::Changed ? ERR_TLS_CERTIFICATE_CHANGED : ERR_OK;
         }
         X509_free(pCert);
@@ -425,6 +426,12 @@ bool CSslEngine::IsFirstUse() const
 {
     std::lock_guard<std::mutex> guard(m_p->lock);
     return m_p->firstUse;
+}
+
+bool CSslEngine::IsUnrecorded() const
+{
+    std::lock_guard<std::mutex> guard(m_p->lock);
+    return m_p->unrecorded;
 }
 
 bool CSslEngine::IsResumed() const

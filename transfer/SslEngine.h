@@ -37,7 +37,8 @@ struct ISslEngine
 // lock, because a cancelling thread may close the connection while the worker reads from it.
 //
 // Trust in the server: a certificate that chains to a root of the Windows store and names the
-// host is trusted. Any other certificate (a self-signed one, as most FTPS servers have) is
+// host is trusted, and the server is remembered as one that shows such certificates, so that
+// a later certificate that does not verify is refused as a changed one. Any other certificate (a self-signed one, as most FTPS servers have) is
 // trusted on first use and its SHA-256 fingerprint remembered for host and port
 // (CCertificateTrust); from then on only that certificate is accepted, so a changed one is
 // refused. Data connections must present the very certificate of their control connection.
@@ -68,6 +69,8 @@ public:
     std::string GetFingerprint() const;
     // The certificate was unknown and has just been remembered for this server.
     bool IsFirstUse() const;
+    // The certificate was accepted as new, but could not be remembered.
+    bool IsUnrecorded() const;
     // The handshake resumed an earlier session.
     bool IsResumed() const;
 

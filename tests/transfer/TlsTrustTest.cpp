@@ -1,0 +1,200 @@
+// The trust in TLS servers, and the TLS socket against a TLS server of the test's own.
+#include "transfer/BaseSocket.h"
+#include "transfer/CertificateTrust.h"
+#include "transfer/SSLSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <openssl/ssl.h>
+
+namespace
+{
+struct Identity
+{
+    EVP_PKEY* key = nullptr;
+    X509* cert = nullptr;
+};
+
+// A self-signed certificate for an address, as most FTPS servers have.
+Identity MakeIdentity(const char* szAddress)
+{
+    Identity id;
+    id.key = EVP_EC_gen("P-256");
+    id.cert = X509_new();
+    X509_set_version(id.cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(id.cert), (long)GetTickCount());
+    X509_gmtime_adj(X509_getm_notBefore(id.cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(id.cert), 86400);
+    X509_set_pubkey(id.cert, id.key);
+    X509_NAME_add_entry_by_txt(X509_get_subject_name(id.cert), "CN", MBSTRING_ASC,
+                               (const unsigned char*)szAddress, -1, -1, 0);
+    X509_set_issuer_name(id.cert, X509_get_subject_name(id.cert));
+    X509_sign(id.cert, id.key, EVP_sha256());
+    return id;
+}
+
+struct Winsock : ::testing::Environment
+{
+    void SetUp() override { CBaseSocket::WSAStartup(); }
+};
+const auto* g_winsock = ::testing::AddGlobalTestEnvironment(new Winsock);
+
+// Serves one TLS connection per identity, in order, on one port; after the handshake each
+// connection runs the given step.
+class TlsServer
+{
+public:
+    typedef std::function<void(SSL*, SOCKET)> Step;
+
+    TlsServer(std::vector<Identity> identities, Step step) : m_identities(std::move(identities)), m_step(step)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, (sockaddr*)&addr, sizeof(addr));
+        ::listen(m_listen, 4);
+        int nLen = sizeof(addr);
+        ::getsockname(m_listen, (sockaddr*)&addr, &nLen);
+        port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~TlsServer()
+    {
+        ::closesocket(m_listen);
+        m_thread.join();
+    }
+
+    unsigned port = 0;
+
+private:
+    void Run()
+    {
+        for (const Identity& id : m_identities)
+        {
+            SOCKET s = ::accept(m_listen, nullptr, nullptr);
+            if (s == INVALID_SOCKET)
+                return;
+            SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+            SSL_CTX_use_certificate(ctx, id.cert);
+            SSL_CTX_use_PrivateKey(ctx, id.key);
+            SSL* ssl = SSL_new(ctx);
+            SSL_set_fd(ssl, (int)s);
+            if (SSL_accept(ssl) == 1 && m_step)
+                m_step(ssl, s);
+            SSL_free(ssl);
+            SSL_CTX_free(ctx);
+            ::closesocket(s);
+        }
+    }
+
+    SOCKET m_listen;
+    std::vector<Identity> m_identities;
+    Step m_step;
+    std::thread m_thread;
+};
+
+ErrorID ConnectTls(CBaseSocketPtr& pSocket, unsigned nPort)
+{
+    CSSLSocket* pSsl = new CSSLSocket(true);
+    pSsl->SetPeerName("127.0.0.1", nPort);
+    pSocket = pSsl;
+    ErrorID nResult = pSocket->create();
+    return nResult != ERR_OK ? nResult : pSocket->connect("127.0.0.1", nPort);
+}
+} // namespace
+
+TEST(TlsTrust, VerdictsByWhatIsRememberedForTheServer)
+{
+    // A server once shown with a certificate that a system root vouched for keeps needing
+    // one: a man in the middle with a certificate of his own is no first use.
+    const std::string strHost = "trust-table.invalid";
+    const std::string strPinned(64, 'a'), strOther(64, 'b');
+    struct Case
+    {
+        const char* name;
+        const char* remembered;   // null: nothing remembered
+        const std::string& fingerprint;
+        bool authority;
+        CCertificateTrust::Verdict verdict;
+        const char* rememberedAfter;
+    };
+    const Case cases[] = {
+        {"new, self-signed", nullptr, strPinned, false, CCertificateTrust::FirstUse, strPinned.c_str()},
+        {"new, through an authority", nullptr, strPinned, true, CCertificateTrust::Trusted,
+         CCertificateTrust::AuthorityRecord},
+        {"authority, then own certificate", CCertificateTrust::AuthorityRecord, strOther, false,
+         CCertificateTrust::Changed, CCertificateTrust::AuthorityRecord},
+        {"authority, renewed", CCertificateTrust::AuthorityRecord, strOther, true, CCertificateTrust::Trusted,
+         CCertificateTrust::AuthorityRecord},
+        {"pinned, same", strPinned.c_str(), strPinned, false, CCertificateTrust::Trusted, strPinned.c_str()},
+        {"pinned, changed", strPinned.c_str(), strOther, false, CCertificateTrust::Changed, strPinned.c_str()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(CCertificateTrust::Forget(strHost, 990));
+        if (c.remembered)
+        {
+            ASSERT_TRUE(CCertificateTrust::Set(strHost, 990, c.remembered));
+        }
+        EXPECT_EQ(c.verdict, CCertificateTrust::Check(strHost, 990, c.fingerprint, c.authority));
+        std::string strAfter;
+        EXPECT_TRUE(CCertificateTrust::Get(strHost, 990, strAfter));
+        EXPECT_EQ(c.rememberedAfter, strAfter);
+    }
+    CCertificateTrust::Forget(strHost, 990);
+}
+
+TEST(TlsTrust, NothingPassesInTheClearWhileTheSessionCloses)
+{
+    const Identity server = MakeIdentity("127.0.0.1");
+    HANDLE hNotified = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE hTried = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::string strAfterClose;
+    TlsServer peer({server}, [&](SSL* ssl, SOCKET s) {
+        // The client's close_notify arrives; the server says nothing and keeps the connection,
+        // so the client is still draining when the other thread sends.
+        char buf[256];
+        while (SSL_read(ssl, buf, sizeof(buf)) > 0)
+        {
+        }
+        SetEvent(hNotified);
+        // Late data keeps coming, as a reply would: none of it may reach the caller undecrypted.
+        const std::string strLate(4000, 'r');
+        for (int i = 0; i < 200 && WaitForSingleObject(hTried, 5) == WAIT_TIMEOUT; ++i)
+        {
+            if (SSL_write(ssl, strLate.data(), (int)strLate.size()) <= 0)
+                break;
+        }
+        WaitForSingleObject(hTried, 10000);
+        u_long nWaiting = 0;
+        ioctlsocket(s, FIONREAD, &nWaiting);
+        if (nWaiting > 0)
+        {
+            int n = ::recv(s, buf, sizeof(buf), 0);
+            strAfterClose.assign(buf, n > 0 ? n : 0);
+        }
+    });
+    CCertificateTrust::Forget("127.0.0.1", peer.port);
+    CBaseSocketPtr pSocket;
+    ASSERT_EQ(ERR_OK, ConnectTls(pSocket, peer.port));
+    std::thread closer([&] { pSocket->close(); });
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hNotified, 10000));
+    char buf[64];
+    EXPECT_EQ(-1, pSocket->recv(buf, (int)sizeof(buf)));
+    const char szCommand[] = "USER someone\r\n";
+    EXPECT_EQ(-1, pSocket->send(szCommand, (int)sizeof(szCommand) - 1));
+    SetEvent(hTried);
+    closer.join();
+    EXPECT_EQ(std::string::npos, strAfterClose.find("USER"));
+    CloseHandle(hNotified);
+    CloseHandle(hTried);
+    CCertificateTrust::Forget("127.0.0.1", peer.port);
+}
