@@ -4,7 +4,7 @@
 // key passphrase and the mail server's password are blank in it. A restore from it takes the
 // destination's credentials that the user gives and asks for the mail password again.
 
-#include "model/BackupItem.h"
+#include "engine/BackupItem.h"
 
 void BlankSecrets(CStaticProperties& props);
 

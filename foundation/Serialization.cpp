@@ -1,5 +1,4 @@
 #include "foundation/Serialization.h"
-#include "foundation/Buffer.h"
 
 #include <clocale>
 #include <cstring>
@@ -141,14 +140,15 @@ ErrorID ReadString(ISerialStream64In* pIn, std::string& strText)
         return ERR_OK;
     }
 
-    CBuffer buffer;
-    buffer.Alloc(nLength + 1);
-    char* pText = buffer.GetWritableData();
-    nResult = ReadBytes(pIn, pText, nLength);
+    // Read straight into a heap text: a settings file holds hundreds of thousands of texts, and
+    // a page buffer for each would cost a reservation of address space apiece.
+    std::string strRead(nLength, '\0');
+    nResult = ReadBytes(pIn, &strRead[0], nLength);
     if (!IsTaken(nResult))
         return nResult;
-    pText[nLength] = '\0';
-    strText.assign(pText);
+    // A text ends at its first zero byte, as it always has.
+    strRead.resize(std::strlen(strRead.c_str()));
+    strText.swap(strRead);
     return nResult;
 }
 

@@ -17,6 +17,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The version the program writes everywhere, and the newest it reads.
@@ -126,7 +127,7 @@ ErrorID ReadMap(ISerialStream64In* pIn, TMap& items, TReadKey readKey, TReadValu
             break;
         nResult = readValue(pIn, value);
         if (nResult == ERR_OK || nResult == ERR_END_OF_DATA)
-            items.insert(typename TMap::value_type(key, value));
+            items.emplace(std::move(key), std::move(value));
     }
     return nResult;
 }

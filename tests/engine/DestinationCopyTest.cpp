@@ -16,7 +16,7 @@ TEST(DestinationCopy, CarriesEverythingButTheSecrets)
     item.props.actions.notification.strUser = "mailer";
     item.props.actions.notification.strPassword = "mail secret";
     item.props.config.nOptions = 0x24;
-    item.fileInfo.strLastTimeStamp = "2026-12-14";
+    item.fileInfo.SetLastTimeStamp("2026-12-14");
 
     CBackupItem copy = MakeDestinationCopy(item);
     EXPECT_EQ("", copy.props.host.strPassword);

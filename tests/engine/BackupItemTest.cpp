@@ -1,4 +1,4 @@
-#include "model/BackupItem.h"
+#include "engine/BackupItem.h"
 
 #include "foundation/ConfigContainer.h"
 #include "foundation/FileStream.h"
@@ -37,8 +37,12 @@ CBackupItem SampleItem()
     info.strDisplayName = "v3 only";
     info.nBackupCount = 2;
     info.nType = 1;
-    item.fileInfo.mapFiles["c:\\data\\a.txt"] = info;
-    item.fileInfo.strLastTimeStamp = "2007";
+    FileInfoMap records;
+    records["c:\\data\\a.txt"] = info;
+    CBufferStream stream;
+    EXPECT_EQ(ERR_OK, WriteFileInfoMap(&stream, 3, records, "2007"));
+    stream.Seek(0, FILE_BEGIN);
+    EXPECT_EQ(ERR_OK, ReadFileInfoMap(&stream, 3, item.fileInfo));
     item.stLastRun = SYSTEMTIME{2007, 1, 5, 5, 10, 0, 0, 0};
     return item;
 }
@@ -73,15 +77,16 @@ TEST(BackupItem, EveryVersionHasItsExactBytes)
             CByteBuilder()
                 .Bytes(Bytes([&](ISerialStream64Out* p) { return WriteStaticProperties(p, nVersion, item.props); }))
                 .Bytes(Bytes([&](ISerialStream64Out* p) {
-                    return WriteFileInfoMap(p, nVersion, item.fileInfo.mapFiles, item.fileInfo.strLastTimeStamp);
+                    return WriteFileInfoMap(p, nVersion, item.fileInfo);
                 }))
                 .Time(item.stLastRun);
         EXPECT_EQ(strExpected, strBytes);
 
         CBackupItem read;
         EXPECT_EQ(ERR_OK, ReadBytesInto(g_read, nVersion, strBytes, read));
-        EXPECT_EQ(nVersion >= 3 ? "2007" : "", read.fileInfo.strLastTimeStamp);
-        EXPECT_EQ(nVersion >= 3 ? "v3 only" : "", read.fileInfo.mapFiles["c:\\data\\a.txt"].strDisplayName);
+        EXPECT_EQ(nVersion >= 3 ? "2007" : "", read.fileInfo.GetLastTimeStamp());
+        ASSERT_NE(nullptr, read.fileInfo.Find("c:\\data\\a.txt"));
+        EXPECT_EQ(nVersion >= 3 ? "v3 only" : "", read.fileInfo.Find("c:\\data\\a.txt")->strDisplayName);
         EXPECT_EQ(0, memcmp(&item.stLastRun, &read.stLastRun, sizeof(SYSTEMTIME)));
         ExpectDamagedInputRefused<CBackupItem>(g_read, nVersion, strBytes);
 
@@ -109,7 +114,7 @@ TEST(BackupItem, DefaultSettingsFileRoundTrips)
     EXPECT_EQ(ERR_OK, LoadSettingsFile(strPath, read, &nVersion));
     EXPECT_EQ(3, nVersion);
     EXPECT_TRUE(CStaticProperties() == read.props);
-    EXPECT_TRUE(read.fileInfo.mapFiles.empty());
+    EXPECT_EQ(0u, read.fileInfo.GetCount());
     EXPECT_EQ(0, read.stLastRun.wYear);
 }
 
@@ -176,13 +181,13 @@ TEST(BackupItem, DamagedFilesAreRefusedAndNothingIsApplied)
         const std::string strPath = folder / "case.vkd";
         c.make(strPath);
         CBackupItem item = SampleItem();
-        item.fileInfo.strLastTimeStamp = "untouched";
+        item.fileInfo.SetLastTimeStamp("untouched");
         const ErrorID nResult = LoadSettingsFile(strPath, item);
         if (c.nExpected != 0)
             EXPECT_EQ(c.nExpected, nResult);
         else
             EXPECT_NE(ERR_OK, nResult);
-        EXPECT_EQ("untouched", item.fileInfo.strLastTimeStamp);
+        EXPECT_EQ("untouched", item.fileInfo.GetLastTimeStamp());
         EXPECT_TRUE(SampleItem().props == item.props);
 
         CConfigExport config;
@@ -206,7 +211,7 @@ TEST(BackupItem, OlderVersionFileReadsItsFieldsOnly)
     EXPECT_EQ(1, nVersion);
     EXPECT_FALSE(read.props.schedule.bEnabled);                              // version 2
     EXPECT_EQ("{Year}-{Month}-{Day}", read.props.config.timeStamp.strTemplate);   // version 3
-    EXPECT_EQ("", read.fileInfo.strLastTimeStamp);
+    EXPECT_EQ("", read.fileInfo.GetLastTimeStamp());
     EXPECT_EQ(0x24, read.props.config.nOptions);
 }
 

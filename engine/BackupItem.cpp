@@ -1,30 +1,25 @@
-#include "model/BackupItem.h"
+#include "engine/BackupItem.h"
 
 #include "foundation/ConfigContainer.h"
 
 #include <cstring>
+#include <utility>
 
 CBackupItem::CBackupItem()
 {
     std::memset(&stLastRun, 0, sizeof(stLastRun));
 }
 
-ErrorID WriteBackupItem(ISerialStream64Out* pOut, int nVersion, const CStaticProperties& props,
-                        const CFileInfoRecord& fileInfo, const SYSTEMTIME& stLastRun)
+ErrorID WriteBackupItem(ISerialStream64Out* pOut, int nVersion, const CBackupItem& item)
 {
     if (nVersion <= 0)
         return ERR_OK;
-    ErrorID nResult = WriteStaticProperties(pOut, nVersion, props);
+    ErrorID nResult = WriteStaticProperties(pOut, nVersion, item.props);
     if (nResult == ERR_OK)
-        nResult = WriteFileInfoMap(pOut, nVersion, fileInfo.mapFiles, fileInfo.strLastTimeStamp);
+        nResult = WriteFileInfoMap(pOut, nVersion, item.fileInfo);
     if (nResult == ERR_OK)
-        nResult = WriteSystemTime(pOut, stLastRun);
+        nResult = WriteSystemTime(pOut, item.stLastRun);
     return nResult;
-}
-
-ErrorID WriteBackupItem(ISerialStream64Out* pOut, int nVersion, const CBackupItem& item)
-{
-    return WriteBackupItem(pOut, nVersion, item.props, item.fileInfo, item.stLastRun);
 }
 
 ErrorID ReadBackupItem(ISerialStream64In* pIn, int nVersion, CBackupItem& item)
@@ -33,7 +28,7 @@ ErrorID ReadBackupItem(ISerialStream64In* pIn, int nVersion, CBackupItem& item)
         return ERR_OK;
     ErrorID nResult = ReadStaticProperties(pIn, nVersion, item.props);
     if (nResult == ERR_OK)
-        nResult = ReadFileInfoMap(pIn, nVersion, item.fileInfo.mapFiles, item.fileInfo.strLastTimeStamp);
+        nResult = ReadFileInfoMap(pIn, nVersion, item.fileInfo);
     if (nResult == ERR_OK)
         nResult = ReadSystemTime(pIn, item.stLastRun);
     return nResult;
@@ -87,7 +82,7 @@ ErrorID LoadSettingsFile(const std::string& strPath, CBackupItem& item, int* pnV
     const ErrorID nResult = LoadConfigContainerFile(
         strPath, [&read](ISerialStream64In* p, int v) { return ReadBackupItem(p, v, read); }, pnVersion);
     if (nResult == ERR_OK)
-        item = read;
+        item = std::move(read);
     return nResult;
 }
 
@@ -97,6 +92,6 @@ ErrorID LoadConfigExportFile(const std::string& strPath, CConfigExport& config, 
     const ErrorID nResult = LoadConfigContainerFile(
         strPath, [&read](ISerialStream64In* p, int v) { return ReadConfigExport(p, v, read); }, pnVersion);
     if (nResult == ERR_OK)
-        config = read;
+        config = std::move(read);
     return nResult;
 }

@@ -1,24 +1,13 @@
 #pragma once
-// The persistent state of a backup set: its configuration, the record of backed-up files and
-// the last run. It is the content of the settings file and of the copy at every destination;
-// an exported configuration file adds the stored password.
+// The persistent state of a backup set: its configuration, the engine's record of backed-up
+// files and the last run. It is the content of the settings file and of the copy at every
+// destination; an exported configuration file adds the stored password. Only the engine keeps
+// and reads it, so it lives beside the record of files that it holds.
 
-#include "foundation/FileInfo.h"
+#include "engine/FileInfoManager.h"
 #include "model/StaticProperties.h"
 
 #include <string>
-
-// What the record of backed-up files stores: the entries by key and the last time-stamp folder.
-struct CFileInfoRecord
-{
-    bool operator==(const CFileInfoRecord& other) const
-    {
-        return mapFiles == other.mapFiles && strLastTimeStamp == other.strLastTimeStamp;
-    }
-
-    FileInfoMap mapFiles;
-    std::string strLastTimeStamp;   // empty when time-stamped folders are off
-};
 
 class CBackupItem
 {
@@ -26,7 +15,7 @@ public:
     CBackupItem();
 
     CStaticProperties props;
-    CFileInfoRecord fileInfo;
+    CFileInfoManager fileInfo;
     SYSTEMTIME stLastRun;   // all zero: never ran
 };
 
@@ -38,10 +27,7 @@ public:
     std::string strStoredPassword;
 };
 
-// Properties, file-info map, last run. The parts form serves an owner that keeps the record of
-// files in a class of its own.
-ErrorID WriteBackupItem(ISerialStream64Out* pOut, int nVersion, const CStaticProperties& props,
-                        const CFileInfoRecord& fileInfo, const SYSTEMTIME& stLastRun);
+// Properties, file-info map, last run.
 ErrorID WriteBackupItem(ISerialStream64Out* pOut, int nVersion, const CBackupItem& item);
 ErrorID ReadBackupItem(ISerialStream64In* pIn, int nVersion, CBackupItem& item);
 ErrorID WriteConfigExport(ISerialStream64Out* pOut, int nVersion, const CConfigExport& config);
