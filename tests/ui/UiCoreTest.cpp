@@ -423,3 +423,34 @@ TEST(UiCoreTest, DrawingIntoADibSectionSetsTheExpectedPixels)
     EXPECT_GT(nDark, 5);
     dc.SelectObject(pOld);
 }
+
+TEST(UiCoreTest, CenteringFollowsAVisibleOwnerAndStaysInsideTheWorkArea)
+{
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    ::GetMonitorInfoA(::MonitorFromPoint(POINT{ 0, 0 }, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const CRect area = monitor.rcWork;
+
+    struct Case { CRect owner; bool bOwnerVisible; CPoint expected; };
+    const Case cases[] = {
+        { CRect(100, 100, 500, 400), true, CPoint(200, 200) },                            // over the owner
+        { CRect(100, 100, 500, 400), false, CPoint(area.left + (area.Width() - 200) / 2,  // hidden owner:
+                                                   area.top + (area.Height() - 100) / 2) },  // the work area
+        { CRect(area.right - 50, area.bottom - 20, area.right + 50, area.bottom + 20), true,
+          CPoint(area.right - 200, area.bottom - 100) },                                  // kept inside
+    };
+    for (const Case& c : cases)
+    {
+        CWnd owner, window;
+        ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP, c.owner.left, c.owner.top, c.owner.Width(),
+                                   c.owner.Height(), nullptr, nullptr));
+        if (c.bOwnerVisible)
+            owner.ShowWindow(SW_SHOWNOACTIVATE);
+        ASSERT_TRUE(window.CreateEx(0, nullptr, "window", WS_POPUP, 0, 0, 200, 100, owner.m_hWnd, nullptr));
+        window.CenterWindow();
+        CRect placed;
+        window.GetWindowRect(&placed);
+        EXPECT_EQ(c.expected, placed.TopLeft()) << c.owner.left << "," << c.owner.top << " visible " << c.bOwnerVisible;
+        EXPECT_EQ(CSize(200, 100), placed.Size());
+    }
+}

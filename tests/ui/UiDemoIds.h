@@ -16,3 +16,11 @@
 #define ID_DEMO_ACTION          32001
 #define ID_DEMO_FLAG            32002
 #define ID_INDICATOR_FLAG       32003
+
+#define IDD_DEMO_PAGE_NAME      400
+#define IDD_DEMO_PAGE_ITEMS     401
+#define IDD_DEMO_PAGE_FINISH    402
+#define IDC_SET_NAME            1101
+#define IDC_ITEM_LIST           1102
+#define IDC_ITEM_TREE           1103
+#define IDC_SUMMARY             1104
