@@ -22,6 +22,7 @@ const DWORD CONNECT_RETRY_WAIT_MS = 1000;
 // How long a second copy looks for the running copy's window before it tries the mutex again.
 const DWORD HANDOVER_WAIT_MS = 2000;
 const int HANDOVER_ROUNDS = 5;
+const int FETCH_ATTEMPTS = 2;
 
 bool HasKnownOption(const std::string& strCmdLine)
 {
@@ -153,13 +154,21 @@ ErrorID CBackupApp::ConnectToEngine()
 bool CBackupApp::FetchConfiguration()
 {
     CEngineClient& client = GetEngineClient();
-    CStaticProperties props;
-    const ErrorID nResult = SendKernelRequest(client.m_channel, KernelCommand::GetProperties, true, props);
-    if (nResult == ERR_OK)
+    ErrorID nResult = ERR_OK;
+    // A request that was waiting when the connection was lost fails even when the user got the
+    // engine back: that case gets a second request.
+    for (int nAttempt = 0; nAttempt < FETCH_ATTEMPTS && !client.IsLeaving(); ++nAttempt)
     {
-        client.m_props = props;
-        return true;
+        CStaticProperties props;
+        nResult = SendKernelRequest(client.m_channel, KernelCommand::GetProperties, true, props);
+        if (nResult == ERR_OK)
+        {
+            client.m_props = props;
+            return true;
+        }
     }
+    if (client.IsLeaving())
+        return false;
     ShowError(std::string("Failed to read the backup set from the ") + GetProductName() + " engine.\n\nReason: " +
               GetErrorText(nResult));
     return false;

@@ -9,8 +9,11 @@
 namespace
 {
 
-void ReportFailure(const char* pszWhat, ErrorID nResult)
+void ReportFailure(CEngineClient& client, const char* pszWhat, ErrorID nResult)
 {
+    // An engine that shut down, or a lost connection the user gave up, was answered already.
+    if (client.IsLeaving())
+        return;
     const std::string strText = std::string(pszWhat) + "\n\nReason: " + GetErrorText(nResult);
     ::MessageBoxA(nullptr, strText.c_str(), GetProductName(), MB_OK | MB_ICONERROR);
 }
@@ -34,7 +37,7 @@ void ChangeSource(CEngineClient& client, const std::string& strValue, bool bIncl
     CStaticProperties props;
     if (SendKernelRequest(client.m_channel, KernelCommand::GetProperties, true, props) == ERR_OK)
         client.m_props = props;
-    ReportFailure(bInclude ? "The paths could not be added to the backup set." : "The paths could not be excluded from the backup set.",
+    ReportFailure(client, bInclude ? "The paths could not be added to the backup set." : "The paths could not be excluded from the backup set.",
                   nResult);
 }
 
@@ -68,13 +71,13 @@ bool ProcessCommandLineText(const char* pszCmdLine, CEngineClient& client)
     {
         const ErrorID nResult = SendKernelRequest(client.m_channel, KernelCommand::StartBackup, CBackupFilter(), bReply);
         if (nResult != ERR_OK)
-            ReportFailure("The backup could not be started.", nResult);
+            ReportFailure(client, "The backup could not be started.", nResult);
     }
     else if (args.HasOption(CommandLineOption::Stop))
     {
         const ErrorID nResult = SendKernelRequest(client.m_channel, KernelCommand::StopBackup, true, bReply);
         if (nResult != ERR_OK)
-            ReportFailure("The current operation could not be stopped.", nResult);
+            ReportFailure(client, "The current operation could not be stopped.", nResult);
     }
     return args.HasOption(CommandLineOption::Open);
 }

@@ -11,7 +11,7 @@ namespace
 const DWORD ENGINE_START_WAIT_MS = 500;
 } // namespace
 
-CEngineClient::CEngineClient() : m_hMainWindow(nullptr)
+CEngineClient::CEngineClient() : m_hMainWindow(nullptr), m_bLeaving(false)
 {
     m_channel.SetObserver(this);
 }
@@ -62,7 +62,10 @@ ErrorID CEngineClient::Request(int nCommand, const std::string& strPath, FileInf
 void CEngineClient::OnChannelClosed(bool bPeerClosed)
 {
     if (bPeerClosed || !WaitForReconnect())
+    {
+        m_bLeaving = true;
         CloseMainWindow();
+    }
 }
 
 void CEngineClient::CloseMainWindow()

@@ -31,6 +31,10 @@ public:
     // "Connection Closed" dialog, which closes the main window unless the engine comes back.
     void OnChannelClosed(bool bPeerClosed) override;
 
+    // True once the engine announced its closing or the user gave up a lost connection: the
+    // program is on its way out and reports no further failures.
+    bool IsLeaving() const { return m_bLeaving; }
+
     // The window that closes when the engine goes away; none until the main window exists.
     void SetMainWindow(HWND hWnd) { m_hMainWindow = hWnd; }
     // The engine program Connect starts; the program's folder and "vke.exe" unless a test says
@@ -51,6 +55,7 @@ private:
 
     HWND m_hMainWindow;
     std::string m_strEnginePath;
+    bool m_bLeaving;
 };
 
 CEngineClient& GetEngineClient();

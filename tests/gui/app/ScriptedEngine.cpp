@@ -9,9 +9,9 @@
 //                        block) and end
 //   close                close the channel while the client waits, and end
 //   die                  end at once, leaving no closing block
-// Every request is appended to "<script file>.log" as one line of hex; a client's leaving notice
+// A second engine of the same prefix ends at once with -1. Every request is appended to "<script file>.log" as one line of hex; a client's leaving notice
 // as the line "left". When the script has run out, further requests get the code 0x80004005 and
-// a client's leaving notice ends the engine.
+// a client's leaving notice ends the engine. It ends by itself after two minutes in any case.
 
 #include "foundation/BufferStream.h"
 #include "foundation/SharedMemChannel.h"
@@ -22,10 +22,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
 {
+
+const DWORD ENGINE_LIFETIME_MS = 120000;
 
 struct Step
 {
@@ -79,6 +82,11 @@ std::string OwnPath()
 
 int main(int argc, char** argv)
 {
+    // An engine left behind by a failed test must not answer the next test's program.
+    std::thread([] {
+        ::Sleep(ENGINE_LIFETIME_MS);
+        ::ExitProcess(8);
+    }).detach();
     const std::string strScript = argc > 1 ? argv[1] : OwnPath() + ".script";
     const std::string strLog = strScript + ".log";
     std::ifstream script(strScript);
@@ -102,6 +110,11 @@ int main(int argc, char** argv)
         if (!step.strVerb.empty() && step.strVerb != "prefix")
             steps.push_back(step);
     }
+
+    // Like the real engine, a second one started while one runs ends at once.
+    HANDLE hMutex = ::CreateMutexA(nullptr, TRUE, (strPrefix + "vke.exe").c_str());
+    if (hMutex == nullptr || ::GetLastError() == ERROR_ALREADY_EXISTS)
+        return -1;
 
     CSharedMemChannel channel;
     channel.SetObjectNamePrefix(strPrefix);

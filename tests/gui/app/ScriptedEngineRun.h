@@ -54,8 +54,11 @@ public:
     // Starts the engine program and waits until its channel can be opened.
     bool Start()
     {
-        WriteScript(ScriptPath());
-        if (!m_process.Start(ChannelTest::BinFolder() + "ScriptedEngine.exe", "\"" + ScriptPath() + "\""))
+        const std::string strScript = ActiveScriptPath();
+        WriteScript(strScript);
+        const std::string strProgram =
+            m_strInstalledScript.empty() ? ChannelTest::BinFolder() + "ScriptedEngine.exe" : m_folder / "vke.exe";
+        if (!m_process.Start(strProgram, "\"" + strScript + "\""))
             return false;
         return WaitUntilServing();
     }
@@ -80,7 +83,7 @@ public:
     std::vector<std::string> Log() const
     {
         std::vector<std::string> lines;
-        std::ifstream log((m_strInstalledScript.empty() ? ScriptPath() : m_strInstalledScript) + ".log");
+        std::ifstream log(ActiveScriptPath() + ".log");
         std::string strLine;
         while (std::getline(log, strLine))
             lines.push_back(strLine);
@@ -94,6 +97,7 @@ public:
 
 private:
     std::string ScriptPath() const { return m_folder / "engine.script"; }
+    std::string ActiveScriptPath() const { return m_strInstalledScript.empty() ? ScriptPath() : m_strInstalledScript; }
 
     void WriteScript(const std::string& strPath) const
     {

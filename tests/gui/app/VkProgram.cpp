@@ -1,0 +1,291 @@
+// The real "vk.exe" under wine against a scripted engine installed beside it as "vke.exe": the
+// start-up, the command line, a second copy, and the ways the engine can fail it. The program
+// only knows the channel's plain names and its own mutex, so these tests run one at a time.
+
+#include "ScriptedEngineRun.h"
+#include "model/StaticProperties.h"
+#include "tests/foundation/RecordBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+
+const DWORD WINDOW_TIMEOUT_MS = 30000;
+const DWORD END_TIMEOUT_MS = 30000;
+
+bool WaitFor(const std::function<bool()>& condition, DWORD dwTimeout = WINDOW_TIMEOUT_MS)
+{
+    for (const DWORD dwStart = ::GetTickCount(); !condition(); ::Sleep(20))
+        if (::GetTickCount() - dwStart >= dwTimeout)
+            return false;
+    return true;
+}
+
+// A visible dialog (message boxes included) of the process with this caption.
+HWND FindDialogOf(HANDLE hProcess, const char* pszCaption)
+{
+    struct Search
+    {
+        DWORD dwProcess;
+        const char* pszCaption;
+        HWND hFound;
+    } search = {::GetProcessId(hProcess), pszCaption, nullptr};
+    ::EnumWindows(
+        [](HWND hWnd, LPARAM lParam) -> BOOL {
+            Search* pSearch = reinterpret_cast<Search*>(lParam);
+            DWORD dwProcess = 0;
+            ::GetWindowThreadProcessId(hWnd, &dwProcess);
+            char szClass[64] = {0};
+            char szCaption[256] = {0};
+            ::GetClassNameA(hWnd, szClass, sizeof(szClass));
+            ::GetWindowTextA(hWnd, szCaption, sizeof(szCaption));
+            if (dwProcess == pSearch->dwProcess && ::IsWindowVisible(hWnd) && std::string(szClass) == "#32770" &&
+                std::string(szCaption) == pSearch->pszCaption)
+            {
+                pSearch->hFound = hWnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.hFound;
+}
+
+HWND WaitForDialog(HANDLE hProcess, const char* pszCaption)
+{
+    HWND hDialog = nullptr;
+    WaitFor([&] { return (hDialog = FindDialogOf(hProcess, pszCaption)) != nullptr; });
+    return hDialog;
+}
+
+// The message of a message box: its static texts joined.
+std::string MessageText(HWND hDialog)
+{
+    std::string strText;
+    for (HWND hChild = ::GetWindow(hDialog, GW_CHILD); hChild != nullptr; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
+    {
+        char szClass[32] = {0};
+        ::GetClassNameA(hChild, szClass, sizeof(szClass));
+        const int nLength = ::GetWindowTextLengthA(hChild);
+        std::string strChild(nLength + 1, '\0');
+        ::GetWindowTextA(hChild, &strChild[0], nLength + 1);
+        strChild.resize(nLength);
+        if (_stricmp(szClass, "Static") == 0 && !strChild.empty())
+            strText += strChild;
+    }
+    return strText;
+}
+
+void PressButton(HWND hDialog, int nId)
+{
+    ::PostMessageA(hDialog, WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED), (LPARAM)::GetDlgItem(hDialog, nId));
+}
+
+std::string Hex(const std::string& strBytes)
+{
+    return ToHexText(strBytes);
+}
+
+std::string FromHex(const std::string& strHex)
+{
+    std::string strBytes;
+    for (size_t i = 0; i + 1 < strHex.size(); i += 2)
+        strBytes += (char)std::stoi(strHex.substr(i, 2), nullptr, 16);
+    return strBytes;
+}
+
+CStaticProperties SampleSet()
+{
+    CStaticProperties props;
+    props.host.strFolder = "D:\\Backups";
+    return props;
+}
+
+std::string PropertiesBytes(const CStaticProperties& props)
+{
+    CBufferStream stream;
+    WriteStaticProperties(&stream, 3, props);
+    return StreamBytes(stream);
+}
+
+const std::string GET_PROPERTIES = Hex(CByteBuilder().Int(3).Bool(true));
+const std::string START_BACKUP_WHOLE_SET = Hex(CByteBuilder().Int(4).Int(0).Int(0).Bool(true).Int(0));
+const std::string STOP_BACKUP = Hex(CByteBuilder().Int(5).Bool(true));
+const std::string TRUE_REPLY = CByteBuilder().Bool(true);
+
+class VkProgram : public ::testing::Test
+{
+protected:
+    VkProgram() : m_engine("") {}
+
+    // Places vk.exe and the scripted engine in a folder of their own.
+    void Install() { m_strFolder = m_engine.Install("vk.exe"); }
+
+    bool Run(ChannelTest::CChildProcess& vk, const std::string& strArguments)
+    {
+        return vk.Start(m_strFolder + "vk.exe", strArguments, m_strFolder);
+    }
+
+    // The engine's log once the engine has ended (it ends when the user's program leaves and
+    // its script is done).
+    std::vector<std::string> EngineLogAtEnd()
+    {
+        WaitFor([&] { const auto log = m_engine.Log(); return !log.empty() && log.back() == "left"; }, END_TIMEOUT_MS);
+        return m_engine.Log();
+    }
+
+    CScriptedEngine m_engine;
+    std::string m_strFolder;
+};
+
+using Log = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(VkProgram, StartsTheEngineFetchesTheSetAndStartsABackupWithoutAWindow)
+{
+    m_engine.Reply(PropertiesBytes(SampleSet()));
+    m_engine.Reply(TRUE_REPLY);
+    Install();
+    ChannelTest::CChildProcess vk;
+    ASSERT_TRUE(Run(vk, "/backup"));
+    EXPECT_EQ(0u, vk.Wait(END_TIMEOUT_MS));
+    EXPECT_EQ((Log{GET_PROPERTIES, START_BACKUP_WHOLE_SET, "left"}), EngineLogAtEnd());
+}
+
+TEST_F(VkProgram, JoinsARunningEngineAndStops)
+{
+    m_engine.Reply(PropertiesBytes(SampleSet()));
+    m_engine.Reply(TRUE_REPLY);
+    Install();
+    ASSERT_TRUE(m_engine.Start());
+    ChannelTest::CChildProcess vk;
+    ASSERT_TRUE(Run(vk, "-STOP"));
+    EXPECT_EQ(0u, vk.Wait(END_TIMEOUT_MS));
+    EXPECT_EQ((Log{GET_PROPERTIES, STOP_BACKUP, "left"}), EngineLogAtEnd());
+}
+
+TEST_F(VkProgram, IncludeAddsQuotedPathsToTheSetAndSendsItWhole)
+{
+    // Roots must exist; one is a folder named like an option, one has a blank in its name.
+    CTestTempFolder data("vkinclude");
+    const std::string strBackup = data / "My Files\\Backup";
+    const std::string strPhotos = data / "Photos 2026";
+    ::CreateDirectoryA((data / "My Files").c_str(), nullptr);
+    ::CreateDirectoryA(strBackup.c_str(), nullptr);
+    ::CreateDirectoryA(strPhotos.c_str(), nullptr);
+    ::CreateDirectoryA((data / "Existing").c_str(), nullptr);
+    CStaticProperties set = SampleSet();
+    ASSERT_EQ(ERR_OK, set.source.AddRoot(data / "Existing", true));
+    m_engine.Reply(PropertiesBytes(set));
+    m_engine.Reply(TRUE_REPLY);
+    Install();
+    ChannelTest::CChildProcess vk;
+    ASSERT_TRUE(Run(vk, "\\include \"" + strBackup + "\" \"" + strPhotos + "\" "));
+    EXPECT_EQ(0u, vk.Wait(END_TIMEOUT_MS));
+    const Log log = EngineLogAtEnd();
+    ASSERT_EQ(3u, log.size());
+    const std::string strRequest = FromHex(log[1]);
+    ASSERT_EQ(Hex(CByteBuilder().Int(1)), Hex(strRequest.substr(0, 4)));
+    CBufferStream stream;
+    FillStream(stream, strRequest.substr(4));
+    CStaticProperties sent;
+    ASSERT_EQ(ERR_OK, ReadStaticProperties(&stream, 3, sent));
+    EXPECT_EQ(SampleSet().host, sent.host);
+    std::vector<std::string> roots;
+    for (const SourceInfo& root : sent.source.m_lstRoots)
+        roots.push_back(root.strPath);
+    // Folder roots keep the user's spelling and end with "\".
+    EXPECT_EQ((std::vector<std::string>{data / "Existing\\", strBackup + "\\", strPhotos + "\\"}), roots);
+}
+
+TEST_F(VkProgram, HelpShowsTheOptionsAndSendsNoRequest)
+{
+    m_engine.Reply(PropertiesBytes(SampleSet()));
+    Install();
+    ChannelTest::CChildProcess vk;
+    ASSERT_TRUE(Run(vk, "/? /backup"));
+    HWND hHelp = WaitForDialog(vk.Process(), "HELP");
+    ASSERT_NE(nullptr, hHelp);
+    const std::string strText = MessageText(hHelp);
+    EXPECT_NE(std::string::npos, strText.find("Command Line Options:")) << strText;
+    EXPECT_NE(std::string::npos, strText.find("/INCLUDE - <path> Includes provided path into backup set.")) << strText;
+    PressButton(hHelp, IDOK);
+    EXPECT_EQ(0u, vk.Wait(END_TIMEOUT_MS));
+    EXPECT_EQ((Log{GET_PROPERTIES, "left"}), EngineLogAtEnd());
+}
+
+TEST_F(VkProgram, WithoutAnEngineProgramTheFailureIsShownWithItsCode)
+{
+    // vk.exe alone in its folder: every attempt to start the engine fails.
+    CTestTempFolder folder("vkalone");
+    ASSERT_TRUE(::CopyFileA((ChannelTest::BinFolder() + "vk.exe").c_str(), (folder / "vk.exe").c_str(), FALSE));
+    ChannelTest::CChildProcess vk;
+    ASSERT_TRUE(vk.Start(folder / "vk.exe", "/backup", folder.Path()));
+    HWND hMessage = WaitForDialog(vk.Process(), "Vaultkeep");
+    ASSERT_NE(nullptr, hMessage);
+    const std::string strText = MessageText(hMessage);
+    EXPECT_EQ(0u, strText.find("Failed to initialize communication with Vaultkeep engine.")) << strText;
+    EXPECT_NE(std::string::npos, strText.find("Reason: ")) << strText;
+    EXPECT_NE(std::string::npos, strText.find("(80070002h)")) << strText;
+    PressButton(hMessage, IDOK);
+    EXPECT_EQ(0u, vk.Wait(END_TIMEOUT_MS));
+}
+
+TEST_F(VkProgram, AnUnreadableSetEndsTheStartUpBeforeTheCommandLineChangesIt)
+{
+    // An empty working copy sent back with the included path would replace the engine's set.
+    m_engine.Control(0x80004005);
+    m_engine.Control(0x80004005);
+    Install();
+    ChannelTest::CChildProcess vk;
+    ASSERT_TRUE(Run(vk, "/include C:\\New"));
+    HWND hMessage = WaitForDialog(vk.Process(), "Vaultkeep");
+    ASSERT_NE(nullptr, hMessage);
+    EXPECT_NE(std::string::npos, MessageText(hMessage).find("(80004005h)"));
+    PressButton(hMessage, IDOK);
+    EXPECT_EQ(0u, vk.Wait(END_TIMEOUT_MS));
+    EXPECT_EQ((Log{GET_PROPERTIES, GET_PROPERTIES, "left"}), EngineLogAtEnd());
+}
+
+TEST_F(VkProgram, AFailedCommandLineRequestIsReported)
+{
+    m_engine.Reply(PropertiesBytes(SampleSet()));
+    m_engine.Control(0x80040007);   // a backup runs already
+    Install();
+    ChannelTest::CChildProcess vk;
+    ASSERT_TRUE(Run(vk, "/backup"));
+    HWND hMessage = WaitForDialog(vk.Process(), "Vaultkeep");
+    ASSERT_NE(nullptr, hMessage);
+    EXPECT_NE(std::string::npos, MessageText(hMessage).find("(80040007h)"));
+    PressButton(hMessage, IDOK);
+    EXPECT_EQ(0u, vk.Wait(END_TIMEOUT_MS));
+}
+
+TEST_F(VkProgram, ASecondCopyHandsItsCommandLineToTheRunningOne)
+{
+    m_engine.Reply(PropertiesBytes(SampleSet()));
+    m_engine.Reply(TRUE_REPLY);
+    Install();
+    ChannelTest::CChildProcess first;
+    ASSERT_TRUE(Run(first, "/help"));
+    HWND hHelp = WaitForDialog(first.Process(), "HELP");
+    ASSERT_NE(nullptr, hHelp);
+
+    // A second copy without options ends at once and touches nothing.
+    ChannelTest::CChildProcess idle;
+    ASSERT_TRUE(Run(idle, ""));
+    EXPECT_EQ(0u, idle.Wait(END_TIMEOUT_MS));
+    // One with a command line hands it over and ends; the running copy obeys it.
+    ChannelTest::CChildProcess second;
+    ASSERT_TRUE(Run(second, "/backup"));
+    EXPECT_EQ(0u, second.Wait(END_TIMEOUT_MS));
+    EXPECT_EQ((Log{GET_PROPERTIES}), m_engine.Log());
+
+    PressButton(hHelp, IDOK);
+    EXPECT_EQ(0u, first.Wait(END_TIMEOUT_MS));
+    EXPECT_EQ((Log{GET_PROPERTIES, START_BACKUP_WHOLE_SET, "left"}), EngineLogAtEnd());
+}
