@@ -34,11 +34,11 @@ bool HasKnownOption(const std::string& strCmdLine)
 
 void ShowError(const std::string& strText)
 {
-    ::MessageBoxA(nullptr, strText.c_str(), GetProductName(), MB_OK | MB_ICONERROR);
+    GetApp()->MsgBox(strText.c_str(), MB_OK | MB_ICONERROR);
 }
 } // namespace
 
-CBackupApp::CBackupApp() : m_bSecondInstance(false)
+CBackupApp::CBackupApp() : CWinApp(nullptr), m_bSecondInstance(false)
 {
     HANDLE hMutex = ::OpenMutexA(MUTEX_ALL_ACCESS, FALSE, GetGuiFileName());
     if (hMutex != nullptr || ::GetLastError() == ERROR_ACCESS_DENIED)
@@ -57,12 +57,11 @@ CBackupApp::~CBackupApp()
     m_hMutex.Close();
 }
 
-BOOL CBackupApp::InitInstance(const char* pszCmdLine)
+BOOL CBackupApp::InitInstance()
 {
     RegisterTracedThread();
     TRACED_OPERATION("BOOL CBackupApp::InitInstance()");
     ::CoInitialize(nullptr);
-    m_strCmdLine = pszCmdLine != nullptr ? pszCmdLine : "";
     if (m_bSecondInstance && HandOverToRunningCopy())
         return FALSE;
     // Other copies started from now on hand their command lines to this one.
@@ -101,28 +100,28 @@ int CBackupApp::ExitInstance()
     // Nobody can hand a line to a copy that is leaving: a second copy then takes over.
     m_receiver.Destroy();
     ::CoUninitialize();
-    return 0;
+    return CWinApp::ExitInstance();
 }
 
 BOOL CBackupApp::ProcessCommandLine()
 {
-    return ProcessCommandLineText(m_strCmdLine.c_str(), GetEngineClient()) ? TRUE : FALSE;
+    return ProcessCommandLineText(m_lpCmdLine, GetEngineClient()) ? TRUE : FALSE;
 }
 
 bool CBackupApp::HandOverToRunningCopy()
 {
     // Without an option there is nothing to hand over: the copy ends as before.
-    if (!HasKnownOption(m_strCmdLine))
+    if (!HasKnownOption(m_lpCmdLine))
         return true;
     for (int i = 0; i < HANDOVER_ROUNDS; ++i)
     {
-        if (HandOverCommandLine(m_strCmdLine, HANDOVER_WAIT_MS))
+        if (HandOverCommandLine(m_lpCmdLine, HANDOVER_WAIT_MS))
             return true;
         // The running copy may have ended meanwhile: then this one takes its place.
         if (TakeOverMutex())
             return false;
     }
-    ShowError(std::string(GetProductName()) + " is running and did not take the command line:\n\n" + m_strCmdLine);
+    ShowError(std::string(GetProductName()) + " is running and did not take the command line:\n\n" + m_lpCmdLine);
     return true;
 }
 

@@ -5,23 +5,24 @@
 #include "foundation/AutoHandle.h"
 #include "foundation/ErrorID.h"
 #include "gui/app/CommandLineHandOver.h"
+#include "ui/WinApp.h"
 
 #include <windows.h>
 
 #include <string>
 
-class CBackupApp
+class CBackupApp : public CWinApp
 {
 public:
     // Takes the single-instance mutex "vk.exe", or notes that another copy holds it.
     CBackupApp();
-    ~CBackupApp();
+    ~CBackupApp() override;
     CBackupApp(const CBackupApp&) = delete;
     CBackupApp& operator=(const CBackupApp&) = delete;
 
     // The start-up sequence. FALSE: the program ends (ExitInstance still runs).
-    BOOL InitInstance(const char* pszCmdLine);
-    int ExitInstance();
+    BOOL InitInstance() override;
+    int ExitInstance() override;
 
     // Obeys the command line; TRUE when the main window is to open.
     BOOL ProcessCommandLine();
@@ -41,6 +42,5 @@ private:
 
     CAutoHandle m_hMutex;
     bool m_bSecondInstance;
-    std::string m_strCmdLine;
     CCommandLineReceiver m_receiver;
 };

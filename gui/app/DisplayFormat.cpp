@@ -58,6 +58,13 @@ std::string FormatOleDateTime(DATE dt, LCID lcid)
     return strText;
 }
 
+std::string FormatOleDateTime(const COleDateTime& dt, LCID lcid)
+{
+    if (dt.GetStatus() != COleDateTime::valid)
+        return dt.GetStatus() == COleDateTime::null ? std::string() : INVALID_DATE_TEXT;
+    return FormatOleDateTime(dt.m_dt, lcid);
+}
+
 std::string FormatSystemTime(const SYSTEMTIME& st, LCID lcid)
 {
     static const SYSTEMTIME s_zero = {};

@@ -3,6 +3,7 @@
 // user's default locale unless a locale is named.
 
 #include "foundation/WinFileTime.h"
+#include "ui/OleDateTime.h"
 
 #include <windows.h>
 #include <oaidl.h>
@@ -13,6 +14,7 @@
 // The date and time in the locale's short format; a date without a time of day shows the date
 // alone, a time on the zero day the time alone. "Invalid date" for a value that is none.
 std::string FormatOleDateTime(DATE dt, LCID lcid = LANG_USER_DEFAULT);
+std::string FormatOleDateTime(const COleDateTime& dt, LCID lcid = LANG_USER_DEFAULT);
 // "" for a time of all zeros; otherwise the value taken as a local date and time.
 std::string FormatSystemTime(const SYSTEMTIME& st, LCID lcid = LANG_USER_DEFAULT);
 // "" for the zero time in either form; otherwise the local date and time.

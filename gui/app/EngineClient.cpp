@@ -3,7 +3,10 @@
 #include "foundation/AppPaths.h"
 #include "foundation/AutoHandle.h"
 #include "foundation/Tracer.h"
+#include "gui/app/ConnectionClosedDlg.h"
 #include "gui/app/ModuleFolder.h"
+#include "ui/WinApp.h"
+#include "ui/Wnd.h"
 
 namespace
 {
@@ -70,14 +73,15 @@ void CEngineClient::OnChannelClosed(bool bPeerClosed)
 
 void CEngineClient::CloseMainWindow()
 {
-    if (m_hMainWindow != nullptr && ::IsWindow(m_hMainWindow))
-        ::PostMessageA(m_hMainWindow, WM_CLOSE, 0, 0);
+    HWND hWnd = m_hMainWindow != nullptr ? m_hMainWindow : CWnd::SafeHwnd(GetMainWnd());
+    if (hWnd != nullptr && ::IsWindow(hWnd))
+        ::PostMessageA(hWnd, WM_CLOSE, 0, 0);
 }
 
 bool CEngineClient::WaitForReconnect()
 {
-    // Without the dialog nobody can ask for a retry: the connection stays lost.
-    return false;
+    CConnectionClosedDlg dlg(m_channel);
+    return dlg.DoModal() == IDOK;
 }
 
 CEngineClient& GetEngineClient()

@@ -35,7 +35,8 @@ public:
     // program is on its way out and reports no further failures.
     bool IsLeaving() const { return m_bLeaving; }
 
-    // The window that closes when the engine goes away; none until the main window exists.
+    // The window that closes when the engine goes away; the application's main window unless
+    // one is named here.
     void SetMainWindow(HWND hWnd) { m_hMainWindow = hWnd; }
     // The engine program Connect starts; the program's folder and "vke.exe" unless a test says
     // otherwise.

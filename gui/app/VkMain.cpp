@@ -11,17 +11,8 @@ const bool g_bCrashFilter = InstallCrashFilter();
 CBackupApp g_app;
 } // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCmdLine, int)
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR pszCmdLine, int nCmdShow)
 {
     (void)g_bCrashFilter;
-    if (g_app.InitInstance(pszCmdLine))
-    {
-        MSG msg;
-        while (::GetMessageA(&msg, nullptr, 0, 0) > 0)
-        {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
-    }
-    return g_app.ExitInstance();
+    return RunWinApp(hInstance, pszCmdLine, nCmdShow);
 }

@@ -289,3 +289,37 @@ TEST_F(VkProgram, ASecondCopyHandsItsCommandLineToTheRunningOne)
     EXPECT_EQ(0u, first.Wait(END_TIMEOUT_MS));
     EXPECT_EQ((Log{GET_PROPERTIES, START_BACKUP_WHOLE_SET, "left"}), EngineLogAtEnd());
 }
+
+TEST_F(VkProgram, AnEngineLostWhileVkWaitsIsAwaitedInConnectionClosed)
+{
+    m_engine.Die();
+    Install();
+    ChannelTest::CChildProcess vk;
+    ASSERT_TRUE(Run(vk, "/backup"));
+    // The reply never comes: after the wait "Connection Closed" asks for a running engine.
+    HWND hClosed = WaitForDialog(vk.Process(), "Connection Closed");
+    ASSERT_NE(nullptr, hClosed);
+    EXPECT_NE(std::string::npos, MessageText(hClosed).find("Connection with backup engine was closed by peer."));
+
+    // An engine started by hand is found within a second; start-up then goes on.
+    CScriptedEngine restarted("");
+    restarted.Reply(PropertiesBytes(SampleSet()));
+    restarted.Reply(TRUE_REPLY);
+    ASSERT_TRUE(restarted.Start());
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hClosed); }));
+    EXPECT_EQ(0u, vk.Wait(END_TIMEOUT_MS));
+    WaitFor([&] { const auto log = restarted.Log(); return !log.empty() && log.back() == "left"; }, END_TIMEOUT_MS);
+    EXPECT_EQ((Log{GET_PROPERTIES, START_BACKUP_WHOLE_SET, "left"}), restarted.Log());
+}
+
+TEST_F(VkProgram, ClosingConnectionClosedEndsVkWithoutFurtherMessages)
+{
+    m_engine.Die();
+    Install();
+    ChannelTest::CChildProcess vk;
+    ASSERT_TRUE(Run(vk, "/backup"));
+    HWND hClosed = WaitForDialog(vk.Process(), "Connection Closed");
+    ASSERT_NE(nullptr, hClosed);
+    PressButton(hClosed, IDCANCEL);
+    EXPECT_EQ(0u, vk.Wait(END_TIMEOUT_MS));
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The status poller's hidden dialog: its timer polls the engine every 500 ms and its controls
+// hold the texts of the last answer. The main view creates it once and never shows it; every
+// window reads the last status from it.
+
+#include "gui/app/OperationStatusPoller.h"
+#include "ui/Dialog.h"
+#include "ui/Gdi.h"
+
+class COperationStatusDlg : public CDialog
+{
+public:
+    explicit COperationStatusDlg(CWnd* pParent = nullptr);
+
+    // Keeps both, polls once at once, then every 500 ms.
+    void StartPolling(CEngineClient* pClient, IStatusListener* pListener);
+    void PollStatus();
+
+    const COperationStatus& GetStatus() const { return m_poller.GetStatus(); }
+    const COperationStatusPoller& GetPoller() const { return m_poller; }
+
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnTimer(UINT_PTR nIDEvent);
+    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    void OnSize(UINT nType, int cx, int cy);
+
+private:
+    CBrush m_whiteBrush;
+    COperationStatusPoller m_poller;
+};
