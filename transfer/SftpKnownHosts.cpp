@@ -241,10 +241,18 @@ CSftpKnownHosts::Verdict CSftpKnownHosts::Check(LIBSSH2_SESSION* pSession, const
 bool CSftpKnownHosts::Append(const std::string& strLine)
 {
     CFileHandle file;
-    if (file.Create(m_strFile.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    if (file.Create(m_strFile.c_str(), FILE_APPEND_DATA | GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr) != 0)
         return false;
+    // A store whose last line has no line end (edited by hand) would have the record glued to
+    // that line, damaging both.
+    std::string strText = strLine;
+    char cLast = '\n';
+    DWORD nRead = 0;
+    if (::SetFilePointer(file.GetHandle(), -1, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+        ::ReadFile(file.GetHandle(), &cLast, 1, &nRead, nullptr) && nRead == 1 && cLast != '\n')
+        strText.insert(0, 1, '\n');
     DWORD nWritten = 0;
-    return ::WriteFile(file.GetHandle(), strLine.data(), (DWORD)strLine.size(), &nWritten, nullptr) &&
-           nWritten == strLine.size();
+    return ::WriteFile(file.GetHandle(), strText.data(), (DWORD)strText.size(), &nWritten, nullptr) &&
+           nWritten == strText.size();
 }

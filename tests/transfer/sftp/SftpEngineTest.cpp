@@ -279,6 +279,18 @@ TEST_F(SftpEngineTest, AcceptsOnlyAKeyThatMatchesARecordOfTheHostWhateverItsType
         // Neither an accepted nor a refused key is recorded beside the existing records.
         EXPECT_EQ(c.strStore, sshd::ReadLocalFile(strStore));
     }
+
+    // A store whose last line has no line end: the new record goes on a line of its own.
+    const std::string strOtherHost = "[127.0.0.1]:1 " + HostKey("hostkeys", "ed25519");
+    ASSERT_TRUE(sshd::WriteLocalFile(strStore, strOtherHost));
+    for (const char* szVerdict : {"is now recorded", "verified"})
+    {
+        CConnection connection;
+        EXPECT_EQ(S_OK, connection.Connect(sshd::Port(), PasswordLogin())) << connection.LastText();
+        EXPECT_NE(std::string::npos, connection.LastText().find(szVerdict)) << connection.LastText();
+    }
+    const std::string strRecords = sshd::ReadLocalFile(strStore);
+    EXPECT_EQ(0u, strRecords.find(strOtherHost + "\n" + strName + " ")) << strRecords;
     CSftpKnownHosts::SetDefaultFile(s_strKnownHosts);
     DeleteFileA(strStore.c_str());
 }
