@@ -7,20 +7,6 @@
 
 namespace
 {
-// Brings other into this value's form (local or UTC) and tells whether this one is later.
-bool IsLater(const WinFileTime& value, const WinFileTime& other)
-{
-    FILETIME converted = other.time;
-    if (value.bLocal != other.bLocal)
-    {
-        BOOL bConverted = value.bLocal ? ::FileTimeToLocalFileTime(&other.time, &converted)
-                                       : ::LocalFileTimeToFileTime(&other.time, &converted);
-        if (!bConverted)
-            return false;
-    }
-    return ::CompareFileTime(&value.time, &converted) > 0;
-}
-
 // The name a root takes at the destination, as a destination folder compares names.
 std::string NameKey(const std::string& strName)
 {
@@ -378,7 +364,8 @@ bool CBackupPlanner::FileChanged(const SourceInfo& info)
         return true;
     }
     FILETIME ftWrite;
-    if (::GetFileTime(file, nullptr, nullptr, &ftWrite) && IsLater(WinFileTime(ftWrite, true), pRecord->ftFile))
+    if (::GetFileTime(file, nullptr, nullptr, &ftWrite) &&
+        WinFileTime(ftWrite, true).Compare(pRecord->ftFile, WinFileTime::GREATER))
     {
         pRecord->nState = FILE_STATE_MODIFIED;
         return true;
