@@ -18,7 +18,8 @@ const CommandText g_commands[] = {
     {"LIST", false, true}, {"STOR", true, false}, {"RETR", true, false}, {"QUIT", false, false},
     {"PWD", false, false}, {"CWD", true, false}, {"MDTM", true, false}, {"MKD", true, false},
     {"RMD", true, false}, {"DELE", true, false}, {"PROT", true, false}, {"AUTH", true, false},
-    {"SIZE", true, false}, {"TYPE", true, false}, {"PBSZ", true, false},
+    {"SIZE", true, false}, {"TYPE", true, false}, {"PBSZ", true, false}, {"RNFR", true, false},
+    {"RNTO", true, false},
 };
 }
 

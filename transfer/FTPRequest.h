@@ -14,7 +14,7 @@ public:
     {
         REQ_USER = 0, REQ_PASS, REQ_PASV, REQ_PORT, REQ_LIST, REQ_STOR, REQ_RETR, REQ_QUIT,
         REQ_PWD, REQ_CWD, REQ_MDTM, REQ_MKD, REQ_RMD, REQ_DELE, REQ_PROT, REQ_AUTH, REQ_SIZE,
-        REQ_TYPE, REQ_PBSZ,
+        REQ_TYPE, REQ_PBSZ, REQ_RNFR, REQ_RNTO,
     };
 
     // Longest command line, line end included.

@@ -234,6 +234,16 @@ ErrorID CFTPSession::LogIn()
     return ERR_OK;
 }
 
+ErrorID CFTPSession::ReconnectInFolder()
+{
+    // A repeated command may depend on the folder (a LIST without argument).
+    const std::string strFolder = m_strCurrentFolder;
+    ErrorID nResult = Reconnect();
+    if (nResult == ERR_OK && !strFolder.empty() && strFolder != m_strCurrentFolder)
+        nResult = ChangeDirectory(strFolder.c_str());
+    return nResult;
+}
+
 ErrorID CFTPSession::RestoreConnection()
 {
     TRACED_OPERATION("ErrorID CFTPSession::RestoreConnection()");
@@ -285,6 +295,12 @@ ErrorID CFTPSession::ChangeDirectory(LPCTSTR szFolder)
     ErrorID nResult = SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_CWD, szFolder), response);
     if (nResult != ERR_OK)
         return nResult;
+    // After an absolute path the folder is known without asking (a round trip per upload).
+    if (szFolder && szFolder[0] == '/')
+    {
+        m_strCurrentFolder = AppendPathSeparator(szFolder, '/');
+        return ERR_OK;
+    }
     std::string strScratch;
     return GetCurrentDirectory(strScratch, true);
 }

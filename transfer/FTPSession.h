@@ -87,6 +87,9 @@ public:
     ErrorID GetSize(LPCTSTR szPath, Stream64::Size& size);
     ErrorID GetFileInfo(const std::string& szRemoteFile, CFTPListing::FileInfo& info);
 
+    // The name an upload has until it is complete, beside its target.
+    static std::string PartialUploadName(const std::string& strTarget);
+
     bool IsPassive() const { return m_bPassive; }
     void SetPassive(bool bPassive) { m_bPassive = bPassive; }
 
@@ -103,6 +106,11 @@ private:
     // Connect without forgetting a Close from the user: reconnecting after it would undo the
     // cancel that it means.
     ErrorID Reconnect();
+    // Reconnect and return to the current folder, which a repeated command may depend on.
+    ErrorID ReconnectInFolder();
+    ErrorID Rename(const std::string& strFrom, const std::string& strTo);
+    // Rename over an existing file; where the server refuses that, the old copy is deleted first.
+    ErrorID RenameOver(const std::string& strFrom, const std::string& strTo);
     // QUIT and the end of the control connection, without marking the session as closed.
     ErrorID Disconnect();
     // A failure that is retried, and why, for the log: the retry itself must not be silent.

@@ -109,7 +109,7 @@ ErrorID CFTPSession::ProcessTransferRequest(IProgressHandler* pHandler, const CF
     if (m_bDataMoved && !RewindStreams(marks, pStreamIn, pStreamOut))
         return nResult;
     LogRetry("The transfer failed in both modes; logging in again to repeat it.", nResult);
-    ErrorID nConnect = Reconnect();
+    ErrorID nConnect = ReconnectInFolder();
     if (nConnect != ERR_OK)
         return nConnect;
     m_bDataMoved = false;
@@ -145,7 +145,7 @@ ErrorID CFTPSession::ProcessTransferRequestImpl(IProgressHandler* pHandler, cons
         if (nAttempt == 0 && !IsConnected())
         {
             // The control connection was given up while settling: the other mode needs a new one.
-            ErrorID nConnect = Reconnect();
+            ErrorID nConnect = ReconnectInFolder();
             if (nConnect != ERR_OK)
                 return nConnect;
         }
@@ -201,8 +201,9 @@ ErrorID CFTPSession::ProcessTransferRequestImplPasv(IProgressHandler* pHandler, 
                                                     ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut)
 {
     TRACED_OPERATION("ErrorID CFTPSession::ProcessTransferRequestImplPasv( IProgressHandler* pHandler, const CFTPRequest& request, ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut )");
+    // Only the user's Close is a cancel; a connection that was lost is made again.
     if (!IsConnected())
-        return ERR_CANCELLED;
+        return m_bClosed ? ERR_CANCELLED : ERR_NOT_OPEN;
     CBaseSocketPtr pControl = GetControl();
     CBaseSocketPtr pData = MakeDataSocket(true);
     CFTPResponse response;
@@ -226,6 +227,8 @@ ErrorID CFTPSession::ProcessTransferRequestImplPasv(IProgressHandler* pHandler, 
         pControl = GetControl();
         DWORD dwServer = pControl ? pControl->get_peer_ip() : 0;
         nResult = pData->connect(dwServer, (UINT)nPort);
+        if (nResult != ERR_OK)
+            LogRetry("The data connection to the server failed or was refused.", nResult);
     }
     if (nResult == ERR_OK)
     {
@@ -251,8 +254,9 @@ ErrorID CFTPSession::ProcessTransferRequestImplPort(IProgressHandler* pHandler, 
                                                     ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut)
 {
     TRACED_OPERATION("ErrorID CFTPSession::ProcessTransferRequestImplPort( IProgressHandler* pHandler, const CFTPRequest& request, ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut )");
+    // Only the user's Close is a cancel; a connection that was lost is made again.
     if (!IsConnected())
-        return ERR_CANCELLED;
+        return m_bClosed ? ERR_CANCELLED : ERR_NOT_OPEN;
     CBaseSocketPtr pControl = GetControl();
     // The listener starts no TLS by itself: the caller is checked before any handshake.
     CBaseSocketPtr pListen = MakeDataSocket(false);
@@ -292,8 +296,12 @@ ErrorID CFTPSession::ProcessTransferRequestImplPort(IProgressHandler* pHandler, 
     if (nResult == ERR_OK)
         nResult = pData->create();
     if (nResult == ERR_OK)
+    {
         nResult = AcceptDataConnection(static_cast<CBufferSocket*>(pListen.get()),
                                        static_cast<CBufferSocket*>(pData.get()));
+        if (nResult != ERR_OK)
+            LogRetry("The data connection from the server failed or was refused.", nResult);
+    }
     ErrorID nClose = pListen->close();
     if (nResult == ERR_OK)
         nResult = nClose;
@@ -468,11 +476,50 @@ ErrorID CFTPSession::Upload(IProgressHandler* pHandler, LPCTSTR szFileName, ISer
     ErrorID nResult = CreatePath(strFolder.c_str());
     if (nResult != ERR_OK)
         return nResult;
+    // The file goes up under a name of its own beside the target and replaces it only when
+    // complete: a failed or cut upload must never destroy the previous good copy.
+    const std::string strTarget = szFileName;
+    const std::string strPartial = PartialUploadName(strTarget);
     CFTPRequest request;
-    nResult = request.Create(CFTPRequest::REQ_STOR, szFileName);
+    nResult = request.Create(CFTPRequest::REQ_STOR, strPartial.c_str());
     if (nResult != ERR_OK)
         return nResult;
-    return ProcessTransferRequest(pHandler, request, nullptr, pStream);
+    nResult = ProcessTransferRequest(pHandler, request, nullptr, pStream);
+    if (nResult == ERR_OK)
+        nResult = RenameOver(strPartial, strTarget);
+    if (nResult != ERR_OK && nResult != ERR_CANCELLED && IsConnected())
+    {
+        CFTPResponse response;
+        SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_DELE, strPartial.c_str()), response);
+    }
+    return nResult;
+}
+
+std::string CFTPSession::PartialUploadName(const std::string& strTarget)
+{
+    return strTarget + ".vkpart";
+}
+
+ErrorID CFTPSession::Rename(const std::string& strFrom, const std::string& strTo)
+{
+    CFTPResponse response;
+    ErrorID nResult = SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_RNFR, strFrom.c_str()), response);
+    if (nResult == ERR_OK)
+        nResult = SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_RNTO, strTo.c_str()), response);
+    return nResult;
+}
+
+ErrorID CFTPSession::RenameOver(const std::string& strFrom, const std::string& strTo)
+{
+    ErrorID nResult = Rename(strFrom, strTo);
+    if (nResult == ERR_OK || !IsConnected())
+        return nResult;
+    // Some servers refuse to rename onto an existing file; only for them is the old copy
+    // deleted first, when the new one is complete.
+    LogRetry("The server did not replace the file by renaming; deleting the old copy first.", nResult);
+    if (DeleteFile(strTo.c_str()) != ERR_OK)
+        return nResult;
+    return Rename(strFrom, strTo);
 }
 
 ErrorID CFTPSession::Download(IProgressHandler* pHandler, LPCTSTR szFileName, ISerialStream64Out* pStream)
@@ -488,8 +535,14 @@ ErrorID CFTPSession::Download(IProgressHandler* pHandler, LPCTSTR szFileName, IS
 ErrorID CFTPSession::GetList(LPCTSTR szFolder, ISerialStream64Out* pStream)
 {
     TRACED_OPERATION("ErrorID CFTPSession::GetList(LPCTSTR szFolder, ISerialStream64Out* pStream)");
+    // Some servers split LIST's argument at blanks and answer with an empty listing, so such a
+    // folder is entered and listed without an argument. A path that cannot be entered (a file)
+    // is listed as it is.
+    LPCTSTR szArgument = szFolder;
+    if (szFolder && strpbrk(szFolder, " \t") && ChangeDirectory(szFolder) == ERR_OK)
+        szArgument = nullptr;
     CFTPRequest request;
-    ErrorID nResult = request.Create(CFTPRequest::REQ_LIST, szFolder);
+    ErrorID nResult = request.Create(CFTPRequest::REQ_LIST, szArgument);
     if (nResult != ERR_OK)
         return nResult;
     return ProcessTransferRequest(nullptr, request, pStream, nullptr);
@@ -508,6 +561,9 @@ ErrorID CFTPSession::GetList(LPCTSTR szFolder, CFTPListing& listing)
 ErrorID CFTPSession::CreatePath(LPCTSTR szFolder)
 {
     TRACED_OPERATION("ErrorID CFTPSession::CreatePath(LPCTSTR szFolder)");
+    // Many uploads go to one folder: when it is the current one already, no round trip.
+    if (szFolder && szFolder[0] == '/' && AppendPathSeparator(szFolder, '/') == m_strCurrentFolder && IsConnected())
+        return ERR_OK;
     if (ChangeDirectory(szFolder) == ERR_OK)
         return ERR_OK;
     std::string strPath = AppendPathSeparator(szFolder ? szFolder : "", '/');

@@ -18,6 +18,22 @@ std::string CFTPTransferEngine::PartialName(const std::string& strLocalPath)
     return strLocalPath + ".vkpart";
 }
 
+ErrorID CFTPTransferEngine::ReplaceWithPartial(const std::string& strPartial, const std::string& strTarget)
+{
+    // One rename replaces the original, which stays whole when that fails; a read-only one is
+    // made writable first and keeps its attribute when it cannot be replaced.
+    const DWORD dwAttributes = GetFileAttributesA(strTarget.c_str());
+    const bool bReadOnly = dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_READONLY);
+    if (bReadOnly)
+        SetFileAttributesA(strTarget.c_str(), dwAttributes & ~FILE_ATTRIBUTE_READONLY);
+    if (MoveFileExA(strPartial.c_str(), strTarget.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return ERR_OK;
+    ErrorID nResult = LastErrorID();
+    if (bReadOnly)
+        SetFileAttributesA(strTarget.c_str(), dwAttributes);
+    return nResult;
+}
+
 ErrorID CFTPTransferEngine::Create(ILog* pLog, const HostInfo& info)
 {
     TRACED_OPERATION("ErrorID Create(ILog* pLog, const HostInfo& info)");
@@ -68,12 +84,7 @@ ErrorID CFTPTransferEngine::DownloadFile(IProgressHandler* pHandler, const std::
         nResult = m_session.Download(pHandler, strRemotePath.c_str(), &file);
     }
     if (nResult == ERR_OK)
-    {
-        // Also replaces a read-only original.
-        nResult = DeleteFileForce(strTarget);
-        if (nResult == ERR_OK && !MoveFileExA(strPartial.c_str(), strTarget.c_str(), MOVEFILE_REPLACE_EXISTING))
-            nResult = LastErrorID();
-    }
+        nResult = ReplaceWithPartial(strPartial, strTarget);
     if (nResult != ERR_OK)
         DeleteFileForce(strPartial);
     return nResult;

@@ -31,6 +31,8 @@ public:
 
     // The name of the partial file of a download into strLocalPath.
     static std::string PartialName(const std::string& strLocalPath);
+    // Puts the finished download in the original's place in one step.
+    static ErrorID ReplaceWithPartial(const std::string& strPartial, const std::string& strTarget);
 
 private:
     CFTPSession m_session;

@@ -135,17 +135,23 @@ bool IsAddressText(const std::string& strHost)
 }
 
 // The sessions a control connection and its data connections received. A TLS 1.3 server
-// may accept each ticket once only, so every data connection takes a fresh one, and the
-// tickets that servers send on data connections are gathered here for the next ones.
+// may accept each ticket once only, so every data connection takes a fresh one while there is
+// one, and the tickets that servers send on data connections are gathered here for the next
+// ones. Some servers send no new ticket on some data connections but accept a ticket more than
+// once: when no fresh ticket is left, a copy of the last one handed out is offered again, so
+// that every data connection can be resumed (servers may refuse a data connection that is not).
 struct SessionPool
 {
     std::mutex lock;
-    std::deque<SSL_SESSION*> sessions;
+    std::deque<SSL_SESSION*> sessions;   // fresh, never offered
+    SSL_SESSION* last = nullptr;         // a copy of the last one offered, for offering again
 
     ~SessionPool()
     {
         for (SSL_SESSION* p : sessions)
             SSL_SESSION_free(p);
+        if (last)
+            SSL_SESSION_free(last);
     }
     void Add(SSL_SESSION* pSession)
     {
@@ -157,19 +163,22 @@ struct SessionPool
             sessions.pop_front();
         }
     }
-    // The newest session; the last one is kept so that a server which allows reuse (TLS 1.2)
-    // can always be offered one. The caller frees the returned reference.
+    // The newest fresh session, else a copy of the last one offered; null when there has
+    // never been one. The caller frees the returned reference.
     SSL_SESSION* Take()
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (sessions.empty())
-            return nullptr;
-        SSL_SESSION* p = sessions.back();
-        if (sessions.size() > 1)
+        if (!sessions.empty())
+        {
+            SSL_SESSION* p = sessions.back();
             sessions.pop_back();
-        else
-            SSL_SESSION_up_ref(p);
-        return p;
+            if (last)
+                SSL_SESSION_free(last);
+            // A copy is kept: the object handed out now is changed by its handshake.
+            last = SSL_SESSION_dup(p);
+            return p;
+        }
+        return last ? SSL_SESSION_dup(last) : nullptr;
     }
 };
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Uploads and downloads one 512 MB file and 1000 files of 16 KB through the FTP transfer
 # engine against vsftpd (plain FTP and explicit FTPS), and compares each with curl doing the
-# same transfers against the same server in the same run. Each figure is the better of two runs.
+# same transfers against the same server in the same run, and with the ceiling of wine itself:
+# a wine program sending or receiving the same bytes over loopback with plain 64 KB calls.
+# Each figure is the better of two runs. A transfer program that dies or hangs ends the
+# benchmark with an error.
 #   scripts/bench/ftp-transfer.sh [WORK_FOLDER]   (default: build/bench-ftp, needs ~3 GB)
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
@@ -24,15 +27,57 @@ now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 winpath() { echo "Z:${1//\//\\}"; }
 min() { [ "$1" -lt "$2" ] && echo "$1" || echo "$2"; }
 
-# The engine's upload and download times, as "UP DOWN".
+fail() { echo "ftp-transfer: $*" >&2; exit 1; }
+
+# Runs a wine program with a time limit, its output to $work/out; a death or hang is fatal
+# (a dead wine server leaves its clients waiting for ever).
+wine_run() {
+    local rc=0
+    timeout --kill-after=10 "${VK_BENCH_LIMIT:-1800}" "$VK_WINE" "$@" >"$work/out" 2>"$work/err" || rc=$?
+    [ "$rc" = 0 ] || fail "$(basename "$1") ended with status $rc: $(tr -d '\r' <"$work/err" | tail -3)"
+}
+
+# The engine's upload and download times, into $up and $down.
 engine_run() {
-    local set="$1" protocol="$2" port="$3"
+    local set="$1" protocol="$2" port="$3" times
     rm -rf "$home/engine" "$set/restore"
     mkdir -p "$set/restore"
-    "$VK_WINE" "$VK_BUILD/bin/FtpTransferBench.exe" "$protocol" "$port" "$user" "$password" \
-        "$(winpath "$set/source")" "/engine" "$(winpath "$set/restore")" |
-        tr -d '\r' | sed -n 's/.*upload_ms=\([0-9]*\) download_ms=\([0-9]*\).*/\1 \2/p'
+    wine_run "$VK_BUILD/bin/FtpTransferBench.exe" "$protocol" "$port" "$user" "$password" \
+        "$(winpath "$set/source")" "/engine" "$(winpath "$set/restore")"
+    times="$(tr -d '\r' <"$work/out" | sed -n 's/.*upload_ms=\([0-9]*\) download_ms=\([0-9]*\).*/\1 \2/p')"
+    [ -n "$times" ] || fail "FtpTransferBench printed no times"
     cmp_dirs "$set/source" "$set/restore"
+    read -r up down <<<"$times"
+}
+
+# A native loopback peer that takes (sink) or gives (source) BYTES, one connection.
+raw_peer() {
+    python3 - "$1" "$2" "$3" <<'PY' &
+import socket, sys
+mode, port, total = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+ls = socket.socket(); ls.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+ls.bind(("127.0.0.1", port)); ls.listen(1); print("ready", flush=True)
+c, _ = ls.accept()
+if mode == "sink":
+    while c.recv(1 << 20):
+        pass
+else:
+    block = b"x" * (1 << 20); left = total
+    while left > 0:
+        n = c.send(block[:min(left, len(block))]); left -= n
+c.close()
+PY
+}
+
+# wine's own ceiling for the same bytes, into $up and $down.
+raw_run() {
+    local bytes="$1" port=$((base + 90))
+    raw_peer sink $port "$bytes"; sleep 0.5
+    wine_run "$VK_BUILD/bin/RawSocketBench.exe" send $port "$bytes"; wait
+    up="$(tr -d '\r' <"$work/out" | sed -n 's/raw_ms=//p')"
+    raw_peer source $port "$bytes"; sleep 0.5
+    wine_run "$VK_BUILD/bin/RawSocketBench.exe" recv $port "$bytes"; wait
+    down="$(tr -d '\r' <"$work/out" | sed -n 's/raw_ms=//p')"
 }
 
 # curl with the same files over one connection (URL globbing), as "UP DOWN".
@@ -58,16 +103,20 @@ cmp_dirs() { diff -rq "$1" "$2" >/dev/null || { echo "restored data differs" >&2
 measure() {
     local name="$1" mode="$2" set="$work/$1" protocol=0 port=$((base + 1)) tls=0 eu ed cu cd a b
     [ "$mode" = ftps ] && { protocol=3; port=$((base + 2)); tls=1; }
-    read -r eu ed < <(engine_run "$set" $protocol $port)
-    read -r a b < <(engine_run "$set" $protocol $port); eu=$(min "$eu" "$a"); ed=$(min "$ed" "$b")
+    local bytes ru rd up down
+    bytes=$(du -sb --apparent-size "$set/source" | cut -f1)
+    engine_run "$set" $protocol $port; eu=$up; ed=$down
+    engine_run "$set" $protocol $port; eu=$(min "$eu" "$up"); ed=$(min "$ed" "$down")
     read -r cu cd < <(curl_run "$set" $tls $port)
     read -r a b < <(curl_run "$set" $tls $port); cu=$(min "$cu" "$a"); cd=$(min "$cd" "$b")
-    local bytes; bytes=$(du -sb "$set/source" | cut -f1)
-    awk -v n="$name/$mode" -v eu="$eu" -v ed="$ed" -v cu="$cu" -v cd="$cd" -v b="$bytes" 'BEGIN {
-        mb = b / 1048576
-        printf "%-16s upload: engine %6d ms (%6.1f MB/s), curl %6d ms (%6.1f MB/s), engine/curl throughput %.2f | download: engine %6d ms (%6.1f MB/s), curl %6d ms (%6.1f MB/s), engine/curl throughput %.2f\n",
-            n, eu, mb * 1000 / (eu > 0 ? eu : 1), cu, mb * 1000 / (cu > 0 ? cu : 1), cu / (eu > 0 ? eu : 1),
-            ed, mb * 1000 / (ed > 0 ? ed : 1), cd, mb * 1000 / (cd > 0 ? cd : 1), cd / (ed > 0 ? ed : 1) }'
+    raw_run "$bytes"; ru=$up; rd=$down
+    raw_run "$bytes"; ru=$(min "$ru" "$up"); rd=$(min "$rd" "$down")
+    awk -v n="$name/$mode" -v eu="$eu" -v ed="$ed" -v cu="$cu" -v cd="$cd" -v ru="$ru" -v rd="$rd" -v b="$bytes" '
+        function rate(ms) { return b / 1048576 * 1000 / (ms > 0 ? ms : 1) }
+        function half(what, e, c, r) {
+            return sprintf("%s: engine %6d ms (%6.1f MB/s), curl %6.1f MB/s, wine ceiling %6.1f MB/s; engine/curl %.2f, engine/ceiling %.2f",
+                           what, e, rate(e), rate(c), rate(r), c / (e > 0 ? e : 1), r / (e > 0 ? e : 1)) }
+        BEGIN { printf "%-16s %s | %s\n", n, half("upload", eu, cu, ru), half("download", ed, cd, rd) }'
 }
 
 mkdir -p "$work/512mb-file/source" "$work/1000-files/source"

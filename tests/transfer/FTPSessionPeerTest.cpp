@@ -327,7 +327,6 @@ TEST(FTPSessionPeer, RetriedFailuresAreLoggedAndLaterLostConnectionsStillRestore
                           [&](Peer& c) {
                               c.LogIn();
                               c.Expect("CWD /", "250 ok\r\n");
-                              c.Expect("PWD", "257 \"/\"\r\n");
                               c.Expect("DELE /c.zip", "250 deleted\r\n");
                           }});
     CapturedLog log;
@@ -343,4 +342,73 @@ TEST(FTPSessionPeer, RetriedFailuresAreLoggedAndLaterLostConnectionsStillRestore
     EXPECT_TRUE(log.Has("failed in passive mode; trying active mode. (0xA004A402)"));
     EXPECT_TRUE(log.Has("failed in both modes; logging in again"));
     EXPECT_TRUE(log.Has("connection was lost; logging in again"));
+}
+
+TEST(FTPSessionPeer, FoldersWithBlanksAreListedAndUploadsReplaceTheTargetOnlyWhenComplete)
+{
+    // A server that splits LIST's argument at blanks (and then lists nothing), and refuses to
+    // rename onto an existing file.
+    ScriptedFtpPeer peer({[&](Peer& c) {
+        c.LogIn();
+        bool bTargetExists = true;
+        for (std::string cmd = c.ReadLine(); !cmd.empty() && cmd != "QUIT"; cmd = c.ReadLine())
+        {
+            if (cmd.compare(0, 4, "CWD ") == 0)
+                c.Send("250 ok\r\n");
+            else if (cmd == "PWD")
+                c.Send("257 \"/my docs\"\r\n");
+            else if (cmd == "PASV")
+                c.Send(c.OpenPassive());
+            else if (cmd.compare(0, 4, "LIST") == 0)
+            {
+                c.AcceptData();
+                c.Send("150 listing\r\n");
+                if (cmd == "LIST")
+                    c.SendData(DosListing);
+                c.CloseData();
+                c.Send("226 done\r\n");
+            }
+            else if (cmd.compare(0, 5, "STOR ") == 0)
+            {
+                c.AcceptData();
+                c.Send("150 go ahead\r\n");
+                c.ReceiveData();
+                c.CloseData();
+                c.Send("226 stored\r\n");
+            }
+            else if (cmd.compare(0, 5, "RNFR ") == 0)
+                c.Send("350 ready\r\n");
+            else if (cmd.compare(0, 5, "RNTO ") == 0)
+                c.Send(bTargetExists ? "553 file exists\r\n" : "250 renamed\r\n");
+            else if (cmd == "DELE /my docs/a.zip")
+            {
+                bTargetExists = false;
+                c.Send("250 deleted\r\n");
+            }
+            else
+                c.Send("502 not here\r\n");
+        }
+    }});
+    CapturedLog log;
+    CFTPSession session;
+    Connect(session, peer, &log);
+    ASSERT_EQ(ERR_OK, session.Connect());
+    CFTPListing listing;
+    ASSERT_EQ(ERR_OK, session.GetList("/my docs", listing));
+    ASSERT_EQ(1u, listing.lstFiles.size());
+    EXPECT_EQ("file.zip", listing.lstFiles.front().strName);
+
+    CBufferStream stream;
+    Stream64::Size nWritten = 0;
+    stream.Write("archive", 7, &nWritten);
+    ASSERT_EQ(ERR_OK, session.Upload(nullptr, "/my docs/a.zip", &stream));
+    session.Close();
+    peer.Join();
+    const std::vector<std::string> expected = {"STOR /my docs/a.zip.vkpart", "RNFR /my docs/a.zip.vkpart",
+                                               "RNTO /my docs/a.zip", "DELE /my docs/a.zip",
+                                               "RNFR /my docs/a.zip.vkpart", "RNTO /my docs/a.zip"};
+    auto it = std::find(peer.commands.begin(), peer.commands.end(), expected.front());
+    ASSERT_NE(peer.commands.end(), it);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), it));
+    EXPECT_TRUE(log.Has("deleting the old copy first"));
 }

@@ -2,6 +2,7 @@
 // a server that honours ASCII mode, and one that allows active mode only.
 #include "VsftpdPeer.h"
 
+#include "foundation/BufferStream.h"
 #include "transfer/BaseSocket.h"
 #include "transfer/CertificateTrust.h"
 #include "transfer/FTPTransferEngine.h"
@@ -45,13 +46,13 @@ public:
         CBaseSocket::WSAStartup();
         // The servers' certificate is trusted afresh by each run (the runtime folder, and with
         // it the certificate, may be new while the registry is not).
-        for (unsigned n = 1; n <= 5; ++n)
+        for (unsigned n : {1, 2, 3, 4, 5, 70, 71, 74})
             CCertificateTrust::Forget("127.0.0.1", PortBase() + n);
     }
 };
 const auto* g_servers = ::testing::AddGlobalTestEnvironment(new FTPServers);
 
-const Server g_allServers[] = {Plain, Explicit, Implicit, Ascii, ActiveOnly};
+const Server g_allServers[] = {Plain, Explicit, Implicit, Ascii, ActiveOnly, ProExplicit, ProImplicit, ProActiveOnly};
 
 std::string ServerName(Server n)
 {
@@ -61,6 +62,9 @@ std::string ServerName(Server n)
     case Explicit: return "ExplicitTls";
     case Implicit: return "ImplicitTls";
     case Ascii: return "AsciiMode";
+    case ProExplicit: return "ProftpdExplicitTls";
+    case ProImplicit: return "ProftpdImplicitTls";
+    case ProActiveOnly: return "ProftpdActiveOnly";
     default: return "ActiveOnly";
     }
 }
@@ -90,7 +94,7 @@ TEST_P(FTPTransferEngineOnServer, FilesSurviveUploadAndDownloadByteForByte)
         const std::string strData = TestBytes(c.size, (unsigned)c.size + 7);
         ASSERT_TRUE(WriteLocalFile(strLocal + c.name, strData));
         ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, strLocal + c.name, strRemoteFolder + c.name));
-        EXPECT_TRUE(ReadLocalFile(HomeFolder() + "\\rt-" + strName + "\\deep\\er\\" + c.name) == strData);
+        EXPECT_TRUE(ReadLocalFile(HomeFolder(GetParam()) + "\\rt-" + strName + "\\deep\\er\\" + c.name) == strData);
 
         const std::string strBack = strLocal + "back\\" + c.name;
         ASSERT_EQ(ERR_OK, engine.DownloadFile(nullptr, strBack, strRemoteFolder + c.name));
@@ -121,6 +125,13 @@ TEST_P(FTPTransferEngineOnServer, FilesSurviveUploadAndDownloadByteForByte)
     }
     EXPECT_TRUE(log.Has("0 PASS ***"));
     EXPECT_FALSE(log.Has(VK_VSFTPD_PASSWORD));
+    // Every data connection worked at the first go: none was refused (a server that demands
+    // TLS session reuse refuses a full handshake) and retried in the other mode.
+    if (GetParam() != ActiveOnly && GetParam() != ProActiveOnly)
+    {
+        EXPECT_FALSE(log.Has("trying active mode"));
+        EXPECT_FALSE(log.Has("logging in again"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModes, FTPTransferEngineOnServer, ::testing::ValuesIn(g_allServers),
@@ -242,4 +253,81 @@ TEST(FTPTransferEngine, CloseFromAnotherThreadCancelsAnUpload)
             closer.thread.join();
         EXPECT_EQ(ERR_NOT_OPEN, engine.DeleteFile("/cancelled.bin"));
     }
+}
+
+namespace
+{
+// Gives some bytes, then fails, as a local file does when its disk goes away.
+class BrokenStream : public ISerialStream64In
+{
+public:
+    ErrorID Read(void* pBuffer, Stream64::Size nWanted, Stream64::Size* pRead) override
+    {
+        if (m_nGiven >= 300000)
+            return ERR_ACCESS_DENIED;
+        memset(pBuffer, 'n', (size_t)nWanted);
+        m_nGiven += nWanted;
+        *pRead = nWanted;
+        return ERR_OK;
+    }
+
+private:
+    Stream64::Size m_nGiven = 0;
+};
+} // namespace
+
+TEST(FTPTransferEngine, FailedUploadKeepsThePreviousCopyAndLeavesNoPartialFile)
+{
+    for (Server nServer : {Plain, ProExplicit})
+    {
+        SCOPED_TRACE(ServerName(nServer));
+        const HostInfo host = Host(nServer);
+        CFTPSession session;
+        session.Create(nullptr, host.nProtocol, host.strUser, host.strPassword, host.strHost, (UINT)host.nPort);
+        ASSERT_EQ(ERR_OK, session.Connect());
+        CBufferStream good;
+        Stream64::Size nWritten = 0;
+        good.Write("previous good copy", 18, &nWritten);
+        ASSERT_EQ(ERR_OK, session.Upload(nullptr, "/safe/archive.zip", &good));
+        BrokenStream broken;
+        EXPECT_EQ(ERR_ACCESS_DENIED, session.Upload(nullptr, "/safe/archive.zip", &broken));
+        const std::string strFolder = HomeFolder(nServer) + "\\safe\\";
+        EXPECT_EQ("previous good copy", ReadLocalFile(strFolder + "archive.zip"));
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES,
+                  GetFileAttributesA((strFolder + CFTPSession::PartialUploadName("archive.zip")).c_str()));
+        // A complete upload replaces it.
+        CBufferStream newer;
+        newer.Write("newer copy", 10, &nWritten);
+        ASSERT_EQ(ERR_OK, session.Upload(nullptr, "/safe/archive.zip", &newer));
+        EXPECT_EQ("newer copy", ReadLocalFile(strFolder + "archive.zip"));
+        session.DeleteFile("/safe/archive.zip");
+        session.DeleteFolder("/safe/");
+        session.Close();
+    }
+}
+
+TEST(FTPTransferEngine, DownloadKeepsTheOriginalWhenItCannotBeReplaced)
+{
+    const std::string strLocal = TempFolder("ftp-replace");
+    const std::string strTarget = strLocal + "held.txt";
+    ASSERT_TRUE(WriteLocalFile(strTarget, "original"));
+    CFTPTransferEngine engine;
+    ASSERT_EQ(ERR_OK, engine.Create(nullptr, Host(Plain)));
+    ASSERT_TRUE(WriteLocalFile(strLocal + "new.txt", "replacement"));
+    ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, strLocal + "new.txt", "/held/new.txt"));
+    // Another program holds the original open, allowing it to be deleted but not replaced.
+    HANDLE h = CreateFileA(strTarget.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    ErrorID nResult = engine.DownloadFile(nullptr, strTarget, "/held/new.txt");
+    CloseHandle(h);
+    const std::string strNow = ReadLocalFile(strTarget);
+    // Either replaced or kept: never neither.
+    if (nResult == ERR_OK)
+        EXPECT_EQ("replacement", strNow);
+    else
+        EXPECT_EQ("original", strNow);
+    engine.DeleteFile("/held/new.txt");
+    engine.DeleteFolder("/held/");
+    engine.Close();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The vsftpd servers started by tests/transfer/vsftpd.sh: their ports, the test account, and
-// the server's folders as this (wine) program sees them.
+// The vsftpd servers started by tests/transfer/vsftpd.sh and the ProFTPD servers started by
+// tests/transfer/proftpd.sh: their ports, the test account, and the servers' folders as this
+// (wine) program sees them.
 
 #include <winsock2.h>
 #include <windows.h>
@@ -56,14 +57,22 @@ inline unsigned PortBase()
     return s_nBase;
 }
 
-enum Server { Plain = 1, Explicit = 2, Implicit = 3, Ascii = 4, ActiveOnly = 5 };
+enum Server
+{
+    Plain = 1, Explicit = 2, Implicit = 3, Ascii = 4, ActiveOnly = 5,
+    // ProFTPD, which demands that data connections resume the control connection's session.
+    ProExplicit = 70, ProImplicit = 71, ProActiveOnly = 74,
+};
+
+inline bool IsProftpd(Server nServer) { return nServer >= ProExplicit; }
 
 inline HostInfo Host(Server nServer, bool bAnonymous = false)
 {
     HostInfo info;
-    info.nProtocol = nServer == Explicit   ? HostInfo::PROTOCOL_FTP_EXPLICIT_SSL
-                     : nServer == Implicit ? HostInfo::PROTOCOL_FTP_IMPLICIT_SSL
-                                           : HostInfo::PROTOCOL_FTP;
+    info.nProtocol = nServer == Explicit || nServer == ProExplicit || nServer == ProActiveOnly
+                         ? HostInfo::PROTOCOL_FTP_EXPLICIT_SSL
+                     : nServer == Implicit || nServer == ProImplicit ? HostInfo::PROTOCOL_FTP_IMPLICIT_SSL
+                                                                      : HostInfo::PROTOCOL_FTP;
     info.strHost = "127.0.0.1";
     info.nPort = (int32_t)(PortBase() + nServer);
     if (!bAnonymous)
@@ -75,7 +84,10 @@ inline HostInfo Host(Server nServer, bool bAnonymous = false)
 }
 
 // The test user's home on the server, as a local path.
-inline std::string HomeFolder() { return LocalPath(std::string(VK_VSFTPD_DIR) + "/home"); }
+inline std::string HomeFolder(Server nServer = Plain)
+{
+    return LocalPath(std::string(IsProftpd(nServer) ? VK_PROFTPD_DIR : VK_VSFTPD_DIR) + "/home");
+}
 
 // Bytes that show a shifted, dropped or rewritten block: every byte value, CR and LF included.
 inline std::string TestBytes(size_t nSize, unsigned nSeed)
