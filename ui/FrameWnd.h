@@ -54,6 +54,8 @@ protected:
     LRESULT OnExitMenuLoop(WPARAM, LPARAM);
     LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
     void OnSetFocus(CWnd* pOldWnd);
+    // Passes a change of the system colours on to the bars and the client window.
+    void OnSysColorChange() { CWnd::OnSysColorChange(); }
     BOOL OnBarCheck(UINT nID);
     void OnUpdateControlBarMenu(CCmdUI* pCmdUI);
     void OnToolTipText(UINT nID, NMHDR* pHeader, LRESULT* pResult);
