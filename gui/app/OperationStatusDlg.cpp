@@ -30,8 +30,10 @@ COperationStatusDlg::COperationStatusDlg(CWnd* pParent) : CDialog(IDD_OPERATION_
 void COperationStatusDlg::StartPolling(CEngineClient* pClient, IStatusListener* pListener)
 {
     m_poller.StartPolling(pClient, pListener);
-    if (m_hWnd != nullptr)
-        UpdateData(FALSE);
+    // The timer belongs to the window: without one there is nothing to show or to tick.
+    if (m_hWnd == nullptr)
+        return;
+    UpdateData(FALSE);
     SetTimer(POLL_TIMER, POLL_INTERVAL_MS);
 }
 

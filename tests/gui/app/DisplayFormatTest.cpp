@@ -54,6 +54,11 @@ TEST(DisplayFormat, TimesInANamedLocale)
     EXPECT_EQ("12/1/2026", FormatSystemTime(SYSTEMTIME{2026, 12, 2, 1, 0, 0, 0, 0}, US));
     EXPECT_EQ("Invalid date", FormatSystemTime(SYSTEMTIME{2026, 13, 0, 40, 0, 0, 0, 0}, US));
 
+    EXPECT_EQ("12/1/2026 2:05:06 PM", FormatOleDateTime(COleDateTime(2026, 12, 1, 14, 5, 6), US));
+    COleDateTime invalid;
+    invalid.SetStatus(COleDateTime::invalid);
+    EXPECT_EQ("Invalid date", FormatOleDateTime(invalid, US));
+
     // The zero time is empty in both forms.
     EXPECT_EQ("", FormatFileTime(WinFileTime(), US));
     WinFileTime zeroLocal;

@@ -13,6 +13,7 @@
 // as the line "left". When the script has run out, further requests get the code 0x80004005 and
 // a client's leaving notice ends the engine. It ends by itself after two minutes in any case.
 
+#include "foundation/AutoHandle.h"
 #include "foundation/BufferStream.h"
 #include "foundation/SharedMemChannel.h"
 
@@ -112,8 +113,8 @@ int main(int argc, char** argv)
     }
 
     // Like the real engine, a second one started while one runs ends at once.
-    HANDLE hMutex = ::CreateMutexA(nullptr, TRUE, (strPrefix + "vke.exe").c_str());
-    if (hMutex == nullptr || ::GetLastError() == ERROR_ALREADY_EXISTS)
+    CAutoHandle mutex(::CreateMutexA(nullptr, TRUE, (strPrefix + "vke.exe").c_str()));
+    if (!mutex.IsValid() || ::GetLastError() == ERROR_ALREADY_EXISTS)
         return -1;
 
     CSharedMemChannel channel;
@@ -154,12 +155,9 @@ int main(int argc, char** argv)
         if (step.strVerb == "reply-close")
         {
             // The reply must be read before the closing block takes its place in the mapping.
-            HANDLE hGo = ::OpenEventA(SYNCHRONIZE, FALSE, (strPrefix + "go").c_str());
-            if (hGo != nullptr)
-            {
-                ::WaitForSingleObject(hGo, 60000);
-                ::CloseHandle(hGo);
-            }
+            CAutoHandle go(::OpenEventA(SYNCHRONIZE, FALSE, (strPrefix + "go").c_str()));
+            if (go.IsValid())
+                ::WaitForSingleObject(go, 60000);
             channel.Close();
             return 0;
         }

@@ -2,6 +2,7 @@
 // Runs the scripted engine for a test: writes its script, starts it, and reads back the requests
 // it received.
 
+#include "foundation/AutoHandle.h"
 #include "tests/foundation/ChannelTestPeer.h"
 #include "tests/foundation/TestTempFolder.h"
 
@@ -31,14 +32,9 @@ public:
     explicit CScriptedEngine(const std::string& strPrefix) : m_folder("engine"), m_strPrefix(strPrefix)
     {
         m_lstScript.push_back("prefix " + strPrefix);
-        m_hGo = ::CreateEventA(nullptr, TRUE, FALSE, (strPrefix + "go").c_str());
+        m_go.Attach(::CreateEventA(nullptr, TRUE, FALSE, (strPrefix + "go").c_str()));
     }
-    ~CScriptedEngine()
-    {
-        m_process.Kill();
-        if (m_hGo != nullptr)
-            ::CloseHandle(m_hGo);
-    }
+    ~CScriptedEngine() { m_process.Kill(); }
 
     void Reply(const std::string& strBytes) { m_lstScript.push_back("reply " + ToHexText(strBytes)); }
     void ReplyThenClose(const std::string& strBytes) { m_lstScript.push_back("reply-close " + ToHexText(strBytes)); }
@@ -77,7 +73,7 @@ public:
     }
 
     // Lets a "reply-close" step go on to close the channel.
-    void Go() { ::SetEvent(m_hGo); }
+    void Go() { ::SetEvent(m_go); }
 
     // The requests received so far, as hex lines ("left" for a client's leaving notice).
     std::vector<std::string> Log() const
@@ -111,12 +107,9 @@ private:
         const std::string strName = m_strPrefix + "shared_mem";
         for (int i = 0; i < 3000; ++i)
         {
-            HANDLE hMapping = ::OpenFileMappingA(FILE_MAP_READ, FALSE, strName.c_str());
-            if (hMapping != nullptr)
-            {
-                ::CloseHandle(hMapping);
+            CAutoHandle mapping(::OpenFileMappingA(FILE_MAP_READ, FALSE, strName.c_str()));
+            if (mapping.IsValid())
                 return true;
-            }
             if (m_process.Wait(0) != STILL_ACTIVE)
                 return false;
             ::Sleep(10);
@@ -128,6 +121,6 @@ private:
     std::string m_strPrefix;
     std::vector<std::string> m_lstScript;
     std::string m_strInstalledScript;
-    HANDLE m_hGo;
+    CAutoHandle m_go;
     ChannelTest::CChildProcess m_process;
 };
