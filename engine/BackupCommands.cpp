@@ -1,0 +1,91 @@
+#include "engine/BackupCommands.h"
+
+#include "engine/StatusReport.h"
+#include "foundation/AutoHandle.h"
+#include "foundation/Tracer.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+void LogLine(const CBackupCommandContext& context, const std::string& strText)
+{
+    if (context.pLog != nullptr)
+        context.pLog->Log(LOG_CATEGORY_ACTION, strText.c_str());
+}
+
+void LogErrorLine(const CBackupCommandContext& context, const char* pszText, ErrorID nCode)
+{
+    if (context.pLog != nullptr)
+        context.pLog->LogError(LOG_CATEGORY_ACTION, pszText, nCode);
+}
+
+} // namespace
+
+ErrorID RunPreCommand(const CBackupCommandContext& context, const CActionsConfig& actions)
+{
+    TRACED_OPERATION("ErrorID RunPreCommand(const CBackupCommandContext& context, const CActionsConfig& actions)");
+    if (actions.strPreCommand.empty())
+        return ERR_OK;
+    return ExecuteCommand(context, actions.strPreCommand, true);
+}
+
+ErrorID RunPostActions(const CBackupCommandContext& context, ErrorID nResult, const CActionsConfig& actions)
+{
+    TRACED_OPERATION("ErrorID RunPostActions(const CBackupCommandContext& context, ErrorID nResult, const CActionsConfig& actions)");
+    ErrorID nReturn = ERR_OK;
+    if (!actions.strPostCommand.empty())
+        nReturn = ExecuteCommand(context, actions.strPostCommand, true);
+    const CNotificationConfig& notification = actions.notification;
+    if (!notification.bEnabled || (notification.bErrorsOnly && nResult == ERR_OK))
+        return nReturn;
+    return SendStatusReport(context, notification);
+}
+
+ErrorID ExecuteCommand(const CBackupCommandContext& context, const std::string& strCommand, bool bWait)
+{
+    TRACED_OPERATION("ErrorID ExecuteCommand(const CBackupCommandContext& context, const std::string& strCommand, bool bWait)");
+    LogLine(context, "Executing command: " + strCommand);
+
+    // The system may write into the command line, so it gets a copy of its own.
+    std::vector<char> commandLine(strCommand.begin(), strCommand.end());
+    commandLine.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    ::GetStartupInfoA(&startup);
+    PROCESS_INFORMATION started = {};
+    if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_PROCESS_GROUP, nullptr,
+                          nullptr, &startup, &started))
+    {
+        const ErrorID nError = ErrorFromWin32((long)::GetLastError());
+        LogErrorLine(context, "Execution failed.", nError);
+        return nError;
+    }
+    CAutoHandle process(started.hProcess);
+    CAutoHandle thread(started.hThread);
+    if (!bWait)
+        return ERR_OK;
+
+    LogLine(context, "Waiting for the process to finish.");
+    const HANDLE handles[2] = {process.Get(), context.hStopEvent};
+    const DWORD dwCount = context.hStopEvent != nullptr ? 2 : 1;
+    const DWORD dwWait = ::WaitForMultipleObjects(dwCount, handles, FALSE, INFINITE);
+    if (dwWait == WAIT_OBJECT_0 + 1)
+    {
+        LogLine(context, "Stop requested: the process was left running.");
+        return ERR_CANCELLED;
+    }
+    if (dwWait != WAIT_OBJECT_0)
+    {
+        const ErrorID nError = ErrorFromWin32((long)::GetLastError());
+        LogErrorLine(context, "Waiting for the process failed.", nError);
+        return nError;
+    }
+    DWORD dwExitCode = 0;
+    ::GetExitCodeProcess(process.Get(), &dwExitCode);
+    char szLine[200];
+    std::snprintf(szLine, sizeof(szLine), "Process finished with code: %d.", (int)dwExitCode);
+    LogLine(context, szLine);
+    return ERR_OK;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// A log that keeps its lines as "kind category text", for tests of what an operation logs.
+
+#include "foundation/Log.h"
+
+#include <string>
+#include <vector>
+
+class CRecordingLog : public ILog
+{
+public:
+    void Separator(int nFlags) override { lines.push_back("separator " + std::to_string(nFlags)); }
+    void Write(int nKind, int nCategory, const char* pszText) override
+    {
+        lines.push_back(std::to_string(nKind) + " " + std::to_string(nCategory) + " " + pszText);
+    }
+
+    std::vector<std::string> lines;
+};
