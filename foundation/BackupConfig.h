@@ -3,6 +3,7 @@
 // the time-stamped version folders.
 
 #include "foundation/Serialization.h"
+#include "foundation/TimeStamp.h"
 
 #include <string>
 
@@ -14,20 +15,6 @@ enum BackupOptionFlags
     BACKUP_SINGLE_ARCHIVE = 0x08,     // one zip archive for the whole set
     BACKUP_FULL = 0x10,               // full backup every time
     BACKUP_TIME_STAMPED = 0x20,       // time-stamped version folders
-};
-
-struct CTimeStampConfig
-{
-    CTimeStampConfig() : strTemplate("{Year}-{Month}-{Day}"), nKeep(7) {}
-
-    bool operator==(const CTimeStampConfig& other) const
-    {
-        return strTemplate == other.strTemplate && nKeep == other.nKeep;
-    }
-    bool operator!=(const CTimeStampConfig& other) const { return !(*this == other); }
-
-    std::string strTemplate;   // the folder name template
-    int32_t nKeep;             // how many versions stay
 };
 
 struct CBackupConfig

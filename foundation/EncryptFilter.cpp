@@ -9,6 +9,12 @@ namespace {
 
 const uint32_t CIPHER_BLOCK = 8;
 
+// The payload, its 16-bit length and the filler up to a whole number of cipher blocks.
+uint32_t RecordSizeFor(uint32_t nPayload)
+{
+    return (nPayload + 2 + CIPHER_BLOCK - 1) / CIPHER_BLOCK * CIPHER_BLOCK;
+}
+
 // The filler carries no meaning; it only keeps equal short records from looking alike.
 void FillPseudoRandom(uint8_t* p, uint32_t n)
 {
@@ -38,7 +44,7 @@ ErrorID CEncryptFilter::Process(const void* pInput, Stream64::Size nLength, Stre
         return ERR_INVALID_ARG;
 
     const uint32_t n = (uint32_t)nLength;
-    const uint32_t nRecord = (n + 2 + CIPHER_BLOCK - 1) / CIPHER_BLOCK * CIPHER_BLOCK;
+    const uint32_t nRecord = RecordSizeFor(n);
     uint8_t* pWork = reinterpret_cast<uint8_t*>(m_work.GetWritableData());
     if (n != 0)
         memcpy(pWork, pInput, n);
@@ -78,8 +84,10 @@ ErrorID CDecryptFilter::Process(const void* pInput, Stream64::Size nLength, Stre
     const ErrorID nResult = m_pDecryptor->Decrypt(pWork, n);
     if (nResult != ERR_OK)
         return nResult;
+    // The writer makes every record exactly as long as its payload needs: a length field that
+    // does not give back this record's size means damage or a wrong key.
     const uint32_t nPayload = pWork[n - 2] | ((uint32_t)pWork[n - 1] << 8);
-    if (nPayload > n - 2)
+    if (RecordSizeFor(nPayload) != n)
         return ERR_INVALID_ARG;
     return nPayload != 0 ? WriteBytes(pOut, pWork, nPayload) : ERR_OK;
 }

@@ -41,7 +41,7 @@ public:
 
     uint32_t GetChunkSize() override { return ENCRYPTED_RECORD_SIZE; }
     // A record that is longer than 65536 bytes, not a whole number of blocks, or whose length
-    // field exceeds its room (damage or a wrong key) gives ERR_INVALID_ARG.
+    // field does not match its size (damage or a wrong key) gives ERR_INVALID_ARG.
     ErrorID Process(const void* pInput, Stream64::Size nLength, Stream64::Size* pConsumed,
                     bool bFinal, ISerialStream64Out* pOut) override;
 

@@ -85,9 +85,9 @@ BOOL CopyWithCancel(const std::string& strSource, const char* pszTarget, BOOL* p
     }
     return ::CopyFileExA(strSource.c_str(), pszTarget, nullptr, nullptr, pbCancel, 0);
 }
+}
 
-// Puts a complete copy in place of the destination, which may be read-only.
-ErrorID ReplaceWithCopy(const std::string& strCopy, const std::string& strDestination)
+ErrorID MoveFileReplacing(const std::string& strCopy, const std::string& strDestination)
 {
     DWORD dwAttributes = ::GetFileAttributesA(strDestination.c_str());
     bool bReadOnly = dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_READONLY);
@@ -99,7 +99,6 @@ ErrorID ReplaceWithCopy(const std::string& strCopy, const std::string& strDestin
     if (bReadOnly)
         ::SetFileAttributesA(strDestination.c_str(), dwAttributes);
     return nError;
-}
 }
 
 ErrorID CopyFileCreatingPath(const std::string& strSource, const std::string& strDestination, BOOL* pbCancel)
@@ -131,7 +130,7 @@ ErrorID CopyFileCreatingPath(const std::string& strSource, const std::string& st
         DeleteFileForce(szCopy);
         return nError;
     }
-    nError = ReplaceWithCopy(szCopy, strTarget);
+    nError = MoveFileReplacing(szCopy, strTarget);
     if (nError != ERR_OK)
         DeleteFileForce(szCopy);
     return nError;

@@ -14,6 +14,10 @@ uint64_t QueryFileSize(const std::string& strPath);
 ErrorID CreateFolderPath(const std::string& strPath);
 // Deletes a file even when it is read-only; a file that is not there counts as deleted.
 ErrorID DeleteFileForce(const std::string& strPath);
+// Puts a complete file in place of the destination, which may be read-only; both lie on one
+// volume. A failure leaves the destination as it was.
+ErrorID MoveFileReplacing(const std::string& strComplete, const std::string& strDestination);
+
 // Copies a file, creating the destination's folders first. An existing destination is replaced
 // only once the copy is complete, so it survives a failed or cancelled copy. Setting *pbCancel
 // from another thread stops the copy with ERROR_REQUEST_ABORTED.

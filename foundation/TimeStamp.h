@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include <string>
 
 // The sixteen bytes of SYSTEMTIME; all zero except year 2000 and day 1 when new.
@@ -25,11 +27,17 @@ class CTimeStampConfig
 public:
     CTimeStampConfig() : strTemplate("{Year}-{Month}-{Day}"), nKeep(7) {}
 
+    bool operator==(const CTimeStampConfig& other) const
+    {
+        return strTemplate == other.strTemplate && nKeep == other.nKeep;
+    }
+    bool operator!=(const CTimeStampConfig& other) const { return !(*this == other); }
+
     // The template expanded with the local time.
     std::string FormatNow() const;
 
-    std::string strTemplate;
-    int nKeep;   // how many time-stamped versions the clean-up keeps
+    std::string strTemplate;   // the folder name template
+    int32_t nKeep;             // how many time-stamped versions the clean-up keeps
 };
 
 // The tags in the order in which a name is matched against them.

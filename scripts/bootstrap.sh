@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
     wine64 xvfb xauth x11-apps x11-utils imagemagick bzip2 binutils-mingw-w64-x86-64
     dpkg-dev perl make mingw-w64-tools libwine-dev
-    vsftpd openssh-server openssh-client openssl curl python3 python3-aiosmtpd
+    vsftpd openssh-server openssh-client openssl curl python3 python3-aiosmtpd zip unzip
 )
 
 missing=()

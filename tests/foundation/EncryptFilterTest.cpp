@@ -151,6 +151,20 @@ TEST(EncryptFilter, WrongKeyNeverGivesBackTheData)
     EXPECT_EQ(ERR_INVALID_ARG, DecryptByReading(Encrypt("x"), strOut, "other key"));
 }
 
+TEST(EncryptFilter, WrongKeyIsRefusedByTheRecordSize)
+{
+    // Full records carry no filler, so these files are the same on every run. Each record's
+    // length field must give back the record's own size: under a wrong key it almost never does.
+    const std::string strFile = Encrypt(Pattern(2 * 65534));
+    for (const char* pszKey : {"secreT", "Secret", "other key", "a", "0123456789abcdef", "pass word",
+                               "x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8", "x9", "x10"})
+    {
+        std::string strOut;
+        EXPECT_EQ(ERR_INVALID_ARG, DecryptByReading(strFile, strOut, pszKey)) << pszKey;
+        EXPECT_TRUE(strOut.empty()) << pszKey;
+    }
+}
+
 TEST(EncryptFilter, TruncatedOrFlippedRecordsFail)
 {
     const std::string strData = Pattern(150000);

@@ -1,0 +1,40 @@
+#include "foundation/TempFile.h"
+
+#include "foundation/FileUtils.h"
+#include "foundation/PathUtils.h"
+
+#include <windows.h>
+
+ErrorID CTempFile::CreateIn(const std::string& strFolder, const char* pszPrefix)
+{
+    Discard();
+    char szPath[MAX_PATH];
+    if (!::GetTempFileNameA(strFolder.c_str(), pszPrefix, 0, szPath))
+        return LastErrorID();
+    m_strPath = szPath;
+    return ERR_OK;
+}
+
+void CTempFile::Adopt(const std::string& strPath)
+{
+    Discard();
+    m_strPath = strPath;
+}
+
+ErrorID CTempFile::PutInPlace(const std::string& strDestination)
+{
+    if (m_strPath.empty())
+        return ERR_NOT_OPEN;
+    const ErrorID nError = MoveFileReplacing(m_strPath, strDestination);
+    if (nError == ERR_OK)
+        m_strPath.clear();
+    return nError;
+}
+
+void CTempFile::Discard()
+{
+    if (m_strPath.empty())
+        return;
+    DeleteFileForce(m_strPath);
+    m_strPath.clear();
+}
