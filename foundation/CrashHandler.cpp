@@ -1,6 +1,7 @@
 #include "foundation/CrashHandler.h"
 
 #include "foundation/AppPaths.h"
+#include "foundation/Module.h"
 #include "foundation/Tracer.h"
 
 #include <cstdarg>
@@ -156,12 +157,10 @@ void CallShowError(int nLastError, const char* pszProgramPath, const char* pszPr
     if (nSlash == std::string::npos)
         return;
     std::string strLibrary = strProgramPath.substr(0, nSlash + 1) + LIBRARY_FILE_NAME;
-    HMODULE hLibrary = ::LoadLibraryExA(strLibrary.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (hLibrary == nullptr)
+    CModule library;
+    if (library.Load(strLibrary.c_str()) != ERR_OK)
         return;
-    // Through void* because a FARPROC and the real signature are incompatible function types.
-    ShowErrorProc pShowError =
-        reinterpret_cast<ShowErrorProc>(reinterpret_cast<void*>(::GetProcAddress(hLibrary, "ShowError")));
+    ShowErrorProc pShowError = library.GetProc<ShowErrorProc>("ShowError");
     if (pShowError == nullptr)
         return;
     pShowError(nLastError, strProgramPath.c_str(), pszProductTitle != nullptr ? pszProductTitle : "",

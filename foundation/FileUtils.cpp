@@ -1,14 +1,14 @@
 #include "foundation/FileUtils.h"
 
+#include "foundation/FindHandle.h"
 #include "foundation/PathUtils.h"
 
 uint64_t QueryFileSize(const std::string& strPath)
 {
     WIN32_FIND_DATAA data;
-    HANDLE hFind = ::FindFirstFileA(strPath.c_str(), &data);
-    if (hFind == INVALID_HANDLE_VALUE)
+    CFindHandle find;
+    if (!find.FindFirst(strPath.c_str(), data))
         return UINT64_MAX;
-    ::FindClose(hFind);
     return ((uint64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
 }
 

@@ -1,5 +1,7 @@
 #include "foundation/SecurityAttributes.h"
 
+#include "foundation/AutoHandle.h"
+
 #include <vector>
 
 namespace
@@ -40,14 +42,14 @@ PSID AllocateSid(SID_IDENTIFIER_AUTHORITY authority, BYTE nCount, const DWORD* p
 // its identifier the same way and frees it with FreeSid.
 PSID AllocateProcessUserSid()
 {
-    HANDLE hToken = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &hToken))
+    HANDLE hOpened = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &hOpened))
         return nullptr;
+    CAutoHandle hToken(hOpened);
     DWORD nSize = 0;
     ::GetTokenInformation(hToken, TokenUser, nullptr, 0, &nSize);
     std::vector<BYTE> info(nSize > 0 ? nSize : 1);
     BOOL bOk = nSize > 0 && ::GetTokenInformation(hToken, TokenUser, info.data(), nSize, &nSize);
-    ::CloseHandle(hToken);
     if (!bOk)
         return nullptr;
 

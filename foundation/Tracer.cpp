@@ -1,5 +1,7 @@
 #include "foundation/Tracer.h"
 
+#include "foundation/Thread.h"
+
 #include <windows.h>
 #include <objbase.h>
 #include <process.h>
@@ -201,12 +203,11 @@ bool StartSecureThread(SecureThreadProc fn, void* pArg)
     SecureThreadBlock* pBlock = new (std::nothrow) SecureThreadBlock{fn, pArg};
     if (pBlock == nullptr)
         return false;
-    uintptr_t hThread = ::_beginthreadex(nullptr, 0, _securethreadproc, pBlock, 0, nullptr);
-    if (hThread == 0)
+    CThread thread;
+    if (thread.Create(_securethreadproc, pBlock) != ERR_OK)
     {
         delete pBlock;
         return false;
     }
-    ::CloseHandle(reinterpret_cast<HANDLE>(hThread));
     return true;
 }

@@ -1,41 +1,11 @@
 #include "model/RegistryValue.h"
 
 #include "foundation/AppPaths.h"
+#include "foundation/RegistryKey.h"
 
-#include <vector>
 
 namespace
 {
-// Closes a key when it goes out of scope.
-class CRegKey
-{
-public:
-    CRegKey() : m_hKey(nullptr) {}
-    ~CRegKey()
-    {
-        if (m_hKey != nullptr)
-            ::RegCloseKey(m_hKey);
-    }
-    CRegKey(const CRegKey&) = delete;
-    CRegKey& operator=(const CRegKey&) = delete;
-
-    bool Open(HKEY hRoot, const char* pszKey, REGSAM access)
-    {
-        return ::RegOpenKeyExA(hRoot, pszKey, 0, access, &m_hKey) == ERROR_SUCCESS;
-    }
-    // Opens the key, or creates it when it cannot be opened.
-    bool OpenOrCreate(HKEY hRoot, const char* pszKey)
-    {
-        return Open(hRoot, pszKey, KEY_SET_VALUE) ||
-               ::RegCreateKeyExA(hRoot, pszKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &m_hKey, nullptr) ==
-                   ERROR_SUCCESS;
-    }
-    operator HKEY() const { return m_hKey; }
-
-private:
-    HKEY m_hKey;
-};
-
 std::string Trim(const char* pszText)
 {
     std::string strText = pszText != nullptr ? pszText : "";
@@ -49,73 +19,51 @@ std::string Trim(const char* pszText)
 
 bool RegReadString(HKEY hRoot, const char* pszKey, const char* pszValueName, std::string& strText)
 {
-    CRegKey key;
-    if (!key.Open(hRoot, pszKey, KEY_QUERY_VALUE))
+    CRegistryKey key;
+    if (key.Open(hRoot, pszKey, KEY_QUERY_VALUE) != ERROR_SUCCESS)
         return false;
-    std::vector<char> buffer(1024);
     DWORD dwType = 0;
-    DWORD dwSize = (DWORD)buffer.size();
-    LONG nResult;
-    // The value may grow between the size query and the read: ask again until it fits.
-    while ((nResult = ::RegQueryValueExA(key, pszValueName, nullptr, &dwType, (BYTE*)buffer.data(), &dwSize)) ==
-           ERROR_MORE_DATA)
-    {
-        buffer.resize(dwSize + 1);
-        dwSize = (DWORD)buffer.size();
-    }
-    if (nResult != ERROR_SUCCESS || dwType != REG_SZ)
+    std::string strValue;
+    if (key.QueryString(pszValueName, strValue, &dwType) != ERROR_SUCCESS || dwType != REG_SZ)
         return false;
-    std::string strValue(buffer.data(), dwSize);
-    strText = strValue.substr(0, strValue.find('\0'));
+    strText = strValue;
     return true;
+}
+
+namespace
+{
+// Opens the key, or creates it when it cannot be opened.
+LONG OpenOrCreate(CRegistryKey& key, HKEY hRoot, const char* pszKey)
+{
+    LONG nResult = key.Open(hRoot, pszKey, KEY_SET_VALUE);
+    if (nResult != ERROR_SUCCESS)
+        nResult = key.Create(hRoot, pszKey, KEY_SET_VALUE);
+    return nResult;
+}
 }
 
 bool RegWriteString(HKEY hRoot, const char* pszKey, const char* pszValueName, const char* pszText)
 {
-    CRegKey key;
-    if (!key.OpenOrCreate(hRoot, pszKey))
-        return false;
-    std::string strText = pszText != nullptr ? pszText : "";
-    return ::RegSetValueExA(key, pszValueName, 0, REG_SZ, (const BYTE*)strText.c_str(), (DWORD)strText.size() + 1) ==
-           ERROR_SUCCESS;
+    CRegistryKey key;
+    return OpenOrCreate(key, hRoot, pszKey) == ERROR_SUCCESS && key.SetString(pszValueName, pszText) == ERROR_SUCCESS;
 }
 
 bool RegReadDword(HKEY hRoot, const char* pszKey, const char* pszValueName, DWORD& dwValue)
 {
-    CRegKey key;
-    if (!key.Open(hRoot, pszKey, KEY_QUERY_VALUE))
-        return false;
-    DWORD dwType = 0, dwRead = 0, dwSize = sizeof(dwRead);
-    if (::RegQueryValueExA(key, pszValueName, nullptr, &dwType, (BYTE*)&dwRead, &dwSize) != ERROR_SUCCESS ||
-        dwType != REG_DWORD)
-        return false;
-    dwValue = dwRead;
-    return true;
+    CRegistryKey key;
+    return key.Open(hRoot, pszKey, KEY_QUERY_VALUE) == ERROR_SUCCESS &&
+           key.QueryDword(pszValueName, dwValue) == ERROR_SUCCESS;
 }
 
 bool RegWriteDword(HKEY hRoot, const char* pszKey, const char* pszValueName, DWORD dwValue)
 {
-    CRegKey key;
-    if (!key.OpenOrCreate(hRoot, pszKey))
-        return false;
-    return ::RegSetValueExA(key, pszValueName, 0, REG_DWORD, (const BYTE*)&dwValue, sizeof(dwValue)) == ERROR_SUCCESS;
+    CRegistryKey key;
+    return OpenOrCreate(key, hRoot, pszKey) == ERROR_SUCCESS && key.SetDword(pszValueName, dwValue) == ERROR_SUCCESS;
 }
 
 LONG RegDeleteKeyTree(HKEY hRoot, const char* pszKey)
 {
-    {
-        CRegKey key;
-        if (key.Open(hRoot, pszKey, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE))
-        {
-            char szSubKey[4096];
-            while (::RegEnumKeyA(key, 0, szSubKey, sizeof(szSubKey)) == ERROR_SUCCESS)
-            {
-                if (RegDeleteKeyTree(key, szSubKey) != ERROR_SUCCESS)
-                    break;   // it would come back as number 0 for ever
-            }
-        }
-    }
-    return ::RegDeleteKeyA(hRoot, pszKey);
+    return CRegistryKey::DeleteTree(hRoot, pszKey);
 }
 
 RegValueInfo::RegValueInfo(HKEY hKeyRoot, const char* pszMaker, const char* pszProduct, const char* pszSection,

@@ -1,5 +1,7 @@
 #include "model/RegistryValueList.h"
 
+#include "foundation/RegistryKey.h"
+
 namespace
 {
 // Value names compare without case in the system's code page, so the map does too.
@@ -15,33 +17,26 @@ std::string LowerCase(const char* pszText)
 int CRegistryValueList::Load()
 {
     m_values.clear();
-    HKEY hKey = nullptr;
-    if (::RegOpenKeyExA(m_key.hRoot, m_key.strKey.c_str(), 0, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS)
+    CRegistryKey key;
+    if (key.Open(m_key.hRoot, m_key.strKey.c_str(), KEY_QUERY_VALUE) != ERROR_SUCCESS)
         return -1;
     DWORD dwCount = 0;
-    if (::RegQueryInfoKeyA(hKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &dwCount, nullptr, nullptr,
-                           nullptr, nullptr) != ERROR_SUCCESS)
-        dwCount = 0;
+    key.QueryValueCount(dwCount);
     for (DWORD dwIndex = 0; dwIndex < dwCount; ++dwIndex)
     {
-        char szName[260];
-        DWORD dwNameLength = sizeof(szName);
+        std::string strName;
         DWORD dwType = 0;
-        if (::RegEnumValueA(hKey, dwIndex, szName, &dwNameLength, nullptr, &dwType, nullptr, nullptr) != ERROR_SUCCESS)
+        if (key.EnumValue(dwIndex, strName, dwType) != ERROR_SUCCESS)
             continue;
-        m_values[LowerCase(szName)] = MakeValue(szName, dwType);
+        m_values[LowerCase(strName.c_str())] = MakeValue(strName.c_str(), dwType);
     }
-    ::RegCloseKey(hKey);
     return (int)dwCount;
 }
 
 bool CRegistryValueList::KeyExists() const
 {
-    HKEY hKey = nullptr;
-    if (::RegOpenKeyExA(m_key.hRoot, m_key.strKey.c_str(), 0, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS)
-        return false;
-    ::RegCloseKey(hKey);
-    return true;
+    CRegistryKey key;
+    return key.Open(m_key.hRoot, m_key.strKey.c_str(), KEY_QUERY_VALUE) == ERROR_SUCCESS;
 }
 
 LONG CRegistryValueList::DeleteKey() const

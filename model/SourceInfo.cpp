@@ -1,5 +1,6 @@
 #include "model/SourceInfo.h"
 
+#include "foundation/FindHandle.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Tracer.h"
 #include "model/BackupSource.h"
@@ -9,26 +10,6 @@
 
 namespace
 {
-// Owner of a folder search; FindClose, not CloseHandle, ends it.
-class CFindHandle
-{
-public:
-    explicit CFindHandle(HANDLE hFind) : m_hFind(hFind) {}
-    ~CFindHandle()
-    {
-        if (m_hFind != INVALID_HANDLE_VALUE)
-            ::FindClose(m_hFind);
-    }
-    CFindHandle(const CFindHandle&) = delete;
-    CFindHandle& operator=(const CFindHandle&) = delete;
-
-    bool IsValid() const { return m_hFind != INVALID_HANDLE_VALUE; }
-    operator HANDLE() const { return m_hFind; }
-
-private:
-    HANDLE m_hFind;
-};
-
 bool IsRegistryPath(const std::string& strPath)
 {
     return strPath.compare(0, 5, "HKEY_") == 0;
@@ -136,8 +117,8 @@ ErrorID SourceInfo::EnumChildren(SourceList& lstFiles, SourceList& lstFolders, b
         return ERR_OK;
 
     WIN32_FIND_DATAA data;
-    CFindHandle find(::FindFirstFileA((strLocalPath + "*.*").c_str(), &data));
-    if (!find.IsValid())
+    CFindHandle find;
+    if (!find.FindFirst((strLocalPath + "*.*").c_str(), data))
         return LastErrorID();
     do
     {
@@ -146,7 +127,7 @@ ErrorID SourceInfo::EnumChildren(SourceList& lstFiles, SourceList& lstFolders, b
         if (child.Create(*this, data, bIncludedOnly))
             continue;
         (child.nType == Folder ? lstFolders : lstFiles).push_back(child);
-    } while (::FindNextFileA(find, &data));
+    } while (find.FindNext(data));
     return ERR_OK;
 }
 
