@@ -40,3 +40,8 @@ ErrorID ReadBackupConfig(ISerialStream64In* pIn, int nVersion, CBackupConfig& co
         nResult = ReadTimeStampConfig(pIn, nVersion, config.timeStamp);
     return nResult;
 }
+
+std::string CBackupConfig::GetTimeStampFolder() const
+{
+    return HasOption(BACKUP_TIME_STAMPED) ? timeStamp.FormatNow() : std::string();
+}

@@ -29,6 +29,8 @@ struct CBackupConfig
     bool operator!=(const CBackupConfig& other) const { return !(*this == other); }
 
     bool HasOption(int32_t nFlag) const { return (nOptions & nFlag) != 0; }
+    // The name of this moment's version folder when time-stamped folders are on, else empty.
+    std::string GetTimeStampFolder() const;
 
     int32_t nOptions;          // BackupOptionFlags
     // Never serialized: it reaches the engine through the stored-password registry value.

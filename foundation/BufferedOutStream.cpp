@@ -13,8 +13,15 @@ CBufferedOutStream::~CBufferedOutStream()
     {
         m_bFinished = true;
         Stream64::Size nCount = 0;
-        if (m_nFirstError == ERR_OK)
-            CBufferedOutStream::Flush(&nCount, true);
+        try
+        {
+            if (m_nFirstError == ERR_OK)
+                CBufferedOutStream::Flush(&nCount, true);
+        }
+        catch (...)
+        {
+            // Unwinding may already be under way; the result of this finish is dropped anyway.
+        }
     }
 }
 

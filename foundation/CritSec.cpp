@@ -2,6 +2,12 @@
 
 #include <new>
 
+CCritSec::CCritSec() : m_pSection(nullptr)
+{
+    if (!Init())
+        throw std::bad_alloc();
+}
+
 CCritSec::~CCritSec()
 {
     if (m_pSection == nullptr)
@@ -22,16 +28,13 @@ bool CCritSec::Init()
     return true;
 }
 
-// Without a section (allocation failed) there is nothing to guard with; going on unguarded
-// beats crashing in the middle of a failure report.
+// The constructor guarantees a section; these never run without one.
 void CCritSec::Enter()
 {
-    if (m_pSection != nullptr)
-        ::EnterCriticalSection(m_pSection);
+    ::EnterCriticalSection(m_pSection);
 }
 
 void CCritSec::Leave()
 {
-    if (m_pSection != nullptr)
-        ::LeaveCriticalSection(m_pSection);
+    ::LeaveCriticalSection(m_pSection);
 }

@@ -1,14 +1,16 @@
 #pragma once
-// Owner of one heap-allocated critical section, and its scope lock.
-// Critical sections are re-entrant: a thread may lock one it already holds.
+// Owner of one heap-allocated critical section, and its scope lock. This is the one kind of lock
+// in our code: re-entrant (a thread may lock one it already holds), cheap when uncontended, and
+// the same in every layer.
 
 #include <windows.h>
 
 class CCritSec
 {
 public:
-    // Initialises at once, so a holder is usable without a separate Init call.
-    CCritSec() : m_pSection(nullptr) { Init(); }
+    // Initialises at once, so a holder is usable without a separate Init call. A section that
+    // cannot be allocated throws std::bad_alloc: a lock that does not lock is worse than a failure.
+    CCritSec();
     ~CCritSec();
 
     CCritSec(const CCritSec&) = delete;

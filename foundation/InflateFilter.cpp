@@ -4,6 +4,7 @@
 #include <cstring>
 
 CInflateFilter::CInflateFilter()
+    : m_bReady(false), m_bStrict(false), m_bStarted(false), m_bEnded(false), m_nOutputLimit(UINT64_MAX), m_nOutput(0)
 {
     memset(&m_stream, 0, sizeof(m_stream));
     m_bReady = inflateInit_(&m_stream, ZLIB_VERSION, (int)sizeof(z_stream)) == Z_OK;
@@ -17,16 +18,18 @@ CInflateFilter::~CInflateFilter()
 }
 
 ErrorID CInflateFilter::Process(const void* pInput, Stream64::Size nLength, Stream64::Size* pConsumed,
-                                bool /*bFinal*/, ISerialStream64Out* pOut)
+                                bool bFinal, ISerialStream64Out* pOut)
 {
     *pConsumed = 0;
+    // No input at all is no stream: the reader above sees nothing and says so.
     if (nLength == 0)
-        return ERR_OK;
+        return (m_bStrict && bFinal && m_bStarted && !m_bEnded) ? ERR_INVALID_DATA : ERR_OK;
     if (!m_bReady)
         return ErrorFromWin32(ERROR_OUTOFMEMORY);
     if (nLength > UINT32_MAX)
         return ERR_INVALID_ARG;
 
+    m_bStarted = true;
     m_stream.next_in = static_cast<Bytef*>(const_cast<void*>(pInput));
     m_stream.avail_in = (uInt)nLength;
     char* pBlock = m_output.GetWritableData();
@@ -39,6 +42,9 @@ ErrorID CInflateFilter::Process(const void* pInput, Stream64::Size nLength, Stre
         const uint32_t nProduced = OUTPUT_BLOCK - m_stream.avail_out;
         if (nProduced != 0)
         {
+            if (nProduced > m_nOutputLimit - m_nOutput)
+                return ERR_INVALID_DATA;
+            m_nOutput += nProduced;
             const ErrorID nResult = WriteBytes(pOut, pBlock, nProduced);
             if (nResult != ERR_OK)
                 return nResult;
@@ -47,6 +53,10 @@ ErrorID CInflateFilter::Process(const void* pInput, Stream64::Size nLength, Stre
         // drain it, or the end of the data is lost.
     } while (nStatus == Z_OK && (m_stream.avail_in != 0 || m_stream.avail_out == 0));
 
+    if (nStatus == Z_STREAM_END)
+        m_bEnded = true;
+    else if (m_bStrict && nStatus != Z_OK && nStatus != Z_BUF_ERROR)
+        return nStatus == Z_MEM_ERROR ? ErrorFromWin32(ERROR_OUTOFMEMORY) : ERR_INVALID_DATA;
     *pConsumed = nLength;
     return ERR_OK;
 }

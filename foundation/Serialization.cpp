@@ -121,6 +121,14 @@ ErrorID WriteString(ISerialStream64Out* pOut, const std::string& strText)
     return nResult;
 }
 
+ErrorID CheckItemCount(ISerialStream64In* pIn, uint32_t nCount, uint32_t nMinItemSize)
+{
+    ISerialStream64Bounded* pBounded = dynamic_cast<ISerialStream64Bounded*>(pIn);
+    if (pBounded == nullptr)
+        return ERR_OK;
+    return (uint64_t)nCount * nMinItemSize > pBounded->GetRemainingLimit() ? ERR_SHORT_TRANSFER : ERR_OK;
+}
+
 ErrorID ReadString(ISerialStream64In* pIn, std::string& strText)
 {
     uint32_t nLength = 0;
@@ -134,6 +142,9 @@ ErrorID ReadString(ISerialStream64In* pIn, std::string& strText)
     }
     if (nLength > SERIAL_MAX_TEXT_LENGTH)
         return ERR_SHORT_TRANSFER;
+    nResult = CheckItemCount(pIn, nLength);
+    if (nResult != ERR_OK)
+        return nResult;
     if (nLength == 0)
     {
         strText.clear();

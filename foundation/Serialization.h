@@ -70,6 +70,20 @@ ErrorID ReadEnum(ISerialStream64In* pIn, TEnum& value)
     return nResult;
 }
 
+// A stream that knows how many bytes it can deliver at most from here on: a reader of outside
+// input (the settings container) puts a ceiling on what it expands.
+class ISerialStream64Bounded
+{
+public:
+    virtual ~ISerialStream64Bounded() {}
+    virtual Stream64::Size GetRemainingLimit() = 0;
+};
+
+// ERR_SHORT_TRANSFER when nCount items of at least nMinItemSize bytes each cannot come from what
+// the stream can still deliver (a stream without a bound can deliver anything). Readers check a
+// count read from the data before they spend time or memory on it.
+ErrorID CheckItemCount(ISerialStream64In* pIn, uint32_t nCount, uint32_t nMinItemSize = 1);
+
 // Lists: 32-bit count, then the elements, each by writeItem(pOut, item).
 template <typename TContainer, typename TWriteItem>
 ErrorID WriteList(ISerialStream64Out* pOut, const TContainer& items, TWriteItem writeItem)
@@ -80,13 +94,16 @@ ErrorID WriteList(ISerialStream64Out* pOut, const TContainer& items, TWriteItem 
     return nResult;
 }
 
-// The target is emptied first; elements read before a failure stay in it.
+// The target is emptied first; elements read before a failure stay in it. A count that the
+// stream cannot hold is refused before any element is read.
 template <typename TContainer, typename TReadItem>
 ErrorID ReadList(ISerialStream64In* pIn, TContainer& items, TReadItem readItem)
 {
     items.clear();
     uint32_t nCount = 0;
     ErrorID nResult = ReadUInt(pIn, nCount);
+    if (nResult == ERR_OK)
+        nResult = CheckItemCount(pIn, nCount);
     for (uint32_t i = 0; nResult == ERR_OK && i < nCount; ++i)
     {
         typename TContainer::value_type item;
@@ -118,6 +135,8 @@ ErrorID ReadMap(ISerialStream64In* pIn, TMap& items, TReadKey readKey, TReadValu
     items.clear();
     uint32_t nCount = 0;
     ErrorID nResult = ReadUInt(pIn, nCount);
+    if (nResult == ERR_OK)
+        nResult = CheckItemCount(pIn, nCount, 2);
     for (uint32_t i = 0; nResult == ERR_OK && i < nCount; ++i)
     {
         typename TMap::key_type key;

@@ -86,16 +86,6 @@ private:
     uint32_t m_nPosition;
 };
 
-// The bytes that can be read from the start of a view: the committed pages there (a mapping
-// made with reserved pages only would fault on the first read).
-SIZE_T ViewSize(const void* pView)
-{
-    MEMORY_BASIC_INFORMATION info;
-    if (::VirtualQuery(pView, &info, sizeof(info)) != sizeof(info) || info.State != MEM_COMMIT)
-        return 0;
-    return info.RegionSize;
-}
-
 } // namespace
 
 std::string MakeLargeMessageName(DWORD dwTick)
@@ -119,7 +109,7 @@ bool IsLargeMessageName(const std::string& strName)
 }
 
 CSharedMemChannel::CSharedMemChannel()
-    : m_bClient(false), m_pView(nullptr), m_pObserver(nullptr), m_bClosed(false),
+    : m_bClient(false), m_pObserver(nullptr), m_bClosed(false),
       m_dwReplyTimeout(CHANNEL_REPLY_TIMEOUT_MS)
 {
 }
@@ -134,18 +124,25 @@ ErrorID CSharedMemChannel::Open(bool bClient)
     CCritSecLock lock(m_lock);
     UnmapMain();
     m_bClosed = false;
-    if (!m_hAbortEvent.CreateEvent(nullptr, TRUE, FALSE, nullptr))
-        return LastErrorID();
+    ErrorID nResult = m_abortEvent.Create(true, false);
+    if (nResult != 0)
+        return nResult;
     m_bClient = bClient;
 
-    ErrorID nResult = bClient ? OpenClientObjects() : CreateServerObjects();
+    nResult = bClient ? OpenClientObjects() : CreateServerObjects();
     if (nResult != 0)
         return nResult;
 
-    m_pView = static_cast<uint8_t*>(::MapViewOfFile(m_hMapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
-    if (m_pView == nullptr)
+    nResult = m_view.Map(m_mapping);
+    // A mapping made by someone else under the name may be smaller than the largest block or
+    // have no committed pages; writing a block into it would run past its end.
+    if (nResult == 0 && m_view.GetSize() < CHANNEL_MAPPING_SIZE)
     {
-        nResult = LastErrorID();
+        m_view.Unmap();
+        nResult = ERR_INVALID_DATA;
+    }
+    if (nResult != 0)
+    {
         Close();
         return nResult;
     }
@@ -154,18 +151,16 @@ ErrorID CSharedMemChannel::Open(bool bClient)
 
 ErrorID CSharedMemChannel::OpenClientObjects()
 {
-    m_hClientEvent.Attach(::OpenEventA(EVENT_ALL_ACCESS, FALSE, ObjectName(NAME_CLIENT_EVENT).c_str()));
-    if (!m_hClientEvent.IsValid())
-        return LastErrorID();
-    m_hServerEvent.Attach(::OpenEventA(EVENT_ALL_ACCESS, FALSE, ObjectName(NAME_SERVER_EVENT).c_str()));
-    if (!m_hServerEvent.IsValid())
-        return LastErrorID();
-    m_hMapping.Attach(::OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, ObjectName(NAME_MAPPING).c_str()));
-    if (!m_hMapping.IsValid())
-        return LastErrorID();
+    ErrorID nResult = m_clientEvent.Open(ObjectName(NAME_CLIENT_EVENT).c_str());
+    if (nResult == 0)
+        nResult = m_serverEvent.Open(ObjectName(NAME_SERVER_EVENT).c_str());
+    if (nResult == 0)
+        nResult = m_mapping.Open(ObjectName(NAME_MAPPING).c_str());
+    if (nResult != 0)
+        return nResult;
     // A signal left from an earlier conversation must not pass for the answer to this one.
-    ::ResetEvent(m_hClientEvent);
-    ::ResetEvent(m_hServerEvent);
+    m_clientEvent.Reset();
+    m_serverEvent.Reset();
     return 0;
 }
 
@@ -179,22 +174,16 @@ ErrorID CSharedMemChannel::CreateServerObjects()
         BuildProcessUserAttributes(mappingAttributes, FILE_MAP_ALL_ACCESS) ? mappingAttributes.Get() : nullptr;
 
     // A server without its events would fail every receive at once: refuse to open instead.
-    ErrorID nResult = 0;
-    if (!m_hClientEvent.CreateEvent(pEventAttributes, FALSE, FALSE, ObjectName(NAME_CLIENT_EVENT).c_str()) ||
-        !m_hServerEvent.CreateEvent(pEventAttributes, FALSE, FALSE, ObjectName(NAME_SERVER_EVENT).c_str()))
-        nResult = LastErrorID();
-    else
-    {
-        m_hMapping.Attach(::CreateFileMappingA(INVALID_HANDLE_VALUE, pMappingAttributes, PAGE_READWRITE, 0,
-                                               CHANNEL_MAPPING_SIZE, ObjectName(NAME_MAPPING).c_str()));
-        if (!m_hMapping.IsValid())
-            nResult = LastErrorID();
-    }
+    ErrorID nResult = m_clientEvent.Create(false, false, ObjectName(NAME_CLIENT_EVENT).c_str(), pEventAttributes);
+    if (nResult == 0)
+        nResult = m_serverEvent.Create(false, false, ObjectName(NAME_SERVER_EVENT).c_str(), pEventAttributes);
+    if (nResult == 0)
+        nResult = m_mapping.Create(CHANNEL_MAPPING_SIZE, ObjectName(NAME_MAPPING).c_str(), pMappingAttributes);
     if (nResult != 0)
     {
-        m_hClientEvent.Close();
-        m_hServerEvent.Close();
-        m_hMapping.Close();
+        m_clientEvent.Close();
+        m_serverEvent.Close();
+        m_mapping.Close();
     }
     return nResult;
 }
@@ -203,23 +192,21 @@ ErrorID CSharedMemChannel::Close()
 {
     CCritSecLock lock(m_lock);
     m_bClosed = true;
-    if (m_pView != nullptr)
+    if (m_view.IsMapped())
         SendControl(CHANNEL_CODE_CLOSING);
-    if (m_hAbortEvent.IsValid())
-        ::SetEvent(m_hAbortEvent);
+    if (m_abortEvent.IsValid())
+        m_abortEvent.Set();
     UnmapMain();
-    m_hMapping.Close();
-    m_hClientEvent.Close();
-    m_hServerEvent.Close();
+    m_mapping.Close();
+    m_clientEvent.Close();
+    m_serverEvent.Close();
     m_largeSent.Release();
     return 0;
 }
 
 void CSharedMemChannel::UnmapMain()
 {
-    if (m_pView != nullptr)
-        ::UnmapViewOfFile(m_pView);
-    m_pView = nullptr;
+    m_view.Unmap();
 }
 
 ErrorID CSharedMemChannel::SendControl(int32_t nCode)
@@ -231,7 +218,7 @@ ErrorID CSharedMemChannel::SendControl(int32_t nCode)
 ErrorID CSharedMemChannel::Send(ISerialStream64RandomIn& message)
 {
     CCritSecLock lock(m_lock);
-    if (m_pView == nullptr)
+    if (!m_view.IsMapped())
         return ERR_NOT_OPEN;
     if (m_bClient && !m_bClosed && PeerClosed())
     {
@@ -254,23 +241,23 @@ ErrorID CSharedMemChannel::Send(ISerialStream64RandomIn& message)
         if (nResult == 0)
         {
             const std::string& strName = m_largeSent.GetName();
-            WriteWord(m_pView, 0, (int32_t)(strName.size() + 12));
-            WriteWord(m_pView, 4, CHANNEL_LARGE_BLOCK);
-            WriteWord(m_pView, 8, (int32_t)strName.size());
-            memcpy(m_pView + 12, strName.data(), strName.size());
+            WriteWord(View(), 0, (int32_t)(strName.size() + 12));
+            WriteWord(View(), 4, CHANNEL_LARGE_BLOCK);
+            WriteWord(View(), 8, (int32_t)strName.size());
+            memcpy(View() + 12, strName.data(), strName.size());
         }
     }
     if (nResult != 0)
         return nResult;
 
-    ::SetEvent(m_bClient ? m_hClientEvent : m_hServerEvent);
+    (m_bClient ? m_clientEvent : m_serverEvent).Set();
     return 0;
 }
 
 ErrorID CSharedMemChannel::WriteInline(ISerialStream64RandomIn& message, uint32_t nSize)
 {
-    WriteWord(m_pView, 0, (int32_t)(nSize + 4));
-    return ReadMessage(message, m_pView + 4, nSize);
+    WriteWord(View(), 0, (int32_t)(nSize + 4));
+    return ReadMessage(message, View() + 4, nSize);
 }
 
 // The mapping of the previous large message is written again when the new one fits: the peer
@@ -308,44 +295,37 @@ ErrorID CSharedMemChannel::CreateLargeMapping(uint32_t nSize)
 ErrorID CLargeMessageMapping::Open(uint32_t nSize, const std::string& strName, bool bOpen)
 {
     Release();
+    ErrorID nResult;
     if (bOpen)
-        m_hMapping.Attach(::OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, strName.c_str()));
+        nResult = m_mapping.Open(strName.c_str());
     else
     {
         // The same one-account access list as the main mapping, and never inherited.
         CSecurityAttributes attributes;
         SECURITY_ATTRIBUTES* pAttributes =
             BuildProcessUserAttributes(attributes, FILE_MAP_ALL_ACCESS) ? attributes.Get() : nullptr;
-        m_hMapping.Attach(
-            ::CreateFileMappingA(INVALID_HANDLE_VALUE, pAttributes, PAGE_READWRITE, 0, nSize, strName.c_str()));
-        if (m_hMapping.IsValid() && ::GetLastError() == ERROR_ALREADY_EXISTS)
+        nResult = m_mapping.Create(nSize, strName.c_str(), pAttributes);
+        if (nResult == 0 && m_mapping.AlreadyExisted())
         {
-            m_hMapping.Close();
+            m_mapping.Close();
             return ErrorFromWin32(ERROR_ALREADY_EXISTS);
         }
     }
-    if (!m_hMapping.IsValid())
-        return LastErrorID();
-
-    m_pView = static_cast<uint8_t*>(::MapViewOfFile(m_hMapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
-    if (m_pView == nullptr)
+    if (nResult == 0)
+        nResult = m_view.Map(m_mapping);
+    if (nResult != 0)
     {
-        ErrorID nResult = LastErrorID();
-        m_hMapping.Close();
+        m_mapping.Close();
         return nResult;
     }
-    m_nViewSize = ViewSize(m_pView);
     m_strName = strName;
     return 0;
 }
 
 void CLargeMessageMapping::Release()
 {
-    if (m_pView != nullptr)
-        ::UnmapViewOfFile(m_pView);
-    m_pView = nullptr;
-    m_nViewSize = 0;
-    m_hMapping.Close();
+    m_view.Unmap();
+    m_mapping.Close();
     m_strName.clear();
 }
 
@@ -369,9 +349,8 @@ ErrorID CSharedMemChannel::Receive(ISerialStream64RandomOut& out)
     if (nResult != 0)
         return nResult;
 
-    // The wait has already taken the auto-reset event's signal; nothing is left to reset.
     CCritSecLock lock(m_lock);
-    if (m_pView == nullptr)
+    if (!m_view.IsMapped())
         return ERR_NOT_OPEN;
     return ReadBlock(out);
 }
@@ -385,14 +364,19 @@ ErrorID CSharedMemChannel::WaitForPeer()
         HANDLE handles[2];
         {
             CCritSecLock lock(m_lock);
-            if (m_pView == nullptr)
+            if (!m_view.IsMapped())
                 return ERR_NOT_OPEN;
-            handles[0] = m_hAbortEvent;
-            handles[1] = m_bClient ? m_hServerEvent : m_hClientEvent;
+            handles[0] = m_abortEvent;
+            handles[1] = m_bClient ? m_serverEvent : m_clientEvent;
         }
         DWORD dwWait = ::WaitForMultipleObjects(2, handles, FALSE, m_bClient ? m_dwReplyTimeout : INFINITE);
         if (dwWait == WAIT_OBJECT_0 + 1)
+        {
+            // Our own events reset themselves; an event of that name that someone made to stay
+            // set would make this side read its own block back as the peer's.
+            ::ResetEvent(handles[1]);
             return 0;
+        }
         if (dwWait != WAIT_TIMEOUT || !m_bClient)
             return ERR_NOT_OPEN;
 
@@ -410,18 +394,18 @@ ErrorID CSharedMemChannel::WaitForPeer()
 // refused with ERR_INVALID_DATA instead of reading past the mapping.
 ErrorID CSharedMemChannel::ReadBlock(ISerialStream64RandomOut& out)
 {
-    int32_t nTotal = ReadWord(m_pView, 0);
+    int32_t nTotal = ReadWord(View(), 0);
     if (nTotal < 4 || nTotal > (int32_t)CHANNEL_MAPPING_SIZE)
         return ERR_INVALID_DATA;
 
     // A payload shorter than 4 bytes leaves stale bytes in the kind word: it is inline.
-    int32_t nKind = nTotal >= 8 ? ReadWord(m_pView, 4) : 0;
+    int32_t nKind = nTotal >= 8 ? ReadWord(View(), 4) : 0;
     if (nKind == CHANNEL_LARGE_BLOCK)
     {
-        int32_t nNameLength = ReadWord(m_pView, 8);
+        int32_t nNameLength = ReadWord(View(), 8);
         if (nNameLength != (int32_t)LARGE_NAME_LENGTH || nTotal != nNameLength + 12)
             return ERR_INVALID_DATA;
-        std::string strName(reinterpret_cast<const char*>(m_pView + 12), (size_t)nNameLength);
+        std::string strName(reinterpret_cast<const char*>(View() + 12), (size_t)nNameLength);
         if (!IsLargeMessageName(strName))
             return ERR_INVALID_DATA;
         return ReadLarge(out, strName);
@@ -430,9 +414,9 @@ ErrorID CSharedMemChannel::ReadBlock(ISerialStream64RandomOut& out)
     {
         if (nTotal != 12)
             return ERR_INVALID_DATA;
-        return ReadControlBlock(ReadWord(m_pView, 8));
+        return ReadControlBlock(ReadWord(View(), 8));
     }
-    return WritePayload(out, m_pView + 4, (uint32_t)nTotal - 4);
+    return WritePayload(out, View() + 4, (uint32_t)nTotal - 4);
 }
 
 ErrorID CSharedMemChannel::ReadControlBlock(int32_t nCode)
@@ -446,28 +430,28 @@ ErrorID CSharedMemChannel::ReadControlBlock(int32_t nCode)
         return ERR_NOT_OPEN;
     }
     // The client has gone; the server reads this as an empty request and waits for the next.
-    ::ResetEvent(m_hClientEvent);
-    ::ResetEvent(m_hServerEvent);
+    m_clientEvent.Reset();
+    m_serverEvent.Reset();
     return 0;
 }
 
 bool CSharedMemChannel::HoldsClosingBlock() const
 {
-    return ReadWord(m_pView, 0) == 12 && ReadWord(m_pView, 4) == CHANNEL_CONTROL_BLOCK &&
-           ReadWord(m_pView, 8) == CHANNEL_CODE_CLOSING;
+    return ReadWord(View(), 0) == 12 && ReadWord(View(), 4) == CHANNEL_CONTROL_BLOCK &&
+           ReadWord(View(), 8) == CHANNEL_CODE_CLOSING;
 }
 
 bool CSharedMemChannel::PeerClosed()
 {
     CCritSecLock lock(m_lock);
-    if (m_pView == nullptr || ::WaitForSingleObject(m_hServerEvent, 0) != WAIT_OBJECT_0)
+    if (!m_view.IsMapped() || m_serverEvent.Wait(0) != WAIT_OBJECT_0)
         return false;
     if (HoldsClosingBlock())
     {
         Close();
         return true;
     }
-    ::ResetEvent(m_hServerEvent);
+    m_serverEvent.Reset();
     return false;
 }
 

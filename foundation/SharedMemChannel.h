@@ -7,11 +7,16 @@
 //   large:   total (name length + 12), -1, name length, name of a "shared_mem_%08x" mapping
 //            that holds: total (payload + 4), payload
 //   control: 12, -2, code (1 = the writing side closes; anything else is an ErrorID)
+//
+// The names are plain, so anyone may have made objects under them first. A mapping smaller than
+// 64 KB (or one whose pages are only reserved) is refused at open; an event that does not reset
+// itself is reset by the side that wakes on it, so a signal is read once either way.
 
-#include "foundation/AutoHandle.h"
 #include "foundation/ChannelObserver.h"
 #include "foundation/CritSec.h"
 #include "foundation/ErrorID.h"
+#include "foundation/Event.h"
+#include "foundation/FileMapping.h"
 #include "foundation/Streams.h"
 
 #include <windows.h>
@@ -35,8 +40,7 @@ bool IsLargeMessageName(const std::string& strName);
 class CLargeMessageMapping
 {
 public:
-    CLargeMessageMapping() : m_pView(nullptr), m_nViewSize(0) {}
-    ~CLargeMessageMapping() { Release(); }
+    CLargeMessageMapping() {}
     CLargeMessageMapping(const CLargeMessageMapping&) = delete;
     CLargeMessageMapping& operator=(const CLargeMessageMapping&) = delete;
 
@@ -45,16 +49,16 @@ public:
     ErrorID Open(uint32_t nSize, const std::string& strName, bool bOpen);
     void Release();
 
-    bool IsOpen() const { return m_pView != nullptr; }
-    uint8_t* GetView() const { return m_pView; }
+    bool IsOpen() const { return m_view.IsMapped(); }
+    uint8_t* GetView() const { return m_view.Bytes(); }
     // The bytes that can be read from the view's start: its committed pages.
-    size_t GetViewSize() const { return m_nViewSize; }
+    size_t GetViewSize() const { return m_view.GetSize(); }
     const std::string& GetName() const { return m_strName; }
 
 private:
-    CAutoHandle m_hMapping;
-    uint8_t* m_pView;
-    size_t m_nViewSize;
+    // Declared first, so the view goes before the mapping.
+    CFileMapping m_mapping;
+    CMappedView m_view;
     std::string m_strName;
 };
 
@@ -99,14 +103,16 @@ private:
     void NotifyClosed(bool bPeerClosed);
     std::string ObjectName(const char* pszName) const { return m_strNamePrefix + pszName; }
 
+    uint8_t* View() const { return m_view.Bytes(); }
+
     bool m_bClient;
-    CAutoHandle m_hMapping;
-    uint8_t* m_pView;
-    CAutoHandle m_hClientEvent;
-    CAutoHandle m_hServerEvent;
+    CFileMapping m_mapping;
+    CMappedView m_view;
+    CEvent m_clientEvent;
+    CEvent m_serverEvent;
     // The last large message this side sent; used again for the next one that fits.
     CLargeMessageMapping m_largeSent;
-    CAutoHandle m_hAbortEvent;
+    CEvent m_abortEvent;
     IChannelObserver* m_pObserver;
     bool m_bClosed;
     DWORD m_dwReplyTimeout;

@@ -55,9 +55,17 @@ CFilterOutStream::CFilterOutStream(ISerialStream64Out* pTarget, IStreamFilter* p
 {
 }
 
+// A destructor may run while an exception unwinds the chain: what finishing throws now (an
+// allocation that fails) can only be dropped, like the result of a finish nobody asked for.
 CFilterOutStream::~CFilterOutStream()
 {
-    Finish();
+    try
+    {
+        Finish();
+    }
+    catch (...)
+    {
+    }
 }
 
 uint32_t CFilterOutStream::GetChunkSize()

@@ -3,6 +3,7 @@
 #include "foundation/ActionsConfig.h"
 #include "foundation/AppPaths.h"
 #include "foundation/BackupConfig.h"
+#include "foundation/TimeStamp.h"
 
 #include "RecordBytes.h"
 
@@ -55,6 +56,38 @@ TEST(BackupConfig, DefaultsAndEquality)
     other = config;
     other.nOptions = BACKUP_ENCRYPT;
     EXPECT_TRUE(config != other);
+}
+
+// The backup run names its version folder by this: the template of the set, or no folder at all.
+TEST(BackupConfig, TimeStampFolderFollowsOptionBit0x20)
+{
+    struct
+    {
+        int32_t nOptions;
+        const char* pszTemplate;
+        bool bFolder;
+    } cases[] = {{0, "v{Year}", false},
+                 {BACKUP_TIME_STAMPED, "v{Year}", true},
+                 {BACKUP_TIME_STAMPED | BACKUP_ENCRYPT | BACKUP_FULL, "v{Year}", true},
+                 {0x7F & ~BACKUP_TIME_STAMPED, "v{Year}", false},
+                 {BACKUP_TIME_STAMPED, "plain", true}};
+    for (const auto& c : cases)
+    {
+        CBackupConfig config;
+        config.nOptions = c.nOptions;
+        config.timeStamp.strTemplate = c.pszTemplate;
+        SYSTEMTIME now;
+        ::GetLocalTime(&now);
+        const std::string strFolder = config.GetTimeStampFolder();
+        std::string strExpected;
+        if (c.bFolder)
+            strExpected = config.timeStamp.FormatNow();
+        // A year that turned between the two reads is the only allowed difference.
+        if (c.bFolder && std::string(c.pszTemplate) == "v{Year}")
+            EXPECT_TRUE(strFolder == "v" + std::to_string(now.wYear) || strFolder == strExpected) << strFolder;
+        else
+            EXPECT_EQ(strExpected, strFolder) << c.nOptions;
+    }
 }
 
 TEST(BackupConfig, EveryVersionHasItsExactBytesAndNeverThePassword)

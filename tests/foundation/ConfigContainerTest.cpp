@@ -3,7 +3,13 @@
 #include "foundation/Blowfish.h"
 #include "foundation/BufferStream.h"
 #include "foundation/ConfigKey.h"
+#include "foundation/DeflateFilter.h"
+#include "foundation/EncryptFilter.h"
+#include "foundation/FindHandle.h"
 #include "foundation/Serialization.h"
+#include "foundation/TransformOutStream.h"
+
+#include "tests/support/FailingAllocation.h"
 
 #include "RecordBytes.h"
 #include "StreamFakes.h"
@@ -11,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -59,6 +67,53 @@ ErrorID ReadContainer(const std::string& strBytes, Pair& pair, int* pnVersion = 
     FillStream(file, strBytes);
     return ReadConfigContainer(&file, Reader(pair), pnVersion);
 }
+
+// One deflate stream of the bytes, as each compressing stage writes it.
+std::string Deflated(const std::string& strBytes)
+{
+    CBufferStream out;
+    CDeflateFilter deflate;
+    {
+        CFilterOutStream deflating(&out, &deflate);
+        EXPECT_EQ(ERR_OK, WriteBytes(&deflating, strBytes.data(), (uint32_t)strBytes.size()));
+        EXPECT_EQ(ERR_OK, deflating.Finish());
+    }
+    return StreamBytes(out);
+}
+
+// A container whose encrypted layer holds exactly these bytes (the inner deflate stream).
+std::string EncryptedContainerOf(const std::string& strInner)
+{
+    CBufferStream file;
+    CBlowfish cipher;
+    EXPECT_EQ(ERR_OK, cipher.SetKey(GetConfigKey(), CONFIG_KEY_LENGTH));
+    {
+        CBufferedOutStream buffered(&file, 0x10000);
+        CEncryptFilter encrypt(&cipher);
+        CFilterOutStream encrypting(&buffered, &encrypt);
+        EXPECT_EQ(ERR_OK, WriteBytes(&encrypting, strInner.data(), (uint32_t)strInner.size()));
+        EXPECT_EQ(ERR_OK, encrypting.Finish());
+        EXPECT_EQ(ERR_OK, buffered.Finish());
+    }
+    return StreamBytes(file);
+}
+
+int CountFiles(const std::string& strFolder)
+{
+    CFindHandle find;
+    WIN32_FIND_DATAA data;
+    int nFiles = 0;
+    for (bool bMore = find.FindFirst((strFolder + "*").c_str(), data); bMore; bMore = find.FindNext(data))
+        nFiles += (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
+    return nFiles;
+}
+
+// A file that cannot take a block because memory ran out.
+class CThrowingOutStream : public ISerialStream64Out
+{
+public:
+    ErrorID Write(const void*, Stream64::Size, Stream64::Size*) override { throw std::bad_alloc(); }
+};
 
 } // namespace
 
@@ -188,14 +243,7 @@ TEST(ConfigContainer, FileIsReplacedOnlyByACompleteWrite)
                   return (ErrorID)0x80070070;
               }));
     EXPECT_EQ(strSaved, CTestTempFolder::ReadFile(strPath));
-    WIN32_FIND_DATAA data;
-    HANDLE hFind = ::FindFirstFileA((folder.Path() + "*").c_str(), &data);
-    int nFiles = 0;
-    do
-        nFiles += (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
-    while (::FindNextFileA(hFind, &data));
-    ::FindClose(hFind);
-    EXPECT_EQ(1, nFiles);
+    EXPECT_EQ(1, CountFiles(folder.Path()));
 
     Pair read;
     EXPECT_EQ(ERR_OK, LoadConfigContainerFile(strPath, Reader(read)));
@@ -204,4 +252,134 @@ TEST(ConfigContainer, FileIsReplacedOnlyByACompleteWrite)
     // A folder that does not exist: the error, nothing written.
     EXPECT_NE(ERR_OK, SaveConfigContainerFile(folder / "missing\\backup.vkd", Writer(first)));
     EXPECT_EQ(ERR_FILE_NOT_FOUND, LoadConfigContainerFile(folder / "nothing.vkd", Reader(read)));
+}
+
+// zlib's own check values are the last line against a damaged file that still decrypts: without
+// them a changed byte can load as a different, plausible record.
+TEST(ConfigContainer, DamagedCompressedStreamsFailTheRead)
+{
+    const std::string strPayload = std::string(CByteBuilder().Int(3).Str("first").Str("secret"));
+    const std::string strOuter = Deflated(strPayload);
+    ASSERT_GT(strOuter.size(), 4u);
+    auto changeCheck = [](std::string strStream) {
+        strStream[strStream.size() - 1] ^= 0x01;
+        return strStream;
+    };
+    auto cutCheck = [](const std::string& strStream) { return strStream.substr(0, strStream.size() - 4); };
+
+    struct Case
+    {
+        const char* pszName;
+        std::string strFile;
+    };
+    const Case cases[] = {
+        {"outer check value changed", EncryptedContainerOf(Deflated(changeCheck(strOuter)))},
+        {"outer stream cut before its end", EncryptedContainerOf(Deflated(cutCheck(strOuter)))},
+        {"inner check value changed", EncryptedContainerOf(changeCheck(Deflated(strOuter)))},
+        {"inner stream cut before its end", EncryptedContainerOf(cutCheck(Deflated(strOuter)))},
+    };
+    Pair good;
+    ASSERT_EQ(ERR_OK, ReadContainer(EncryptedContainerOf(Deflated(strOuter)), good));
+    ASSERT_EQ("secret", good.strSecond);
+    for (const Case& c : cases)
+    {
+        Pair read;
+        EXPECT_EQ(ERR_INVALID_DATA, ReadContainer(c.strFile, read)) << c.pszName;
+    }
+}
+
+// Settings files come from outside (a restore downloads one): a few hundred bytes must not make
+// the reader spend gigabytes or minutes, while real configurations keep loading.
+TEST(ConfigContainer, ExpansionBeyondTheCeilingIsRefused)
+{
+    struct Case
+    {
+        const char* pszName;
+        uint32_t nZeros;
+        ErrorID nExpected;
+    };
+    const Case cases[] = {
+        {"8 MB of zeros", 8u << 20, ERR_OK},
+        {"24 MB of zeros", 24u << 20, ERR_INVALID_DATA},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string strFile = ContainerOf(std::string(CByteBuilder().Int(3).Str("first").Str("second")) + std::string(c.nZeros, '\0'));
+        ASSERT_LT(strFile.size(), 64u * 1024) << c.pszName;
+        Pair read;
+        EXPECT_EQ(c.nExpected, ReadContainer(strFile, read)) << c.pszName << ", file of " << strFile.size() << " bytes";
+    }
+}
+
+TEST(ConfigContainer, CountsTheInputCannotHoldAreRefusedBeforeAnyItem)
+{
+    struct Case
+    {
+        const char* pszName;
+        std::string strPayload;
+        bool bMap;
+    };
+    std::string strThousandEmptyTexts;
+    for (int i = 0; i < 1000; ++i)
+        strThousandEmptyTexts += std::string(CByteBuilder().Int(0));
+    const Case cases[] = {
+        {"list of 0xFFFFFFFF texts", std::string(CByteBuilder().Int(3).Int(-1)) + strThousandEmptyTexts, false},
+        {"list of 0x10000000 texts", std::string(CByteBuilder().Int(3).Int(0x10000000)) + strThousandEmptyTexts, false},
+        {"map of 0x80000000 texts", std::string(CByteBuilder().Int(3).Int((int32_t)0x80000000)) + strThousandEmptyTexts, true},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> items;
+        std::map<std::string, std::string> entries;
+        CBufferStream file;
+        FillStream(file, ContainerOf(c.strPayload));
+        const ErrorID nResult = ReadConfigContainer(&file, [&](ISerialStream64In* p, int) {
+            auto readText = [](ISerialStream64In* pIn, std::string& strText) { return ReadString(pIn, strText); };
+            return c.bMap ? ReadMap(p, entries, readText, readText) : ReadList(p, items, readText);
+        });
+        EXPECT_EQ(ERR_SHORT_TRANSFER, nResult) << c.pszName;
+        EXPECT_TRUE(items.empty()) << c.pszName << ": " << items.size() << " items read";
+        EXPECT_TRUE(entries.empty()) << c.pszName << ": " << entries.size() << " entries read";
+    }
+}
+
+// Finishing a chain allocates; a failure there is an error result, not an exception that
+// escapes (or meets a second one in a destructor), and leaves no file behind.
+TEST(ConfigContainer, AllocationFailuresWhileFinishingBecomeAnError)
+{
+    const ErrorID OUT_OF_MEMORY = ErrorFromWin32(ERROR_OUTOFMEMORY);
+    const Pair pair = {"first", "second"};
+    CThrowingOutStream throwing;
+    ErrorID nResult = ERR_OK;
+    EXPECT_NO_THROW(nResult = WriteConfigContainer(&throwing, Writer(pair)));
+    EXPECT_EQ(OUT_OF_MEMORY, nResult);
+
+    CTestTempFolder folder("containeralloc");
+    const std::string strPath = folder / "backup.vkd";
+    ASSERT_EQ(ERR_OK, SaveConfigContainerFile(strPath, Writer(pair)));
+    const std::string strSaved = CTestTempFolder::ReadFile(strPath);
+    for (bool bRepeat : {false, true})
+    {
+        long nFailed = 0;
+        nResult = ERR_OK;
+        try
+        {
+            nResult = SaveConfigContainerFile(strPath, [&](ISerialStream64Out* p, int nVersion) {
+                ErrorID nWritten = Writer(pair)(p, nVersion);
+                FailingAllocation::Arm(0, bRepeat);
+                return nWritten;
+            });
+        }
+        catch (...)
+        {
+            nResult = ERR_UNEXPECTED;
+        }
+        nFailed = FailingAllocation::g_nFailed.load();
+        FailingAllocation::Disarm();
+        ASSERT_NE(ERR_UNEXPECTED, nResult) << "an exception escaped, repeat " << bRepeat;
+        EXPECT_GE(nFailed, 1) << "repeat " << bRepeat;
+        EXPECT_EQ(OUT_OF_MEMORY, nResult) << "repeat " << bRepeat;
+        EXPECT_EQ(strSaved, CTestTempFolder::ReadFile(strPath));
+        EXPECT_EQ(1, CountFiles(folder.Path())) << "repeat " << bRepeat;
+    }
 }

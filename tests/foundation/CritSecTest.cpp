@@ -1,5 +1,7 @@
 #include "foundation/CritSec.h"
 
+#include "tests/support/FailingAllocation.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -49,4 +51,26 @@ TEST(CritSec, ScopeEndReleasesTheLock)
     });
     other.join();
     EXPECT_TRUE(bEntered);
+}
+
+// Code that takes the lock believes itself alone; a section that could not be made must stop
+// the holder from being built, not let every caller in unguarded.
+TEST(CritSec, SectionThatCannotBeAllocatedFailsConstruction)
+{
+    bool bThrew = false;
+    {
+        FailingAllocation::CScope failNext(0);
+        try
+        {
+            CCritSec section;
+        }
+        catch (const std::bad_alloc&)
+        {
+            bThrew = true;
+        }
+        EXPECT_EQ(1, failNext.Failed());
+    }
+    EXPECT_TRUE(bThrew);
+    CCritSec section;
+    CCritSecLock lock(section);
 }

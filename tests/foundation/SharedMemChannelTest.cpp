@@ -207,6 +207,59 @@ TEST_F(SharedMemChannel, ServerOpenFailsWhenAnEventCannotBeCreated)
     EXPECT_EQ(ERR_FILE_NOT_FOUND, m_client.Open(true)) << "no half-made channel may be left behind";
 }
 
+// Someone may have made a mapping under the channel's name first; a block of 64 KB written into a
+// smaller one would run past its end.
+TEST_F(SharedMemChannel, MappingThatCannotHoldTheLargestBlockIsRefusedByBothSides)
+{
+    struct Case { const char* pszWhat; DWORD dwProtect; uint64_t nSize; bool bClient; };
+    const Case cases[] = {
+        {"server, small mapping", PAGE_READWRITE, 4096, false},
+        {"server, reserved pages", PAGE_READWRITE | SEC_RESERVE, 0x10000, false},
+        {"client, small mapping", PAGE_READWRITE, 4096, true},
+        {"client, reserved pages", PAGE_READWRITE | SEC_RESERVE, 0x10000, true},
+    };
+    for (const Case& c : cases)
+    {
+        SetUp();
+        CFileMapping squatter;
+        ASSERT_EQ(0, squatter.Create(c.nSize, (m_strPrefix + "shared_mem").c_str(), nullptr, c.dwProtect));
+        CEvent clientEvent, serverEvent;
+        if (c.bClient)
+        {
+            ASSERT_EQ(0, clientEvent.Create(false, false, (m_strPrefix + "client_event").c_str()));
+            ASSERT_EQ(0, serverEvent.Create(false, false, (m_strPrefix + "server_event").c_str()));
+        }
+        CSharedMemChannel& channel = c.bClient ? m_client : m_server;
+        EXPECT_EQ(ERR_INVALID_DATA, channel.Open(c.bClient)) << c.pszWhat;
+        EXPECT_EQ(ERR_NOT_OPEN, SendBytes(channel, Pattern(CHANNEL_MAX_INLINE_PAYLOAD, 1))) << c.pszWhat;
+    }
+}
+
+// An event of the channel's name that stays set would make each side read its own block back
+// as the peer's, over and over.
+TEST_F(SharedMemChannel, EventsThatStaySetAreReadOnlyOnce)
+{
+    for (const char* pszEvent : {"client_event", "server_event"})
+    {
+        SetUp();
+        CEvent squatter;
+        ASSERT_EQ(0, squatter.Create(true, false, (m_strPrefix + pszEvent).c_str()));
+        ASSERT_EQ(0, m_server.Open(false)) << pszEvent;
+        ASSERT_EQ(0, m_client.Open(true)) << pszEvent;
+        ASSERT_EQ(0, SendBytes(m_client, Pattern(40, 1)));
+        CBufferStream request;
+        ASSERT_EQ(0, m_server.Receive(request));
+        EXPECT_TRUE(Contents(request) == Pattern(40, 1));
+        ASSERT_EQ(0, SendBytes(m_server, Pattern(50, 2)));
+        CBufferStream reply;
+        ASSERT_EQ(0, m_client.Receive(reply));
+        EXPECT_TRUE(Contents(reply) == Pattern(50, 2));
+        EXPECT_EQ((DWORD)WAIT_TIMEOUT, squatter.Wait(0)) << pszEvent << " still set after its block was read";
+        m_client.Close();
+        m_server.Close();
+    }
+}
+
 TEST_F(SharedMemChannel, ClientOpenWithoutServerGivesTheWindowsError)
 {
     EXPECT_EQ(ERR_FILE_NOT_FOUND, m_client.Open(true));

@@ -134,9 +134,15 @@ TEST(FTPSessionPeer, PassiveAddressOfTheServerIsNotFollowed)
 {
     ScriptedFtpPeer peer({[](Peer& c) {
         c.LogIn();
-        c.Expect("PASV", c.OpenPassive("10,1,2,3"));
+        // A decoy on loopback: a client that followed it would find nothing there and never come
+        // to the real data port, which the script therefore waits for only so long.
+        c.Expect("PASV", c.OpenPassive("127,0,0,2"));
         c.ReadLine();   // RETR
-        if (!c.AcceptData())
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(c.m_listen, &readable);
+        timeval limit = {30, 0};
+        if (::select(0, &readable, nullptr, nullptr, &limit) != 1 || !c.AcceptData())
             return;
         c.Send("150 sending\r\n");
         c.SendData("payload");
