@@ -3,6 +3,8 @@
 
 #include "ChannelTestPeer.h"
 #include "SidTexts.h"
+#include "foundation/Event.h"
+#include "foundation/FileMapping.h"
 #include "foundation/SecurityAttributes.h"
 
 #include <gtest/gtest.h>
@@ -230,7 +232,7 @@ TEST_F(SharedMemChannel, MappingThatCannotHoldTheLargestBlockIsRefusedByBothSide
             ASSERT_EQ(0, serverEvent.Create(false, false, (m_strPrefix + "server_event").c_str()));
         }
         CSharedMemChannel& channel = c.bClient ? m_client : m_server;
-        EXPECT_EQ(ERR_INVALID_DATA, channel.Open(c.bClient)) << c.pszWhat;
+        ASSERT_EQ(ERR_INVALID_DATA, channel.Open(c.bClient)) << c.pszWhat;
         EXPECT_EQ(ERR_NOT_OPEN, SendBytes(channel, Pattern(CHANNEL_MAX_INLINE_PAYLOAD, 1))) << c.pszWhat;
     }
 }
