@@ -113,7 +113,7 @@ bool FilesEqual(const std::string& strFirst, const std::string& strSecond)
     }
 }
 
-ErrorID ReplaceFile(const std::string& strTarget, const std::string& strSource)
+ErrorID PutFileInPlace(const std::string& strTarget, const std::string& strSource)
 {
     // Deleting the target first would lose the old export whenever the move then failed.
     if (!::MoveFileExA(strSource.c_str(), strTarget.c_str(), MOVEFILE_REPLACE_EXISTING))

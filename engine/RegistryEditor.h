@@ -8,9 +8,6 @@
 #include <string>
 #include <windows.h>
 
-// windows.h maps ReplaceFile to ReplaceFileA; here the name means the engine's own replacement.
-#undef ReplaceFile
-
 // Runs the registry editor once and waits for it: an export when the key is given, else an
 // import of the file. The editor's own exit code tells nothing and is dropped.
 ErrorID RunRegedit(const std::string& strFile, const std::string& strKey);
@@ -24,4 +21,4 @@ ErrorID ImportRegFile(const std::string& strFile);
 bool FilesEqual(const std::string& strFirst, const std::string& strSecond);
 
 // Puts the source in the target's place in one step, so the old target survives a failure.
-ErrorID ReplaceFile(const std::string& strTarget, const std::string& strSource);
+ErrorID PutFileInPlace(const std::string& strTarget, const std::string& strSource);

@@ -10,7 +10,13 @@ const char* GetProductName() { return "Vaultkeep"; }
 const char* GetDataFileName() { return "backup.vkd"; }
 const char* GetEngineFileName() { return "vke.exe"; }
 const char* GetGuiFileName() { return "vk.exe"; }
-const char* GetProductTitle() { return "Vaultkeep v2.5"; }
+// The version is set once, in the project's CMakeLists.txt; the build passes it in.
+#if !defined(VK_VERSION_MAJOR) || !defined(VK_VERSION_MINOR)
+#error "VK_VERSION_MAJOR and VK_VERSION_MINOR come from the build (foundation/CMakeLists.txt)"
+#endif
+#define VK_STRINGIFY(x) #x
+#define VK_VERSION_TEXT(major, minor) VK_STRINGIFY(major) "." VK_STRINGIFY(minor)
+const char* GetProductTitle() { return "Vaultkeep v" VK_VERSION_TEXT(VK_VERSION_MAJOR, VK_VERSION_MINOR); }
 const char* GetBuildDate() { return __DATE__; }
 
 namespace

@@ -1,5 +1,25 @@
 #pragma once
 // ErrorID: the 32-bit HRESULT-form result of nearly every operation. 0 is success.
+//
+// How each layer reports failure (the one page on error results):
+// - Our own functions return ErrorID and callers test it for non-zero, check it and pass it up;
+//   only the layer that can act on a code (a cancel, "no changes") turns it into success.
+// - Windows errors become ErrorIDs at the call that failed: LastErrorID() after a Win32 call,
+//   LastSocketErrorID() after a Winsock call, ErrorFromWin32() for a registry result (LONG).
+//   The thin owner classes (CRegistryKey) return the system's own result; their callers convert.
+// - Outside COM-style components (the SFTP and TLS engines) return HRESULT and are tested by
+//   its sign; their wrappers (CSftpSession, CSSLSocket) turn that into our ErrorID.
+// - Sockets: the socket classes return ErrorID; a raw Winsock result (SOCKET_ERROR, a byte count)
+//   never leaves the class that made the call.
+// - Exceptions: std::bad_alloc from our buffers and the standard library, and ErrorIDException
+//   where an operation has no way to return a code (the socket forwarders without an inner
+//   socket). They never cross a module edge or a thread start, and no destructor lets one out.
+//   They are caught and turned into an ErrorID at these boundaries: every thread entry
+//   (StartSecureThread and the engine's workers), every window and dialog procedure, every COM
+//   and DLL export, the engine's request dispatcher, and the settings container
+//   (bad_alloc: 0x8007000E; anything else while a record is written: 0x80004021).
+// - Codes: the table below. Our own codes begin with A004A, then the area: 0 zip writer, 1 zip
+//   reader, 2 action arguments, 4 FTP, 5 Blowfish.
 
 #include <string>
 

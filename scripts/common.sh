@@ -19,10 +19,41 @@ vk_locked() {
 # The version of an installed Debian package, for cache keys.
 vk_deb_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null; }
 
-# Fetches a Debian source package into $2 (an empty folder) as the unprivileged apt user.
+# apt-get and apt-cache with a source list, index and cache of the script's own under
+# $VK_DEPS/.NAME-apt, so the machine's apt setup (/etc/apt) stays untouched. The cache folder is
+# out of reach of apt's unprivileged download user, so apt downloads as the caller.
+#   vk_own_apt NAME TOOL ARGS...
+vk_own_apt() {
+    local dir="$VK_DEPS/.$1-apt" tool="$2"; shift 2
+    "$tool" -o Dir::Etc::SourceList="$dir/sources.list" -o Dir::Etc::SourceParts=/dev/null \
+        -o Dir::State::Lists="$dir/lists" -o Dir::Cache="$dir/cache" \
+        -o APT::Sandbox::User=root "$@"
+}
+
+# Writes NAME's source list from the lines on standard input and fetches its index.
+vk_own_apt_index() {
+    local dir="$VK_DEPS/.$1-apt"
+    mkdir -p "$dir/lists/partial" "$dir/cache/archives/partial"
+    cat >"$dir/sources.list"
+    vk_own_apt "$1" apt-get update -qq >/dev/null
+}
+
+# Downloads one Debian source package through NAME's list into DIR (an empty folder) and unpacks
+# it into DIR/src. apt checks the signed index and the hashes of what it downloads; dpkg-source
+# checks the unpacked files against the package's description.
+#   vk_own_apt_source NAME PACKAGE=VERSION DIR
+vk_own_apt_source() {
+    local name="$1" spec="$2" dir="$3"
+    ( cd "$dir" && vk_own_apt "$name" apt-get source -qq --download-only "$spec" >/dev/null 2>&1 ) || return 1
+    ( cd "$dir" && dpkg-source -x ./*.dsc src >/dev/null 2>&1 ) || return 1
+}
+
+# A source package of Debian 12's main suite, through a list of its own (for scripts that name
+# only the package):  vk_apt_source PACKAGE=VERSION DIR  unpacks into DIR/src.
 vk_apt_source() {
-    local spec="$1" dir="$2"
-    mkdir -p "$dir" && chown _apt "$dir" 2>/dev/null || true
-    ( cd "$dir" && apt-get source -qq --download-only "$spec" >/dev/null 2>&1 ) || return 1
-    ( cd "$dir" && dpkg-source -x --no-check ./*.dsc src >/dev/null ) || return 1
+    [ -f "$VK_DEPS/.bookworm-src-apt/sources.list" ] || vk_own_apt_index bookworm-src <<'SRC'
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
+SRC
+    mkdir -p "$2"
+    vk_own_apt_source bookworm-src "$1" "$2"
 }

@@ -2,31 +2,26 @@
 # OpenSSL 3 as static libraries for mingw, built from Debian 12's `openssl` source package.
 # The TLS engine and the SFTP engine link it. The security suite's sources are not served,
 # so the main suite's version is pinned; should the mirror have moved on, its current one is used.
+# The sources come through an apt source list of this script's own (scripts/common.sh), so the
+# machine's apt setup stays untouched.
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
 
 pinned="3.0.20-1~deb12u2"
-sources_file=/etc/apt/sources.list.d/vaultkeep-src.sources
 
 prefix_of() { echo "$VK_DEPS/openssl-$1"; }
 
 # Source entries for bookworm main only, so the version fetched is the main suite's.
-add_source_entries() {
-    [ -f "$sources_file" ] && return 0
-    cat >"$sources_file" <<'SRC'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+update_index() {
+    vk_own_apt_index openssl <<'SRC'
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
 SRC
-    apt-get update -qq >/dev/null
 }
 
 fetch() {
     local ver="$1" dir="$2"
     rm -rf "$dir" && mkdir -p "$dir"
-    vk_apt_source "openssl=$ver" "$dir"
+    vk_own_apt_source openssl "openssl=$ver" "$dir"
 }
 
 compile() {
@@ -42,11 +37,11 @@ compile() {
 build() {
     local ver="$pinned" prefix; prefix="$(prefix_of "$ver")"
     [ -f "$prefix/.done" ] && { echo "$prefix"; return 0; }
-    add_source_entries
+    update_index
     local tmp; tmp="$(mktemp -d)"
     if ! fetch "$ver" "$tmp"; then
-        apt-get update -qq >/dev/null
-        ver="$(apt-cache showsrc openssl | sed -n 's/^Version: //p' | sort -V | tail -1)"
+        ver="$(vk_own_apt openssl apt-cache showsrc openssl | sed -n 's/^Version: //p' | sort -V | tail -1)"
+        [ -n "$ver" ] || { vk_log "no openssl sources found"; return 1; }
         prefix="$(prefix_of "$ver")"
         if [ -f "$prefix/.done" ]; then rm -rf "$tmp"; echo "$prefix"; return 0; fi
         fetch "$ver" "$tmp" || { vk_log "cannot fetch the openssl $ver sources"; return 1; }

@@ -5,7 +5,7 @@
 #include "model/StoredPassword.h"
 
 #include "../foundation/RecordBytes.h"
-#include "../foundation/TestTempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "tests/engine/FakeEngineClock.h"
 #include "tests/foundation/StreamFakes.h"
-#include "tests/foundation/TestTempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engine/RegistryEditor.h"
 
-#include "tests/model/TempTree.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -77,7 +77,7 @@ protected:
         return buffer;
     }
 
-    CTempTree tree;
+    CTestTempFolder tree;
     std::string strScratch;
     std::string strSubKey;
     std::string strKeyPath;
@@ -123,7 +123,7 @@ TEST_F(RegistryEditorTest, ExportReexportChangeAndImportWithTheRealEditor)
     SetValue("Colour", "green");
     ASSERT_EQ(ERR_OK, ExportRegKey(strKeyPath, strFile + "_"));
     ASSERT_FALSE(FilesEqual(strFile, strFile + "_"));
-    ASSERT_EQ(ERR_OK, ReplaceFile(strFile, strFile + "_"));
+    ASSERT_EQ(ERR_OK, PutFileInPlace(strFile, strFile + "_"));
     EXPECT_FALSE(Exists(strFile + "_"));
     EXPECT_NE(strFirst, ReadAll(strFile));
 
@@ -144,7 +144,7 @@ TEST_F(RegistryEditorTest, ExportOfAMissingKeyLeavesTheOldFileComparingUnequal)
     // The replacement fails without its source, and the old export survives.
     if (!Exists(strFile + "_"))
     {
-        EXPECT_NE(ERR_OK, ReplaceFile(strFile, strFile + "_"));
+        EXPECT_NE(ERR_OK, PutFileInPlace(strFile, strFile + "_"));
         EXPECT_EQ("old export", ReadAll(strFile));
     }
 }
@@ -166,7 +166,7 @@ TEST(RunRegedit, EditorThatCannotBeFoundGivesFileNotFound)
 
 TEST(FilesEqual, ComparesLengthAndEveryByte)
 {
-    CTempTree tree("FilesEqualTest");
+    CTestTempFolder tree("FilesEqualTest");
     const std::string strBlock(65536, 'v');
     std::string strLong = strBlock + strBlock + "tail";
     std::string strLastDiffers = strLong;
@@ -205,17 +205,17 @@ TEST(FilesEqual, ComparesLengthAndEveryByte)
     ::CloseHandle(hWriter);
 }
 
-TEST(ReplaceFile, ReplacesInOneStepAndKeepsTheOldFileOnFailure)
+TEST(PutFileInPlace, ReplacesInOneStepAndKeepsTheOldFileOnFailure)
 {
-    CTempTree tree("ReplaceFileTest");
+    CTestTempFolder tree("ReplaceFileTest");
     tree.File("target.reg", "old");
     tree.File("target.reg_", "new");
-    ASSERT_EQ(ERR_OK, ReplaceFile(tree.Path("target.reg"), tree.Path("target.reg_")));
+    ASSERT_EQ(ERR_OK, PutFileInPlace(tree.Path("target.reg"), tree.Path("target.reg_")));
     EXPECT_EQ("new", ReadAll(tree.Path("target.reg")));
     EXPECT_FALSE(Exists(tree.Path("target.reg_")));
 
     // No source: the move fails and the old file must still be there.
-    EXPECT_EQ(ERR_FILE_NOT_FOUND, ReplaceFile(tree.Path("target.reg"), tree.Path("target.reg_")));
+    EXPECT_EQ(ERR_FILE_NOT_FOUND, PutFileInPlace(tree.Path("target.reg"), tree.Path("target.reg_")));
     EXPECT_EQ("new", ReadAll(tree.Path("target.reg")));
 
     // A target that cannot be replaced keeps its content, and the source is kept too.
@@ -223,13 +223,13 @@ TEST(ReplaceFile, ReplacesInOneStepAndKeepsTheOldFileOnFailure)
     tree.File("locked.reg_", "locked new");
     HANDLE hHolder = ::CreateFileA(tree.Path("locked.reg").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, hHolder);
-    EXPECT_NE(ERR_OK, ReplaceFile(tree.Path("locked.reg"), tree.Path("locked.reg_")));
+    EXPECT_NE(ERR_OK, PutFileInPlace(tree.Path("locked.reg"), tree.Path("locked.reg_")));
     ::CloseHandle(hHolder);
     EXPECT_EQ("locked old", ReadAll(tree.Path("locked.reg")));
     EXPECT_EQ("locked new", ReadAll(tree.Path("locked.reg_")));
 
     // A target that does not exist yet is simply created.
     tree.File("fresh.reg_", "fresh");
-    EXPECT_EQ(ERR_OK, ReplaceFile(tree.Path("fresh.reg"), tree.Path("fresh.reg_")));
+    EXPECT_EQ(ERR_OK, PutFileInPlace(tree.Path("fresh.reg"), tree.Path("fresh.reg_")));
     EXPECT_EQ("fresh", ReadAll(tree.Path("fresh.reg")));
 }

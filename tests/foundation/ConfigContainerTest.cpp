@@ -13,7 +13,7 @@
 
 #include "RecordBytes.h"
 #include "StreamFakes.h"
-#include "TestTempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

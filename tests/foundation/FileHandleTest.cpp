@@ -1,6 +1,6 @@
 #include "foundation/FileHandle.h"
 
-#include "TestTempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,41 +1,20 @@
 #include "foundation/Log.h"
 
+#include "tests/support/RecordingLog.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace
-{
-struct LogLine
-{
-    int nKind;
-    int nCategory;
-    std::string strText;
-};
-
-class CRecordingLog : public ILog
-{
-public:
-    void Separator(int nFlags) override { separators.push_back(nFlags); }
-    void Write(int nKind, int nCategory, const char* pszText) override
-    {
-        lines.push_back({nKind, nCategory, pszText});
-    }
-
-    std::vector<LogLine> lines;
-    std::vector<int> separators;
-};
-}
-
 TEST(Log, LogWritesAnInformationLine)
 {
     CRecordingLog log;
     log.Log(LOG_CATEGORY_HEADLINE, "Backup Started.");
-    ASSERT_EQ(1u, log.lines.size());
-    EXPECT_EQ(LOGGER_INFO, log.lines[0].nKind);
-    EXPECT_EQ(1, log.lines[0].nCategory);
-    EXPECT_EQ("Backup Started.", log.lines[0].strText);
+    ASSERT_EQ(1u, log.Lines().size());
+    EXPECT_EQ(LOGGER_INFO, log.Lines()[0].nKind);
+    EXPECT_EQ(1, log.Lines()[0].nCategory);
+    EXPECT_EQ("Backup Started.", log.Lines()[0].strText);
 }
 
 TEST(Log, LogErrorAddsTheReasonForANonZeroCode)
@@ -43,13 +22,13 @@ TEST(Log, LogErrorAddsTheReasonForANonZeroCode)
     CRecordingLog log;
     log.LogError(LOG_CATEGORY_STEP, "Backup failed.", ERR_ACCESS_DENIED);
     log.LogError(LOG_CATEGORY_ACTION, "Bare text.", ERR_OK);
-    ASSERT_EQ(2u, log.lines.size());
-    EXPECT_EQ(LOGGER_ERROR, log.lines[0].nKind);
-    EXPECT_EQ(2, log.lines[0].nCategory);
-    EXPECT_EQ("Backup failed. Reason: " + GetErrorText(ERR_ACCESS_DENIED), log.lines[0].strText);
-    EXPECT_NE(std::string::npos, log.lines[0].strText.find("(80070005h)"));
-    EXPECT_EQ(LOGGER_ERROR, log.lines[1].nKind);
-    EXPECT_EQ("Bare text.", log.lines[1].strText);
+    ASSERT_EQ(2u, log.Lines().size());
+    EXPECT_EQ(LOGGER_ERROR, log.Lines()[0].nKind);
+    EXPECT_EQ(2, log.Lines()[0].nCategory);
+    EXPECT_EQ("Backup failed. Reason: " + GetErrorText(ERR_ACCESS_DENIED), log.Lines()[0].strText);
+    EXPECT_NE(std::string::npos, log.Lines()[0].strText.find("(80070005h)"));
+    EXPECT_EQ(LOGGER_ERROR, log.Lines()[1].nKind);
+    EXPECT_EQ("Bare text.", log.Lines()[1].strText);
 }
 
 TEST(Log, LogFormatChoosesTheKindByTheCode)
@@ -63,10 +42,10 @@ TEST(Log, LogFormatChoosesTheKindByTheCode)
     {
         CRecordingLog log;
         log.LogFormat(LOG_CATEGORY_ERRORS_FOUND, c.nCode, "%d errors found. %s", 7, "100%");
-        ASSERT_EQ(1u, log.lines.size());
-        EXPECT_EQ(c.nKind, log.lines[0].nKind);
-        EXPECT_EQ(6, log.lines[0].nCategory);
-        EXPECT_EQ(c.strText, log.lines[0].strText);
+        ASSERT_EQ(1u, log.Lines().size());
+        EXPECT_EQ(c.nKind, log.Lines()[0].nKind);
+        EXPECT_EQ(6, log.Lines()[0].nCategory);
+        EXPECT_EQ(c.strText, log.Lines()[0].strText);
     }
 }
 
@@ -75,8 +54,8 @@ TEST(Log, LongFormattedLinesAreCut)
     CRecordingLog log;
     std::string strLong(1500, 'x');
     log.LogFormat(LOG_CATEGORY_PROTOCOL, ERR_OK, "%s", strLong.c_str());
-    ASSERT_EQ(1u, log.lines.size());
-    EXPECT_EQ(std::string(1023, 'x'), log.lines[0].strText);
+    ASSERT_EQ(1u, log.Lines().size());
+    EXPECT_EQ(std::string(1023, 'x'), log.Lines()[0].strText);
 }
 
 TEST(Log, DefaultsGoThroughOverriddenOperations)
@@ -90,6 +69,6 @@ TEST(Log, DefaultsGoThroughOverriddenOperations)
         }
     } log;
     log.LogFormat(LOG_CATEGORY_SUMMARY, ERR_OK, "SUMMARY:");
-    ASSERT_EQ(1u, log.lines.size());
-    EXPECT_EQ("pane: SUMMARY:", log.lines[0].strText);
+    ASSERT_EQ(1u, log.Lines().size());
+    EXPECT_EQ("pane: SUMMARY:", log.Lines()[0].strText);
 }

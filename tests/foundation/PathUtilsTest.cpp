@@ -1,6 +1,6 @@
 #include "foundation/PathUtils.h"
 
-#include "TestTempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

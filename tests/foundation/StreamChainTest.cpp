@@ -9,7 +9,7 @@
 #include "foundation/TransformInStream.h"
 #include "foundation/TransformOutStream.h"
 
-#include "TestTempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "model/FolderBrowser.h"
 #include "model/RegistryValue.h"
 
-#include "../foundation/TestTempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <shlobj.h>
 

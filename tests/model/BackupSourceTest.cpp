@@ -1,7 +1,7 @@
 #include "model/BackupSource.h"
 #include "model/PathSelection.h"
 
-#include "tests/model/TempTree.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ protected:
         return strText;
     }
 
-    CTempTree tree;
+    CTestTempFolder tree;
     CBackupSource source;
 };
 

@@ -1,6 +1,6 @@
 #include "model/FolderBrowser.h"
 
-#include "../foundation/TestTempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

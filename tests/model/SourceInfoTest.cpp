@@ -2,7 +2,7 @@
 #include "model/RegFilePath.h"
 #include "model/SourceInfo.h"
 
-#include "tests/model/TempTree.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ protected:
         return strPath;
     }
 
-    CTempTree tree;
+    CTestTempFolder tree;
 };
 
 std::string Names(const SourceList& lst)

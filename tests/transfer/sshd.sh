@@ -4,13 +4,16 @@
 #                                starts COUNT servers (4) from port VK_PORT_BASE+OFFSET (40);
 #                                runtime files under DIR
 #   sshd.sh stop DIR             stops them by their process ids
+#   sshd.sh remove-account USER  deletes the system accounts that start made
 # The servers in port order: password or key; key and then password; the same accounts behind
 # other host keys (a server whose key changed); password or key on a server without the atomic
 # rename extension (it refuses posix-rename, as servers that rename only onto free names do);
 # key only, for the account USER"cap", on a server that answers each read with at most 64 KB
 # (sftp_read_cap.py; that account has a shell so that sshd can start the filter, and no
 # password). The tests read the port base from DIR/port-base.
-# The account USER is made when missing and given PASSWORD; its SFTP start folder is DIR/data
+# Adds two system accounts, USER and USER"cap", made when missing (USER is given PASSWORD and
+# no home or login shell). Stopping leaves them, because parallel runs on one machine share them;
+# remove-account deletes both once no run needs them any more. USER's SFTP start folder is DIR/data
 # (the path is written to DIR/data-path), with data/readonly owned by root. DIR/keys holds
 # client keys: id_ed25519 and id_rsa without a passphrase, id_ed25519_pass and id_rsa_pass
 # with PASSPHRASE; all four are authorized.
@@ -163,5 +166,9 @@ stop() {
 case "${1:-}" in
     start) [ $# -ge 5 ] || fail "usage: sshd.sh start DIR USER PASSWORD PASSPHRASE [OFFSET [COUNT]]"; shift; start "$@" ;;
     stop)  [ $# -eq 2 ] || fail "usage: sshd.sh stop DIR"; stop "$2" ;;
-    *) fail "usage: sshd.sh start|stop DIR ..." ;;
+    remove-account) [ $# -eq 2 ] || fail "usage: sshd.sh remove-account USER"
+        for account in "$2" "${2}cap"; do
+            if id "$account" >/dev/null 2>&1; then userdel "$account"; fi
+        done ;;
+    *) fail "usage: sshd.sh start|stop DIR ... | remove-account USER" ;;
 esac

@@ -4,9 +4,13 @@
 # +5 active mode only. Passive ranges lie at +10..+39.
 # The port base is written to RUNTIME_DIR/port-base: wine hides VK_* variables from the tests.
 #   vsftpd.sh start|stop RUNTIME_DIR [USER PASSWORD]
+#   vsftpd.sh remove-account [USER]
+# Adds a system account: USER (vkftptest) with the home /var/lib/vaultkeep-ftp-test, made when
+# missing. Stopping leaves it, because parallel runs on one machine share it; remove-account
+# deletes it and its home once no run needs them any more.
 set -euo pipefail
 action="$1"
-run="$2"
+run="${2:-}"
 user="${3:-vkftptest}"
 password="${4:-}"
 base="${VK_PORT_BASE:-47000}"
@@ -110,8 +114,17 @@ start() {
     done
 }
 
+remove_account() {
+    local name="${1:-vkftptest}"
+    if id "$name" >/dev/null 2>&1; then
+        userdel "$name"
+    fi
+    rm -rf "$account_home"
+}
+
 case "$action" in
     start) start ;;
     stop) stop ;;
-    *) echo "usage: $0 start|stop RUNTIME_DIR" >&2; exit 2 ;;
+    remove-account) remove_account "${2:-}" ;;
+    *) echo "usage: $0 start|stop RUNTIME_DIR | remove-account [USER]" >&2; exit 2 ;;
 esac
