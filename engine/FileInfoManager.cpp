@@ -277,7 +277,7 @@ ErrorID CFileInfoManager::RefreshRegistryExport(CFileInfo* pInfo)
     if (FilesEqual(strExported, pInfo->strLocalPath))
         DeleteFileForce(strExported);
     else
-        ReplaceFile(pInfo->strLocalPath, strExported);
+        PutFileInPlace(pInfo->strLocalPath, strExported);
     return ERR_OK;
 }
 
