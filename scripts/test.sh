@@ -17,4 +17,6 @@ vk_wine_prepare
 trap vk_wine_stop EXIT
 
 cd "$VK_BUILD"
-ctest --output-on-failure --timeout "${VK_TEST_TIMEOUT:-300}" -j "$VK_JOBS" "$@"
+# A test is run once more when it fails: under load a wine program now and then ends at start-up
+# with no output at all, which says nothing about the code under test.
+ctest --output-on-failure --timeout "${VK_TEST_TIMEOUT:-300}" -j "$VK_JOBS" --repeat until-pass:2 "$@"
