@@ -6,6 +6,7 @@
 #include "engine/StatusReport.h"
 
 #include "tests/engine/RecordingLog.h"
+#include "tests/support/FileContents.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +14,6 @@
 #include <string>
 
 namespace {
-
-std::string ReadFile(const std::string& strPath)
-{
-    std::string strData;
-    HANDLE hFile = ::CreateFileA(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return strData;
-    char buffer[65536];
-    DWORD dwRead = 0;
-    while (::ReadFile(hFile, buffer, sizeof(buffer), &dwRead, nullptr) && dwRead > 0)
-        strData.append(buffer, dwRead);
-    ::CloseHandle(hFile);
-    return strData;
-}
 
 // build/peers/smtp/plain, found from build/bin where the test program is. The fixture writes the
 // port there: wine does not pass variables named VK_* on to Windows programs.
@@ -51,7 +38,7 @@ std::string FindRecorded(const std::string& strMarker)
     std::string strResult;
     do
     {
-        const std::string strData = ReadFile(strFolder + found.cFileName);
+        const std::string strData = ReadWholeFile(strFolder + found.cFileName);
         if (strData.find(strMarker) != std::string::npos)
             strResult = strData;
     } while (strResult.empty() && ::FindNextFileA(hFind, &found));
@@ -72,7 +59,7 @@ protected:
         notification.bEnabled = true;
         notification.strFrom = "backup@example.com";
         notification.strServer = "127.0.0.1";
-        notification.nPort = std::atoi(ReadFile(PeerFolder() + "\\port").c_str());
+        notification.nPort = std::atoi(ReadWholeFile(PeerFolder() + "\\port").c_str());
         notification.strUser = VK_SMTP_TEST_USER;
         notification.strPassword = VK_SMTP_TEST_PASSWORD;
         notification.strSubject = "Backup report " + std::to_string(::GetCurrentProcessId()) + "-" +

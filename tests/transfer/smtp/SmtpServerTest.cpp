@@ -3,6 +3,7 @@
 
 #include "transfer/CertificateTrust.h"
 #include "transfer/SmtpSession.h"
+#include "tests/support/FileContents.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -14,20 +15,6 @@ namespace
 {
     const char USER[] = VK_SMTP_TEST_USER;
     const char PASSWORD[] = VK_SMTP_TEST_PASSWORD;
-
-    std::string ReadFile(const std::string& strPath)
-    {
-        std::string strData;
-        HANDLE hFile = ::CreateFileA(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (hFile == INVALID_HANDLE_VALUE)
-            return strData;
-        char buffer[65536];
-        DWORD dwRead = 0;
-        while (::ReadFile(hFile, buffer, sizeof(buffer), &dwRead, nullptr) && dwRead > 0)
-            strData.append(buffer, dwRead);
-        ::CloseHandle(hFile);
-        return strData;
-    }
 
     // build/peers/smtp/<configuration>, found from build/bin where the test program is.
     std::string PeerFolder(const char* szConfiguration)
@@ -44,7 +31,7 @@ namespace
     // named VK_* on to Windows programs.
     unsigned short ServerPort(const char* szConfiguration)
     {
-        return (unsigned short)std::atoi(ReadFile(PeerFolder(szConfiguration) + "\\port").c_str());
+        return (unsigned short)std::atoi(ReadWholeFile(PeerFolder(szConfiguration) + "\\port").c_str());
     }
 
     // The recorded message that holds the marker; other tests' messages are there too.
@@ -59,7 +46,7 @@ namespace
             {
                 do
                 {
-                    std::string strData = ReadFile(strFolder + found.cFileName);
+                    std::string strData = ReadWholeFile(strFolder + found.cFileName);
                     if (strData.find(strMarker) != std::string::npos)
                     {
                         ::FindClose(hFind);
