@@ -1,6 +1,6 @@
 #include "engine/BackupPlanner.h"
 
-#include "../foundation/TestTempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "foundation/FileHandle.h"
 #include "foundation/FileUtils.h"
 #include "foundation/PathUtils.h"

@@ -5,7 +5,7 @@
 #include "engine/ManagerRecords.h"
 #include "model/RegFilePath.h"
 
-#include "../foundation/TestTempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "foundation/BufferStream.h"
 #include "foundation/FileStream.h"
 
-#include "../foundation/TestTempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,23 @@
+#include "engine/ActionStatus.h"
+
+#include <ctime>
+
+CActionStatus::CActionStatus()
+    : nState(ACTION_PENDING), strText("Pending"), nStartTime(0), nFinishTime(0), nRemaining(0),
+      nElapsed(0), nTotal(0), nDone(0)
+{
+}
+
+void CActionStatus::Estimate()
+{
+    const int32_t nEnd = nFinishTime != 0 ? nFinishTime : (int32_t)std::time(nullptr);
+    nElapsed = nEnd - nStartTime;
+    nRemaining = 0;
+    if (nTotal == 0)
+        return;
+    // Whole percents, as the progress is shown.
+    const uint64_t nPercent = nDone * 100 / nTotal;
+    const double dFraction = (double)nPercent * 0.01;
+    if (dFraction > 0 && dFraction < 1)
+        nRemaining = (int32_t)((1 - dFraction) * nElapsed / dFraction + 0.5);
+}

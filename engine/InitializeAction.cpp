@@ -1,0 +1,26 @@
+#include "engine/InitializeAction.h"
+
+#include "foundation/Tracer.h"
+#include "transfer/TransferEngine.h"
+
+void CInitializeAction::Create(CScriptContext* pContext, const HostInfo& info)
+{
+    TRACED_OPERATION("void CInitializeAction::Create( CScriptContext* pContext , const HostInfo& info)");
+    m_info = info;
+    RegisterProgress(pContext, "CInitializeAction", 1, 1);
+}
+
+void CInitializeAction::ActionImpl(IProgressHandler* /*pProgress*/)
+{
+    TRACED_OPERATION("void CInitializeAction::ActionImpl(IProgressHandler *pProgress)");
+    ReportStatus("Initializing transfer engine...");
+    CTransferEngine* pEngine = new CTransferEngine;
+    {
+        CCritSecLock lock(m_pContext->engineLock);
+        m_pContext->pEngine = pEngine;
+    }
+    const ErrorID nResult = pEngine->Create(m_pContext->pLog, m_info);
+    SetProgress(1);
+    if (nResult != ERR_OK)
+        Raise(ACTION_LEVEL_OPERATION, nResult, "Connection failed. Operation stopped.");
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The script actions: IScriptAction, the interface of every step of a script, and CScriptAction,
+// the implementation they share (status, level, progress item, failure by ScriptException).
+// Actions are reference counted and released by their owners, never deleted by them.
+
+// The reference count's header brings Winsock, which must come before any windows.h.
+#include "transfer/RefCounted.h"
+
+#include "engine/ActionStatus.h"
+#include "engine/ScriptContext.h"
+#include "engine/ScriptException.h"
+#include "foundation/ProgressHandler.h"
+
+#include <cstdint>
+#include <string>
+
+class IScriptAction
+{
+public:
+    // Runs the action once; a failure leaves it as a ScriptException.
+    virtual void Run() = 0;
+    // Undoes what the finished action left behind.
+    virtual void Rollback() = 0;
+    // Drops one reference; the last one deletes the action.
+    virtual long Release() = 0;
+    virtual uint64_t GetTotalSize() = 0;
+    virtual CActionStatus* GetStatus() = 0;
+    // The body of the action, called by Run with the action's own progress item.
+    virtual void ActionImpl(IProgressHandler* pProgress) = 0;
+
+protected:
+    virtual ~IScriptAction() {}
+};
+
+class IActionObserver
+{
+public:
+    // Called when an observed action ends, finished or failed.
+    virtual void OnActionCompleted(IScriptAction* pAction) = 0;
+
+protected:
+    virtual ~IActionObserver() {}
+};
+
+// The levels of failure: a composite stops (and rolls back) for a failure of its own level or
+// above; only level 3 ends the whole operation.
+const int ACTION_LEVEL_LOW = 1;
+const int ACTION_LEVEL_COMPOSITE = 2;
+const int ACTION_LEVEL_OPERATION = 3;
+
+class CScriptAction : public IScriptAction, public CRefCounted
+{
+public:
+    // Level 1. The new action holds its first reference.
+    CScriptAction();
+    explicit CScriptAction(int nLevel);
+
+    void Run() override;
+    void Rollback() override {}
+    // One count for both bases.
+    long Release() override;
+    uint64_t GetTotalSize() override;
+    CActionStatus* GetStatus() override;
+
+    void SetObserver(IActionObserver* pObserver) { m_pObserver = pObserver; }
+    int GetLevel() const { return m_nLevel; }
+
+protected:
+    ~CScriptAction() override {}
+
+    // Keeps the context and registers the action's progress item under the key made of the
+    // first four characters of pszKeyText.
+    void RegisterProgress(CScriptContext* pContext, const char* pszKeyText, uint64_t nTotal, double dBytesPerSecond);
+    // Both ignore the value with all bits set (the size of a file that was not found).
+    void SetTotal(uint64_t nTotal);
+    void SetProgress(uint64_t nDone);
+    // One action line in the log (an error line with the code's text when it is not 0), the
+    // status text and the progress item's text.
+    void ReportStatus(const std::string& strText, ErrorID nCode = ERR_OK);
+    // Marks the action failed, reports the message and throws.
+    [[noreturn]] void Raise(int nLevel, ErrorID nCode, const std::string& strMessage);
+    bool IsStopRequested() const { return m_pContext != nullptr && m_pContext->bStop; }
+
+    CActionStatus m_status;
+    int m_nLevel;
+    IProgressHandler* m_pProgress;
+    CScriptContext* m_pContext;
+    IActionObserver* m_pObserver;
+
+private:
+    void Complete();
+};
+
+// The key of a progress item: the text's first four characters as a little-endian number.
+int ProgressKeyOf(const char* pszKeyText);

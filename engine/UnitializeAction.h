@@ -1,0 +1,26 @@
+#pragma once
+// CUnitializeAction: ends the connection to the destination; after a backup it first leaves a copy of
+// the configuration there, without its secrets.
+
+#include "engine/ScriptAction.h"
+
+#include <string>
+
+class CBackupItem;
+
+class CUnitializeAction : public CScriptAction
+{
+public:
+    explicit CUnitializeAction(int nLevel) : CScriptAction(nLevel), m_pItem(nullptr), m_bSaveData(false) {}
+
+    // strHomeFolder receives the configuration's copy; it ends with a separator or is empty.
+    void Create(CScriptContext* pContext, CBackupItem* pItem, bool bSaveData, const std::string& strHomeFolder);
+    void ActionImpl(IProgressHandler* pProgress) override;
+
+private:
+    void UploadConfigurationCopy();
+
+    CBackupItem* m_pItem;
+    bool m_bSaveData;
+    std::string m_strHomeFolder;
+};

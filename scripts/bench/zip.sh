@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The zip and encrypt actions on real files, each the best of two runs, against Debian's
+# `zip -6` on the same data and against the raw Blowfish speed of the same build:
+#   - one file of 1 GB (half random, half text), and 10,000 small files (1-8 KB);
+#   - encryption of the 1 GB file;
+#   - the temporary space each action used (its archive or ".enc" file) against the input.
+#   scripts/bench/zip.sh [MEGABYTES]      (default 1000)
+set -euo pipefail
+source "$(dirname "$0")/../common.sh"
+bash "$VK_ROOT/scripts/build.sh" >/dev/null
+source "$VK_ROOT/scripts/wine-env.sh"
+vk_wine_prepare
+trap 'vk_wine_stop; rm -rf "$work"' EXIT
+
+megabytes="${1:-1000}"
+work="$(mktemp -d)"
+win() { echo "Z:$1" | tr / '\\'; }
+bench() { "$VK_WINE" "$VK_BUILD/bin/ZipBench.exe" "$@" </dev/null | tr -d '\r'; }
+best() { sort -t= -k3 -g | head -1; }
+seconds() { sed -n 's/.*seconds=\([0-9.]*\).*/\1/p'; }
+# The best of two runs of a command, in seconds.
+timed() {
+    python3 -c 'import subprocess, sys, time
+best = None
+for run in range(2):
+    start = time.monotonic()
+    subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
+    took = time.monotonic() - start
+    best = took if best is None else min(best, took)
+print("%.3f" % best)' "$@"
+}
+
+# Data: half incompressible, half text, so that deflate does real work on both kinds.
+mkdir -p "$work/many"
+head -c $((megabytes * 500000)) /dev/urandom >"$work/big.bin"
+yes "Vaultkeep benchmark line with a little variety $RANDOM" | head -c $((megabytes * 500000)) >>"$work/big.bin"
+python3 - "$work/many" <<'PY'
+import os, random, sys
+random.seed(14)
+for i in range(10000):
+    folder = os.path.join(sys.argv[1], "d%02d" % (i % 50))
+    os.makedirs(folder, exist_ok=True)
+    size = random.randint(1024, 8192)
+    text = ("line %d of file %d\n" % (i, i)) * (size // 20)
+    with open(os.path.join(folder, "f%05d.txt" % i), "w") as f:
+        f.write(text[:size])
+PY
+
+ours_big="$( (bench zip "$(win "$work/big.zip")" "$(win "$work/big.bin")"; bench zip "$(win "$work/big.zip")" "$(win "$work/big.bin")") | best)"
+big_zip_size="$(stat -c %s "$work/big.zip")"
+ours_many="$( (bench zip "$(win "$work/many.zip")" "$(win "$work/many")"; bench zip "$(win "$work/many.zip")" "$(win "$work/many")") | best)"
+many_zip_size="$(stat -c %s "$work/many.zip")"
+rm -f "$work/big.zip" "$work/many.zip"
+infozip_big="$(timed bash -c "rm -f '$work/iz-big.zip'; zip -6 -q -j '$work/iz-big.zip' '$work/big.bin'")"
+infozip_many="$(timed bash -c "rm -f '$work/iz-many.zip'; cd '$work' && zip -6 -q -r iz-many.zip many")"
+rm -f "$work"/iz-*.zip
+
+ours_enc="$( (bench encrypt "$(win "$work/big.bin")" "$(win "$work/big.enc")"; bench encrypt "$(win "$work/big.bin")" "$(win "$work/big.enc")") | best)"
+enc_size="$(stat -c %s "$work/big.enc")"
+raw="$(bench blowfish "$megabytes")"
+input_big="$(stat -c %s "$work/big.bin")"
+input_many="$(du -sb "$work/many" | cut -f1)"
+
+echo "$ours_big"; echo "$ours_many"; echo "$ours_enc"; echo "$raw"
+echo "name=infozip_one_file seconds=$infozip_big"
+echo "name=infozip_many_files seconds=$infozip_many"
+awk -v ob="$(echo "$ours_big" | seconds)" -v ib="$infozip_big" \
+    -v om="$(echo "$ours_many" | seconds)" -v im="$infozip_many" \
+    -v oe="$(echo "$ours_enc" | seconds)" -v re="$(echo "$raw" | seconds)" \
+    -v zb="$big_zip_size" -v zm="$many_zip_size" -v ze="$enc_size" -v nb="$input_big" -v nm="$input_many" 'BEGIN {
+    printf "zip one file:    %.2f s vs zip -6 %.2f s, ratio %.2f (goal <= 1.20)\n", ob, ib, ob / ib
+    printf "zip 10000 files: %.2f s vs zip -6 %.2f s, ratio %.2f (goal <= 1.20)\n", om, im, om / im
+    printf "encrypt:         %.2f s vs raw Blowfish %.2f s, ratio %.2f (goal <= 1.20)\n", oe, re, oe / re
+    printf "temporary space: archive %.2f, archive of small files %.2f, .enc %.2f of the input (goal <= 1.00 + record overhead)\n", zb / nb, zm / nm, ze / nb
+}'
