@@ -5,6 +5,7 @@
 #include "foundation/FileUtils.h"
 
 #include "ScriptTestSupport.h"
+#include "tests/support/FolderContents.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -51,20 +52,6 @@ ErrorID Decrypt(CScriptContext& context, const std::string& strSrc, const std::s
     CDecryptAction* pAction = new CDecryptAction(ACTION_LEVEL_COMPOSITE);
     pAction->Create(&context, strSrc, strDst, strPass, bDeleteSrc);
     return RunAction(pAction);
-}
-
-int CountFiles(const std::string& strFolder)
-{
-    int nCount = 0;
-    WIN32_FIND_DATAA data;
-    HANDLE hFind = ::FindFirstFileA((strFolder + "*").c_str(), &data);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return 0;
-    do
-        nCount += (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
-    while (::FindNextFileA(hFind, &data));
-    ::FindClose(hFind);
-    return nCount;
 }
 }
 

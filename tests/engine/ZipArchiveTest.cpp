@@ -5,6 +5,7 @@
 #include "foundation/BufferStream.h"
 #include "foundation/FileStream.h"
 
+#include "tests/support/FolderContents.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -38,20 +39,6 @@ void WriteArchive(const std::string& strPath, const std::vector<std::pair<std::s
         ASSERT_EQ(ERR_OK, writer.AddFile(entry.first, &data, nullptr)) << entry.first;
     }
     ASSERT_TRUE(writer.Close());
-}
-
-int CountFiles(const std::string& strFolder)
-{
-    int nCount = 0;
-    WIN32_FIND_DATAA data;
-    HANDLE hFind = ::FindFirstFileA((strFolder + "*").c_str(), &data);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return 0;
-    do
-        nCount += (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
-    while (::FindNextFileA(hFind, &data));
-    ::FindClose(hFind);
-    return nCount;
 }
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/FileUtils.h"
 
+#include "tests/support/FolderContents.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +16,6 @@ bool IsReadOnly(const std::string& strPath)
     return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_READONLY);
 }
 
-// Only the destination and nothing left over from the copy.
-int CountFiles(const std::string& strFolder)
-{
-    int nCount = 0;
-    WIN32_FIND_DATAA data;
-    HANDLE hFind = ::FindFirstFileA((strFolder + "*").c_str(), &data);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return 0;
-    do
-        nCount += (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
-    while (::FindNextFileA(hFind, &data));
-    ::FindClose(hFind);
-    return nCount;
-}
 }
 
 TEST(FileUtils, QueryFileSize)
