@@ -124,6 +124,54 @@ def grey(canvas):
     return canvas
 
 
+def vault_classic(size):
+    """The vault door in the flat look of older Windows: no highlight, a plain square dial."""
+    c = Canvas(size, size)
+    m = max(size // 16, 1)
+    c.fill(m, m, size - m, size - m, STEEL)
+    c.frame(m, m, size - m, size - m, STEEL_DARK)
+    d = max(size // 5, 2)
+    c.frame(size // 2 - d, size // 2 - d, size // 2 + d, size // 2 + d, STEEL_LIGHT)
+    c.fill(size // 2 - m, size // 2 - m, size // 2 + m, size // 2 + m, GOLD)
+    return c
+
+
+def badge_busy(c):
+    """A green arrow in the lower right corner: a backup is running."""
+    size = c.width
+    r = size * 0.26
+    cx, cy = size - r - 0.5, size - r - 0.5
+    c.disc(cx, cy, r + 1, WHITE)
+    c.disc(cx, cy, r, GREEN)
+    h = max(int(r * 0.6), 1)
+    for i in range(h + 1):
+        c.fill(int(cx) - i, int(cy) - h + i, int(cx) + i + 1, int(cy) - h + i + 1, WHITE)
+    c.fill(int(cx) - max(h // 2, 1) + 1, int(cy), int(cx) + max(h // 2, 1), int(cy + r * 0.7), WHITE)
+    return c
+
+
+def badge_error(c):
+    """A red disc with a white bar in the lower right corner: the last run failed."""
+    size = c.width
+    r = size * 0.26
+    cx, cy = size - r - 0.5, size - r - 0.5
+    c.disc(cx, cy, r + 1, WHITE)
+    c.disc(cx, cy, r, RED)
+    w = max(int(r * 0.7), 1)
+    t = max(size // 16, 1)
+    c.fill(int(cx) - w, int(cy) - t + 1, int(cx) + w + 1, int(cy) + t, WHITE)
+    return c
+
+
+def tray_icon(door, badge=None):
+    """The engine's notification-area icon at 16 and 32 pixels."""
+    canvases = []
+    for size in (16, 32):
+        c = door(size)
+        canvases.append(badge(c) if badge else c)
+    return ico_bytes(canvases)
+
+
 # ---- File formats ---------------------------------------------------------------------------------
 
 def ico_bytes(canvases):
@@ -166,6 +214,13 @@ DRAWINGS = {
     "toolbar16.bmp": lambda: bmp_bytes(strip(TOOLBAR, 16, MASK), 24),
     "toolbar32.bmp": lambda: bmp_bytes(strip(TOOLBAR, 32, MASK), 24),
     "toolbar32_disabled.bmp": lambda: bmp_bytes(grey(strip(TOOLBAR, 32, MASK)), 24),
+    # The engine's tray icons: idle, busy and error, in the XP look and in the older look.
+    "tray_idle.ico": lambda: tray_icon(vault),
+    "tray_busy.ico": lambda: tray_icon(vault, badge_busy),
+    "tray_error.ico": lambda: tray_icon(vault, badge_error),
+    "tray_idle_classic.ico": lambda: tray_icon(vault_classic),
+    "tray_busy_classic.ico": lambda: tray_icon(vault_classic, badge_busy),
+    "tray_error_classic.ico": lambda: tray_icon(vault_classic, badge_error),
 }
 
 

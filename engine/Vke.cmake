@@ -1,0 +1,2 @@
+# The engine program has a folder of its own.
+add_subdirectory(vke)

@@ -1,0 +1,162 @@
+#include "EngineWindow.h"
+
+#include "EngineInterface.h"
+#include "EngineResource.h"
+#include "GuiLauncher.h"
+#include "TrayIcon.h"
+
+#include "foundation/AppPaths.h"
+#include "foundation/Event.h"
+
+namespace
+{
+const UINT_PTR TRAY_TIMER_ID = 1;
+const UINT TRAY_TIMER_MS = 1000;
+// The pause after stopping the kernel at the end of the session when the engine did not confirm
+// its stop, so that the channel's closing notice still reaches a connected program.
+const DWORD END_SESSION_PAUSE_MS = 100;
+
+// A manual-reset event, made once by its first user.
+CEvent& EngineStoppedEvent()
+{
+    struct CStoppedEvent
+    {
+        CStoppedEvent() { event.Create(true, false); }
+        CEvent event;
+    };
+    static CStoppedEvent s_stopped;
+    return s_stopped.event;
+}
+
+void ShowTrayMenu(HWND hWnd)
+{
+    HMENU hMenu = ::LoadMenuA(GetEngineInstance(), MAKEINTRESOURCEA(GetTrayMenuId(KernelIsBusy())));
+    if (hMenu == nullptr)
+        return;
+    HMENU hPopup = ::GetSubMenu(hMenu, 0);
+    ::SetMenuDefaultItem(hPopup, ID_TRAY_OPEN, FALSE);
+    POINT cursor = {};
+    ::GetCursorPos(&cursor);
+    // The menu closes when the user clicks elsewhere only while the engine's window is in front.
+    ::SetForegroundWindow(hWnd);
+    ::TrackPopupMenu(hPopup, 0, cursor.x, cursor.y, 0, hWnd, nullptr);
+    ::DestroyMenu(hMenu);
+}
+
+LRESULT OnEndSession()
+{
+    KernelStop();
+    // Returning lets Windows end the process: first let the main thread finish stopping, so that
+    // a running backup has ended and the settings file is written completely.
+    if (!WaitForEngineStopped(END_SESSION_WAIT_MS))
+        ::Sleep(END_SESSION_PAUSE_MS);
+    return 0;
+}
+
+void OnCommand(HWND hWnd, WORD nCommand)
+{
+    switch (nCommand)
+    {
+    case ID_TRAY_SHUTDOWN:
+        OnTrayShutdown(hWnd);
+        break;
+    case ID_TRAY_OPEN:
+        OpenGui();
+        break;
+    case ID_TRAY_RUNSTOP:
+        OnTrayRunStop();
+        break;
+    default:
+        break;
+    }
+}
+} // namespace
+
+int GetTrayMenuId(bool bBusy) { return bBusy ? IDR_TRAY_MENU_BUSY : IDR_TRAY_MENU_IDLE; }
+
+void OnTrayRunStop()
+{
+    // A refusal (another operation has just started) changes nothing and is not shown.
+    if (KernelIsBusy())
+        KernelAbort();
+    else
+        KernelBackup();
+}
+
+void OnTrayShutdown(HWND hWnd)
+{
+    RemoveTrayIcon(hWnd);
+    ::PostMessageA(hWnd, WM_CLOSE, 0, 0);
+    KernelStop();
+}
+
+void SignalEngineStopped() { EngineStoppedEvent().Set(); }
+
+bool WaitForEngineStopped(DWORD dwMilliseconds) { return EngineStoppedEvent().Wait(dwMilliseconds) == WAIT_OBJECT_0; }
+
+LRESULT CALLBACK EngineWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
+{
+    // Explorer sends this to every top-level window when it has made the notification area anew.
+    static const UINT s_nTaskbarCreated = ::RegisterWindowMessageA("TaskbarCreated");
+    if (s_nTaskbarCreated != 0 && nMsg == s_nTaskbarCreated)
+    {
+        AddTrayIcon(hWnd);
+        GetTrayIcon().ForgetLastIcon();
+        return ::DefWindowProcA(hWnd, nMsg, wParam, lParam);
+    }
+    switch (nMsg)
+    {
+    case WM_CREATE:
+        AddTrayIcon(hWnd);
+        break;
+    case WM_DESTROY:
+        ::PostQuitMessage(0);
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        return OnEndSession();   // whatever wParam says: the session may end
+    case WM_COMMAND:
+        OnCommand(hWnd, LOWORD(wParam));   // from the menu, or posted by the shut-down helper
+        break;
+    case WM_TIMER:
+        GetTrayIcon().Update();
+        break;
+    case WM_TRAYNOTIFY:
+        if (lParam == WM_RBUTTONDOWN)
+            ShowTrayMenu(hWnd);
+        else if (lParam == WM_LBUTTONDBLCLK)
+            OpenGui();
+        return 0;
+    default:
+        break;
+    }
+    return ::DefWindowProcA(hWnd, nMsg, wParam, lParam);
+}
+
+unsigned __stdcall EngineWindowThread(void*)
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = EngineWndProc;
+    windowClass.hInstance = GetEngineInstance();
+    windowClass.lpszClassName = GetEngineFileName();
+    if (::RegisterClassA(&windowClass) == 0)
+        return (unsigned)LastErrorID();
+    // The icon is added while the window is created (WM_CREATE), so the handle is known first
+    // through the procedure's own argument and kept here for the timer and the shut-down.
+    const HWND hWnd = ::CreateWindowExA(0, GetEngineFileName(), "", 0, 0, 0, 0, 0, nullptr, nullptr,
+                                        GetEngineInstance(), nullptr);
+    if (hWnd == nullptr)
+        return (unsigned)LastErrorID();
+    GetTrayIcon().SetWindow(hWnd);
+    ::ShowWindow(hWnd, SW_HIDE);
+    ::SetTimer(hWnd, TRAY_TIMER_ID, TRAY_TIMER_MS, nullptr);
+    MSG msg;
+    while (::GetMessageA(&msg, nullptr, 0, 0) > 0)
+    {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+    GetTrayIcon().SetWindow(nullptr);
+    return 0;
+}

@@ -1,0 +1,2 @@
+# The engine program's tests have a folder of their own.
+add_subdirectory(vke)
