@@ -1,0 +1,101 @@
+#pragma once
+// CBackupManager turns a backup set into work: it finds what changed since the last backup,
+// builds a script of actions that uploads it, runs the script, records every transferred file,
+// runs the set's commands around the backup and mails its report. The refresh, verification,
+// clean-up and restore operations of the same set are its other operations. The kernel owns one
+// manager for the process; one operation runs at a time on a worker thread, and Stop may come
+// from any other thread.
+
+// The script's headers bring Winsock, which must come before any windows.h.
+#include "engine/MainScript.h"
+
+#include "engine/BackupCommands.h"
+#include "engine/BackupItem.h"
+#include "engine/BackupPlanner.h"
+#include "engine/BackupTarget.h"
+#include "engine/BasicProgressControl.h"
+#include "engine/DelayedAction.h"
+#include "engine/ManagerRecords.h"
+#include "engine/OperationObserver.h"
+#include "engine/RestoreTargetList.h"
+#include "engine/ScriptContext.h"
+#include "foundation/Event.h"
+#include "foundation/Log.h"
+#include "foundation/RestoreTarget.h"
+
+#include <memory>
+#include <string>
+
+class CTransferEngine;
+
+class CBackupManager : public IOperationObserver
+{
+public:
+    CBackupManager();
+    virtual ~CBackupManager();
+
+    CBackupManager(const CBackupManager&) = delete;
+    CBackupManager& operator=(const CBackupManager&) = delete;
+
+    // One whole backup of the item. The filter restricts the change test (empty: the whole set).
+    // 0 also when nothing changed; ERR_CANCELLED after Stop.
+    ErrorID RunBackup(ILog* pLog, CBasicProgressControl* pProgress, CBackupItem& item, const CBackupFilter& filter);
+    // The script of the current item's backup; 0x80070028 when nothing is to be uploaded.
+    ErrorID CreateBackupScript(CScriptContext* pContext, CMainScript*& pScript);
+    ErrorID CreateTargetList(TargetList& list, bool bFull);
+    // The targets of one folder and, recursively, of its sub-folders.
+    ErrorID CreateTargetListFromSource(const SourceInfo& source, TargetList& list, bool bFull);
+    // The change test of one file or registry item; also sets the state in its record.
+    bool FileChanged(const SourceInfo& info);
+    // Null when the target's action could not be prepared.
+    IScriptAction* CreateBackupAction(CScriptContext* pContext, const BackupTarget& target,
+                                      const StringList& lstRootFolders);
+    // The folder roots of the set in one-archive mode, an empty list otherwise.
+    void GetRootFolders(StringList& lst);
+    // The set's remote folder: the destination folder, then with versions on the last recorded
+    // version folder (bStored) or the one of this run, and "\".
+    std::string GetRemoteFolder(const CBackupItem& item, bool bStored);
+    // Records one finished upload or download of a file.
+    void OnOperationCompleted(OperationType op, ActionStateID state, const std::string& strLocalFile,
+                              const std::string& strRemoteFile, uint64_t nRemoteFileSize) override;
+    // Asks the running operation to stop; always 0.
+    ErrorID Stop();
+
+    // Refresh, verification, clean-up and restore.
+    ErrorID Refresh(ILog* pLog, CBasicProgressControl* pProgress, CBackupItem& item, const CBackupFilter& filter,
+                    bool bValidate);
+    // The refresh of a list of items whose parent record is pParent (null for the roots).
+    ErrorID RefreshByList(const SourceList& lst, CFileInfo* pParent);
+    ErrorID CreateCleanupAction(CBackupItem& item, const CBackupSource* pNewSource, IDelayedAction*& pAction);
+    ErrorID Restore(ILog* pLog, CBasicProgressControl* pProgress, CBackupItem& item, const CRestoreTarget& target);
+    ErrorID CreateRestoreScript(const CRestoreTarget& filter, CMainScript*& pScript);
+    ErrorID CreateRestoreTargetList(CBackupItem& item, const CRestoreTarget& filter, RestoreTargetList& result);
+    ErrorID CreateRestoreScriptByList(ILog* pLog, CBasicProgressControl* pProgress, CBackupItem& item,
+                                      const RestoreTargetList& lst, CMainScript*& pScript);
+
+    // The current run's version folder; empty when versions are off.
+    const std::string& GetTimeStampFolder() const { return m_strTimeStampFolder; }
+
+private:
+    // Item and filter of one operation; the planner (change test, remote-check table, target
+    // lists) lives as long as they are set.
+    void BeginOperation(ILog* pLog, CBasicProgressControl* pProgress, CBackupItem& item, const CBackupFilter& filter);
+    void EndOperation();
+    // Takes the transfer engine out of the context under its lock and destroys it.
+    void DestroyContextEngine();
+    CBackupCommandContext GetCommandContext();
+    void LogResult(ErrorID nResult, int nNotBackedUp);
+
+    // Present only during a verifying refresh: the change test then checks the stored copies.
+    CTransferEngine* m_pVerifyEngine;
+    CBackupItem* m_pItem;
+    const CBackupFilter* m_pFilter;
+    std::unique_ptr<CManagerRecords> m_pRecords;
+    std::unique_ptr<CBackupPlanner> m_pPlanner;
+    CScriptContext m_context;
+    // Set together with the context's stop flag, so that a wait for a command ends on Stop.
+    CEvent m_stopEvent;
+    // Failed file transfers reported during the current run.
+    int m_nErrors;
+    std::string m_strTimeStampFolder;
+};
