@@ -1,0 +1,296 @@
+#include "engine/BackupManager.h"
+
+#include "engine/BackupAction.h"
+#include "engine/BackupLayout.h"
+#include "engine/InitializeAction.h"
+#include "engine/TimeStampCleanupAction.h"
+#include "engine/UnitializeAction.h"
+#include "foundation/Tracer.h"
+#include "transfer/TransferEngine.h"
+
+#include <cstdio>
+
+CBackupManager::CBackupManager()
+    : m_pVerifyEngine(nullptr), m_pItem(nullptr), m_pFilter(nullptr), m_nErrors(0)
+{
+    m_stopEvent.Create(true, false);
+}
+
+CBackupManager::~CBackupManager()
+{
+    DestroyContextEngine();
+}
+
+void CBackupManager::BeginOperation(ILog* pLog, CBasicProgressControl* pProgress, CBackupItem& item,
+                                    const CBackupFilter& filter)
+{
+    m_pItem = &item;
+    m_pFilter = &filter;
+    m_pRecords.reset(new CManagerRecords(item.fileInfo));
+    m_pPlanner.reset(new CBackupPlanner(*m_pRecords, item.props, filter, pLog));
+    {
+        CCritSecLock lock(m_context.engineLock);
+        m_context.pEngine = nullptr;
+    }
+    m_context.pLog = pLog;
+    m_context.pProgressControl = pProgress;
+    m_context.bStop = false;
+    m_stopEvent.Reset();
+    m_nErrors = 0;
+}
+
+void CBackupManager::EndOperation()
+{
+    m_nErrors = 0;
+    m_pPlanner.reset();
+    m_pRecords.reset();
+    m_pItem = nullptr;
+    m_pFilter = nullptr;
+    m_context.pLog = nullptr;
+    m_context.pProgressControl = nullptr;
+    DestroyContextEngine();
+    m_context.bStop = false;
+    m_stopEvent.Reset();
+}
+
+void CBackupManager::DestroyContextEngine()
+{
+    CTransferEngine* pEngine = nullptr;
+    {
+        CCritSecLock lock(m_context.engineLock);
+        pEngine = m_context.pEngine;
+        m_context.pEngine = nullptr;
+    }
+    delete pEngine;
+}
+
+CBackupCommandContext CBackupManager::GetCommandContext()
+{
+    CBackupCommandContext context;
+    context.pLog = m_context.pLog;
+    context.pProgress = m_context.pProgressControl;
+    context.hStopEvent = m_stopEvent.Get();
+    return context;
+}
+
+void CBackupManager::LogResult(ErrorID nResult, int nNotBackedUp)
+{
+    ILog* pLog = m_context.pLog;
+    if (pLog == nullptr)
+        return;
+    if (nResult == ERR_OK && nNotBackedUp == 0)
+        pLog->Log(LOG_CATEGORY_STEP, "Backup finished successfully.");
+    else if (nResult == ERR_OK)
+        // Files that could not be read were left out; the backup is not complete.
+        pLog->LogFormat(LOG_CATEGORY_STEP, ERR_UNSPECIFIED, "Backup finished; %d files were not backed up.",
+                        nNotBackedUp);
+    else if (nResult == ERR_CANCELLED)
+        pLog->Log(LOG_CATEGORY_STEP, "Backup Cancelled.");
+    else if (m_nErrors > 0)
+        pLog->LogFormat(LOG_CATEGORY_STEP, 0, "Backup finished with %d errors.", m_nErrors);
+    else
+        pLog->LogError(LOG_CATEGORY_STEP, "Backup finished with errors.", 0);
+    if (nResult != ERR_OK && nNotBackedUp > 0)
+        pLog->LogFormat(LOG_CATEGORY_STEP, ERR_UNSPECIFIED, "%d files were not backed up.", nNotBackedUp);
+}
+
+ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, CBackupItem& item,
+                                  const CBackupFilter& filter)
+{
+    TRACED_OPERATION("ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, CBackupItem& item, const CBackupFilter& filter)");
+    BeginOperation(pLog, pProgress, item, filter);
+    if (pLog)
+    {
+        pLog->Separator(LOG_SEPARATOR_LINE);
+        pLog->Log(LOG_CATEGORY_HEADLINE, "Backup Started.");
+    }
+    const CActionsConfig& actions = item.props.actions;
+    RunPreCommand(GetCommandContext(), actions);
+    if (pProgress)
+        pProgress->Begin(OPERATION_BACKUP);
+
+    CMainScript* pScript = nullptr;
+    ErrorID nResult = CreateBackupScript(&m_context, pScript);
+    if (nResult)
+    {
+        if (nResult == ERR_NO_CHANGES)
+            nResult = ERR_OK;
+        const int nNotBackedUp = m_pPlanner->GetSkippedCount();
+        if (pProgress)
+        {
+            pProgress->End(nResult);
+            FileStatistics stats;
+            item.fileInfo.GetStatistics(stats);
+            pProgress->SetStatistics(stats);
+        }
+        RunPostActions(GetCommandContext(), nResult, actions);
+        if (pLog)
+        {
+            if (nResult == ERR_OK)
+                pLog->Log(LOG_CATEGORY_STEP, "No changes noticed.");
+            else
+                pLog->LogError(LOG_CATEGORY_STEP, "Backup failed.", nResult);
+            if (nNotBackedUp > 0)
+                pLog->LogFormat(LOG_CATEGORY_STEP, ERR_UNSPECIFIED, "%d files were not backed up.", nNotBackedUp);
+            pLog->Log(LOG_CATEGORY_HEADLINE, "Backup Finished.");
+        }
+        EndOperation();
+        if (pLog)
+            pLog->Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
+        return nResult;
+    }
+
+    // The copy of the configuration that the script leaves at the destination must name the
+    // version folder it writes into; the name only stays once the script has run through, or a
+    // failed run would leave the next one adding only changes to a half-filled version.
+    const std::string strPreviousTimeStamp = item.fileInfo.GetLastTimeStamp();
+    item.fileInfo.SetLastTimeStamp(m_strTimeStampFolder);
+
+    if (pLog)
+        pLog->Log(LOG_CATEGORY_STEP, "Running backup action script...");
+    nResult = pScript->Run(&m_context);
+    pScript->Release();
+    pScript = nullptr;
+    if (nResult == ERR_OK && m_context.bStop)
+        nResult = ERR_CANCELLED;
+    if (nResult != ERR_OK)
+        item.fileInfo.SetLastTimeStamp(strPreviousTimeStamp);
+    else if (m_nErrors > 0)
+        nResult = ERR_UNSPECIFIED;
+
+    const int nNotBackedUp = m_pPlanner->GetSkippedCount();
+    if (pProgress)
+    {
+        pProgress->End(nResult);
+        FileStatistics stats;
+        item.fileInfo.GetStatistics(stats);
+        pProgress->SetStatistics(stats);
+    }
+    RunPostActions(GetCommandContext(), nResult, actions);
+    LogResult(nResult, nNotBackedUp);
+    if (pLog)
+        pLog->Log(LOG_CATEGORY_HEADLINE, "Backup Finished.");
+    EndOperation();
+    if (pLog)
+        pLog->Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
+    return nResult;
+}
+
+ErrorID CBackupManager::CreateBackupScript(CScriptContext* pContext, CMainScript*& pScript)
+{
+    TRACED_OPERATION("ErrorID CBackupManager::CreateBackupScript(CScriptContext* pContext, CMainScript*& pScript)");
+    pScript = nullptr;
+    ILog* pLog = pContext->pLog;
+    if (pLog)
+        pLog->Log(LOG_CATEGORY_STEP, "Looking for changes.");
+    m_pPlanner->ClearRemoteChecks();
+
+    const CStaticProperties& props = m_pItem->props;
+    m_strTimeStampFolder = props.config.GetTimeStampFolder();
+    const bool bTimeStampChanged = m_strTimeStampFolder != m_pItem->fileInfo.GetLastTimeStamp();
+    if (bTimeStampChanged && pLog)
+        pLog->Log(LOG_CATEGORY_STEP, "TimeStamp changed. Starting full backup.");
+
+    const bool bFull = bTimeStampChanged || props.config.HasOption(BACKUP_FULL | BACKUP_SINGLE_ARCHIVE);
+    TargetList targets;
+    ErrorID nResult = CreateTargetList(targets, bFull);
+    m_pPlanner->ClearRemoteChecks();
+    if (nResult)
+        return nResult;
+    if (targets.empty())
+        return ERR_NO_CHANGES;
+
+    if (pLog)
+        pLog->Log(LOG_CATEGORY_STEP, "Preparing backup action script.");
+    CMainScript* pNew = new CTopLevelScript(pContext);
+    CInitializeAction* pInitialize = new CInitializeAction(ACTION_LEVEL_OPERATION);
+    pInitialize->Create(pContext, props.host);
+    pNew->AddAction(pInitialize);
+
+    StringList lstRootFolders;
+    GetRootFolders(lstRootFolders);
+    for (const BackupTarget& target : targets)
+        pNew->AddAction(CreateBackupAction(pContext, target, lstRootFolders));
+
+    if (props.config.HasOption(BACKUP_TIME_STAMPED))
+        pNew->AddAction(new CTimeStampCleanupAction(pContext, m_pItem, m_strTimeStampFolder));
+    CUnitializeAction* pUninitialize = new CUnitializeAction(ACTION_LEVEL_OPERATION);
+    pUninitialize->Create(pContext, m_pItem, true, GetRemoteFolder(*m_pItem, false));
+    pNew->AddAction(pUninitialize);
+
+    // From here a record's backup count tells whether its file is in what this run writes.
+    if (bTimeStampChanged || props.config.HasOption(BACKUP_ZIP_FOLDERS | BACKUP_SINGLE_ARCHIVE))
+        m_pItem->fileInfo.ResetBackupCounts();
+    pScript = pNew;
+    return ERR_OK;
+}
+
+std::string CBackupManager::GetRemoteFolder(const CBackupItem& item, bool bStored)
+{
+    return GetSetRemoteFolder(item.props.host, item.props.config.HasOption(BACKUP_TIME_STAMPED),
+                              bStored ? item.fileInfo.GetLastTimeStamp() : m_strTimeStampFolder);
+}
+
+ErrorID CBackupManager::CreateTargetList(TargetList& list, bool bFull)
+{
+    TRACED_OPERATION("ErrorID CBackupManager::CreateTargetList(TargetList& list, bool bFull)");
+    return m_pPlanner->CreateTargetList(list, bFull);
+}
+
+ErrorID CBackupManager::CreateTargetListFromSource(const SourceInfo& source, TargetList& list, bool bFull)
+{
+    TRACED_OPERATION("ErrorID CBackupManager::CreateTargetListFromSource(const SourceInfo& source, TargetList& list, bool bFull)");
+    return m_pPlanner->CreateTargetListFromSource(source, list, bFull);
+}
+
+bool CBackupManager::FileChanged(const SourceInfo& info)
+{
+    return m_pPlanner->FileChanged(info);
+}
+
+void CBackupManager::GetRootFolders(StringList& lst)
+{
+    m_pPlanner->GetRootFolders(lst);
+}
+
+IScriptAction* CBackupManager::CreateBackupAction(CScriptContext* pContext, const BackupTarget& target,
+                                                  const StringList& lstRootFolders)
+{
+    TRACED_OPERATION("IScriptAction* CBackupManager::CreateBackupAction(CScriptContext* pContext, const BackupTarget& target, const StringList& lstRootFolders)");
+    CBackupAction* pAction = new CBackupAction(pContext, this);
+    const ErrorID nResult = pAction->Create(pContext, m_pItem->props.config,
+                                            GetRemoteFolder(*m_pItem, false) + target.strRemoteFolder,
+                                            target.lstFiles, lstRootFolders);
+    if (nResult)
+    {
+        pAction->Release();
+        return nullptr;
+    }
+    return pAction;
+}
+
+void CBackupManager::OnOperationCompleted(OperationType op, ActionStateID state, const std::string& strLocalFile,
+                                          const std::string& strRemoteFile, uint64_t nRemoteFileSize)
+{
+    TRACED_OPERATION("void CBackupManager::OnOperationCompleted(OperationType op, ActionStateID state, const std::string& strLocalFile, const std::string& strRemoteFile, unsigned __int64 nRemoteFileSize)");
+    if (m_pItem == nullptr)
+        return;
+    const std::string strRelative = GetRecordRemotePath(
+        strRemoteFile, GetRemoteFolder(*m_pItem, op == OPERATION_DOWNLOAD), m_pItem->props.host.nProtocol);
+    m_pItem->fileInfo.UpdateFileInfo(op, strLocalFile,
+                                     state == ACTION_FINISHED ? FILE_STATE_BACKED_UP : FILE_STATE_ERROR,
+                                     strRelative, nRemoteFileSize);
+    if (state != ACTION_FINISHED)
+        ++m_nErrors;
+}
+
+ErrorID CBackupManager::Stop()
+{
+    TRACED_OPERATION("ErrorID CBackupManager::Stop()");
+    CCritSecLock lock(m_context.engineLock);
+    m_context.bStop = true;
+    m_stopEvent.Set();
+    if (m_context.pEngine != nullptr)
+        m_context.pEngine->Close();
+    return ERR_OK;
+}

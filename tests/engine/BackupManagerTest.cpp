@@ -1,0 +1,413 @@
+// Whole backups through the backup manager into a local destination folder: what lands where for
+// every option, what a second run uploads, how the last version folder is kept, and what happens
+// to files that cannot be read or written.
+#include <winsock2.h>
+
+#include "engine/BackupAction.h"
+#include "engine/BackupManager.h"
+#include "engine/FileCipher.h"
+#include "foundation/AppPaths.h"
+#include "foundation/FileStream.h"
+#include "foundation/FileUtils.h"
+#include "foundation/PathUtils.h"
+#include "tests/engine/FakeEngineClock.h"
+#include "tests/support/RecordingLog.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// The helper program beside this test program.
+std::string Child(const std::string& strArguments)
+{
+    char szPath[MAX_PATH];
+    ::GetModuleFileNameA(nullptr, szPath, MAX_PATH);
+    std::string strPath = szPath;
+    strPath.erase(strPath.find_last_of('\\') + 1);
+    return "\"" + strPath + "CommandTestChild.exe\" " + strArguments;
+}
+
+// Every file below the folder, as relative paths.
+void ListTree(const std::string& strFolder, const std::string& strPrefix, std::set<std::string>& files)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE hFind = ::FindFirstFileA((strFolder + "*").c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return;
+    do
+    {
+        const std::string strName = data.cFileName;
+        if (strName == "." || strName == "..")
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ListTree(strFolder + strName + "\\", strPrefix + strName + "\\", files);
+        else
+            files.insert(strPrefix + strName);
+    } while (::FindNextFileA(hFind, &data));
+    ::FindClose(hFind);
+}
+
+std::set<std::string> Tree(const std::string& strFolder)
+{
+    std::set<std::string> files;
+    ListTree(strFolder, "", files);
+    return files;
+}
+
+// An open handle that keeps others from reading (share 0) or from replacing the file.
+class CHeldFile
+{
+public:
+    CHeldFile(const std::string& strPath, DWORD dwShare)
+        : m_h(::CreateFileA(strPath.c_str(), GENERIC_READ, dwShare, nullptr, OPEN_EXISTING, 0, nullptr))
+    {
+    }
+    ~CHeldFile() { Release(); }
+    bool IsHeld() const { return m_h != INVALID_HANDLE_VALUE; }
+    void Release()
+    {
+        if (m_h != INVALID_HANDLE_VALUE)
+            ::CloseHandle(m_h);
+        m_h = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE m_h;
+};
+
+std::string Decrypt(const std::string& strPath, const std::string& strPassword)
+{
+    const std::string strPlain = strPath + ".plain";
+    {
+        CFileStream target;
+        target.Create(strPlain.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        FileCipherStage stage;
+        if (CipherFile(FILE_CIPHER_DECRYPT, strPassword, strPath, target, &stage) != ERR_OK)
+            return "<not decrypted>";
+    }
+    std::string strData = ReadWholeFile(strPlain);
+    ::DeleteFileA(strPlain.c_str());
+    return strData;
+}
+
+class BackupManagerTest : public ::testing::Test
+{
+protected:
+    BackupManagerTest() : scratch("backup"), progress(clock)
+    {
+        // Archive names come from folder names and are made in the engine's shared temporary
+        // folder: the names carry the process so that parallel tests never share one.
+        strDocs = "Docs" + std::to_string(::GetCurrentProcessId());
+        strDest = scratch.Path("store\\");
+        scratch.Folder("store");
+        scratch.File("one\\" + strDocs + "\\a.txt", "alpha");
+        scratch.File("one\\" + strDocs + "\\sub\\b.txt", "bravo!");
+        scratch.File("two\\" + strDocs + "\\c.txt", "charlie");
+        scratch.File("top.txt", "top file");
+        item.props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+        item.props.host.strFolder = strDest;
+        item.props.config.strPassword = "Secret-1";
+        item.props.source.AddRoot(scratch.Path("one\\" + strDocs), false);
+        item.props.source.AddRoot(scratch.Path("two\\" + strDocs), false);
+        item.props.source.AddRoot(scratch.Path("top.txt"), false);
+    }
+
+    ErrorID Run()
+    {
+        pLog.reset(new CRecordingLog);
+        return manager.RunBackup(pLog.get(), &progress, item, filter);
+    }
+
+    const CFileInfo* Record(const std::string& strRelative)
+    {
+        return item.fileInfo.Find(scratch.Path(strRelative));
+    }
+
+    // The local file a.txt of the first root.
+    std::string A() const { return scratch.Path("one\\" + strDocs + "\\a.txt"); }
+
+    CTestTempFolder scratch;
+    std::string strDocs;
+    std::string strDest;
+    CBackupItem item;
+    CBackupFilter filter;
+    std::unique_ptr<CRecordingLog> pLog;
+    CFakeEngineClock clock;
+    CBasicProgressControl progress;
+    CBackupManager manager;
+};
+} // namespace
+
+// Each option stores the same tree under its own names; ".enc" files open with the set's
+// password. Two roots of one name keep apart, root files go to the set's folder itself.
+TEST_F(BackupManagerTest, EveryOptionStoresTheTreeUnderItsNames)
+{
+    const std::string D = strDocs, D2 = strDocs + " (2)";
+    struct Case
+    {
+        int32_t nOptions;
+        std::set<std::string> expected;
+    } cases[] = {
+        {0, {D + "\\a.txt", D + "\\sub\\b.txt", D2 + "\\c.txt", "top.txt"}},
+        {BACKUP_ZIP_FILES, {D + "\\a.txt.zip", D + "\\sub\\b.txt.zip", D2 + "\\c.txt.zip", "top.txt.zip"}},
+        {BACKUP_ZIP_FOLDERS, {D + "\\" + D + ".zip", D + "\\sub\\sub.zip", D2 + "\\" + D2 + ".zip", "store.zip"}},
+        {BACKUP_SINGLE_ARCHIVE, {"store.zip"}},
+        {BACKUP_ENCRYPT, {D + "\\a.txt.enc", D + "\\sub\\b.txt.enc", D2 + "\\c.txt.enc", "top.txt.enc"}},
+        {BACKUP_ZIP_FILES | BACKUP_ENCRYPT,
+         {D + "\\a.txt.zip.enc", D + "\\sub\\b.txt.zip.enc", D2 + "\\c.txt.zip.enc", "top.txt.zip.enc"}},
+        {BACKUP_ZIP_FOLDERS | BACKUP_ENCRYPT,
+         {D + "\\" + D + ".zip.enc", D + "\\sub\\sub.zip.enc", D2 + "\\" + D2 + ".zip.enc", "store.zip.enc"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.nOptions);
+        scratch.Folder("store");
+        item.fileInfo.Clear();
+        item.props.config.nOptions = c.nOptions;
+        ASSERT_EQ(ERR_OK, Run());
+        // One archive names its entries after the roots' folders: a second root of a taken name
+        // cannot be renamed there and is left out, and the run says so.
+        if (c.nOptions & BACKUP_SINGLE_ARCHIVE)
+        {
+            EXPECT_TRUE(pLog->Contains("Skipping '" + scratch.Path("two\\" + strDocs)));
+            EXPECT_TRUE(pLog->Contains("another item of the set is stored under the same name."));
+            EXPECT_TRUE(pLog->Contains("Backup finished; 1 files were not backed up."));
+        }
+        else
+        {
+            EXPECT_TRUE(pLog->Contains("Backup finished successfully."));
+        }
+
+        std::set<std::string> expected = c.expected;
+        expected.insert("backup.vkd");
+        EXPECT_EQ(expected, Tree(strDest));
+
+        const std::string strA = (c.nOptions & BACKUP_SINGLE_ARCHIVE) ? "store.zip"
+                                 : (c.nOptions & BACKUP_ZIP_FOLDERS) ? D + "\\" + D + ".zip"
+                                 : (c.nOptions & BACKUP_ZIP_FILES)   ? D + "\\a.txt.zip"
+                                                                     : D + "\\a.txt";
+        const std::string strStored = strA + ((c.nOptions & BACKUP_ENCRYPT) ? ".enc" : "");
+        const CFileInfo* pA = Record("one\\" + strDocs + "\\a.txt");
+        ASSERT_NE(nullptr, pA);
+        EXPECT_EQ(FILE_STATE_BACKED_UP, pA->nState);
+        EXPECT_EQ(strStored, pA->strRemotePath);
+        EXPECT_EQ(QueryFileSize(strDest + strStored), pA->nRemoteSize);
+        if (c.nOptions == BACKUP_ENCRYPT)
+        {
+            EXPECT_EQ("alpha", Decrypt(strDest + strStored, "Secret-1"));
+        }
+        if (c.nOptions == 0)
+        {
+            EXPECT_EQ("alpha", ReadWholeFile(strDest + strStored));
+        }
+        // Archives and encrypted copies of single files or folders do not stay behind.
+        for (const std::string& strName : c.expected)
+        {
+            if (!(c.nOptions & BACKUP_SINGLE_ARCHIVE))
+            {
+                EXPECT_FALSE(CTestTempFolder::Exists(GetTempFolder() + GetFileNamePart(strName))) << strName;
+            }
+        }
+        // Empty the destination for the next case.
+        for (const std::string& strFile : Tree(strDest))
+            ::DeleteFileA((strDest + strFile).c_str());
+    }
+}
+
+// The first run uploads everything, a run without changes uploads nothing and still ends well,
+// and a change uploads the changed file alone.
+TEST_F(BackupManagerTest, LaterRunsUploadOnlyWhatChanged)
+{
+    ASSERT_EQ(ERR_OK, Run());
+    const std::string strStoredB = strDest + strDocs + "\\sub\\b.txt";
+    ASSERT_TRUE(CTestTempFolder::Exists(strStoredB));
+
+    ASSERT_EQ(ERR_OK, Run());
+    EXPECT_TRUE(pLog->Contains("Looking for changes."));
+    EXPECT_TRUE(pLog->Contains("No changes noticed."));
+    EXPECT_TRUE(pLog->Contains("Backup Finished."));
+    EXPECT_EQ(OPERATION_FINISHED, progress.GetState());
+
+    // A stored copy that is gone is not noticed without a verification; a changed file is.
+    ::DeleteFileA(strStoredB.c_str());
+    CTestTempFolder::WriteFile(A(), "alpha, longer now");
+    ASSERT_EQ(ERR_OK, Run());
+    EXPECT_EQ("alpha, longer now", ReadWholeFile(strDest + strDocs + "\\a.txt"));
+    EXPECT_FALSE(CTestTempFolder::Exists(strStoredB));
+
+    // Option 0x10 takes every file, changed or not.
+    item.props.config.nOptions = BACKUP_FULL;
+    ASSERT_EQ(ERR_OK, Run());
+    EXPECT_EQ("bravo!", ReadWholeFile(strStoredB));
+}
+
+// A file that another program holds without read sharing is not backed up: one error line, the
+// count in the result line and the report's statistics, and the next run takes it.
+TEST_F(BackupManagerTest, UnreadableFileIsReportedAndTakenNextRun)
+{
+    ASSERT_EQ(ERR_OK, Run());
+    CTestTempFolder::WriteFile(A(), "alpha changed");
+    {
+        CHeldFile held(A(), 0);
+        ASSERT_TRUE(held.IsHeld());
+        ASSERT_EQ(ERR_OK, Run());
+    }
+    EXPECT_TRUE(pLog->Contains("Skipping '" + A() + "'."));
+    EXPECT_TRUE(pLog->Contains("1 files were not backed up."));
+    EXPECT_FALSE(pLog->Contains("Backup finished successfully."));
+    EXPECT_EQ(FILE_STATE_ERROR, Record("one\\" + strDocs + "\\a.txt")->nState);
+    EXPECT_EQ(1, progress.GetStatistics()[FILE_STATE_ERROR]);
+    EXPECT_EQ("alpha", ReadWholeFile(strDest + strDocs + "\\a.txt"));
+
+    ASSERT_EQ(ERR_OK, Run());
+    EXPECT_TRUE(pLog->Contains("Backup finished successfully."));
+    EXPECT_EQ("alpha changed", ReadWholeFile(strDest + strDocs + "\\a.txt"));
+    EXPECT_EQ(FILE_STATE_BACKED_UP, Record("one\\" + strDocs + "\\a.txt")->nState);
+}
+
+// An upload that cannot replace the stored copy leaves that copy as it was, counts as an error
+// of the run and is tried again next time.
+TEST_F(BackupManagerTest, FailedUploadKeepsThePreviousCopy)
+{
+    ASSERT_EQ(ERR_OK, Run());
+    const std::string strStored = strDest + strDocs + "\\a.txt";
+    CTestTempFolder::WriteFile(A(), "alpha, second version");
+    {
+        CHeldFile held(strStored, FILE_SHARE_READ);
+        ASSERT_TRUE(held.IsHeld());
+        EXPECT_EQ(ERR_UNSPECIFIED, Run());
+    }
+    EXPECT_TRUE(pLog->Contains("Backup finished with 1 errors."));
+    EXPECT_EQ(OPERATION_ERROR, progress.GetState());
+    EXPECT_EQ("alpha", ReadWholeFile(strStored));
+    EXPECT_EQ(FILE_STATE_ERROR, Record("one\\" + strDocs + "\\a.txt")->nState);
+    std::set<std::string> expected = {strDocs + "\\a.txt", strDocs + "\\sub\\b.txt", strDocs + " (2)\\c.txt",
+                                      "top.txt", "backup.vkd"};
+    EXPECT_EQ(expected, Tree(strDest));
+
+    ASSERT_EQ(ERR_OK, Run());
+    EXPECT_EQ("alpha, second version", ReadWholeFile(strStored));
+}
+
+// With versions on, a new version name starts a full backup into its own folder, the copy of the
+// configuration there names it, and old versions beyond the count kept are removed.
+TEST_F(BackupManagerTest, NewVersionFolderTakesAFullBackup)
+{
+    item.props.config.nOptions = BACKUP_TIME_STAMPED;
+    item.props.config.timeStamp.strTemplate = "{Year}-{Month}-{Day}";
+    item.props.config.timeStamp.nKeep = 2;
+    for (const char* pszOld : {"2020-01-01", "2020-01-02", "2020-01-03"})
+        scratch.File(std::string("store\\") + pszOld + "\\" + strDocs + "\\a.txt", "old");
+    item.fileInfo.SetLastTimeStamp("2020-01-03");
+
+    ASSERT_EQ(ERR_OK, Run());
+    const std::string strToday = item.props.config.GetTimeStampFolder();
+    EXPECT_TRUE(pLog->Contains("TimeStamp changed. Starting full backup."));
+    EXPECT_EQ(strToday, item.fileInfo.GetLastTimeStamp());
+    const std::set<std::string> expected = {strDocs + "\\a.txt", strDocs + "\\sub\\b.txt", strDocs + " (2)\\c.txt",
+                                            "top.txt", "backup.vkd"};
+    EXPECT_EQ(expected, Tree(strDest + strToday + "\\"));
+    EXPECT_FALSE(CTestTempFolder::Exists(strDest + "2020-01-01"));
+    EXPECT_FALSE(CTestTempFolder::Exists(strDest + "2020-01-02"));
+    EXPECT_TRUE(CTestTempFolder::Exists(strDest + "2020-01-03"));
+
+    CBackupItem stored;
+    ASSERT_EQ(ERR_OK, LoadSettingsFile(strDest + strToday + "\\backup.vkd", stored));
+    EXPECT_EQ(strToday, stored.fileInfo.GetLastTimeStamp());
+}
+
+// A run into a new version folder that does not complete leaves the last complete version as
+// the last one, so that the next run is again a full one.
+TEST_F(BackupManagerTest, IncompleteRunKeepsTheLastCompleteVersion)
+{
+    item.props.config.nOptions = BACKUP_TIME_STAMPED;
+    item.props.config.timeStamp.strTemplate = "{Year}-{Month}-{Day}";
+    ASSERT_EQ(ERR_OK, Run());
+    item.fileInfo.SetLastTimeStamp("2020-01-03");
+
+    // The connection fails: nothing is listening on the port.
+    const HostInfo local = item.props.host;
+    item.props.host.nProtocol = HostInfo::PROTOCOL_FTP;
+    item.props.host.strHost = "127.0.0.1";
+    item.props.host.nPort = 1;
+    EXPECT_NE(ERR_OK, Run());
+    EXPECT_TRUE(pLog->Contains("Backup finished with errors."));
+    EXPECT_EQ("2020-01-03", item.fileInfo.GetLastTimeStamp());
+
+    // Stopped while the pre-command runs: the command is left running, the run is cancelled.
+    item.props.host = local;
+    const std::string strRelease = "vk-backup-hold-" + std::to_string(::GetCurrentProcessId());
+    item.props.actions.strPreCommand = Child("hold " + strRelease);
+    HANDLE hStarted = ::CreateEventA(nullptr, TRUE, FALSE, (strRelease + ".started").c_str());
+    ErrorID nResult = ERR_OK;
+    std::thread worker([&] { nResult = Run(); });
+    EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(hStarted, 60000));
+    // The wait for the command begins right after the start; Stop may come before or during it.
+    manager.Stop();
+    worker.join();
+    HANDLE hRelease = ::CreateEventA(nullptr, TRUE, FALSE, strRelease.c_str());
+    ::SetEvent(hRelease);
+    ::CloseHandle(hRelease);
+    ::CloseHandle(hStarted);
+    EXPECT_EQ(ERR_CANCELLED, nResult);
+    EXPECT_TRUE(pLog->Contains("Backup Cancelled."));
+    EXPECT_EQ(OPERATION_CANCELED, progress.GetState());
+    EXPECT_EQ("2020-01-03", item.fileInfo.GetLastTimeStamp());
+
+    item.props.actions.strPreCommand.clear();
+    ASSERT_EQ(ERR_OK, Run());
+    EXPECT_TRUE(pLog->Contains("TimeStamp changed. Starting full backup."));
+    EXPECT_EQ(item.props.config.GetTimeStampFolder(), item.fileInfo.GetLastTimeStamp());
+}
+
+// The copy of the configuration at the destination carries no secret.
+TEST_F(BackupManagerTest, CopyAtTheDestinationHasNoSecrets)
+{
+    item.props.host.strPassword = "host-secret";
+    item.props.host.strPassphrase = "key-secret";
+    item.props.actions.notification.strPassword = "mail-secret";
+    ASSERT_EQ(ERR_OK, Run());
+    const std::string strCopy = ReadWholeFile(strDest + "backup.vkd");
+    ASSERT_FALSE(strCopy.empty());
+    CBackupItem stored;
+    ASSERT_EQ(ERR_OK, LoadSettingsFile(strDest + "backup.vkd", stored));
+    EXPECT_EQ("", stored.props.host.strPassword);
+    EXPECT_EQ("", stored.props.host.strPassphrase);
+    EXPECT_EQ("", stored.props.actions.notification.strPassword);
+    EXPECT_EQ(item.props.source, stored.props.source);
+    EXPECT_EQ("host-secret", item.props.host.strPassword);
+}
+
+// A target of several files needs an archive option; an empty one is refused.
+TEST(BackupActionTest, TargetsThatCannotBeStoredAreRefused)
+{
+    CScriptContext context;
+    CBackupConfig config;
+    struct Case
+    {
+        int32_t nOptions;
+        StringList files;
+        ErrorID nExpected;
+    } cases[] = {
+        {BACKUP_ZIP_FILES, {"C:\\a.txt", "C:\\b.txt"}, ERR_ACTION_ARGUMENTS},
+        {0, {"C:\\a.txt", "C:\\b.txt"}, ERR_ACTION_ARGUMENTS},
+        {BACKUP_ZIP_FOLDERS, {}, ERR_ACTION_ARGUMENTS},
+        {BACKUP_ZIP_FOLDERS, {"C:\\a.txt", "C:\\b.txt"}, ERR_OK},
+        {0, {"C:\\a.txt"}, ERR_OK},
+    };
+    for (const Case& c : cases)
+    {
+        config.nOptions = c.nOptions;
+        CBackupAction* pAction = new CBackupAction(&context, nullptr);
+        EXPECT_EQ(c.nExpected, pAction->Create(&context, config, "C:\\dest\\Docs\\", c.files, StringList()))
+            << c.nOptions;
+        pAction->Release();
+    }
+}
