@@ -105,36 +105,48 @@ ErrorID CZipWriter::AddFile(const std::string& strEntryName, ISerialStream64In* 
         return ERR_ZIP_WRITE;
 
     const zip_fileinfo info = MakeFileInfo(pTime);
-    if (zipOpenNewFileInZip64(m_hZip, strName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                              Z_DEFLATED, Z_DEFAULT_COMPRESSION, NeedsZip64(pSource)) != ZIP_OK)
+    // The entry is opened raw: the writer deflates it itself with a stream that lives as long as
+    // the archive, exactly as the zip library would (same level, window and memory level).
+    if (zipOpenNewFileInZip2_64(m_hZip, strName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                Z_DEFAULT_COMPRESSION, 1, NeedsZip64(pSource)) != ZIP_OK)
     {
         zipCloseFileInZip(m_hZip);
         return ERR_ZIP_WRITE;
     }
-    ErrorID nResult = CopyIntoEntry(pSource);
-    if (zipCloseFileInZip(m_hZip) != ZIP_OK)
+    uint64_t nSize = 0;
+    unsigned long nCrc = 0;
+    ErrorID nResult = CopyIntoEntry(pSource, nSize, nCrc);
+    if (zipCloseFileInZipRaw64(m_hZip, nSize, nCrc) != ZIP_OK)
         nResult = ERR_ZIP_WRITE;
     return nResult;
 }
 
-ErrorID CZipWriter::CopyIntoEntry(ISerialStream64In* pSource)
+ErrorID CZipWriter::CopyIntoEntry(ISerialStream64In* pSource, uint64_t& nSize, unsigned long& nCrc)
 {
     // One block for the writer's life: archives of many small files add entries by the thousand.
     m_block.resize(ZIP_READ_UNIT);
     void* pBlock = m_block.data();
+    nCrc = crc32(0, nullptr, 0);
+    if (!m_deflater.Begin())
+        return ERR_ZIP_WRITE;
     for (;;)
     {
         Stream64::Size nRead = 0;
         const ErrorID nError = pSource->Read(pBlock, ZIP_READ_UNIT, &nRead);
         if (nError != ERR_OK && nError != ERR_END_OF_DATA)
             return ERR_ZIP_WRITE;
-        if (nRead == 0)
-            return ERR_OK;
-        if (zipWriteInFileInZip(m_hZip, pBlock, (unsigned)nRead) != ZIP_OK)
+        const bool bLast = nRead == 0 || nError == ERR_END_OF_DATA;
+        nCrc = crc32(nCrc, static_cast<const Bytef*>(pBlock), (uInt)nRead);
+        nSize += nRead;
+        m_compressed.clear();
+        if (!m_deflater.Compress(pBlock, (size_t)nRead, bLast, m_compressed))
             return ERR_ZIP_WRITE;
-        if (m_pProgress != nullptr)
+        if (!m_compressed.empty() &&
+            zipWriteInFileInZip(m_hZip, m_compressed.data(), (unsigned)m_compressed.size()) != ZIP_OK)
+            return ERR_ZIP_WRITE;
+        if (m_pProgress != nullptr && nRead != 0)
             m_pProgress->SetProgress(m_pProgress->GetProgress() + nRead);
-        if (nError == ERR_END_OF_DATA)
+        if (bLast)
             return ERR_OK;
     }
 }

@@ -4,6 +4,7 @@
 // written only for what needs them (an entry or an offset of 4 GiB or more, more than 65,535
 // entries), so ordinary archives stay readable by every zip reader.
 
+#include "engine/RawDeflater.h"
 #include "foundation/ErrorID.h"
 #include "foundation/ProgressHandler.h"
 #include "foundation/Streams.h"
@@ -35,9 +36,12 @@ public:
     static std::string StoredEntryName(const std::string& strEntryName);
 
 private:
-    ErrorID CopyIntoEntry(ISerialStream64In* pSource);
+    // Deflates the source into the open entry; nSize and nCrc describe the data read.
+    ErrorID CopyIntoEntry(ISerialStream64In* pSource, uint64_t& nSize, unsigned long& nCrc);
 
     void* m_hZip;
     IProgressHandler* m_pProgress;
+    CRawDeflater m_deflater;
     std::vector<char> m_block;
+    std::vector<char> m_compressed;
 };

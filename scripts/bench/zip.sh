@@ -33,7 +33,8 @@ print("%.3f" % best)' "$@"
 # Data: half incompressible, half text, so that deflate does real work on both kinds.
 mkdir -p "$work/many"
 head -c $((megabytes * 500000)) /dev/urandom >"$work/big.bin"
-yes "Vaultkeep benchmark line with a little variety $RANDOM" | head -c $((megabytes * 500000)) >>"$work/big.bin"
+# yes ends on a broken pipe, which pipefail would count as a failure.
+(set +o pipefail; yes "Vaultkeep benchmark line with a little variety $RANDOM" | head -c $((megabytes * 500000))) >>"$work/big.bin"
 python3 - "$work/many" <<'PY'
 import os, random, sys
 random.seed(14)
