@@ -1,0 +1,191 @@
+#include "engine/BackupKernel.h"
+
+#include "engine/KernelCommand.h"
+#include "foundation/AppPaths.h"
+#include "foundation/Serialization.h"
+#include "foundation/Tracer.h"
+
+#include <new>
+
+namespace
+{
+// How long the kernel's destructor waits for its workers to end after asking them to stop.
+const DWORD KERNEL_THREADS_END_WAIT_MS = 30000;
+} // namespace
+
+KernelEnvironment::KernelEnvironment()
+    : strDataFile(GetDataFilePath()), strLogFile(GetLogFilePath()), strTempFolder(GetTempFolder()),
+      passwordValue(GetAppRegValue("Settings", "pwd")), pScheduleClock(&GetSystemClock())
+{
+}
+
+CBackupKernel::CBackupKernel(const KernelEnvironment& environment, std::unique_ptr<IKernelManager> pManager)
+    : m_nActiveThreads(0), m_environment(environment), m_pManager(std::move(pManager)),
+      m_scheduler(environment.pScheduleClock != nullptr ? *environment.pScheduleClock : GetSystemClock())
+{
+    if (!m_pManager)
+        m_pManager = std::make_unique<CUnavailableManager>();
+    m_channel.SetObjectNamePrefix(m_environment.strChannelPrefix);
+    // Last, as the engine expects: the stop event exists once the kernel is complete.
+    m_hStopEvent.CreateEvent(nullptr, TRUE, FALSE, nullptr);
+}
+
+CBackupKernel::~CBackupKernel()
+{
+    m_scheduler.CancelAll();
+    m_channel.Close();
+    m_pManager->Stop();
+    WaitForThreads(KERNEL_THREADS_END_WAIT_MS);
+}
+
+bool CBackupKernel::WaitForThreads(DWORD dwMilliseconds)
+{
+    const ULONGLONG nEnd = ::GetTickCount64() + dwMilliseconds;
+    while (::InterlockedCompareExchange(&m_nActiveThreads, 0, 0) > 0)
+    {
+        if (::GetTickCount64() >= nEnd)
+            return false;
+        ::Sleep(10);
+    }
+    return true;
+}
+
+ErrorID CBackupKernel::Start()
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::Start()");
+    ErrorID nResult = m_channel.Open(false);
+    if (nResult != ERR_OK)
+        return nResult;
+    LoadSettings();
+    return StartThread(&CBackupKernel::ProcessMessages);
+}
+
+ErrorID CBackupKernel::Stop()
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::Stop()");
+    m_channel.Close();
+    ::SetEvent(m_hStopEvent);
+    return ERR_OK;
+}
+
+ErrorID CBackupKernel::Run()
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::Run()");
+    ::WaitForSingleObject(m_hStopEvent, INFINITE);
+    bool bUnused = false, bResult = false;
+    StopBackup(bUnused, bResult);
+    return ERR_OK;
+}
+
+ErrorID CBackupKernel::Backup()
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::Backup()");
+    bool bResult = false;
+    return StartBackup(CBackupFilter(), bResult);
+}
+
+ErrorID CBackupKernel::Abort()
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::Abort()");
+    bool bUnused = false, bResult = false;
+    return StopBackup(bUnused, bResult);
+}
+
+bool CBackupKernel::IsBusy()
+{
+    return !IsIdleOperationState(m_progress.GetState());
+}
+
+bool CBackupKernel::IsError()
+{
+    return m_progress.GetState() == OPERATION_ERROR;
+}
+
+bool CBackupKernel::OnTimer(LPVOID)
+{
+    TRACED_OPERATION("bool CBackupKernel::OnTimer(LPVOID pData)");
+    // A time that comes while an operation runs is not made up: the job goes on to its next run.
+    if (IsIdleOperationState(m_progress.GetState()))
+    {
+        bool bResult = false;
+        StartBackup(CBackupFilter(), bResult);
+    }
+    return true;
+}
+
+bool CBackupKernel::IsIdle()
+{
+    return IsIdleOperationState(m_progress.GetState()) && ::InterlockedCompareExchange(&m_nActiveThreads, 0, 0) <= 1;
+}
+
+ErrorID CBackupKernel::StartThread(KernelThreadFunction pFunction)
+{
+    KernelThreadStart* pStart = new (std::nothrow) KernelThreadStart{pFunction, this};
+    if (pStart == nullptr)
+        return ErrorFromWin32(ERROR_OUTOFMEMORY);
+    ::InterlockedIncrement(&m_nActiveThreads);
+    if (!StartSecureThread(&CBackupKernel::ThreadProc, pStart))
+    {
+        const ErrorID nError = LastErrorID();
+        ::InterlockedDecrement(&m_nActiveThreads);
+        delete pStart;
+        return nError != ERR_OK ? nError : ERR_UNSPECIFIED;
+    }
+    return ERR_OK;
+}
+
+unsigned __stdcall CBackupKernel::ThreadProc(void* pArg)
+{
+    KernelThreadStart* pStart = static_cast<KernelThreadStart*>(pArg);
+    SetSystemCodePageLocale();
+    CBackupKernel* pKernel = pStart->pKernel;
+    unsigned nResult = 0;
+    try
+    {
+        nResult = (pKernel->*(pStart->pFunction))();
+    }
+    catch (const std::bad_alloc&)
+    {
+        nResult = (unsigned)ErrorFromWin32(ERROR_OUTOFMEMORY);
+    }
+    delete pStart;
+    // The last touch of the kernel: its destructor may go on once the count reaches 0.
+    ::InterlockedDecrement(&pKernel->m_nActiveThreads);
+    return nResult;
+}
+
+ErrorID CBackupKernel::StartWorker(KernelThreadFunction pFunction)
+{
+    // The caller holds m_lock and has passed the idle guard.
+    return StartThread(pFunction);
+}
+
+bool CBackupKernel::HasPendingCleanup()
+{
+    CCritSecLock lock(m_lock);
+    return m_pCleanupAction != nullptr;
+}
+
+void CBackupKernel::CopyItem(CBackupItem& item)
+{
+    CCritSecLock lock(m_lock);
+    item.props = m_item.props;
+    item.props.config.strPassword = m_item.props.config.strPassword;
+    item.fileInfo = m_item.fileInfo;
+    item.stLastRun = m_item.stLastRun;
+}
+
+ErrorID CUnavailableManager::RunBackup(ILog&, CBasicProgressControl&, CBackupItem&, const CBackupFilter&)
+{
+    return ERR_NOT_IMPLEMENTED;
+}
+
+ErrorID CUnavailableManager::Refresh(ILog&, CBasicProgressControl&, CBackupItem&, const CBackupFilter&, bool)
+{
+    return ERR_NOT_IMPLEMENTED;
+}
+
+ErrorID CUnavailableManager::Restore(ILog&, CBasicProgressControl&, CBackupItem&, const CRestoreTarget&)
+{
+    return ERR_NOT_IMPLEMENTED;
+}

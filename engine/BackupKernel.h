@@ -1,0 +1,167 @@
+#pragma once
+// CBackupKernel: the heart of the engine. It owns the one backup set (configuration, record of
+// backed-up files, last run) and its settings file, serves the numbered requests of the user's
+// program over the request channel, runs one long operation at a time on a worker thread while
+// the request thread keeps answering status and listing requests, and fires scheduled backups.
+//
+// Threads: the request thread (ProcessMessages) and at most one worker are counted in
+// m_nActiveThreads; a request that would start an operation passes the idle guard and counts its
+// worker under m_lock, so the request thread, the tray and the scheduler never start two. The
+// configuration changes only under m_lock while no worker is counted.
+
+#include "engine/BackupItem.h"
+#include "engine/BasicProgressControl.h"
+#include "engine/DestinationCleanup.h"
+#include "engine/FileLog.h"
+#include "engine/KernelManager.h"
+#include "engine/Scheduler.h"
+#include "foundation/AutoHandle.h"
+#include "foundation/CritSec.h"
+#include "foundation/FileStream.h"
+#include "foundation/HostInfo.h"
+#include "foundation/RestoreTarget.h"
+#include "foundation/SharedMemChannel.h"
+#include "foundation/Streams.h"
+#include "model/BackupSource.h"
+#include "model/RegistryValue.h"
+#include "model/SystemClock.h"
+
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Where the kernel keeps its files and finds its peers. The engine uses the defaults; tests give
+// every kernel folders, channel names and a registry value of its own.
+struct KernelEnvironment
+{
+    KernelEnvironment();
+
+    std::string strDataFile;      // the settings file "backup.vkd"
+    std::string strLogFile;       // "backup.log"
+    std::string strTempFolder;    // ends with "\"; a downloaded configuration lands here
+    std::string strChannelPrefix; // put before the channel's object names; empty for the engine
+    RegValueInfo passwordValue;   // the stored encryption password ("pwd" of "Settings")
+    const ISystemClock* pScheduleClock;
+};
+
+class CBackupKernel;
+typedef unsigned (CBackupKernel::*KernelThreadFunction)();
+
+struct KernelThreadStart
+{
+    KernelThreadFunction pFunction;
+    CBackupKernel* pKernel;
+};
+
+class CBackupKernel : public ITimerClient
+{
+public:
+    // Without a manager the long operations fail with ERR_NOT_IMPLEMENTED.
+    explicit CBackupKernel(const KernelEnvironment& environment = KernelEnvironment(),
+                           std::unique_ptr<IKernelManager> pManager = nullptr);
+    // Waits (a limited time) for the counted threads before the members go.
+    virtual ~CBackupKernel();
+
+    CBackupKernel(const CBackupKernel&) = delete;
+    CBackupKernel& operator=(const CBackupKernel&) = delete;
+
+    bool OnTimer(LPVOID pData) override;
+
+    // Life of the kernel.
+    ErrorID Start();
+    ErrorID Stop();
+    ErrorID Run();
+    ErrorID Backup();
+    ErrorID Abort();
+    bool IsBusy();
+    bool IsError();
+    // True once every counted thread has ended, or false after the time limit.
+    bool WaitForThreads(DWORD dwMilliseconds);
+
+    // The request thread and one exchange.
+    unsigned ProcessMessages();
+    ErrorID ProcessMessage(CSharedMemChannel& channel);
+    ErrorID DispatchCommand(ISerialStream64In& request, ISerialStream64Out& reply);
+
+    // Requests 1-18.
+    ErrorID SetProperties(const CStaticProperties& props, bool& bResult);
+    ErrorID SetPropertiesNoCleanup(const CStaticProperties& props, bool& bResult);
+    ErrorID GetProperties(const bool&, CStaticProperties& props);
+    ErrorID StartBackup(const CBackupFilter& filter, bool& result);
+    ErrorID StopBackup(const bool&, bool& result);
+    ErrorID GetStatus(const bool&, COperationStatus& status);
+    ErrorID Refresh(const CBackupFilter& filter, bool&);
+    ErrorID GetFolderList(const std::string& path, std::vector<CFileInfo>& info);
+    ErrorID GetFileInfo(const std::list<SourceInfo>& source, std::vector<CFileInfo>& info);
+    ErrorID Restore(const CRestoreTarget& target, bool&);
+    ErrorID GetRemoteConfig(const HostInfo& h, bool&);
+    ErrorID GetRemoteConfigRoots(const bool&, std::vector<CFileInfo>& info);
+    ErrorID RestoreRemote(const CRestoreTarget& target, bool&);
+    ErrorID GetRemoteProperties(const bool&, CStaticProperties& props);
+    ErrorID SetRemoteProperties(const CStaticProperties& props, bool& bResult);
+    ErrorID RemoveFromBackupSet(const FileInfoList& lst, bool&);
+    ErrorID Export(const std::string& path, bool&);
+    ErrorID Import(const std::string& path, bool&);
+
+    // Configuration.
+    ErrorID SetPropertiesImpl(const CStaticProperties& props, bool bCleanup);
+    ErrorID LoadSettings();
+    ErrorID SaveSettings();
+    void ApplyChanges();
+
+    // What tests and the tray look at.
+    CBasicProgressControl& GetProgress() { return m_progress; }
+    CScheduler& GetScheduler() { return m_scheduler; }
+    bool HasPendingCleanup();
+    // A copy of the set, taken under the kernel's lock.
+    void CopyItem(CBackupItem& item);
+    const KernelEnvironment& GetEnvironment() const { return m_environment; }
+
+private:
+    // Idle guard and thread start.
+    bool IsIdle();
+    ErrorID StartThread(KernelThreadFunction pFunction);
+    static unsigned __stdcall ThreadProc(void* pArg);
+    ErrorID StartWorker(KernelThreadFunction pFunction);
+
+    // Workers.
+    unsigned RunBackup();
+    unsigned RunCleanup();
+    unsigned RunRestore();
+    unsigned RunRestoreRemote();
+    unsigned RunRefresh();
+    unsigned RunGetRemoteConfig();
+    ErrorID OpenLog(bool bAppend, CFileLog& log, CFileStream& file);
+    void RunPendingCleanup(ILog& log, bool bBackupSucceeded);
+    ErrorID DownloadRemoteConfig(ILog& log, CBackupItem& item);
+
+    std::string ReadStoredPasswordText();
+
+    // First, so that it outlives everything a late thread may still reach through the kernel.
+    CCritSec m_lock;
+    volatile LONG m_nActiveThreads;
+    KernelEnvironment m_environment;
+    CSharedMemChannel m_channel;
+    CBasicProgressControl m_progress;
+    CBackupItem m_item;
+    std::unique_ptr<IKernelManager> m_pManager;
+    CBackupFilter m_filter;
+    CAutoHandle m_hStopEvent;
+    CScheduler m_scheduler;
+    CRestoreTarget m_target;
+    HostInfo m_remoteHost;
+    CBackupItem m_remoteItem;
+    std::unique_ptr<IPendingCleanup> m_pCleanupAction;
+};
+
+// The manager of a kernel built without one: every long operation fails with
+// ERR_NOT_IMPLEMENTED.
+class CUnavailableManager : public IKernelManager
+{
+public:
+    ErrorID RunBackup(ILog&, CBasicProgressControl&, CBackupItem&, const CBackupFilter&) override;
+    ErrorID Refresh(ILog&, CBasicProgressControl&, CBackupItem&, const CBackupFilter&, bool) override;
+    ErrorID Restore(ILog&, CBasicProgressControl&, CBackupItem&, const CRestoreTarget&) override;
+    ErrorID Stop() override { return ERR_OK; }
+};

@@ -1,0 +1,54 @@
+#pragma once
+// A clean-up at a destination that a change of the configuration leaves to the next worker: the
+// remote copies of records that the set no longer holds, or of every record when the set moved
+// to another place or layout.
+//
+// The list is taken when the configuration changes, from the record and destination of that
+// moment, so it still finds the old copies after the record has been changed. At execution a
+// path that the set's present record still refers to is never deleted: a user who changes a
+// setting and changes it back before a backup must not lose the copies just written again.
+
+#include "engine/BackupItem.h"
+#include "foundation/ErrorID.h"
+#include "foundation/HostInfo.h"
+#include "foundation/Log.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class IPendingCleanup
+{
+public:
+    virtual ~IPendingCleanup() {}
+    // Deletes at the old destination; present is the set as it is now.
+    virtual ErrorID Execute(ILog& log, CBackupItem& present) = 0;
+    // True when the old copy must stay until a backup of the whole set in the new place or layout
+    // has succeeded: deleting it earlier would leave the user without any complete copy.
+    virtual bool WaitsForBackup() const = 0;
+};
+
+class CDestinationCleanup : public IPendingCleanup
+{
+public:
+    // The copies of the item's records that the new source drops (every record when pNewSource is
+    // null), at the item's present destination.
+    CDestinationCleanup(CBackupItem& item, const CBackupSource* pNewSource, bool bWaitsForBackup);
+
+    ErrorID Execute(ILog& log, CBackupItem& present) override;
+    bool WaitsForBackup() const override { return m_bWaitsForBackup; }
+
+    const std::vector<std::string>& GetFiles() const { return m_files; }
+    const std::vector<std::string>& GetFolders() const { return m_folders; }
+    const HostInfo& GetHost() const { return m_host; }
+
+private:
+    HostInfo m_host;
+    std::vector<std::string> m_files;
+    std::vector<std::string> m_folders;   // deepest first
+    bool m_bWaitsForBackup;
+};
+
+// The full remote paths of the item's records that have been backed up, lower-cased, as a sorted
+// list (for look-ups).
+std::vector<std::string> GetBackedUpRemotePaths(CBackupItem& item);

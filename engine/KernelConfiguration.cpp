@@ -1,0 +1,216 @@
+// The kernel's configuration: the set's properties and what a change of them means for the
+// destination, the settings file, exported configuration files, the stored password and the
+// schedule, and the configuration downloaded for a remote restore.
+
+#include "engine/BackupKernel.h"
+
+#include "engine/SettingsChange.h"
+#include "foundation/Tracer.h"
+#include "model/StoredPassword.h"
+
+ErrorID CBackupKernel::SetProperties(const CStaticProperties& props, bool& bResult)
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::SetProperties(const CStaticProperties& props, bool& bResult)");
+    const ErrorID nResult = SetPropertiesImpl(props, true);
+    bResult = nResult == ERR_OK;
+    return nResult;
+}
+
+ErrorID CBackupKernel::SetPropertiesNoCleanup(const CStaticProperties& props, bool& bResult)
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::SetPropertiesNoCleanup(const CStaticProperties& props, bool& bResult)");
+    const ErrorID nResult = SetPropertiesImpl(props, false);
+    bResult = nResult == ERR_OK;
+    return nResult;
+}
+
+ErrorID CBackupKernel::GetProperties(const bool&, CStaticProperties& props)
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::GetProperties(const bool&, CStaticProperties& props)");
+    CCritSecLock lock(m_lock);
+    props = m_item.props;
+    return ERR_OK;
+}
+
+ErrorID CBackupKernel::SetPropertiesImpl(const CStaticProperties& props, bool bCleanup)
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::SetPropertiesImpl(const CStaticProperties& props, bool bCleanup)");
+    CCritSecLock lock(m_lock);
+    if (!IsIdle())
+        return ERR_NOT_OPEN;
+
+    const SettingsChange change = DecideSettingsChange(m_item.props, props, bCleanup);
+    // Built against the present record and destination, so that it finds the old copies. One
+    // that is pending already stays as it is.
+    if (change.nCleanup != SettingsChange::CLEANUP_NONE && m_item.fileInfo.GetCount() > 0 && !m_pCleanupAction)
+    {
+        const CBackupSource* pNewSource = change.nCleanup == SettingsChange::CLEANUP_DROPPED ? &props.source : nullptr;
+        m_pCleanupAction = std::make_unique<CDestinationCleanup>(m_item, pNewSource, change.bAfterBackup);
+    }
+
+    // The record form carries no password: it is read again from the registry below.
+    m_item.props = props;
+    m_item.props.config.strPassword.clear();
+
+    if (change.bClearRecord)
+    {
+        m_item.fileInfo.Clear();
+    }
+    else
+    {
+        m_item.fileInfo.RemoveExcluded(m_item.props.source);
+        if (change.bResetRecord)
+            ResetRecordForUpload(m_item.fileInfo);
+    }
+    SaveSettings();
+    ApplyChanges();
+    bool bRefreshStarted = false;
+    Refresh(CBackupFilter(), bRefreshStarted);
+    return ERR_OK;
+}
+
+std::string CBackupKernel::ReadStoredPasswordText()
+{
+    std::string strStored;
+    CRegistryValue(m_environment.passwordValue).ReadString(strStored, "");
+    return strStored;
+}
+
+void CBackupKernel::ApplyChanges()
+{
+    TRACED_OPERATION("void CBackupKernel::ApplyChanges()");
+    CCritSecLock lock(m_lock);
+    if (m_item.props.config.HasOption(BACKUP_ENCRYPT))
+    {
+        const std::string strStored = ReadStoredPasswordText();
+        if (!strStored.empty())
+            m_item.props.config.strPassword = DecodeStoredPassword(strStored);
+    }
+    m_scheduler.CancelAll();
+    if (m_item.props.schedule.bEnabled)
+        m_scheduler.AddJob(this, &m_item.props.schedule.schedule, nullptr, true);
+}
+
+ErrorID CBackupKernel::SaveSettings()
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::SaveSettings()");
+    // Written beside the present file and put in its place only when complete.
+    return SaveSettingsFile(m_environment.strDataFile, m_item);
+}
+
+ErrorID CBackupKernel::LoadSettings()
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::LoadSettings()");
+    // A missing, damaged or newer file leaves the defaults; nothing is reported.
+    CBackupItem item;
+    if (LoadSettingsFile(m_environment.strDataFile, item) != ERR_OK)
+        return ERR_OK;
+    {
+        CCritSecLock lock(m_lock);
+        m_item = std::move(item);
+    }
+    ApplyChanges();
+    m_progress.SetFinishTime(m_item.stLastRun);
+    return ERR_OK;
+}
+
+ErrorID CBackupKernel::RemoveFromBackupSet(const FileInfoList& lst, bool& bResult)
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::RemoveFromBackupSet(const FileInfoList& lst, bool&)");
+    CCritSecLock lock(m_lock);
+    if (!IsIdle())
+        return ERR_NOT_OPEN;
+    // A: every item leaves the set; B: only those still present locally, so that an item missing
+    // on disk keeps its record and its copy for a restore.
+    CBackupSource sourceAll = m_item.props.source;
+    CBackupSource sourceKept = m_item.props.source;
+    for (const CFileInfo& item : lst)
+    {
+        sourceAll.Include(item.strLocalPath, false, true);
+        sourceAll.RemoveRoot(item.strLocalPath);
+        if (item.nState != FILE_STATE_MISSING_LOCALLY)
+        {
+            sourceKept.Include(item.strLocalPath, false, true);
+            sourceKept.RemoveRoot(item.strLocalPath);
+        }
+    }
+    if (sourceAll != m_item.props.source)
+    {
+        m_item.props.source = sourceKept;
+        m_item.fileInfo.RemoveExcluded(m_item.props.source);
+        SaveSettings();
+        const ErrorID nResult = StartWorker(&CBackupKernel::RunCleanup);
+        if (nResult != ERR_OK)
+            return nResult;
+    }
+    bResult = true;
+    return ERR_OK;
+}
+
+ErrorID CBackupKernel::Export(const std::string& path, bool& bResult)
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::Export(const std::string& path, bool&)");
+    CConfigExport config;
+    CopyItem(config.item);
+    if (config.item.props.config.HasOption(BACKUP_ENCRYPT))
+        config.strStoredPassword = MakePortableStoredPassword(ReadStoredPasswordText());
+    const ErrorID nResult = SaveConfigExportFile(path, config);
+    bResult = nResult == ERR_OK;
+    return nResult;
+}
+
+ErrorID CBackupKernel::Import(const std::string& path, bool& bResult)
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::Import(const std::string& path, bool&)");
+    CCritSecLock lock(m_lock);
+    // The set is replaced whole, so no operation may be using it.
+    if (!IsIdle())
+        return ERR_NOT_OPEN;
+    CConfigExport config;
+    const ErrorID nResult = LoadConfigExportFile(path, config);
+    if (nResult != ERR_OK)
+        return nResult;
+    m_item = std::move(config.item);
+    // The file carries the form that any installation reads; this user's registry keeps the
+    // password sealed for this user.
+    if (m_item.props.config.HasOption(BACKUP_ENCRYPT))
+        CRegistryValue(m_environment.passwordValue)
+            .WriteString(MakeLocalStoredPassword(config.strStoredPassword).c_str());
+    ApplyChanges();
+    m_progress.SetFinishTime(m_item.stLastRun);
+    SaveSettings();
+    bResult = true;
+    return ERR_OK;
+}
+
+ErrorID CBackupKernel::GetRemoteProperties(const bool&, CStaticProperties& props)
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::GetRemoteProperties(const bool&, CStaticProperties& props)");
+    CCritSecLock lock(m_lock);
+    props = m_remoteItem.props;
+    return ERR_OK;
+}
+
+ErrorID CBackupKernel::SetRemoteProperties(const CStaticProperties& props, bool& bResult)
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::SetRemoteProperties(const CStaticProperties& props, bool& bResult)");
+    CCritSecLock lock(m_lock);
+    if (!IsIdle())
+        return ERR_NOT_OPEN;
+    m_remoteItem.props = props;
+    m_remoteItem.props.config.strPassword.clear();
+    bResult = true;
+    return ERR_OK;
+}
+
+ErrorID CBackupKernel::GetRemoteConfigRoots(const bool&, std::vector<CFileInfo>& info)
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::GetRemoteConfigRoots(const bool&, std::vector<CFileInfo>& info)");
+    CCritSecLock lock(m_lock);
+    SourceList roots;
+    m_remoteItem.props.source.GetRoots(roots);
+    CCritSecLock recordLock(m_remoteItem.fileInfo.GetLock());
+    for (const SourceInfo& root : roots)
+        info.push_back(*m_remoteItem.fileInfo.UpdateLocalFileInfo(root, nullptr));
+    return ERR_OK;
+}

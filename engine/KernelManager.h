@@ -1,0 +1,28 @@
+#pragma once
+// What the kernel asks of the backup manager: the long operations that its workers run, the stop
+// request. The kernel owns
+// one manager for its whole life; tests hand in one of their own.
+
+#include "engine/BackupItem.h"
+#include "engine/BasicProgressControl.h"
+#include "foundation/ErrorID.h"
+#include "foundation/Log.h"
+#include "foundation/RestoreTarget.h"
+#include "model/BackupSource.h"
+
+#include <memory>
+
+class IKernelManager
+{
+public:
+    virtual ~IKernelManager() {}
+    // The backup of the filtered set; the progress shows its state and outcome.
+    virtual ErrorID RunBackup(ILog& log, CBasicProgressControl& progress, CBackupItem& item,
+                              const CBackupFilter& filter) = 0;
+    virtual ErrorID Refresh(ILog& log, CBasicProgressControl& progress, CBackupItem& item,
+                            const CBackupFilter& filter, bool bValidate) = 0;
+    virtual ErrorID Restore(ILog& log, CBasicProgressControl& progress, CBackupItem& item,
+                            const CRestoreTarget& target) = 0;
+    // Asks the running operation to stop; callable from any thread.
+    virtual ErrorID Stop() = 0;
+};

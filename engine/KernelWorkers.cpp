@@ -1,0 +1,340 @@
+// The kernel's long operations, each on a worker thread of its own, the requests that start,
+// stop and watch them, and the listing requests that read the record while a worker changes it.
+
+#include "engine/BackupKernel.h"
+
+#include "foundation/AppPaths.h"
+#include "foundation/FileUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/Tracer.h"
+#include "model/SourceInfo.h"
+#include "transfer/TransferEngine.h"
+
+#include <cctype>
+
+namespace
+{
+const char REMOTE_CONFIG_FILE_NAME[] = "restore.dat";
+
+// Keeps the state and text of the operation the user asked for across a follow-up refresh.
+struct KeptOutcome
+{
+    explicit KeptOutcome(CBasicProgressControl& progress)
+        : nState(progress.GetState()), strText(progress.GetStatusText())
+    {
+    }
+    void PutBack(CBasicProgressControl& progress) const { progress.SetOutcome(nState, strText); }
+
+    OperationState nState;
+    std::string strText;
+};
+
+std::string ToLower(std::string strText)
+{
+    for (char& ch : strText)
+        ch = (char)std::tolower((unsigned char)ch);
+    return strText;
+}
+} // namespace
+
+// Requests that start an operation.
+
+ErrorID CBackupKernel::StartBackup(const CBackupFilter& filter, bool& result)
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::StartBackup(const CBackupFilter& filter, bool& result)");
+    CCritSecLock lock(m_lock);
+    if (!IsIdle())
+        return ERR_NOT_OPEN;
+    m_filter = filter;
+    const ErrorID nResult = StartWorker(&CBackupKernel::RunBackup);
+    result = nResult == ERR_OK;
+    return nResult;
+}
+
+ErrorID CBackupKernel::Refresh(const CBackupFilter& filter, bool& result)
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::Refresh(const CBackupFilter& filter, bool&)");
+    CCritSecLock lock(m_lock);
+    if (!IsIdle())
+        return ERR_NOT_OPEN;
+    m_filter = filter;
+    const ErrorID nResult = StartWorker(&CBackupKernel::RunRefresh);
+    result = nResult == ERR_OK;
+    return nResult;
+}
+
+ErrorID CBackupKernel::Restore(const CRestoreTarget& target, bool& result)
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::Restore(const CRestoreTarget& target, bool&)");
+    CCritSecLock lock(m_lock);
+    if (!IsIdle())
+        return ERR_NOT_OPEN;
+    m_target = target;
+    const ErrorID nResult = StartWorker(&CBackupKernel::RunRestore);
+    result = nResult == ERR_OK;
+    return nResult;
+}
+
+ErrorID CBackupKernel::RestoreRemote(const CRestoreTarget& target, bool& result)
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::RestoreRemote(const CRestoreTarget& target, bool&)");
+    CCritSecLock lock(m_lock);
+    if (!IsIdle())
+        return ERR_NOT_OPEN;
+    m_target = target;
+    const ErrorID nResult = StartWorker(&CBackupKernel::RunRestoreRemote);
+    result = nResult == ERR_OK;
+    return nResult;
+}
+
+ErrorID CBackupKernel::GetRemoteConfig(const HostInfo& h, bool& result)
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::GetRemoteConfig(const HostInfo& h, bool&)");
+    CCritSecLock lock(m_lock);
+    if (!IsIdle())
+        return ERR_NOT_OPEN;
+    m_remoteHost = h;
+    const ErrorID nResult = StartWorker(&CBackupKernel::RunGetRemoteConfig);
+    result = nResult == ERR_OK;
+    return nResult;
+}
+
+// Requests that watch or stop.
+
+ErrorID CBackupKernel::StopBackup(const bool&, bool& result)
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::StopBackup(const bool&, bool& result)");
+    const ErrorID nResult = m_pManager->Stop();
+    result = nResult == ERR_OK;
+    return nResult;
+}
+
+ErrorID CBackupKernel::GetStatus(const bool&, COperationStatus& status)
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::GetStatus(const bool&, COperationStatus& status)");
+    m_progress.GetStatus(status);
+    return ERR_OK;
+}
+
+ErrorID CBackupKernel::GetFolderList(const std::string& path, std::vector<CFileInfo>& info)
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::GetFolderList(const std::string& path, std::vector<CFileInfo>& info)");
+    if (path.empty())
+    {
+        SourceList roots;
+        const ErrorID nResult = m_item.props.source.GetRoots(roots);
+        CCritSecLock recordLock(m_item.fileInfo.GetLock());
+        for (const SourceInfo& root : roots)
+            info.push_back(*m_item.fileInfo.UpdateLocalFileInfo(root, nullptr));
+        return nResult;
+    }
+    const std::string strFolder = AppendPathSeparator(LowerPath(path), '\\');
+    SourceList children;
+    m_item.props.source.GetChildren(strFolder, children, true);
+    CCritSecLock recordLock(m_item.fileInfo.GetLock());
+    for (const SourceInfo& child : children)
+        m_item.fileInfo.UpdateLocalFileInfo(child, nullptr);
+    m_item.fileInfo.GetFolderContents(strFolder, info);
+    return ERR_OK;
+}
+
+ErrorID CBackupKernel::GetFileInfo(const std::list<SourceInfo>& source, std::vector<CFileInfo>& info)
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::GetFileInfo(const std::list<SourceInfo>& source, std::vector<CFileInfo>& info)");
+    const bool bRoots = source.empty() || m_item.props.source.IsRoot(source.front());
+    CCritSecLock recordLock(m_item.fileInfo.GetLock());
+    for (const SourceInfo& item : source)
+    {
+        CFileInfo* pRecord = m_item.fileInfo.UpdateLocalFileInfo(item, nullptr);
+        if (bRoots)
+            info.push_back(*pRecord);
+    }
+    if (!bRoots)
+    {
+        const std::string strFolder = GetFolderPart(LowerPath(source.front().strLocalPath));
+        m_item.fileInfo.GetFolderContents(AppendPathSeparator(strFolder, '\\'), info);
+    }
+    return ERR_OK;
+}
+
+// Workers.
+
+ErrorID CBackupKernel::OpenLog(bool bAppend, CFileLog& log, CFileStream& file)
+{
+    const ErrorID nResult = OpenLogFile(file, m_environment.strLogFile, bAppend);
+    if (nResult != ERR_OK)
+        return nResult;
+    log.Bind(&file);
+    return ERR_OK;
+}
+
+void CBackupKernel::RunPendingCleanup(ILog& log, bool bBackupSucceeded)
+{
+    std::unique_ptr<IPendingCleanup> pCleanup;
+    {
+        CCritSecLock lock(m_lock);
+        if (!m_pCleanupAction || (m_pCleanupAction->WaitsForBackup() && !bBackupSucceeded))
+            return;
+        pCleanup = std::move(m_pCleanupAction);
+    }
+    pCleanup->Execute(log, m_item);
+}
+
+unsigned CBackupKernel::RunBackup()
+{
+    TRACED_OPERATION("unsigned CBackupKernel::RunBackup()");
+    CFileLog log;
+    CFileStream file;
+    ErrorID nResult = OpenLog(false, log, file);
+    if (nResult != ERR_OK)
+        return (unsigned)nResult;
+    // A clean-up of what the set dropped goes first; the old copy of a set that moved or changed
+    // its names stays until the set's new copy is complete.
+    RunPendingCleanup(log, false);
+    if (m_item.props.source.IsEmpty())
+        return ERR_OK;
+
+    nResult = m_pManager->RunBackup(log, m_progress, m_item, m_filter);
+    const KeptOutcome outcome(m_progress);
+    const bool bWholeSetBackedUp =
+        nResult == ERR_OK && outcome.nState == OPERATION_FINISHED && m_filter.IsEmpty();
+    if (bWholeSetBackedUp)
+        RunPendingCleanup(log, true);
+
+    const bool bValidate = m_item.props.actions.bVerify && nResult == ERR_OK;
+    m_pManager->Refresh(log, m_progress, m_item, CBackupFilter(), bValidate);
+    outcome.PutBack(m_progress);
+
+    m_item.stLastRun = m_progress.GetFinishTime();
+    m_filter.Clear();
+    SaveSettings();
+    return ERR_OK;
+}
+
+unsigned CBackupKernel::RunCleanup()
+{
+    TRACED_OPERATION("unsigned CBackupKernel::RunCleanup()");
+    CFileLog log;
+    CFileStream file;
+    const ErrorID nResult = OpenLog(false, log, file);
+    if (nResult != ERR_OK)
+        return (unsigned)nResult;
+    RunPendingCleanup(log, false);
+    return ERR_OK;
+}
+
+unsigned CBackupKernel::RunRestore()
+{
+    TRACED_OPERATION("unsigned CBackupKernel::Restore()");
+    CFileLog log;
+    CFileStream file;
+    ErrorID nResult = OpenLog(false, log, file);
+    if (nResult != ERR_OK)
+        return (unsigned)nResult;
+    nResult = m_pManager->Restore(log, m_progress, m_item, m_target);
+    if (nResult == ERR_OK)
+    {
+        const KeptOutcome outcome(m_progress);
+        m_pManager->Refresh(log, m_progress, m_item, CBackupFilter(), false);
+        outcome.PutBack(m_progress);
+    }
+    m_item.stLastRun = m_progress.GetFinishTime();
+    SaveSettings();
+    return ERR_OK;
+}
+
+unsigned CBackupKernel::RunRestoreRemote()
+{
+    TRACED_OPERATION("unsigned CBackupKernel::RestoreRemote()");
+    CFileLog log;
+    CFileStream file;
+    const ErrorID nResult = OpenLog(true, log, file);
+    if (nResult != ERR_OK)
+        return (unsigned)nResult;
+    {
+        CCritSecLock lock(m_lock);
+        m_remoteItem.props.config.strPassword = m_target.strPassword;
+    }
+    m_pManager->Restore(log, m_progress, m_remoteItem, m_target);
+    return ERR_OK;
+}
+
+unsigned CBackupKernel::RunRefresh()
+{
+    TRACED_OPERATION("unsigned CBackupKernel::Refresh()");
+    if (m_item.props.source.IsEmpty())
+        return ERR_OK;
+    CFileLog log;
+    CFileStream file;
+    const ErrorID nResult = OpenLog(true, log, file);
+    if (nResult != ERR_OK)
+        return (unsigned)nResult;
+    m_pManager->Refresh(log, m_progress, m_item, m_filter, false);
+    m_filter.Clear();
+    return ERR_OK;
+}
+
+unsigned CBackupKernel::RunGetRemoteConfig()
+{
+    TRACED_OPERATION("unsigned CBackupKernel::GetRemoteConfig()");
+    m_progress.Begin(OPERATION_RESTORE);
+    CFileLog log;
+    CFileStream file;
+    ErrorID nResult = OpenLog(false, log, file);
+    if (nResult != ERR_OK)
+    {
+        m_progress.End(nResult);
+        return (unsigned)nResult;
+    }
+    log.Separator(LOG_SEPARATOR_LINE);
+    log.Log(LOG_CATEGORY_STEP, "Downloading backup configuration from remote server.");
+    CBackupItem item;
+    nResult = DownloadRemoteConfig(log, item);
+    if (nResult != ERR_OK)
+    {
+        log.LogError(LOG_CATEGORY_STEP, "Backup configuration was not downloaded.", nResult);
+    }
+    else
+    {
+        {
+            CCritSecLock lock(m_lock);
+            m_remoteItem = std::move(item);
+        }
+        log.Log(LOG_CATEGORY_STEP, "Backup configuration was downloaded successfully.");
+    }
+    m_progress.End(nResult);
+    log.Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
+    return (unsigned)nResult;
+}
+
+ErrorID CBackupKernel::DownloadRemoteConfig(ILog& log, CBackupItem& item)
+{
+    const std::string strRemote = m_remoteHost.strFolder + GetDataFileName();
+    const std::string strLocal = m_environment.strTempFolder + REMOTE_CONFIG_FILE_NAME;
+    ErrorID nResult;
+    {
+        CTransferEngine engine;
+        nResult = engine.Create(&log, m_remoteHost);
+        if (nResult == ERR_OK)
+            nResult = engine.DownloadFile(nullptr, strLocal, strRemote);
+        engine.Close();
+    }
+    // The file came from a destination: the reader checks every count and check value.
+    if (nResult == ERR_OK)
+        nResult = LoadSettingsFile(strLocal, item);
+    DeleteFileForce(strLocal);
+    if (nResult != ERR_OK)
+        return nResult;
+
+    item.props.host = m_remoteHost;
+    if (item.props.config.HasOption(BACKUP_TIME_STAMPED))
+    {
+        // The host's folder may name a version folder; the set's folder is the one above it.
+        const std::string strFolder = ToLower(m_remoteHost.strFolder);
+        const std::string strName = ToLower(item.fileInfo.GetLastTimeStamp());
+        const size_t nAt = strName.empty() ? std::string::npos : strFolder.find(strName);
+        if (nAt != std::string::npos)
+            item.props.host.strFolder = strFolder.substr(0, nAt);
+    }
+    return ERR_OK;
+}

@@ -1,0 +1,60 @@
+#include "engine/SettingsChange.h"
+
+namespace
+{
+const int32_t NAMING_OPTIONS =
+    BACKUP_ZIP_FILES | BACKUP_ZIP_FOLDERS | BACKUP_ENCRYPT | BACKUP_SINGLE_ARCHIVE | BACKUP_TIME_STAMPED;
+} // namespace
+
+bool IsSameDestination(const HostInfo& a, const HostInfo& b)
+{
+    return a.nProtocol == b.nProtocol && a.strHost == b.strHost && a.nPort == b.nPort && a.strUser == b.strUser &&
+           a.strFolder == b.strFolder;
+}
+
+bool ChangesRemoteNames(const CBackupConfig& a, const CBackupConfig& b)
+{
+    if ((a.nOptions & NAMING_OPTIONS) != (b.nOptions & NAMING_OPTIONS))
+        return true;
+    // The template names the version folders only while they are on.
+    return a.HasOption(BACKUP_TIME_STAMPED) && a.timeStamp.strTemplate != b.timeStamp.strTemplate;
+}
+
+SettingsChange DecideSettingsChange(const CStaticProperties& present, const CStaticProperties& next, bool bCleanup)
+{
+    SettingsChange change;
+    if (!IsSameDestination(present.host, next.host))
+    {
+        if (bCleanup)
+        {
+            change.nCleanup = SettingsChange::CLEANUP_EVERYTHING;
+            change.bAfterBackup = true;
+            change.bResetRecord = true;
+        }
+        else
+        {
+            change.bClearRecord = true;
+        }
+        return change;
+    }
+    if (ChangesRemoteNames(present.config, next.config))
+    {
+        change.nCleanup = SettingsChange::CLEANUP_EVERYTHING;
+        change.bAfterBackup = true;
+        change.bResetRecord = true;
+        return change;
+    }
+    if (present.source != next.source)
+        change.nCleanup = SettingsChange::CLEANUP_DROPPED;
+    return change;
+}
+
+void ResetRecordForUpload(CFileInfoManager& record)
+{
+    record.ForEach([](CFileInfo& info) {
+        info.strRemotePath.clear();
+        info.nRemoteSize = 0;
+        info.nState = FILE_STATE_MISSING_IN_BACKUP;
+    });
+    record.SetLastTimeStamp(std::string());
+}

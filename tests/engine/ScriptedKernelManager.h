@@ -1,0 +1,132 @@
+#pragma once
+// A backup manager for the kernel's tests, with two behaviours:
+// - copying: a backup uploads each file root of the set through the real transfer engine to the
+//   set's destination (named "<file>.enc" while encryption is on, so that the option changes
+//   the names at the destination) when its record says it has no copy there, and records it;
+//   it fails on request, after uploading nothing;
+// - holding: a backup adds records to the set's record, one folder of them, and then waits until
+//   it is stopped or released, so that the tests can send requests while it runs.
+
+#include "engine/KernelManager.h"
+#include "foundation/Event.h"
+#include "foundation/PathUtils.h"
+#include "model/SourceInfo.h"
+#include "transfer/TransferEngine.h"
+
+#include <atomic>
+#include <string>
+
+class CScriptedKernelManager : public IKernelManager
+{
+public:
+    CScriptedKernelManager() { m_stopEvent.Create(true, false); }
+
+    // Holding: nRecords records under strFolder, then a wait for Stop or the named event.
+    void SetHolding(const std::string& strFolder, int nRecords, const std::string& strReleaseEvent)
+    {
+        m_bHolding = true;
+        m_strHoldFolder = strFolder;
+        m_nHoldRecords = nRecords;
+        if (!strReleaseEvent.empty())
+            m_releaseEvent.Create(true, false, strReleaseEvent.c_str());
+    }
+    void SetFailing(bool bFail) { m_bFail = bFail; }
+
+    int GetBackupCount() const { return m_nBackups; }
+    int GetUploadCount() const { return m_nUploads; }
+
+    ErrorID RunBackup(ILog& log, CBasicProgressControl& progress, CBackupItem& item, const CBackupFilter&) override
+    {
+        ++m_nBackups;
+        m_stopEvent.Reset();
+        progress.Begin(OPERATION_BACKUP);
+        const ErrorID nResult = m_bHolding ? Hold(item) : Copy(log, item);
+        progress.End(nResult);
+        return nResult;
+    }
+
+    ErrorID Refresh(ILog&, CBasicProgressControl& progress, CBackupItem&, const CBackupFilter&, bool) override
+    {
+        progress.Begin(OPERATION_REFRESH);
+        progress.End(ERR_OK);
+        return ERR_OK;
+    }
+
+    ErrorID Restore(ILog&, CBasicProgressControl& progress, CBackupItem&, const CRestoreTarget&) override
+    {
+        progress.Begin(OPERATION_RESTORE);
+        progress.End(ERR_OK);
+        return ERR_OK;
+    }
+
+    ErrorID Stop() override
+    {
+        m_stopEvent.Set();
+        return ERR_OK;
+    }
+
+    // The name a file root gets at the destination under the given options.
+    static std::string RemoteName(const SourceInfo& root, int32_t nOptions)
+    {
+        const std::string strName = root.strLocalPath.substr(root.strLocalPath.find_last_of('\\') + 1);
+        return (nOptions & BACKUP_ENCRYPT) ? strName + ".enc" : strName;
+    }
+
+private:
+    ErrorID Copy(ILog& log, CBackupItem& item)
+    {
+        if (m_bFail)
+            return ERR_CONNECTION_LOST;
+        SourceList roots;
+        item.props.source.GetRoots(roots);
+        CTransferEngine engine;
+        ErrorID nResult = engine.Create(&log, item.props.host);
+        for (const SourceInfo& root : roots)
+        {
+            if (nResult != ERR_OK)
+                break;
+            CCritSecLock lock(item.fileInfo.GetLock());
+            CFileInfo* pRecord = item.fileInfo.UpdateLocalFileInfo(root, nullptr);
+            if (!pRecord->strRemotePath.empty() && pRecord->nState == FILE_STATE_BACKED_UP)
+                continue;
+            const std::string strName = RemoteName(root, item.props.config.nOptions);
+            nResult = engine.UploadFile(nullptr, root.strLocalPath, item.props.host.strFolder + strName);
+            if (nResult == ERR_OK)
+            {
+                ++m_nUploads;
+                pRecord->strRemotePath = strName;
+                pRecord->nState = FILE_STATE_BACKED_UP;
+            }
+        }
+        engine.Close();
+        return nResult;
+    }
+
+    ErrorID Hold(CBackupItem& item)
+    {
+        {
+            CCritSecLock lock(item.fileInfo.GetLock());
+            for (int i = 0; i < m_nHoldRecords; ++i)
+            {
+                SourceInfo info;
+                info.nType = SourceInfo::File;
+                info.strPath = info.strLocalPath = m_strHoldFolder + "file" + std::to_string(i) + ".txt";
+                CFileInfo* pRecord = item.fileInfo.UpdateLocalFileInfo(info, nullptr);
+                pRecord->strRemotePath = "file" + std::to_string(i) + ".txt";
+                pRecord->nState = FILE_STATE_BACKED_UP;
+            }
+        }
+        HANDLE handles[2] = {m_stopEvent.Get(), m_releaseEvent.IsValid() ? m_releaseEvent.Get() : m_stopEvent.Get()};
+        const DWORD dwWait = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+        return dwWait == WAIT_OBJECT_0 ? ERR_CANCELLED : ERR_OK;
+    }
+
+    CEvent m_stopEvent;
+    CEvent m_releaseEvent;
+    bool m_bHolding = false;
+    bool m_bFail = false;
+    std::string m_strHoldFolder;
+    int m_nHoldRecords = 0;
+    std::atomic<int> m_nBackups{0};
+    std::atomic<int> m_nUploads{0};
+};
