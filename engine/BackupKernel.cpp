@@ -20,7 +20,7 @@ KernelEnvironment::KernelEnvironment()
 }
 
 CBackupKernel::CBackupKernel(const KernelEnvironment& environment, std::unique_ptr<IKernelManager> pManager)
-    : m_nActiveThreads(0), m_environment(environment), m_pManager(std::move(pManager)),
+    : m_nActiveThreads(0), m_nWorkers(0), m_bStopping(FALSE), m_environment(environment), m_pManager(std::move(pManager)),
       m_scheduler(environment.pScheduleClock != nullptr ? *environment.pScheduleClock : GetSystemClock())
 {
     if (!m_pManager)
@@ -32,6 +32,7 @@ CBackupKernel::CBackupKernel(const KernelEnvironment& environment, std::unique_p
 
 CBackupKernel::~CBackupKernel()
 {
+    ::InterlockedExchange(&m_bStopping, TRUE);
     m_scheduler.CancelAll();
     m_channel.Close();
     m_pManager->Stop();
@@ -57,12 +58,13 @@ ErrorID CBackupKernel::Start()
     if (nResult != ERR_OK)
         return nResult;
     LoadSettings();
-    return StartThread(&CBackupKernel::ProcessMessages);
+    return StartThread(&CBackupKernel::ProcessMessages, false);
 }
 
 ErrorID CBackupKernel::Stop()
 {
     TRACED_OPERATION("ErrorID CBackupKernel::Stop()");
+    ::InterlockedExchange(&m_bStopping, TRUE);
     m_channel.Close();
     ::SetEvent(m_hStopEvent);
     return ERR_OK;
@@ -115,18 +117,23 @@ bool CBackupKernel::OnTimer(LPVOID)
 
 bool CBackupKernel::IsIdle()
 {
-    return IsIdleOperationState(m_progress.GetState()) && ::InterlockedCompareExchange(&m_nActiveThreads, 0, 0) <= 1;
+    return !::InterlockedCompareExchange(&m_bStopping, FALSE, FALSE) && IsIdleOperationState(m_progress.GetState()) &&
+           ::InterlockedCompareExchange(&m_nWorkers, 0, 0) == 0;
 }
 
-ErrorID CBackupKernel::StartThread(KernelThreadFunction pFunction)
+ErrorID CBackupKernel::StartThread(KernelThreadFunction pFunction, bool bWorker)
 {
-    KernelThreadStart* pStart = new (std::nothrow) KernelThreadStart{pFunction, this};
+    KernelThreadStart* pStart = new (std::nothrow) KernelThreadStart{pFunction, this, bWorker};
     if (pStart == nullptr)
         return ErrorFromWin32(ERROR_OUTOFMEMORY);
     ::InterlockedIncrement(&m_nActiveThreads);
+    if (bWorker)
+        ::InterlockedIncrement(&m_nWorkers);
     if (!StartSecureThread(&CBackupKernel::ThreadProc, pStart))
     {
         const ErrorID nError = LastErrorID();
+        if (bWorker)
+            ::InterlockedDecrement(&m_nWorkers);
         ::InterlockedDecrement(&m_nActiveThreads);
         delete pStart;
         return nError != ERR_OK ? nError : ERR_UNSPECIFIED;
@@ -139,6 +146,7 @@ unsigned __stdcall CBackupKernel::ThreadProc(void* pArg)
     KernelThreadStart* pStart = static_cast<KernelThreadStart*>(pArg);
     SetSystemCodePageLocale();
     CBackupKernel* pKernel = pStart->pKernel;
+    const bool bWorker = pStart->bWorker;
     unsigned nResult = 0;
     try
     {
@@ -149,6 +157,8 @@ unsigned __stdcall CBackupKernel::ThreadProc(void* pArg)
         nResult = (unsigned)ErrorFromWin32(ERROR_OUTOFMEMORY);
     }
     delete pStart;
+    if (bWorker)
+        ::InterlockedDecrement(&pKernel->m_nWorkers);
     // The last touch of the kernel: its destructor may go on once the count reaches 0.
     ::InterlockedDecrement(&pKernel->m_nActiveThreads);
     return nResult;
@@ -157,7 +167,7 @@ unsigned __stdcall CBackupKernel::ThreadProc(void* pArg)
 ErrorID CBackupKernel::StartWorker(KernelThreadFunction pFunction)
 {
     // The caller holds m_lock and has passed the idle guard.
-    return StartThread(pFunction);
+    return StartThread(pFunction, true);
 }
 
 bool CBackupKernel::HasPendingCleanup()

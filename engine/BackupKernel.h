@@ -52,6 +52,7 @@ struct KernelThreadStart
 {
     KernelThreadFunction pFunction;
     CBackupKernel* pKernel;
+    bool bWorker;
 };
 
 class CBackupKernel : public ITimerClient
@@ -121,7 +122,7 @@ public:
 private:
     // Idle guard and thread start.
     bool IsIdle();
-    ErrorID StartThread(KernelThreadFunction pFunction);
+    ErrorID StartThread(KernelThreadFunction pFunction, bool bWorker);
     static unsigned __stdcall ThreadProc(void* pArg);
     ErrorID StartWorker(KernelThreadFunction pFunction);
 
@@ -141,6 +142,13 @@ private:
     // First, so that it outlives everything a late thread may still reach through the kernel.
     CCritSec m_lock;
     volatile LONG m_nActiveThreads;
+    // The workers among them. The guard looks at these rather than at "more than the request
+    // thread": an engine whose channel could not be opened has no request thread, and a second
+    // tray or scheduled backup must be refused there as well.
+    volatile LONG m_nWorkers;
+    // Set by Stop and the destructor: from then on no operation starts, so that none runs while
+    // the kernel's members go.
+    volatile LONG m_bStopping;
     KernelEnvironment m_environment;
     CSharedMemChannel m_channel;
     CBasicProgressControl m_progress;

@@ -99,6 +99,8 @@ private:
             }
         }
         engine.Close();
+        if (nResult != ERR_OK)
+            log.LogError(LOG_CATEGORY_STEP, "The test backup failed.", nResult);
         return nResult;
     }
 

@@ -5,6 +5,7 @@
 
 // The server helpers bring the socket header, which must come before windows.h.
 #include "tests/transfer/ftp/VsftpdPeer.h"
+#include "transfer/BaseSocket.h"
 
 #include "KernelTestEnvironment.h"
 #include "ScriptedKernelManager.h"
@@ -27,6 +28,8 @@ class KernelSettingsChange : public ::testing::TestWithParam<Destination>
 protected:
     KernelSettingsChange() : m_env("kchange")
     {
+        // The engine starts the socket library in KernelStart; this test builds its kernel alone.
+        CBaseSocket::WSAStartup();
         static int s_nCount = 0;
         m_strRemoteRoot = "kchange-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++s_nCount);
         m_env.Folder().File("src\\a.txt", "alpha");

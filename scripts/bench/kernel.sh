@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Measures the engine's kernel from a client process under wine: round trips of the status
+# request and of the listing of a folder of 10,000 files, idle and while a backup runs.
+# Builds first; prints the figures.
+set -euo pipefail
+source "$(dirname "$0")/../common.sh"
+bash "$VK_ROOT/scripts/build.sh" >/dev/null
+source "$VK_ROOT/scripts/wine-env.sh"
+vk_wine_prepare
+trap vk_wine_stop EXIT
+"$VK_WINE" "$VK_BUILD/bin/KernelBench.exe"

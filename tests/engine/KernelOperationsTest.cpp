@@ -1,0 +1,114 @@
+// The kernel's own operations as the tray and the scheduler use them: one backup at a time,
+// stop, busy and error states, and scheduled backups that skip the times that come while a
+// backup runs.
+
+#include "engine/BackupKernel.h"
+
+#include "KernelTestEnvironment.h"
+#include "ScriptedKernelManager.h"
+#include "model/TimeUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const DWORD WAIT_MS = 20000;
+
+class KernelOperations : public ::testing::Test
+{
+protected:
+    KernelOperations() : m_env("kops")
+    {
+        m_strRelease = m_env.Get().strChannelPrefix + "release";
+        m_release.Create(true, false, m_strRelease.c_str());
+        auto pManager = std::make_unique<CScriptedKernelManager>();
+        pManager->SetHolding(m_env.Folder().Path("held\\"), 3, m_strRelease);
+        m_pManager = pManager.get();
+        m_pKernel = std::make_unique<CBackupKernel>(m_env.Get(), std::move(pManager));
+        m_env.Folder().File("src\\a.txt", "alpha");
+        m_props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+        m_props.host.strFolder = m_env.Folder().Path("dest\\");
+        m_props.source.AddRoot(m_env.Folder().Path("src"), false);
+    }
+
+    void Apply()
+    {
+        bool bResult = false;
+        ASSERT_EQ(ERR_OK, m_pKernel->SetProperties(m_props, bResult));
+        ASSERT_TRUE(m_pKernel->WaitForThreads(WAIT_MS));
+    }
+
+    bool WaitFor(const std::function<bool()>& condition)
+    {
+        for (DWORD dwWaited = 0; dwWaited < WAIT_MS; dwWaited += 20)
+        {
+            if (condition())
+                return true;
+            ::Sleep(20);
+        }
+        return false;
+    }
+
+    CKernelTestEnvironment m_env;
+    std::string m_strRelease;
+    CEvent m_release;
+    CScriptedKernelManager* m_pManager;
+    std::unique_ptr<CBackupKernel> m_pKernel;
+    CStaticProperties m_props;
+};
+} // namespace
+
+TEST_F(KernelOperations, OneBackupAtATimeUntilItIsStopped)
+{
+    Apply();
+    EXPECT_FALSE(m_pKernel->IsBusy());
+    ASSERT_EQ(ERR_OK, m_pKernel->Backup());
+    // Refused at once, also before the worker has begun, and also here, where no request thread
+    // runs (as in an engine whose channel could not be opened).
+    EXPECT_EQ(ERR_NOT_OPEN, m_pKernel->Backup());
+    ASSERT_TRUE(WaitFor([&] { return m_pKernel->IsBusy(); }));
+    EXPECT_EQ(ERR_NOT_OPEN, m_pKernel->Backup());
+    bool bResult = false;
+    EXPECT_EQ(ERR_NOT_OPEN, m_pKernel->SetProperties(m_props, bResult));
+
+    ASSERT_EQ(ERR_OK, m_pKernel->Abort());
+    ASSERT_TRUE(m_pKernel->WaitForThreads(WAIT_MS));
+    EXPECT_FALSE(m_pKernel->IsBusy());
+    EXPECT_FALSE(m_pKernel->IsError());
+    EXPECT_EQ(OPERATION_CANCELED, m_pKernel->GetProgress().GetState());
+    EXPECT_EQ(1, m_pManager->GetBackupCount());
+    // The finish time of the run becomes the set's last run, kept in the settings file.
+    CBackupItem saved;
+    ASSERT_EQ(ERR_OK, LoadSettingsFile(m_env.Get().strDataFile, saved));
+    EXPECT_NE(0, saved.stLastRun.wYear);
+}
+
+TEST_F(KernelOperations, ScheduledTimesThatComeDuringABackupAreSkipped)
+{
+    m_props.schedule.bEnabled = true;
+    m_props.schedule.schedule.nType = ScheduleInfo::Custom;
+    m_props.schedule.schedule.nParam = 1;
+    ::GetSystemTime(&m_props.schedule.schedule.stStart);
+    // Not Apply: the first scheduled backup may begin before the refresh of the change has ended.
+    bool bApplied = false;
+    ASSERT_EQ(ERR_OK, m_pKernel->SetProperties(m_props, bApplied));
+
+    // The first time starts a backup, which holds until released.
+    ASSERT_TRUE(WaitFor([&] { return m_pManager->GetBackupCount() == 1 && m_pKernel->IsBusy(); }));
+    // Several times pass while it runs; none starts another backup, and the job stays armed.
+    ::Sleep(2500);
+    EXPECT_EQ(1, m_pManager->GetBackupCount());
+    EXPECT_EQ(1u, m_pKernel->GetScheduler().GetArmedCount());
+
+    // Once it has ended, the next time starts the next backup.
+    m_release.Set();
+    ASSERT_TRUE(WaitFor([&] { return m_pManager->GetBackupCount() >= 2; }));
+
+    // Switched off: every timer is cancelled and none is armed.
+    ASSERT_TRUE(WaitFor([&] { return m_pKernel->WaitForThreads(0); }));
+    m_props.schedule.bEnabled = false;
+    bool bResult = false;
+    ASSERT_TRUE(WaitFor([&] { return m_pKernel->SetProperties(m_props, bResult) == ERR_OK; }));
+    ASSERT_TRUE(m_pKernel->WaitForThreads(WAIT_MS));
+    EXPECT_TRUE(WaitFor([&] { return m_pKernel->GetScheduler().GetArmedCount() == 0; }));
+}
