@@ -2,12 +2,12 @@
 # libssh2 as a static library for mingw over the static OpenSSL of openssl.sh (the SFTP engine
 # links it). Built from Debian 13's `libssh2` source package: 1.11 is the first release whose
 # rsa-sha2 host keys and key exchange work against a current OpenSSH server. The sources come
-# through an apt source list of this script's own, so the machine's apt setup stays untouched.
+# through an apt source list of this script's own (scripts/common.sh), so the machine's apt setup
+# stays untouched.
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
 
 pinned="1.11.1-1+deb13u2"
-apt_dir="$VK_DEPS/.libssh2-apt"
 # Our changes to the library, applied before the build: SFTP reads and writes of 255 KB on servers
 # that announce OpenSSH's limits extension (with the standard 30000 bytes kept for a server that
 # answers a large read with fewer bytes), and no receive call before every packet sent. The
@@ -17,32 +17,19 @@ patch_key="p$(sha256sum "$patch_file" | cut -c1-12)"
 
 prefix_of() { echo "$VK_DEPS/libssh2-$1+$patch_key"; }
 
-# apt-get and apt-cache with the private source list, index and cache. The cache folder is out of
-# reach of apt's unprivileged download user, so apt downloads as the caller.
-own_apt() {
-    local tool="$1"; shift
-    "$tool" -o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null \
-        -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" \
-        -o APT::Sandbox::User=root "$@"
-}
-
 update_index() {
-    mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-    local key=/usr/share/keyrings/debian-archive-keyring.gpg
-    cat >"$apt_dir/sources.list" <<SRC
-deb-src [signed-by=$key] http://deb.debian.org/debian trixie main
-deb-src [signed-by=$key] http://deb.debian.org/debian trixie-updates main
-deb-src [signed-by=$key] http://deb.debian.org/debian-security trixie-security main
+    vk_own_apt_index libssh2 <<'SRC'
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian trixie main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian trixie-updates main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security trixie-security main
 SRC
-    own_apt apt-get update -qq >/dev/null
 }
 
 # Downloads (signature and hashes checked by apt and dpkg-source) and unpacks one version.
 fetch() {
     local ver="$1" dir="$2"
     rm -rf "$dir" && mkdir -p "$dir"
-    ( cd "$dir" && own_apt apt-get source -qq --download-only "libssh2=$ver" >/dev/null 2>&1 ) || return 1
-    ( cd "$dir" && dpkg-source -x ./*.dsc src >/dev/null 2>&1 ) || return 1
+    vk_own_apt_source libssh2 "libssh2=$ver" "$dir"
 }
 
 compile() {
@@ -67,7 +54,7 @@ build() {
     local tmp; tmp="$(mktemp -d)"
     if ! fetch "$ver" "$tmp/src-pkg"; then
         # The pinned revision left the mirror: take the newest one it offers.
-        ver="$(own_apt apt-cache showsrc libssh2 | sed -n 's/^Version: //p' | sort -V | tail -1)"
+        ver="$(vk_own_apt libssh2 apt-cache showsrc libssh2 | sed -n 's/^Version: //p' | sort -V | tail -1)"
         [ -n "$ver" ] || { vk_log "no libssh2 sources found"; return 1; }
         prefix="$(prefix_of "$ver")"
         if [ -f "$prefix/.done" ]; then rm -rf "$tmp"; echo "$prefix"; return 0; fi

@@ -3,43 +3,29 @@
 # the backup's zip archives. Built from Debian 12's `zlib` source package, the same zlib release
 # as the mingw zlib the programs link (libz-mingw-w64-dev). The security suite's sources are not
 # served, so the main suite's version is pinned; should the mirror have moved on, its current one
-# is used. The sources come through an apt source list of this script's own, so the machine's apt
-# setup stays untouched.
+# is used. The sources come through an apt source list of this script's own (scripts/common.sh),
+# so the machine's apt setup stays untouched.
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
 
 pinned="1:1.2.13.dfsg-1"
-apt_dir="$VK_DEPS/.minizip-apt"
 sources=(ioapi.c zip.c unzip.c iowin32.c)
 headers=(ioapi.h zip.h unzip.h iowin32.h crypt.h)
 
 # The cache key drops the epoch: folder names with a colon confuse search paths.
 prefix_of() { echo "$VK_DEPS/minizip-${1#*:}"; }
 
-# apt-get and apt-cache with the private source list, index and cache. The cache folder is out of
-# reach of apt's unprivileged download user, so apt downloads as the caller.
-own_apt() {
-    local tool="$1"; shift
-    "$tool" -o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null \
-        -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" \
-        -o APT::Sandbox::User=root "$@"
-}
-
 update_index() {
-    mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-    local key=/usr/share/keyrings/debian-archive-keyring.gpg
-    cat >"$apt_dir/sources.list" <<SRC
-deb-src [signed-by=$key] http://deb.debian.org/debian bookworm main
+    vk_own_apt_index minizip <<'SRC'
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
 SRC
-    own_apt apt-get update -qq >/dev/null
 }
 
 # Downloads (signature and hashes checked by apt and dpkg-source) and unpacks one version.
 fetch() {
     local ver="$1" dir="$2"
     rm -rf "$dir" && mkdir -p "$dir"
-    ( cd "$dir" && own_apt apt-get source -qq --download-only "zlib=$ver" >/dev/null 2>&1 ) || return 1
-    ( cd "$dir" && dpkg-source -x ./*.dsc src >/dev/null 2>&1 ) || return 1
+    vk_own_apt_source minizip "zlib=$ver" "$dir"
 }
 
 # A handful of C files: compiled straight into one archive, no build system needed.
@@ -59,7 +45,7 @@ build() {
     update_index
     local tmp; tmp="$(mktemp -d)"
     if ! fetch "$ver" "$tmp/src-pkg"; then
-        ver="$(own_apt apt-cache showsrc zlib | sed -n 's/^Version: //p' | sort -V | tail -1)"
+        ver="$(vk_own_apt minizip apt-cache showsrc zlib | sed -n 's/^Version: //p' | sort -V | tail -1)"
         [ -n "$ver" ] || { vk_log "no zlib sources found"; return 1; }
         prefix="$(prefix_of "$ver")"
         if [ -f "$prefix/.done" ]; then rm -rf "$tmp"; echo "$prefix"; return 0; fi
