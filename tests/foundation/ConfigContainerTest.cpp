@@ -5,7 +5,6 @@
 #include "foundation/ConfigKey.h"
 #include "foundation/DeflateFilter.h"
 #include "foundation/EncryptFilter.h"
-#include "foundation/FindHandle.h"
 #include "foundation/Serialization.h"
 #include "foundation/TransformOutStream.h"
 
@@ -13,6 +12,7 @@
 
 #include "RecordBytes.h"
 #include "StreamFakes.h"
+#include "tests/support/FolderContents.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -96,16 +96,6 @@ std::string EncryptedContainerOf(const std::string& strInner)
         EXPECT_EQ(ERR_OK, buffered.Finish());
     }
     return StreamBytes(file);
-}
-
-int CountFiles(const std::string& strFolder)
-{
-    CFindHandle find;
-    WIN32_FIND_DATAA data;
-    int nFiles = 0;
-    for (bool bMore = find.FindFirst((strFolder + "*").c_str(), data); bMore; bMore = find.FindNext(data))
-        nFiles += (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : 1;
-    return nFiles;
 }
 
 // A file that cannot take a block because memory ran out.

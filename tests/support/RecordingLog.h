@@ -51,6 +51,15 @@ public:
         return false;
     }
 
+    // Every line with its kind and category, for the message of a failing check.
+    std::string All()
+    {
+        std::string strAll;
+        for (const Line& line : Lines())
+            strAll += std::to_string(line.nKind) + " " + std::to_string(line.nCategory) + " " + line.strText + "\n";
+        return strAll;
+    }
+
 private:
     CCritSec m_lock;
     std::vector<Line> m_lines;

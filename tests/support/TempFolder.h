@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class CTestTempFolder
 {
@@ -53,6 +54,24 @@ public:
         if (nSlash != std::string::npos)
             Folder(strRelative.substr(0, nSlash));
         WriteWholeFile(Path(strRelative), strContent);
+    }
+
+    // The names directly inside the folder, files and folders, without "." and "..".
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA data;
+        HANDLE hFind = ::FindFirstFileA((m_strPath + "*").c_str(), &data);
+        if (hFind == INVALID_HANDLE_VALUE)
+            return names;
+        do
+        {
+            std::string strName = data.cFileName;
+            if (strName != "." && strName != "..")
+                names.push_back(strName);
+        } while (::FindNextFileA(hFind, &data));
+        ::FindClose(hFind);
+        return names;
     }
 
     static void WriteFile(const std::string& strPath, const std::string& strData) { WriteWholeFile(strPath, strData); }

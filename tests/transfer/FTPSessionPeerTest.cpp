@@ -6,6 +6,8 @@
 #include "transfer/FTPSession.h"
 #include "transfer/FTPTransferEngine.h"
 
+#include "tests/support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -231,20 +233,13 @@ TEST(FTPSessionPeer, TransferCutMidwayIsRepeatedFromTheStartAndRepliesStayInStep
                               c.CloseData();
                               c.Send("226 done\r\n");
                           }});
-    char szTemp[MAX_PATH];
-    GetTempPathA(MAX_PATH, szTemp);
-    const std::string strTarget = std::string(szTemp) + "ftp-cut-" + std::to_string(GetCurrentProcessId()) + "\\f.bin";
+    CTestTempFolder local("ftp-cut");
+    const std::string strTarget = local / "f.bin";
     CFTPTransferEngine engine;
     ASSERT_EQ(ERR_OK, engine.Create(nullptr, Host(peer)));
     ASSERT_EQ(ERR_OK, engine.DownloadFile(nullptr, strTarget, "/f.bin"));
-    HANDLE h = CreateFileA(strTarget.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    std::string strRead(400000, '\0');
-    DWORD n = 0;
-    ReadFile(h, &strRead[0], (DWORD)strRead.size(), &n, nullptr);
-    CloseHandle(h);
-    strRead.resize(n);
-    EXPECT_TRUE(strRead == strData) << "got " << n << " bytes";
+    const std::string strRead = ReadWholeFile(strTarget);
+    EXPECT_TRUE(strRead == strData) << "got " << strRead.size() << " bytes";
     engine.Close();
 }
 

@@ -77,7 +77,8 @@ class FTPTransferEngineOnServer : public ::testing::TestWithParam<Server>
 TEST_P(FTPTransferEngineOnServer, FilesSurviveUploadAndDownloadByteForByte)
 {
     const std::string strName = ServerName(GetParam());
-    const std::string strLocal = TempFolder(("ftp-rt-" + strName).c_str());
+    CTestTempFolder localFolder(("ftp-rt-" + strName).c_str());
+    const std::string strLocal = localFolder.Path();
     CapturedLog log;
     CFTPTransferEngine engine;
     ASSERT_EQ(ERR_OK, engine.Create(&log, Host(GetParam())));
@@ -92,13 +93,13 @@ TEST_P(FTPTransferEngineOnServer, FilesSurviveUploadAndDownloadByteForByte)
     {
         SCOPED_TRACE(c.name);
         const std::string strData = TestBytes(c.size, (unsigned)c.size + 7);
-        ASSERT_TRUE(WriteLocalFile(strLocal + c.name, strData));
+        ASSERT_TRUE(WriteWholeFile(strLocal + c.name, strData));
         ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, strLocal + c.name, strRemoteFolder + c.name));
-        EXPECT_TRUE(ReadLocalFile(HomeFolder(GetParam()) + "\\rt-" + strName + "\\deep\\er\\" + c.name) == strData);
+        EXPECT_TRUE(ReadWholeFile(HomeFolder(GetParam()) + "\\rt-" + strName + "\\deep\\er\\" + c.name) == strData);
 
         const std::string strBack = strLocal + "back\\" + c.name;
         ASSERT_EQ(ERR_OK, engine.DownloadFile(nullptr, strBack, strRemoteFolder + c.name));
-        EXPECT_TRUE(ReadLocalFile(strBack) == strData);
+        EXPECT_TRUE(ReadWholeFile(strBack) == strData);
         EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(CFTPTransferEngine::PartialName(strBack).c_str()));
 
         CFTPListing::FileInfo info;
@@ -178,34 +179,75 @@ TEST(FTPTransferEngine, ChangedServerCertificateIsRefused)
 
 TEST(FTPTransferEngine, AnonymousLoginReadsButCannotWrite)
 {
-    const std::string strLocal = TempFolder("ftp-anon");
+    CTestTempFolder localFolder("ftp-anon");
+    const std::string strLocal = localFolder.Path();
     CFTPTransferEngine engine;
     ASSERT_EQ(ERR_OK, engine.Create(nullptr, Host(Plain, true)));
     ASSERT_EQ(ERR_OK, engine.DownloadFile(nullptr, strLocal + "readme.txt", "/readme.txt"));
-    EXPECT_EQ("read-only area\n", ReadLocalFile(strLocal + "readme.txt"));
+    EXPECT_EQ("read-only area\n", ReadWholeFile(strLocal + "readme.txt"));
     EXPECT_NE(ERR_OK, engine.UploadFile(nullptr, strLocal + "readme.txt", "/copy.txt"));
     engine.Close();
 }
 
 TEST(FTPTransferEngine, FailedDownloadKeepsTheOriginalAndReadOnlyOriginalIsReplaced)
 {
-    const std::string strLocal = TempFolder("ftp-keep");
+    CTestTempFolder localFolder("ftp-keep");
+    const std::string strLocal = localFolder.Path();
     const std::string strTarget = strLocal + "target.txt";
-    ASSERT_TRUE(WriteLocalFile(strTarget, "original"));
+    ASSERT_TRUE(WriteWholeFile(strTarget, "original"));
     SetFileAttributesA(strTarget.c_str(), FILE_ATTRIBUTE_READONLY);
     CFTPTransferEngine engine;
     ASSERT_EQ(ERR_OK, engine.Create(nullptr, Host(Plain)));
     EXPECT_EQ(ERR_FTP_REPLY, engine.DownloadFile(nullptr, strTarget, "/no-such-file.txt"));
-    EXPECT_EQ("original", ReadLocalFile(strTarget));
+    EXPECT_EQ("original", ReadWholeFile(strTarget));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(CFTPTransferEngine::PartialName(strTarget).c_str()));
 
-    ASSERT_TRUE(WriteLocalFile(strLocal + "new.txt", "replacement"));
+    ASSERT_TRUE(WriteWholeFile(strLocal + "new.txt", "replacement"));
     ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, strLocal + "new.txt", "/keep/new.txt"));
     ASSERT_EQ(ERR_OK, engine.DownloadFile(nullptr, strTarget, "/keep/new.txt"));
-    EXPECT_EQ("replacement", ReadLocalFile(strTarget));
+    EXPECT_EQ("replacement", ReadWholeFile(strTarget));
     EXPECT_EQ(ERR_INVALID_ARG, engine.DownloadFile(nullptr, "bare-name.txt", "/keep/new.txt"));
     engine.DeleteFile("/keep/new.txt");
     engine.DeleteFolder("/keep/");
+    engine.Close();
+}
+
+TEST(FTPTransferEngine, DownloadMakesMissingFoldersAndOverwritesAStalePartialFile)
+{
+    // The local side is looked at only when opening the partial file fails: each case must
+    // still end with the whole file in place and nothing beside it.
+    CTestTempFolder localFolder("ftp-local-side");
+    CFTPTransferEngine engine;
+    ASSERT_EQ(ERR_OK, engine.Create(nullptr, Host(Plain)));
+    ASSERT_TRUE(WriteWholeFile(localFolder / "new.txt", "fresh copy"));
+    ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, localFolder / "new.txt", "/local-side/new.txt"));
+    struct Case
+    {
+        const char* szName;
+        const char* szTarget;
+        DWORD dwStaleAttributes;   // of a partial file left by an earlier run; 0 for none
+    } cases[] = {
+        {"missing folders", "a\\b\\c\\file.txt", 0},
+        {"stale partial file", "stale.txt", FILE_ATTRIBUTE_NORMAL},
+        {"read-only stale partial file", "read-only.txt", FILE_ATTRIBUTE_READONLY},
+        {"hidden stale partial file", "hidden.txt", FILE_ATTRIBUTE_HIDDEN},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.szName);
+        const std::string strTarget = localFolder / c.szTarget;
+        const std::string strPartial = CFTPTransferEngine::PartialName(strTarget);
+        if (c.dwStaleAttributes != 0)
+        {
+            ASSERT_TRUE(WriteWholeFile(strPartial, "left over from a cut download, longer than the file"));
+            SetFileAttributesA(strPartial.c_str(), c.dwStaleAttributes);
+        }
+        ASSERT_EQ(ERR_OK, engine.DownloadFile(nullptr, strTarget, "/local-side/new.txt"));
+        EXPECT_EQ("fresh copy", ReadWholeFile(strTarget));
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(strPartial.c_str()));
+    }
+    engine.DeleteFile("/local-side/new.txt");
+    engine.DeleteFolder("/local-side/");
     engine.Close();
 }
 
@@ -224,8 +266,9 @@ TEST(FTPTransferEngine, WrongPasswordIsReportedAsLoginFailure)
 
 TEST(FTPTransferEngine, CloseFromAnotherThreadCancelsAnUpload)
 {
-    const std::string strLocal = TempFolder("ftp-cancel");
-    ASSERT_TRUE(WriteLocalFile(strLocal + "big.bin", TestBytes(40 << 20, 3)));
+    CTestTempFolder localFolder("ftp-cancel");
+    const std::string strLocal = localFolder.Path();
+    ASSERT_TRUE(WriteWholeFile(strLocal + "big.bin", TestBytes(40 << 20, 3)));
     for (Server nServer : {Plain, Explicit})
     {
         SCOPED_TRACE(ServerName(nServer));
@@ -292,14 +335,14 @@ TEST(FTPTransferEngine, FailedUploadKeepsThePreviousCopyAndLeavesNoPartialFile)
         BrokenStream broken;
         EXPECT_EQ(ERR_ACCESS_DENIED, session.Upload(nullptr, "/safe/archive.zip", &broken));
         const std::string strFolder = HomeFolder(nServer) + "\\safe\\";
-        EXPECT_EQ("previous good copy", ReadLocalFile(strFolder + "archive.zip"));
+        EXPECT_EQ("previous good copy", ReadWholeFile(strFolder + "archive.zip"));
         EXPECT_EQ(INVALID_FILE_ATTRIBUTES,
                   GetFileAttributesA((strFolder + CFTPSession::PartialUploadName("archive.zip")).c_str()));
         // A complete upload replaces it.
         CBufferStream newer;
         newer.Write("newer copy", 10, &nWritten);
         ASSERT_EQ(ERR_OK, session.Upload(nullptr, "/safe/archive.zip", &newer));
-        EXPECT_EQ("newer copy", ReadLocalFile(strFolder + "archive.zip"));
+        EXPECT_EQ("newer copy", ReadWholeFile(strFolder + "archive.zip"));
         session.DeleteFile("/safe/archive.zip");
         session.DeleteFolder("/safe/");
         session.Close();
@@ -308,12 +351,13 @@ TEST(FTPTransferEngine, FailedUploadKeepsThePreviousCopyAndLeavesNoPartialFile)
 
 TEST(FTPTransferEngine, DownloadKeepsTheOriginalWhenItCannotBeReplaced)
 {
-    const std::string strLocal = TempFolder("ftp-replace");
+    CTestTempFolder localFolder("ftp-replace");
+    const std::string strLocal = localFolder.Path();
     const std::string strTarget = strLocal + "held.txt";
-    ASSERT_TRUE(WriteLocalFile(strTarget, "original"));
+    ASSERT_TRUE(WriteWholeFile(strTarget, "original"));
     CFTPTransferEngine engine;
     ASSERT_EQ(ERR_OK, engine.Create(nullptr, Host(Plain)));
-    ASSERT_TRUE(WriteLocalFile(strLocal + "new.txt", "replacement"));
+    ASSERT_TRUE(WriteWholeFile(strLocal + "new.txt", "replacement"));
     ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, strLocal + "new.txt", "/held/new.txt"));
     // Another program holds the original open, allowing it to be deleted but not replaced.
     HANDLE h = CreateFileA(strTarget.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -321,7 +365,7 @@ TEST(FTPTransferEngine, DownloadKeepsTheOriginalWhenItCannotBeReplaced)
     ASSERT_NE(INVALID_HANDLE_VALUE, h);
     ErrorID nResult = engine.DownloadFile(nullptr, strTarget, "/held/new.txt");
     CloseHandle(h);
-    const std::string strNow = ReadLocalFile(strTarget);
+    const std::string strNow = ReadWholeFile(strTarget);
     // Either replaced or kept: never neither.
     if (nResult == ERR_OK)
         EXPECT_EQ("replacement", strNow);

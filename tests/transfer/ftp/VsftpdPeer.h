@@ -11,6 +11,9 @@
 
 #include "foundation/HostInfo.h"
 
+#include "tests/support/FileContents.h"
+#include "tests/support/TempFolder.h"
+
 namespace vsftpd
 {
 // A Unix path as a path of this program: the Unix root is drive Z:.
@@ -23,37 +26,11 @@ inline std::string LocalPath(const std::string& strUnixPath)
     return strPath;
 }
 
-inline std::string ReadLocalFile(const std::string& strPath)
-{
-    std::string strData;
-    HANDLE h = CreateFileA(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return strData;
-    static char buf[65536];
-    DWORD n = 0;
-    while (::ReadFile(h, buf, sizeof(buf), &n, nullptr) && n > 0)
-        strData.append(buf, n);
-    CloseHandle(h);
-    return strData;
-}
-
-inline bool WriteLocalFile(const std::string& strPath, const std::string& strData)
-{
-    HANDLE h = CreateFileA(strPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD n = 0;
-    bool bOk = ::WriteFile(h, strData.data(), (DWORD)strData.size(), &n, nullptr) && n == strData.size();
-    CloseHandle(h);
-    return bOk;
-}
-
 // Written by vsftpd.sh: wine keeps environment variables named VK_* from Windows programs.
 inline unsigned PortBase()
 {
     static unsigned s_nBase =
-        (unsigned)atoi(ReadLocalFile(LocalPath(std::string(VK_VSFTPD_DIR) + "/port-base")).c_str());
+        (unsigned)atoi(ReadWholeFile(LocalPath(std::string(VK_VSFTPD_DIR) + "/port-base")).c_str());
     return s_nBase;
 }
 
@@ -103,14 +80,5 @@ inline std::string TestBytes(size_t nSize, unsigned nSeed)
     if (nSize > 8)
         strData.replace(0, 6, "a\nb\r\nc");
     return strData;
-}
-
-inline std::string TempFolder(const char* szName)
-{
-    char szTemp[MAX_PATH];
-    GetTempPathA(MAX_PATH, szTemp);
-    std::string strFolder = std::string(szTemp) + szName + "-" + std::to_string(GetCurrentProcessId()) + "\\";
-    CreateDirectoryA(strFolder.c_str(), nullptr);
-    return strFolder;
 }
 } // namespace vsftpd

@@ -3,6 +3,8 @@
 #include "transfer/SftpEngine.h"
 #include "transfer/SftpKnownHosts.h"
 
+#include "tests/support/FileContents.h"
+#include "tests/support/TempFolder.h"
 #include "tests/transfer/sftp/SshdPeer.h"
 
 #include <gtest/gtest.h>
@@ -96,10 +98,10 @@ protected:
     {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
-        s_strKnownHosts = sshd::TempFile("vk-engine-known-hosts");
+        static CTestTempFolder s_scratch("vk-engine-known-hosts");
+        s_strKnownHosts = s_scratch / "known_hosts";
         CSftpKnownHosts::SetDefaultFile(s_strKnownHosts);
     }
-    static void TearDownTestSuite() { DeleteFileA(s_strKnownHosts.c_str()); }
 
     // A folder of this test on the server, made through the engine.
     std::string MakeScratchFolder(CConnection& connection)
@@ -189,25 +191,26 @@ TEST_F(SftpEngineTest, RefusedLoginsFailWithoutShowingSecrets)
 
 TEST_F(SftpEngineTest, RecordsHostKeyOnFirstUseAndRefusesChangedKey)
 {
-    const std::string strStore = sshd::TempFile("vk-engine-tofu");
+    CTestTempFolder scratch("vk-engine-tofu");
+    const std::string strStore = scratch / "known_hosts";
     CSftpKnownHosts::SetDefaultFile(strStore);
     const std::string strName = "[127.0.0.1]:" + std::to_string(sshd::Port());
     {
         CConnection first;
         ASSERT_EQ(S_OK, first.Open(sshd::Port(), PasswordLogin())) << first.LastText();
     }
-    std::string strRecords = sshd::ReadLocalFile(strStore);
+    std::string strRecords = ReadWholeFile(strStore);
     ASSERT_EQ(0u, strRecords.find(strName + " ")) << strRecords;
     EXPECT_EQ(1, std::count(strRecords.begin(), strRecords.end(), '\n'));
     {
         CConnection again;
         ASSERT_EQ(S_OK, again.Open(sshd::Port(), PasswordLogin())) << again.LastText();
     }
-    EXPECT_EQ(strRecords, sshd::ReadLocalFile(strStore)) << "a known key is not recorded twice";
+    EXPECT_EQ(strRecords, ReadWholeFile(strStore)) << "a known key is not recorded twice";
 
     // The other server's port now carries the first server's key: as if its key had changed.
     std::string strOtherName = "[127.0.0.1]:" + std::to_string(sshd::OtherKeyPort());
-    ASSERT_TRUE(sshd::WriteLocalFile(strStore, strOtherName + strRecords.substr(strName.size())));
+    ASSERT_TRUE(WriteWholeFile(strStore, strOtherName + strRecords.substr(strName.size())));
     {
         CConnection changed;
         EXPECT_EQ(SFTP_E_HOST_KEY_CHANGED, changed.Connect(sshd::OtherKeyPort(), PasswordLogin()));
@@ -223,14 +226,13 @@ TEST_F(SftpEngineTest, RecordsHostKeyOnFirstUseAndRefusesChangedKey)
         EXPECT_EQ(S_OK, first.Open(sshd::Port(), PasswordLogin())) << first.LastText();
     }
     CSftpKnownHosts::SetDefaultFile(s_strKnownHosts);
-    DeleteFileA(strStore.c_str());
 }
 
 // "type blob" of a host key that sshd.sh made: set "hostkeys" is the server's own, "hostkeys-other"
 // another machine's.
 std::string HostKey(const char* szSet, const char* szType)
 {
-    std::string strLine = sshd::ReadLocalFile(
+    std::string strLine = ReadWholeFile(
         sshd::LocalPath(std::string(VK_SSHD_DIR) + "/" + szSet + "/ssh_host_" + szType + "_key.pub"));
     size_t nBlobEnd = strLine.find(' ', strLine.find(' ') + 1);
     return strLine.substr(0, nBlobEnd);
@@ -266,33 +268,33 @@ TEST_F(SftpEngineTest, AcceptsOnlyAKeyThatMatchesARecordOfTheHostWhateverItsType
         {"another key after damaged lines", "damaged\n" + record(HostKey("hostkeys-other", "ed25519")),
          SFTP_E_HOST_KEY_CHANGED},
     };
-    const std::string strStore = sshd::TempFile("vk-engine-types");
+    CTestTempFolder scratch("vk-engine-types");
+    const std::string strStore = scratch / "known_hosts";
     CSftpKnownHosts::SetDefaultFile(strStore);
     for (const StoreCase& c : cases)
     {
         SCOPED_TRACE(c.szName);
-        ASSERT_TRUE(sshd::WriteLocalFile(strStore, c.strStore));
+        ASSERT_TRUE(WriteWholeFile(strStore, c.strStore));
         CConnection connection;
         EXPECT_EQ(c.hrExpected, connection.Connect(sshd::Port(), PasswordLogin())) << connection.LastText();
         const std::string strText = connection.LastText();
         EXPECT_NE(std::string::npos, strText.find(c.hrExpected == S_OK ? "verified" : "has changed")) << strText;
         // Neither an accepted nor a refused key is recorded beside the existing records.
-        EXPECT_EQ(c.strStore, sshd::ReadLocalFile(strStore));
+        EXPECT_EQ(c.strStore, ReadWholeFile(strStore));
     }
 
     // A store whose last line has no line end: the new record goes on a line of its own.
     const std::string strOtherHost = "[127.0.0.1]:1 " + HostKey("hostkeys", "ed25519");
-    ASSERT_TRUE(sshd::WriteLocalFile(strStore, strOtherHost));
+    ASSERT_TRUE(WriteWholeFile(strStore, strOtherHost));
     for (const char* szVerdict : {"is now recorded", "verified"})
     {
         CConnection connection;
         EXPECT_EQ(S_OK, connection.Connect(sshd::Port(), PasswordLogin())) << connection.LastText();
         EXPECT_NE(std::string::npos, connection.LastText().find(szVerdict)) << connection.LastText();
     }
-    const std::string strRecords = sshd::ReadLocalFile(strStore);
+    const std::string strRecords = ReadWholeFile(strStore);
     EXPECT_EQ(0u, strRecords.find(strOtherHost + "\n" + strName + " ")) << strRecords;
     CSftpKnownHosts::SetDefaultFile(s_strKnownHosts);
-    DeleteFileA(strStore.c_str());
 }
 
 TEST_F(SftpEngineTest, WritesAndReadsFilesByteForByteWithProgress)
@@ -311,7 +313,7 @@ TEST_F(SftpEngineTest, WritesAndReadsFilesByteForByteWithProgress)
         connection.m_progress.m_nBytes = 0;
         ASSERT_EQ(S_OK, connection.m_pEngine->WriteFile(strPath.c_str(), &in, 0, -1)) << connection.LastText();
         EXPECT_EQ((long long)nSize, connection.m_progress.m_nBytes);
-        EXPECT_TRUE(sshd::ReadLocalFile(sshd::LocalPath(strPath)) == strData);
+        EXPECT_TRUE(ReadWholeFile(sshd::LocalPath(strPath)) == strData);
 
         sshd::CStringOut out;
         connection.m_progress.m_nBytes = 0;
@@ -323,7 +325,7 @@ TEST_F(SftpEngineTest, WritesAndReadsFilesByteForByteWithProgress)
     const std::string strPath = strFolder + "/file30001";
     sshd::CStringIn shorter("short");
     ASSERT_EQ(S_OK, connection.m_pEngine->WriteFile(strPath.c_str(), &shorter, 0, -1));
-    EXPECT_EQ("short", sshd::ReadLocalFile(sshd::LocalPath(strPath)));
+    EXPECT_EQ("short", ReadWholeFile(sshd::LocalPath(strPath)));
 }
 
 TEST_F(SftpEngineTest, ReadsWholeFilesFromAServerThatAnswersLargeReadsWithFewerBytes)
@@ -365,7 +367,7 @@ TEST_F(SftpEngineTest, KeepsItsOwnCurrentFolderForRelativePaths)
     EXPECT_EQ(strFolder + "/sub", connection.CurrentDir());
     sshd::CStringIn in("relative");
     ASSERT_EQ(S_OK, connection.m_pEngine->WriteFile("r.txt", &in, 0, -1));
-    EXPECT_EQ("relative", sshd::ReadLocalFile(sshd::LocalPath(strFolder + "/sub/r.txt")));
+    EXPECT_EQ("relative", ReadWholeFile(sshd::LocalPath(strFolder + "/sub/r.txt")));
 
     ASSERT_EQ(S_OK, connection.m_pEngine->ChangeDir(".."));
     EXPECT_EQ(strFolder, connection.CurrentDir());
@@ -459,7 +461,7 @@ TEST_F(SftpEngineTest, EveryFailureIsNegativeWithTheServersStatus)
         EXPECT_TRUE(FAILED(c.call()));
         EXPECT_EQ(c.nStatus, connection.Status()) << connection.LastText();
     }
-    EXPECT_EQ("read-only content\n", sshd::ReadLocalFile(sshd::LocalPath(strReadOnly + "/present.txt")));
+    EXPECT_EQ("read-only content\n", ReadWholeFile(sshd::LocalPath(strReadOnly + "/present.txt")));
 }
 
 TEST_F(SftpEngineTest, OperationsWithoutSessionFailWithNoConnection)

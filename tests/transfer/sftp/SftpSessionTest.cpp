@@ -18,7 +18,7 @@ TEST(SftpSession, IsSupportedWithTheEngineBuiltIn)
 
 TEST(SftpSession, FillAuthInfoMapsMethodsAndLeavesKeysOutOfPasswordLogins)
 {
-    sshd::CRecordingLog log;   // outlives the session, which logs its close
+    CRecordingLog log;   // outlives the session, which logs its close
     CSftpSession session;
     HostInfo info = sshd::Destination(sshd::LOGIN_KEY_AND_PASSWORD);
     info.strPublicKeyFile = "pub";
@@ -74,7 +74,7 @@ TEST(SftpSession, StatusCodesMapToErrorIDs)
 
 TEST(SftpSession, CreatePathEntersExistingFoldersAndMakesTheRest)
 {
-    sshd::CRecordingLog log;
+    CRecordingLog log;
     CSftpSession session;
     ASSERT_EQ(0, session.Open(&log, sshd::Destination(sshd::LOGIN_PASSWORD))) << log.All();
     const std::string strA = sshd::ServerDataFolder() + "/" + sshd::UniqueName("path");
@@ -99,7 +99,7 @@ TEST(SftpSession, CreatePathEntersExistingFoldersAndMakesTheRest)
 
 TEST(SftpSession, FileInformationGivesSizeKindAndUtcTime)
 {
-    sshd::CRecordingLog log;
+    CRecordingLog log;
     CSftpSession session;
     ASSERT_EQ(0, session.Open(&log, sshd::Destination(sshd::LOGIN_KEY)));
     const std::string strPath = sshd::ServerDataFolder() + "/" + sshd::UniqueName("info") + ".bin";
@@ -136,9 +136,9 @@ TEST(SftpSession, FileInformationGivesSizeKindAndUtcTime)
 
 TEST(SftpSession, ProgressCountsOnlyByteEventsDuringTransfers)
 {
-    sshd::CRecordingLog log;
+    CRecordingLog log;
     CSftpSession session;
-    sshd::CProgressItem progress;
+    CRecordingProgress progress;
     // No transfer runs: nothing is counted.
     EXPECT_EQ(0, session.OnProgress(SFTP_PROGRESS_BYTES, 100));
     EXPECT_EQ(0, progress.m_nCalls.load());
@@ -152,7 +152,7 @@ TEST(SftpSession, ProgressCountsOnlyByteEventsDuringTransfers)
     EXPECT_GT(progress.m_nCalls.load(), 1);
 
     sshd::CStringOut out;
-    sshd::CProgressItem back;
+    CRecordingProgress back;
     ASSERT_EQ(0, session.Download(&back, strPath, &out));
     EXPECT_TRUE(out.m_strData == strData);
     EXPECT_EQ(strData.size(), back.m_nDone.load());

@@ -1,13 +1,16 @@
 #pragma once
-// What the SFTP session and transfer engine tests share: a log that keeps its lines, a
-// progress item that keeps its values, destinations for each login, and a relay that cuts the
-// connection after a number of bytes, as a server killed in the middle of a transfer does.
+// What the SFTP session and transfer engine tests share besides the helpers of tests/support:
+// destinations for each login, and a relay that cuts the connection after a number of bytes, as
+// a server killed in the middle of a transfer does.
 
 #include "foundation/HostInfo.h"
 #include "foundation/Log.h"
 #include "foundation/ProgressHandler.h"
 #include "transfer/SftpKnownHosts.h"
 
+#include "tests/support/RecordingLog.h"
+#include "tests/support/RecordingProgress.h"
+#include "tests/support/TempFolder.h"
 #include "tests/transfer/sftp/SshdPeer.h"
 
 #include <atomic>
@@ -18,64 +21,6 @@
 
 namespace sshd
 {
-class CRecordingLog : public ILog
-{
-public:
-    void Separator(int) override {}
-    void Write(int nKind, int nCategory, const char* pszText) override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_lines.push_back({nKind, nCategory, pszText});
-    }
-    struct Line
-    {
-        int nKind;
-        int nCategory;
-        std::string strText;
-    };
-    std::vector<Line> Lines()
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_lines;
-    }
-    bool Contains(const std::string& strPart)
-    {
-        for (const Line& line : Lines())
-            if (line.strText.find(strPart) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::string All()
-    {
-        std::string strAll;
-        for (const Line& line : Lines())
-            strAll += std::to_string(line.nKind) + " " + std::to_string(line.nCategory) + " " + line.strText + "\n";
-        return strAll;
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<Line> m_lines;
-};
-
-class CProgressItem : public IProgressHandler
-{
-public:
-    void SetProgress(uint64_t nDone) override
-    {
-        m_nDone = nDone;
-        ++m_nCalls;
-    }
-    void SetTotal(uint64_t) override {}
-    uint64_t GetProgress() override { return m_nDone; }
-    uint64_t GetTotal() override { return 0; }
-    void Begin() override {}
-    void End() override {}
-    void SetText(const std::string&) override {}
-    std::atomic<uint64_t> m_nDone{0};
-    std::atomic<int> m_nCalls{0};
-};
-
 enum Login
 {
     LOGIN_PASSWORD,
@@ -211,68 +156,13 @@ private:
 class CSftpTestEnvironment
 {
 public:
-    CSftpTestEnvironment()
+    CSftpTestEnvironment() : m_scratch("vk-known-hosts"), m_strKnownHosts(m_scratch / "known_hosts")
     {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
-        m_strKnownHosts = TempFile("vk-known-hosts");
         CSftpKnownHosts::SetDefaultFile(m_strKnownHosts);
     }
-    ~CSftpTestEnvironment() { DeleteFileA(m_strKnownHosts.c_str()); }
+    CTestTempFolder m_scratch;
     std::string m_strKnownHosts;
-};
-
-// Files in a scratch folder of the local side; removed with the object.
-class CLocalFolder
-{
-public:
-    CLocalFolder() : m_strPath(TempFile("vk-sftp-local")) { CreateDirectoryA(m_strPath.c_str(), nullptr); }
-    ~CLocalFolder() { Remove(m_strPath); }
-    std::string Path(const std::string& strName) const { return m_strPath + "\\" + strName; }
-    const std::string& Path() const { return m_strPath; }
-    // Names in the folder, without "." and "..".
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> names;
-        WIN32_FIND_DATAA data;
-        HANDLE h = FindFirstFileA((m_strPath + "\\*").c_str(), &data);
-        if (h == INVALID_HANDLE_VALUE)
-            return names;
-        do
-        {
-            std::string strName = data.cFileName;
-            if (strName != "." && strName != "..")
-                names.push_back(strName);
-        } while (FindNextFileA(h, &data));
-        FindClose(h);
-        return names;
-    }
-
-private:
-    static void Remove(const std::string& strPath)
-    {
-        WIN32_FIND_DATAA data;
-        HANDLE h = FindFirstFileA((strPath + "\\*").c_str(), &data);
-        if (h != INVALID_HANDLE_VALUE)
-        {
-            do
-            {
-                std::string strName = data.cFileName;
-                if (strName == "." || strName == "..")
-                    continue;
-                std::string strChild = strPath + "\\" + strName;
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    Remove(strChild);
-                else
-                {
-                    SetFileAttributesA(strChild.c_str(), FILE_ATTRIBUTE_NORMAL);
-                    DeleteFileA(strChild.c_str());
-                }
-            } while (FindNextFileA(h, &data));
-            FindClose(h);
-        }
-        RemoveDirectoryA(strPath.c_str());
-    }
-    std::string m_strPath;
 };
 }

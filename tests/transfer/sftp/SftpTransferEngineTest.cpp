@@ -24,12 +24,12 @@ protected:
     std::string MakeLocalFile(const std::string& strName, size_t nSize, unsigned nSeed)
     {
         const std::string strPath = m_local.Path(strName);
-        EXPECT_TRUE(sshd::WriteLocalFile(strPath, sshd::TestBytes(nSize, nSeed)));
+        EXPECT_TRUE(WriteWholeFile(strPath, sshd::TestBytes(nSize, nSeed)));
         return strPath;
     }
 
-    sshd::CLocalFolder m_local;
-    sshd::CRecordingLog m_log;
+    CTestTempFolder m_local{"vk-sftp-local"};
+    CRecordingLog m_log;
 };
 
 TEST_F(SftpTransferEngineTest, EveryOperationWorksWithEachLogin)
@@ -59,10 +59,10 @@ TEST_F(SftpTransferEngineTest, EveryOperationWorksWithEachLogin)
         const std::string strRemote = strRoot + "/a/b/c.bin";
         const size_t nSize = 1536 * 1024 + 7;
         const std::string strLocal = MakeLocalFile("up" + std::to_string(nSeed), nSize, nSeed);
-        sshd::CProgressItem upload;
+        CRecordingProgress upload;
         ASSERT_EQ(0, engine.UploadFile(&upload, strLocal, strRemote)) << m_log.All();
         EXPECT_EQ(nSize, upload.m_nDone.load());
-        EXPECT_TRUE(sshd::ReadLocalFile(sshd::LocalPath(strRemote)) == sshd::ReadLocalFile(strLocal));
+        EXPECT_TRUE(ReadWholeFile(sshd::LocalPath(strRemote)) == ReadWholeFile(strLocal));
         ASSERT_EQ(0, engine.GetHomeFolder(strHome));
         EXPECT_EQ(sshd::ServerDataFolder(), strHome);
 
@@ -84,10 +84,10 @@ TEST_F(SftpTransferEngineTest, EveryOperationWorksWithEachLogin)
 
         // Into a local folder that does not exist yet.
         const std::string strBack = m_local.Path("back" + std::to_string(nSeed) + "\\deeper\\c.bin");
-        sshd::CProgressItem download;
+        CRecordingProgress download;
         ASSERT_EQ(0, engine.DownloadFile(&download, strBack, strRemote)) << m_log.All();
         EXPECT_EQ(nSize, download.m_nDone.load());
-        EXPECT_TRUE(sshd::ReadLocalFile(strBack) == sshd::ReadLocalFile(strLocal));
+        EXPECT_TRUE(ReadWholeFile(strBack) == ReadWholeFile(strLocal));
 
         EXPECT_EQ(0, engine.DeleteFile(strRemote));
         EXPECT_EQ(ERR_FILE_NOT_FOUND, engine.GetFileInfo(strRemote, info));
@@ -118,7 +118,7 @@ TEST_F(SftpTransferEngineTest, LogTellsTheStepsAndNeverTheSecrets)
                                "Server returned error.", "SFTP engine closed.", "Connection closed."})
         EXPECT_TRUE(m_log.Contains(szLine)) << szLine << "\n" << strAll;
     EXPECT_TRUE(m_log.Contains("is now recorded in") || m_log.Contains("verified")) << strAll;
-    for (const sshd::CRecordingLog::Line& line : m_log.Lines())
+    for (const CRecordingLog::Line& line : m_log.Lines())
     {
         EXPECT_EQ(LOG_CATEGORY_PROTOCOL, line.nCategory) << line.strText;
         EXPECT_EQ(std::string::npos, line.strText.find(sshd::Password())) << line.strText;
@@ -128,7 +128,8 @@ TEST_F(SftpTransferEngineTest, LogTellsTheStepsAndNeverTheSecrets)
 
 TEST_F(SftpTransferEngineTest, ChangedHostKeyIsRefusedWithAClearLogLine)
 {
-    const std::string strStore = sshd::TempFile("vk-xfer-tofu");
+    CTestTempFolder scratch("vk-xfer-tofu");
+    const std::string strStore = scratch / "known_hosts";
     CSftpKnownHosts::SetDefaultFile(strStore);
     {
         CTransferEngine first;
@@ -136,9 +137,9 @@ TEST_F(SftpTransferEngineTest, ChangedHostKeyIsRefusedWithAClearLogLine)
     }
     // The first server's key recorded for the other server's port.
     const std::string strName = "[127.0.0.1]:" + std::to_string(sshd::Port());
-    const std::string strRecords = sshd::ReadLocalFile(strStore);
+    const std::string strRecords = ReadWholeFile(strStore);
     ASSERT_EQ(0u, strRecords.find(strName));
-    ASSERT_TRUE(sshd::WriteLocalFile(
+    ASSERT_TRUE(WriteWholeFile(
         strStore, "[127.0.0.1]:" + std::to_string(sshd::OtherKeyPort()) + strRecords.substr(strName.size())));
 
     CTransferEngine engine;
@@ -149,7 +150,6 @@ TEST_F(SftpTransferEngineTest, ChangedHostKeyIsRefusedWithAClearLogLine)
     EXPECT_FALSE(m_log.Contains("Connected."));
     EXPECT_NE(0, engine.UploadFile(nullptr, MakeLocalFile("never.txt", 5, 4), RemoteFolder() + "/never.txt"));
     CSftpKnownHosts::SetDefaultFile(g_environment.m_strKnownHosts);
-    DeleteFileA(strStore.c_str());
 }
 
 TEST_F(SftpTransferEngineTest, ServerGoneInTheMiddleOfATransferIsAFailure)
@@ -171,9 +171,9 @@ TEST_F(SftpTransferEngineTest, ServerGoneInTheMiddleOfATransferIsAFailure)
         ASSERT_EQ(0, engine.UploadFile(nullptr, strLocal, strRoot + "/big.bin"));
     }
     // A download cut short leaves the old local file as it was, and no partial file beside it.
-    sshd::CLocalFolder restore;
+    CTestTempFolder restore("vk-sftp-restore");
     const std::string strOld = restore.Path("big.bin");
-    ASSERT_TRUE(sshd::WriteLocalFile(strOld, "the old content"));
+    ASSERT_TRUE(WriteWholeFile(strOld, "the old content"));
     {
         sshd::CRelay relay(sshd::Port(), (size_t)-1, 1024 * 1024);
         CTransferEngine engine;
@@ -181,7 +181,7 @@ TEST_F(SftpTransferEngineTest, ServerGoneInTheMiddleOfATransferIsAFailure)
         EXPECT_NE(0, engine.DownloadFile(nullptr, strOld, strRoot + "/big.bin"));
         EXPECT_TRUE(relay.Cut());
     }
-    EXPECT_EQ("the old content", sshd::ReadLocalFile(strOld));
+    EXPECT_EQ("the old content", ReadWholeFile(strOld));
     EXPECT_EQ(std::vector<std::string>{"big.bin"}, restore.Names());
 }
 
@@ -190,7 +190,7 @@ TEST_F(SftpTransferEngineTest, CloseFromAnotherThreadEndsARunningUpload)
     const std::string strLocal = MakeLocalFile("long.bin", 48 * 1024 * 1024, 6);
     CTransferEngine engine;
     ASSERT_EQ(0, engine.Create(&m_log, sshd::Destination(sshd::LOGIN_PASSWORD)));
-    sshd::CProgressItem progress;
+    CRecordingProgress progress;
     std::thread closer([&] {
         for (int i = 0; i < 3000 && progress.m_nDone == 0; ++i)
             Sleep(5);
@@ -245,7 +245,7 @@ TEST_F(SftpTransferEngineTest, FailedUploadKeepsThePreviousCopy)
         ASSERT_EQ(0, engine.Create(nullptr, sshd::Destination(sshd::LOGIN_PASSWORD)));
         ASSERT_EQ(0, engine.UploadFile(nullptr, MakeLocalFile("old.zip", 1000, 11), strTarget));
     }
-    const std::string strOld = sshd::ReadLocalFile(sshd::LocalPath(strTarget));
+    const std::string strOld = ReadWholeFile(sshd::LocalPath(strTarget));
     const std::string strNew = MakeLocalFile("new.zip", 4 * 1024 * 1024, 12);
 
     // The server is gone in the middle: what it got stays in a temporary file it cannot clear.
@@ -256,7 +256,7 @@ TEST_F(SftpTransferEngineTest, FailedUploadKeepsThePreviousCopy)
         EXPECT_NE(0, engine.UploadFile(nullptr, strNew, strTarget));
         EXPECT_TRUE(relay.Cut());
     }
-    EXPECT_TRUE(sshd::ReadLocalFile(sshd::LocalPath(strTarget)) == strOld);
+    EXPECT_TRUE(ReadWholeFile(sshd::LocalPath(strTarget)) == strOld);
 
     // The local side fails while the connection stays: the temporary file is cleared too.
     for (const std::string& strName : RemoteNames(strRoot))
@@ -267,12 +267,12 @@ TEST_F(SftpTransferEngineTest, FailedUploadKeepsThePreviousCopy)
         ASSERT_EQ(0, engine.Create(nullptr, sshd::Destination(sshd::LOGIN_PASSWORD)));
         CFailingIn failing(3 * 1024 * 1024);
         EXPECT_NE(0, engine.Upload(nullptr, strTarget, &failing));
-        EXPECT_TRUE(sshd::ReadLocalFile(sshd::LocalPath(strTarget)) == strOld);
+        EXPECT_TRUE(ReadWholeFile(sshd::LocalPath(strTarget)) == strOld);
         EXPECT_EQ(std::vector<std::string>{"backup.zip"}, RemoteNames(strRoot));
         // The connection still works.
         EXPECT_EQ(0, engine.UploadFile(nullptr, strNew, strTarget));
     }
-    EXPECT_TRUE(sshd::ReadLocalFile(sshd::LocalPath(strTarget)) == sshd::ReadLocalFile(strNew));
+    EXPECT_TRUE(ReadWholeFile(sshd::LocalPath(strTarget)) == ReadWholeFile(strNew));
 }
 
 TEST_F(SftpTransferEngineTest, UploadReplacesAnExistingFileWholeOnEveryServer)
@@ -298,7 +298,7 @@ TEST_F(SftpTransferEngineTest, UploadReplacesAnExistingFileWholeOnEveryServer)
             ++nSeed;
             const std::string strLocal = MakeLocalFile("v" + std::to_string(nSeed), nSize, nSeed);
             ASSERT_EQ(0, engine.UploadFile(nullptr, strLocal, strTarget)) << m_log.All();
-            EXPECT_TRUE(sshd::ReadLocalFile(sshd::LocalPath(strTarget)) == sshd::ReadLocalFile(strLocal));
+            EXPECT_TRUE(ReadWholeFile(sshd::LocalPath(strTarget)) == ReadWholeFile(strLocal));
             EXPECT_EQ(std::vector<std::string>{"set.zip"}, RemoteNames(strRoot));
         }
     }
@@ -340,7 +340,7 @@ TEST_F(SftpTransferEngineTest, FailuresKeepTheirCodesAndLeaveLocalFilesAlone)
     ASSERT_EQ(0, engine.Create(&m_log, sshd::Destination(sshd::LOGIN_KEY)));
     const std::string strRoot = RemoteFolder();
     const std::string strOld = MakeLocalFile("keep.txt", 100, 7);
-    const std::string strOldContent = sshd::ReadLocalFile(strOld);
+    const std::string strOldContent = ReadWholeFile(strOld);
     CFTPListing::FileInfo info;
 
     EXPECT_EQ(ERR_FILE_NOT_FOUND, engine.UploadFile(nullptr, m_local.Path("no-such-file"), strRoot + "/x"));
@@ -349,7 +349,7 @@ TEST_F(SftpTransferEngineTest, FailuresKeepTheirCodesAndLeaveLocalFilesAlone)
     EXPECT_EQ(ERR_ACCESS_DENIED, engine.UploadFile(nullptr, strOld, sshd::ServerDataFolder() + "/readonly/new/keep.txt"));
     EXPECT_EQ(ERR_FILE_NOT_FOUND, engine.GetFileInfo(strRoot + "/missing", info));
     EXPECT_EQ(ERR_FILE_NOT_FOUND, engine.DownloadFile(nullptr, strOld, strRoot + "/missing"));
-    EXPECT_EQ(strOldContent, sshd::ReadLocalFile(strOld));
+    EXPECT_EQ(strOldContent, ReadWholeFile(strOld));
     EXPECT_EQ(1u, m_local.Names().size()) << "no partial download is left behind";
     const size_t nLines = m_log.Lines().size();
     EXPECT_EQ(ERR_INVALID_ARG, engine.DownloadFile(nullptr, "bare.txt", sshd::ServerDataFolder() + "/readonly/present.txt"));
@@ -359,7 +359,7 @@ TEST_F(SftpTransferEngineTest, FailuresKeepTheirCodesAndLeaveLocalFilesAlone)
     // A read-only local file is replaced by a download.
     SetFileAttributesA(strOld.c_str(), FILE_ATTRIBUTE_READONLY);
     ASSERT_EQ(0, engine.DownloadFile(nullptr, strOld, sshd::ServerDataFolder() + "/readonly/present.txt"));
-    EXPECT_EQ("read-only content\n", sshd::ReadLocalFile(strOld));
+    EXPECT_EQ("read-only content\n", ReadWholeFile(strOld));
 }
 
 TEST_F(SftpTransferEngineTest, EveryOperationAfterCloseFailsWithoutLogging)
@@ -401,14 +401,14 @@ TEST_F(SftpTransferEngineTest, RunOfUploadsIntoOneFolderSurvivesTheFolderGoing)
     const std::string strSecond = MakeLocalFile("second.bin", 30000, 10);
     ASSERT_EQ(0, engine.UploadFile(nullptr, strFirst, strFolder + "/1.bin")) << m_log.All();
     ASSERT_EQ(0, engine.UploadFile(nullptr, strSecond, strFolder + "/2.bin")) << m_log.All();
-    EXPECT_TRUE(sshd::ReadLocalFile(sshd::LocalPath(strFolder + "/2.bin")) == sshd::ReadLocalFile(strSecond));
+    EXPECT_TRUE(ReadWholeFile(sshd::LocalPath(strFolder + "/2.bin")) == ReadWholeFile(strSecond));
 
     // Gone behind the engine's back, as another client would remove it.
     ASSERT_TRUE(DeleteFileA(sshd::LocalPath(strFolder + "/1.bin").c_str()));
     ASSERT_TRUE(DeleteFileA(sshd::LocalPath(strFolder + "/2.bin").c_str()));
     ASSERT_TRUE(RemoveDirectoryA(sshd::LocalPath(strFolder).c_str()));
     ASSERT_EQ(0, engine.UploadFile(nullptr, strFirst, strFolder + "/3.bin")) << m_log.All();
-    EXPECT_TRUE(sshd::ReadLocalFile(sshd::LocalPath(strFolder + "/3.bin")) == sshd::ReadLocalFile(strFirst));
+    EXPECT_TRUE(ReadWholeFile(sshd::LocalPath(strFolder + "/3.bin")) == ReadWholeFile(strFirst));
     // The retry says why it happened.
     EXPECT_TRUE(m_log.Contains("The folder " + strFolder + " is gone; it is created again and the upload retried."))
         << m_log.All();
@@ -418,7 +418,7 @@ TEST_F(SftpTransferEngineTest, RunOfUploadsIntoOneFolderSurvivesTheFolderGoing)
     EXPECT_EQ(0, engine.DeleteFolder(strFolder));
     EXPECT_EQ(0, engine.DeleteFolder(strRoot));
     ASSERT_EQ(0, engine.UploadFile(nullptr, strSecond, strFolder + "/4.bin")) << m_log.All();
-    EXPECT_TRUE(sshd::ReadLocalFile(sshd::LocalPath(strFolder + "/4.bin")) == sshd::ReadLocalFile(strSecond));
+    EXPECT_TRUE(ReadWholeFile(sshd::LocalPath(strFolder + "/4.bin")) == ReadWholeFile(strSecond));
     EXPECT_EQ(0, engine.DeleteFile(strFolder + "/4.bin"));
     EXPECT_EQ(0, engine.DeleteFolder(strFolder));
     EXPECT_EQ(0, engine.DeleteFolder(strRoot));

@@ -4,6 +4,8 @@
 
 #include "foundation/Streams.h"
 
+#include "tests/support/FileContents.h"
+
 #include <winsock2.h>
 #include <windows.h>
 
@@ -13,13 +15,12 @@
 
 namespace sshd
 {
-std::string ReadLocalFile(const std::string& strPath);
 std::string LocalPath(const std::string& strUnixPath);
 
 // Written by sshd.sh: wine keeps environment variables named VK_* from Windows programs.
 inline unsigned PortBase()
 {
-    static unsigned s_nBase = (unsigned)atoi(ReadLocalFile(LocalPath(std::string(VK_SSHD_DIR) + "/port-base")).c_str());
+    static unsigned s_nBase = (unsigned)atoi(ReadWholeFile(LocalPath(std::string(VK_SSHD_DIR) + "/port-base")).c_str());
     return s_nBase;
 }
 // Password or key.
@@ -42,7 +43,7 @@ inline const char* CappedReadUser() { return VK_SSHD_USER "cap"; }
 inline std::string ServerDataFolder()
 {
     static std::string s_strFolder = [] {
-        std::string strPath = ReadLocalFile(LocalPath(std::string(VK_SSHD_DIR) + "/data-path"));
+        std::string strPath = ReadWholeFile(LocalPath(std::string(VK_SSHD_DIR) + "/data-path"));
         while (!strPath.empty() && (strPath.back() == '\n' || strPath.back() == '\r'))
             strPath.pop_back();
         return strPath;
@@ -62,31 +63,6 @@ inline std::string LocalPath(const std::string& strUnixPath)
 
 inline std::string KeyFile(const char* szName) { return LocalPath(std::string(VK_SSHD_DIR) + "/keys/" + szName); }
 
-inline std::string ReadLocalFile(const std::string& strPath)
-{
-    std::string strData;
-    HANDLE h = CreateFileA(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return strData;
-    char buf[65536];
-    DWORD n = 0;
-    while (::ReadFile(h, buf, sizeof(buf), &n, nullptr) && n > 0)
-        strData.append(buf, n);
-    CloseHandle(h);
-    return strData;
-}
-
-inline bool WriteLocalFile(const std::string& strPath, const std::string& strData)
-{
-    HANDLE h = CreateFileA(strPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD n = 0;
-    bool bOk = ::WriteFile(h, strData.data(), (DWORD)strData.size(), &n, nullptr) && n == strData.size();
-    CloseHandle(h);
-    return bOk;
-}
-
 // Bytes that show a shifted or dropped block: a counter mixed with the position.
 inline std::string TestBytes(size_t nSize, unsigned nSeed)
 {
@@ -105,14 +81,6 @@ inline std::string UniqueName(const char* szPrefix)
 {
     return std::string(szPrefix) + "-" + std::to_string(GetCurrentProcessId()) + "-" +
            std::to_string(GetTickCount());
-}
-
-// A unique scratch file under the temp folder.
-inline std::string TempFile(const char* szPrefix)
-{
-    char szFolder[MAX_PATH];
-    GetTempPathA(MAX_PATH, szFolder);
-    return std::string(szFolder) + UniqueName(szPrefix);
 }
 
 // Memory streams of plain strings: what the engine writes, and what it is to read.
