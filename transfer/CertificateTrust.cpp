@@ -1,4 +1,5 @@
 #include "transfer/CertificateTrust.h"
+#include "foundation/RegistryKey.h"
 #include "model/RegistryValue.h"
 
 #include <algorithm>
@@ -32,11 +33,10 @@ bool CCertificateTrust::Set(const std::string& strHost, UINT nPort, const std::s
 bool CCertificateTrust::Forget(const std::string& strHost, UINT nPort)
 {
     RegValueInfo value = ValueOf(strHost, nPort);
-    HKEY hKey = NULL;
-    if (RegOpenKeyExA(value.hRoot, value.strKey.c_str(), 0, KEY_SET_VALUE, &hKey) != ERROR_SUCCESS)
+    CRegistryKey key;
+    if (key.Open(value.hRoot, value.strKey.c_str(), KEY_SET_VALUE) != ERROR_SUCCESS)
         return true;
-    LONG rc = RegDeleteValueA(hKey, value.strValueName.c_str());
-    RegCloseKey(hKey);
+    LONG rc = key.DeleteValue(value.strValueName.c_str());
     return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
 }
 

@@ -1,6 +1,7 @@
 #include "transfer/LocalTransferEngine.h"
 #include "foundation/FileStream.h"
 #include "foundation/FileUtils.h"
+#include "foundation/FindHandle.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Tracer.h"
 
@@ -174,8 +175,8 @@ ErrorID CLocalTransferEngine::GetList(const std::string& strRemotePath, CFTPList
     TRACED_OPERATION("ErrorID GetList(const std::string& strRemotePath, CFTPListing& listing)");
     std::string strPattern = AppendPathSeparator(strRemotePath, '\\') + "*.*";
     WIN32_FIND_DATAA data;
-    HANDLE hFind = ::FindFirstFileA(strPattern.c_str(), &data);
-    if (hFind == INVALID_HANDLE_VALUE)
+    CFindHandle find;
+    if (!find.FindFirst(strPattern.c_str(), data))
     {
         // A folder without even "." and ".." (the root of an empty drive) has nothing to list;
         // a missing folder fails with ERROR_PATH_NOT_FOUND instead.
@@ -189,8 +190,7 @@ ErrorID CLocalTransferEngine::GetList(const std::string& strRemotePath, CFTPList
             continue;
         CFTPListing::FileInfo info(data);
         (info.nType == CFTPListing::TypeFolder ? listing.lstFolders : listing.lstFiles).push_back(info);
-    } while (::FindNextFileA(hFind, &data));
-    ::FindClose(hFind);
+    } while (find.FindNext(data));
     return ERR_OK;
 }
 

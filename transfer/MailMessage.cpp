@@ -1,6 +1,7 @@
 #include "transfer/MailMessage.h"
 
 #include "foundation/FileHandle.h"
+#include "foundation/RegistryKey.h"
 #include "transfer/MimeEncoding.h"
 
 #include <cstdio>
@@ -65,16 +66,15 @@ namespace
         size_t nDot = strName.find('.');
         if (nDot == std::string::npos)
             return OCTET_STREAM;
-        HKEY hKey = nullptr;
-        if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, strName.c_str() + nDot, 0, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS)
+        CRegistryKey key;
+        if (key.Open(HKEY_CLASSES_ROOT, strName.c_str() + nDot, KEY_QUERY_VALUE) != ERROR_SUCCESS)
             return OCTET_STREAM;
-        char szValue[261] = {};
-        DWORD dwType = 0, dwSize = sizeof(szValue) - 1;
-        LONG nResult = ::RegQueryValueExA(hKey, "Content Type", nullptr, &dwType, (BYTE*)szValue, &dwSize);
-        ::RegCloseKey(hKey);
-        std::string strType = szValue;
+        std::string strType;
+        DWORD dwType = 0;
+        LONG nResult = key.QueryString("Content Type", strType, &dwType);
         // The registry is outside input: a value that could break the header line is not used.
-        if (nResult != ERROR_SUCCESS || dwType != REG_SZ || strType.empty() || !Mime::IsSingleLine(strType))
+        if (nResult != ERROR_SUCCESS || dwType != REG_SZ || strType.empty() || strType.size() > 260 ||
+            !Mime::IsSingleLine(strType))
             return OCTET_STREAM;
         return strType;
     }

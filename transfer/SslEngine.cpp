@@ -21,9 +21,12 @@ int NewSession(SSL* ssl, SSL_SESSION* pSession);
 // authority is recognised without having been seen before.
 void LoadSystemRoots(X509_STORE* pStore)
 {
-    HCERTSTORE hStore = CertOpenSystemStoreA(0, "ROOT");
-    if (!hStore)
+    // The store is closed however the loop ends; the enumeration frees each certificate itself.
+    std::unique_ptr<void, void (*)(HCERTSTORE)> store(CertOpenSystemStoreA(0, "ROOT"),
+                                                      [](HCERTSTORE h) { CertCloseStore(h, 0); });
+    if (!store)
         return;
+    HCERTSTORE hStore = store.get();
     for (PCCERT_CONTEXT pCert = CertEnumCertificatesInStore(hStore, NULL); pCert;
          pCert = CertEnumCertificatesInStore(hStore, pCert))
     {
@@ -35,7 +38,6 @@ void LoadSystemRoots(X509_STORE* pStore)
             X509_free(x);
         }
     }
-    CertCloseStore(hStore, 0);
 }
 
 // One context for the whole process: building it loads the system roots, which is too slow
