@@ -20,18 +20,40 @@ std::string CFTPTransferEngine::PartialName(const std::string& strLocalPath)
 
 ErrorID CFTPTransferEngine::ReplaceWithPartial(const std::string& strPartial, const std::string& strTarget)
 {
-    // One rename replaces the original, which stays whole when that fails; a read-only one is
-    // made writable first and keeps its attribute when it cannot be replaced.
-    const DWORD dwAttributes = GetFileAttributesA(strTarget.c_str());
-    const bool bReadOnly = dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_READONLY);
-    if (bReadOnly)
-        SetFileAttributesA(strTarget.c_str(), dwAttributes & ~FILE_ATTRIBUTE_READONLY);
+    // One rename replaces the original, which stays whole when that fails. Only a refused
+    // rename looks at the original's attributes: a read-only one is made writable for the
+    // second try and keeps its attribute when it still cannot be replaced.
     if (MoveFileExA(strPartial.c_str(), strTarget.c_str(), MOVEFILE_REPLACE_EXISTING))
         return ERR_OK;
     ErrorID nResult = LastErrorID();
-    if (bReadOnly)
-        SetFileAttributesA(strTarget.c_str(), dwAttributes);
+    const DWORD dwAttributes = GetFileAttributesA(strTarget.c_str());
+    if (dwAttributes == INVALID_FILE_ATTRIBUTES || !(dwAttributes & FILE_ATTRIBUTE_READONLY))
+        return nResult;
+    SetFileAttributesA(strTarget.c_str(), dwAttributes & ~FILE_ATTRIBUTE_READONLY);
+    if (MoveFileExA(strPartial.c_str(), strTarget.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return ERR_OK;
+    nResult = LastErrorID();
+    SetFileAttributesA(strTarget.c_str(), dwAttributes);
     return nResult;
+}
+
+ErrorID CFTPTransferEngine::CreatePartial(CFileStream& file, const std::string& strPartial)
+{
+    // The common case costs one call: the folder exists and no partial file is left over.
+    // Only a failure looks further: a missing folder is made, and a partial file left by an
+    // earlier run that cannot be overwritten (read-only or hidden) is deleted.
+    ErrorID nResult = file.Create(strPartial.c_str(), GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, NULL);
+    if (nResult == ERR_OK)
+        return ERR_OK;
+    if (nResult == ErrorFromWin32(ERROR_PATH_NOT_FOUND))
+        nResult = CreateFolderPath(GetFolderPart(strPartial));
+    else if (nResult == ErrorFromWin32(ERROR_ACCESS_DENIED))
+        nResult = DeleteFileForce(strPartial);
+    if (nResult != ERR_OK)
+        return nResult;
+    return file.Create(strPartial.c_str(), GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       NULL);
 }
 
 ErrorID CFTPTransferEngine::Create(ILog* pLog, const HostInfo& info)
@@ -67,18 +89,13 @@ ErrorID CFTPTransferEngine::DownloadFile(IProgressHandler* pHandler, const std::
 {
     TRACED_OPERATION("ErrorID DownloadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const std::string& strRemotePath)");
     std::string strTarget = RemovePathSeparator(strLocalPath, '\\');
-    std::string strFolder = GetFolderPart(strTarget);
-    if (strFolder.empty())
+    if (GetFolderPart(strTarget).empty())
         return ERR_INVALID_ARG;
-    ErrorID nResult = CreateFolderPath(strFolder);
-    if (nResult != ERR_OK)
-        return nResult;
     const std::string strPartial = PartialName(strTarget);
-    DeleteFileForce(strPartial);
+    ErrorID nResult;
     {
         CFileStream file;
-        nResult = file.Create(strPartial.c_str(), GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
+        nResult = CreatePartial(file, strPartial);
         if (nResult != ERR_OK)
             return nResult;
         nResult = m_session.Download(pHandler, strRemotePath.c_str(), &file);

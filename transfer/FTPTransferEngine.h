@@ -3,6 +3,7 @@
 // adds the local side of every transfer and the choice between SIZE and LIST for one file.
 
 #include "transfer/FTPSession.h"
+#include "foundation/FileStream.h"
 #include "transfer/TransferEngineInterface.h"
 
 class CFTPTransferEngine : public ITransferEngine
@@ -35,6 +36,9 @@ public:
     static ErrorID ReplaceWithPartial(const std::string& strPartial, const std::string& strTarget);
 
 private:
+    // Opens the partial file of a download, making its folder only when it is missing.
+    static ErrorID CreatePartial(CFileStream& file, const std::string& strPartial);
+
     CFTPSession m_session;
     std::string m_strHomeFolder;
 };
