@@ -3,6 +3,12 @@
 
 #include <algorithm>
 
+namespace
+{
+// A connection that ended where the data cannot end (inside a TLS record).
+const ErrorID ERR_CONNECTION_CUT = ErrorFromWin32(WSAECONNABORTED);
+}
+
 CBufferSocket::CBufferSocket(CBaseSocketPtr pHandler) : m_nTimeout(300)
 {
     SetHandler(pHandler);
@@ -44,6 +50,7 @@ ErrorID CBufferSocket::ReadImpl(CBuffer& buf)
     if (nAvailable == 0)
         nAvailable = 1024;
     uint32_t nChunk = std::min<uint32_t>(nAvailable, MaxChunk);
+    bool bEndSeen = false;
     for (;;)
     {
         if (buf.GetLength() > MaxBuffered)
@@ -58,10 +65,18 @@ ErrorID CBufferSocket::ReadImpl(CBuffer& buf)
         if (nReceived == -2)
         {
             // The TLS layer took bytes but has no plain text yet. A failing wait keeps its
-            // own code: a time-out or a broken connection is not a clean end of data.
+            // own code: a time-out or a broken connection is not a clean end of data. Nor is
+            // the plain connection's end, which only the TLS layer can judge: ended inside a
+            // record or without the peer's close_notify, the data was cut short. It is asked
+            // once more, and must then give its verdict.
             nResult = wait(m_nTimeout, &nAvailable);
+            if (nResult == ERR_PEER_CLOSED && !bEndSeen)
+            {
+                bEndSeen = true;
+                continue;
+            }
             if (nResult != ERR_OK)
-                return nResult;
+                return nResult == ERR_PEER_CLOSED ? ERR_CONNECTION_CUT : nResult;
         }
         else if (nReceived < 0)
             return LastSocketErrorID();

@@ -1,5 +1,6 @@
 // The trust in TLS servers, and the TLS socket against a TLS server of the test's own.
 #include "transfer/BaseSocket.h"
+#include "transfer/BufferSocket.h"
 #include "transfer/CertificateTrust.h"
 #include "transfer/SSLSocket.h"
 
@@ -196,5 +197,34 @@ TEST(TlsTrust, NothingPassesInTheClearWhileTheSessionCloses)
     EXPECT_EQ(std::string::npos, strAfterClose.find("USER"));
     CloseHandle(hNotified);
     CloseHandle(hTried);
+    CCertificateTrust::Forget("127.0.0.1", peer.port);
+}
+
+TEST(TlsTrust, AConnectionCutInsideARecordIsNoCleanEnd)
+{
+    // Someone in the middle ends the data connection inside a record, without the server's
+    // close_notify: the plain connection's end must not pass for the end of the data, or a
+    // download cut short would be taken for a complete one.
+    const Identity server = MakeIdentity("127.0.0.1");
+    TlsServer peer({server}, [](SSL* ssl, SOCKET s) {
+        SSL_write(ssl, "whole record", 12);
+        // The start of another record: its header announces 64 bytes, eight of which come.
+        const unsigned char partial[] = {0x17, 0x03, 0x03, 0x00, 0x40, 1, 2, 3, 4, 5, 6, 7, 8};
+        ::send(s, (const char*)partial, (int)sizeof(partial), 0);
+        // The client is left waiting for the rest of the record when the connection ends.
+        Sleep(300);
+    });
+    CCertificateTrust::Forget("127.0.0.1", peer.port);
+    CBaseSocketPtr pTls;
+    ASSERT_EQ(ERR_OK, ConnectTls(pTls, peer.port));
+    CBufferSocket* pSocket = new CBufferSocket(pTls);
+    CBaseSocketPtr pHolder = pSocket;
+    CBuffer data;
+    ErrorID nResult = ERR_OK;
+    for (int nReads = 0; nReads < 100 && nResult == ERR_OK; ++nReads)
+        nResult = pSocket->Read(data);
+    EXPECT_EQ("whole record", std::string(data.GetData(), data.GetLength()));
+    EXPECT_NE(ERR_OK, nResult);
+    EXPECT_NE(ERR_PEER_CLOSED, nResult) << "a cut connection passed for the end of the data";
     CCertificateTrust::Forget("127.0.0.1", peer.port);
 }
