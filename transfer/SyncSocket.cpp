@@ -1,6 +1,7 @@
 #include "transfer/SyncSocket.h"
 #include "foundation/Tracer.h"
 
+#include <algorithm>
 #include <cstring>
 
 CSyncSocket::CSyncSocket() : m_socket(INVALID_SOCKET)
@@ -67,18 +68,34 @@ ErrorID CSyncSocket::listen(DWORD dwIP, UINT nPort)
 ErrorID CSyncSocket::wait(int nSeconds, unsigned* pAvailable)
 {
     // The socket is watched in the read set only. A socket in both the read and the error set
-    // of one select brings wine's server down on long runs; and a failed connection turns
-    // readable as well, so its error is read below all the same.
+    // of one select brings wine's server down on long runs, and before that it now and then
+    // left a select asleep until its time-out with data waiting. So the wait is also taken in
+    // slices, with a look at the waiting bytes between them: a wake-up that goes astray costs
+    // one slice, not the whole time-out. A failed connection turns readable as well, so its
+    // error is read below all the same.
     SOCKET s = m_socket;
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(s, &readable);
-    timeval timeout = {nSeconds, 0};
-    int nReady = ::select(0, &readable, nullptr, nullptr, &timeout);
-    if (nReady == SOCKET_ERROR)
-        return LastSocketErrorID();
-    if (nReady == 0)
-        return ERR_SOCKET_TIMEOUT;
+    const DWORD dwStart = ::GetTickCount();
+    const DWORD dwLimit = nSeconds > 0 ? (DWORD)nSeconds * 1000 : 0;
+    for (;;)
+    {
+        const DWORD dwElapsed = ::GetTickCount() - dwStart;
+        const DWORD dwSlice = dwLimit > dwElapsed ? std::min<DWORD>(dwLimit - dwElapsed, WaitSliceMs) : 0;
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(s, &readable);
+        timeval timeout = {(long)(dwSlice / 1000), (long)(dwSlice % 1000) * 1000};
+        int nReady = ::select(0, &readable, nullptr, nullptr, &timeout);
+        if (nReady == SOCKET_ERROR)
+            return LastSocketErrorID();
+        if (nReady > 0)
+            break;
+        // Only a hint: a failure here (a listening socket) is left to select to report.
+        u_long nWaiting = 0;
+        if (::ioctlsocket(s, FIONREAD, &nWaiting) == 0 && nWaiting > 0)
+            break;
+        if (::GetTickCount() - dwStart >= dwLimit)
+            return ERR_SOCKET_TIMEOUT;
+    }
     // A socket closed by another thread while select waited fails here.
     u_long nAvailable = 0;
     if (::ioctlsocket(m_socket, FIONREAD, &nAvailable) == SOCKET_ERROR)

@@ -32,6 +32,9 @@ public:
     // A plain socket offers no TLS: 0x80004001.
     ErrorID StartSSL() override;
 
+    // The longest single system wait inside wait(), in milliseconds.
+    static const DWORD WaitSliceMs = 1000;
+
     // The Winsock handle, for socket options and peer checks that callers make themselves.
     SOCKET GetSocketHandle() const { return m_socket; }
 
