@@ -16,9 +16,10 @@
 TEST(SessionActionsFtp, ScriptUploadsDownloadsDeletesAndLeavesTheConfigurationCopy)
 {
     CBaseSocket::WSAStartup();
-    const std::string strLocal = vsftpd::TempFolder("vk-session-ftp");
+    CTestTempFolder localFolder("vk-session-ftp");
+    const std::string strLocal = localFolder.Path();
     const std::string strData = vsftpd::TestBytes(300000, 14);
-    ASSERT_TRUE(vsftpd::WriteLocalFile(strLocal + "a.bin", strData));
+    ASSERT_TRUE(WriteWholeFile(strLocal + "a.bin", strData));
     const std::string strRemoteFolder = "/session-" + std::to_string(GetCurrentProcessId()) + "/";
 
     CBackupItem item;
@@ -49,7 +50,7 @@ TEST(SessionActionsFtp, ScriptUploadsDownloadsDeletesAndLeavesTheConfigurationCo
 
     EXPECT_EQ(ERR_OK, pScript->Run(&context));
     EXPECT_EQ(nullptr, context.pEngine);
-    EXPECT_TRUE(strData == vsftpd::ReadLocalFile(strLocal + "back\\a.bin"));
+    EXPECT_TRUE(strData == ReadWholeFile(strLocal + "back\\a.bin"));
     const std::string strServerFolder = vsftpd::HomeFolder() + strRemoteFolder.substr(0, strRemoteFolder.size() - 1);
     EXPECT_FALSE(GetFileAttributesA((strServerFolder + "\\Docs").c_str()) != INVALID_FILE_ATTRIBUTES);
     CBackupItem copy;

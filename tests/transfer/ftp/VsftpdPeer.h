@@ -26,6 +26,22 @@ inline std::string LocalPath(const std::string& strUnixPath)
     return strPath;
 }
 
+// Kept for tests written before the shared helpers of tests/support: use ReadWholeFile,
+// WriteWholeFile and CTestTempFolder (which also removes its folder) instead.
+inline std::string ReadLocalFile(const std::string& strPath) { return ReadWholeFile(strPath); }
+inline bool WriteLocalFile(const std::string& strPath, const std::string& strData)
+{
+    return WriteWholeFile(strPath, strData);
+}
+inline std::string TempFolder(const char* szName)
+{
+    char szTemp[MAX_PATH];
+    GetTempPathA(MAX_PATH, szTemp);
+    std::string strFolder = std::string(szTemp) + szName + "-" + std::to_string(GetCurrentProcessId()) + "\\";
+    CreateDirectoryA(strFolder.c_str(), nullptr);
+    return strFolder;
+}
+
 // Written by vsftpd.sh: wine keeps environment variables named VK_* from Windows programs.
 inline unsigned PortBase()
 {

@@ -21,6 +21,11 @@
 
 namespace sshd
 {
+// Kept for tests written before the shared helpers of tests/support.
+using CRecordingLog = ::CRecordingLog;
+using CProgressItem = ::CRecordingProgress;
+using CLocalFolder = ::CTestTempFolder;
+
 enum Login
 {
     LOGIN_PASSWORD,

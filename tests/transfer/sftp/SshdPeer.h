@@ -61,6 +61,21 @@ inline std::string LocalPath(const std::string& strUnixPath)
     return strPath;
 }
 
+// Kept for tests written before the shared helpers of tests/support: use ReadWholeFile and
+// WriteWholeFile, and CTestTempFolder for scratch files, instead.
+inline std::string ReadLocalFile(const std::string& strPath) { return ReadWholeFile(strPath); }
+inline bool WriteLocalFile(const std::string& strPath, const std::string& strData)
+{
+    return WriteWholeFile(strPath, strData);
+}
+inline std::string TempFile(const char* szPrefix)
+{
+    char szFolder[MAX_PATH];
+    GetTempPathA(MAX_PATH, szFolder);
+    return std::string(szFolder) + szPrefix + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(GetTickCount());
+}
+
 inline std::string KeyFile(const char* szName) { return LocalPath(std::string(VK_SSHD_DIR) + "/keys/" + szName); }
 
 // Bytes that show a shifted or dropped block: a counter mixed with the position.
