@@ -29,7 +29,10 @@ int main(int argc, char** argv)
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(nPort);
     if (connect(s, (sockaddr*)&addr, sizeof(addr)) != 0)
+    {
+        std::fprintf(stderr, "connect to port %u failed: %d\n", (unsigned)nPort, WSAGetLastError());
         return 1;
+    }
     std::vector<char> block(0x10000, 'x');
     LARGE_INTEGER frequency, t0, t1;
     QueryPerformanceFrequency(&frequency);

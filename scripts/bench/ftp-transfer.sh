@@ -15,7 +15,8 @@ work="$(realpath -m "${1:-$VK_BUILD/bench-ftp}")"
 user=vkftpbench
 password=Vk-ftp-Bench-1
 peers="$work/vsftpd"
-trap 'bash "$VK_ROOT/tests/transfer/vsftpd.sh" stop "$peers"; vk_wine_stop; rm -rf "$work"' EXIT
+source "$VK_ROOT/scripts/bench/wine-ceiling.sh"
+trap 'vk_ceiling_stop; bash "$VK_ROOT/tests/transfer/vsftpd.sh" stop "$peers"; vk_wine_stop; rm -rf "$work"' EXIT
 rm -rf "$work"
 mkdir -p "$work"
 chmod 755 "$work"
@@ -29,20 +30,12 @@ min() { [ "$1" -lt "$2" ] && echo "$1" || echo "$2"; }
 
 fail() { echo "ftp-transfer: $*" >&2; exit 1; }
 
-# Runs a wine program with a time limit, its output to $work/out; a death or hang is fatal
-# (a dead wine server leaves its clients waiting for ever).
-wine_run() {
-    local rc=0
-    timeout --kill-after=10 "${VK_BENCH_LIMIT:-1800}" "$VK_WINE" "$@" >"$work/out" 2>"$work/err" || rc=$?
-    [ "$rc" = 0 ] || fail "$(basename "$1") ended with status $rc: $(tr -d '\r' <"$work/err" | tail -3)"
-}
-
 # The engine's upload and download times, into $up and $down.
 engine_run() {
     local set="$1" protocol="$2" port="$3" times
     rm -rf "$home/engine" "$set/restore"
     mkdir -p "$set/restore"
-    wine_run "$VK_BUILD/bin/FtpTransferBench.exe" "$protocol" "$port" "$user" "$password" \
+    vk_wine_run "$VK_BUILD/bin/FtpTransferBench.exe" "$protocol" "$port" "$user" "$password" \
         "$(winpath "$set/source")" "/engine" "$(winpath "$set/restore")"
     times="$(tr -d '\r' <"$work/out" | sed -n 's/.*upload_ms=\([0-9]*\) download_ms=\([0-9]*\).*/\1 \2/p')"
     [ -n "$times" ] || fail "FtpTransferBench printed no times"
@@ -50,34 +43,11 @@ engine_run() {
     read -r up down <<<"$times"
 }
 
-# A native loopback peer that takes (sink) or gives (source) BYTES, one connection.
-raw_peer() {
-    python3 - "$1" "$2" "$3" <<'PY' &
-import socket, sys
-mode, port, total = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-ls = socket.socket(); ls.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-ls.bind(("127.0.0.1", port)); ls.listen(1); print("ready", flush=True)
-c, _ = ls.accept()
-if mode == "sink":
-    while c.recv(1 << 20):
-        pass
-else:
-    block = b"x" * (1 << 20); left = total
-    while left > 0:
-        n = c.send(block[:min(left, len(block))]); left -= n
-c.close()
-PY
-}
-
 # wine's own ceiling for the same bytes, into $up and $down.
 raw_run() {
-    local bytes="$1" port=$((base + 90))
-    raw_peer sink $port "$bytes"; sleep 0.5
-    wine_run "$VK_BUILD/bin/RawSocketBench.exe" send $port "$bytes"; wait
-    up="$(tr -d '\r' <"$work/out" | sed -n 's/raw_ms=//p')"
-    raw_peer source $port "$bytes"; sleep 0.5
-    wine_run "$VK_BUILD/bin/RawSocketBench.exe" recv $port "$bytes"; wait
-    down="$(tr -d '\r' <"$work/out" | sed -n 's/raw_ms=//p')"
+    vk_wine_ceiling "$1" $((base + 90))
+    up=$ceiling_up
+    down=$ceiling_down
 }
 
 # curl with the same files over one connection (URL globbing), as "UP DOWN".
@@ -111,12 +81,13 @@ measure() {
     read -r a b < <(curl_run "$set" $tls $port); cu=$(min "$cu" "$a"); cd=$(min "$cd" "$b")
     raw_run "$bytes"; ru=$up; rd=$down
     raw_run "$bytes"; ru=$(min "$ru" "$up"); rd=$(min "$rd" "$down")
-    awk -v n="$name/$mode" -v eu="$eu" -v ed="$ed" -v cu="$cu" -v cd="$cd" -v ru="$ru" -v rd="$rd" -v b="$bytes" '
+    awk -v n="$name/$mode" -v eu="$eu" -v ed="$ed" -v cu="$cu" -v cd="$cd" -v ru="$ru" -v rd="$rd" -v b="$bytes" \
+        -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
         function rate(ms) { return b / 1048576 * 1000 / (ms > 0 ? ms : 1) }
         function half(what, e, c, r) {
             return sprintf("%s: engine %6d ms (%6.1f MB/s), curl %6.1f MB/s, wine ceiling %6.1f MB/s; engine/curl %.2f, engine/ceiling %.2f",
                            what, e, rate(e), rate(c), rate(r), c / (e > 0 ? e : 1), r / (e > 0 ? e : 1)) }
-        BEGIN { printf "%-16s %s | %s\n", n, half("upload", eu, cu, ru), half("download", ed, cd, rd) }'
+        BEGIN { printf "%-16s %s | %s | load %s\n", n, half("upload", eu, cu, ru), half("download", ed, cd, rd), load }'
 }
 
 mkdir -p "$work/512mb-file/source" "$work/1000-files/source"

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # SFTP throughput: one large file (512 MB) and 1000 small files (16 KB), up and down, through
 # the SFTP engine under wine and through OpenSSH's own sftp client, against one local sshd on
-# port VK_PORT_BASE+46. Builds first; prints the figures and the engine's share of the client's.
+# port VK_PORT_BASE+46, and the ceiling of wine itself for the same bytes (a wine program
+# sending or receiving them over loopback on VK_PORT_BASE+91 with plain 64 KB calls). Builds
+# first; prints the figures, the engine's share of the client's and of the ceiling, and the
+# machine's load average.
 #   VK_BENCH_SFTP_MB=64 VK_BENCH_SFTP_FILES=100 bash scripts/bench/sftp.sh    for a quicker run
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
@@ -18,7 +21,12 @@ user=vksftp
 # The test account's secrets, so tests and benchmark leave it the same.
 cmake_value() { sed -n "s/^set($1 \"\(.*\)\")$/\1/p" "$VK_ROOT/tests/transfer/Sftp.cmake"; }
 
+work="$dir/ceiling"
+fail() { vk_log "$*"; exit 1; }
+source "$VK_ROOT/scripts/bench/wine-ceiling.sh"
+
 cleanup() {
+    vk_ceiling_stop
     bash "$VK_ROOT/tests/transfer/sshd.sh" stop "$sshd_dir"
     vk_wine_stop
     rm -rf "$local_dir" "$(cat "$sshd_dir/data-path" 2>/dev/null || echo "$sshd_dir/data")"
@@ -31,7 +39,7 @@ data="$(cat "$sshd_dir/data-path")"
 key="$sshd_dir/keys/id_ed25519"
 
 vk_log "making the local files ($big_mb MB, $small_count x 16 KB)"
-rm -rf "$local_dir" && mkdir -p "$local_dir/small"
+rm -rf "$local_dir" "$work" && mkdir -p "$local_dir/small" "$work"
 head -c $((big_mb * 1048576)) /dev/urandom >"$local_dir/big.bin"
 for ((i = 0; i < small_count; i++)); do head -c 16384 /dev/urandom >"$local_dir/small/$i"; done
 install -d -o "$user" "$data/openssh" "$data/ours" "$local_dir/openssh-back"
@@ -61,7 +69,7 @@ vk_log "SFTP engine under wine"
 win() { echo "Z:${1//\//\\}"; }
 while read -r what bytes seconds mbps; do
     ours[$what]="$mbps"
-done < <("$VK_WINE" "$VK_BUILD/bin/SftpBench.exe" "$port" "$user" "$(win "$key")" \
+done < <(timeout --kill-after=10 "${VK_BENCH_LIMIT:-1800}" "$VK_WINE" "$VK_BUILD/bin/SftpBench.exe" "$port" "$user" "$(win "$key")" \
             "$(win "$dir/known_hosts")" "$(win "$local_dir")" "$data/ours" big.bin "$small_count")
 
 cmp "$local_dir/big.bin" "$data/ours/big.bin" && cmp "$local_dir/big.bin" "$local_dir/back/big.bin" ||
@@ -69,8 +77,19 @@ cmp "$local_dir/big.bin" "$data/ours/big.bin" && cmp "$local_dir/big.bin" "$loca
 diff -r "$local_dir/small" "$local_dir/back/small" >/dev/null ||
     { vk_log "the engine's small copies differ from the originals"; exit 1; }
 
-printf '%-16s %14s %14s %8s\n' measurement "engine MB/s" "OpenSSH MB/s" share
+vk_log "wine's own ceiling"
+declare -A ceiling
+vk_wine_ceiling "$big_bytes" $((VK_PORT_BASE + 91))
+ceiling[upload-large]="$(rate "$big_bytes" "$(awk -v ms="$ceiling_up" 'BEGIN { print (ms > 0 ? ms : 1) / 1000 }')")"
+ceiling[download-large]="$(rate "$big_bytes" "$(awk -v ms="$ceiling_down" 'BEGIN { print (ms > 0 ? ms : 1) / 1000 }')")"
+vk_wine_ceiling "$small_bytes" $((VK_PORT_BASE + 91))
+ceiling[upload-small]="$(rate "$small_bytes" "$(awk -v ms="$ceiling_up" 'BEGIN { print (ms > 0 ? ms : 1) / 1000 }')")"
+ceiling[download-small]="$(rate "$small_bytes" "$(awk -v ms="$ceiling_down" 'BEGIN { print (ms > 0 ? ms : 1) / 1000 }')")"
+
+share() { awk -v a="${1:-0}" -v b="$2" 'BEGIN { printf "%.2fx", a / (b > 0 ? b : 1) }'; }
+printf '%-16s %12s %13s %13s %9s %9s\n' measurement "engine MB/s" "OpenSSH MB/s" "ceiling MB/s" "/OpenSSH" "/ceiling"
 for what in upload-large download-large upload-small download-small; do
-    printf '%-16s %14s %14s %8s\n' "$what" "${ours[$what]:-failed}" "${theirs[$what]}" \
-        "$(awk -v a="${ours[$what]:-0}" -v b="${theirs[$what]}" 'BEGIN { printf "%.2fx", a / b }')"
+    printf '%-16s %12s %13s %13s %9s %9s\n' "$what" "${ours[$what]:-failed}" "${theirs[$what]}" "${ceiling[$what]}" \
+        "$(share "${ours[$what]}" "${theirs[$what]}")" "$(share "${ours[$what]}" "${ceiling[$what]}")"
 done
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
