@@ -148,7 +148,7 @@ TEST(BufferSocket, ReadAfterPeerClosedReportsItAndClosesTheSocket)
 // 0x80070027 for a clean end of data and would accept a cut-off transfer as complete.
 TEST(BufferSocket, FailingWaitAfterPendingTlsDataKeepsItsOwnCode)
 {
-    const ErrorID failures[] = {ERR_SOCKET_TIMEOUT, ErrorFromWin32(WSAECONNRESET), ERR_PEER_CLOSED};
+    const ErrorID failures[] = {ERR_SOCKET_TIMEOUT, ErrorFromWin32(WSAECONNRESET)};
     for (ErrorID nFailure : failures)
     {
         ScriptedHandler* pHandler = new ScriptedHandler;
@@ -160,6 +160,45 @@ TEST(BufferSocket, FailingWaitAfterPendingTlsDataKeepsItsOwnCode)
         CBuffer buf;
         EXPECT_EQ(nFailure, pSocket->Read(buf)) << std::hex << nFailure;
         EXPECT_EQ(1, pHandler->nCloses);
+    }
+}
+
+// The plain connection's end while the TLS layer holds part of a record is for that layer to
+// judge: it is asked once more. Its own end (the peer's close_notify) is a clean end; anything
+// else is a failure, never 0x80070027, which callers take for a complete transfer.
+TEST(BufferSocket, PlainEndAfterPendingTlsDataIsJudgedByTheTlsLayer)
+{
+    struct Case
+    {
+        const char* szName;
+        std::deque<ErrorID> waits;
+        std::deque<int> receives;
+        bool bCleanEnd;
+    } cases[] = {
+        {"the TLS layer ends cleanly", {ERR_OK, ERR_PEER_CLOSED}, {-2, 0}, true},
+        {"the TLS layer fails", {ERR_OK, ERR_PEER_CLOSED}, {-2, -1}, false},
+        {"the TLS layer still has nothing", {ERR_OK, ERR_PEER_CLOSED, ERR_PEER_CLOSED}, {-2, -2}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.szName);
+        ScriptedHandler* pHandler = new ScriptedHandler;
+        CBaseSocketPtr pHandlerPtr = pHandler;
+        CBufferSocket* pSocket = new CBufferSocket(pHandlerPtr);
+        CBaseSocketPtr pSocketPtr = pSocket;
+        pHandler->waitResults = c.waits;
+        pHandler->recvResults = c.receives;
+        CBuffer buf;
+        ErrorID nResult = pSocket->Read(buf);
+        if (c.bCleanEnd)
+            EXPECT_EQ(ERR_PEER_CLOSED, nResult);
+        else
+        {
+            EXPECT_NE(ERR_OK, nResult);
+            EXPECT_NE(ERR_PEER_CLOSED, nResult);
+        }
+        EXPECT_EQ(1, pHandler->nCloses);
+        EXPECT_TRUE(pHandler->recvResults.empty());
     }
 }
 
