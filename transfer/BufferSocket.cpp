@@ -9,7 +9,7 @@ namespace
 const ErrorID ERR_CONNECTION_CUT = ErrorFromWin32(WSAECONNABORTED);
 }
 
-CBufferSocket::CBufferSocket(CBaseSocketPtr pHandler) : m_nTimeout(300)
+CBufferSocket::CBufferSocket(CBaseSocketPtr pHandler) : m_nTimeout(300), m_nReadLimit(MaxBuffered)
 {
     SetHandler(pHandler);
 }
@@ -53,7 +53,7 @@ ErrorID CBufferSocket::ReadImpl(CBuffer& buf)
     bool bEndSeen = false;
     for (;;)
     {
-        if (buf.GetLength() > MaxBuffered)
+        if (buf.GetLength() > m_nReadLimit)
             return ERR_OK;
         CBaseSocket* pHandler = Handler();
         uint32_t nLength = buf.GetLength();
@@ -81,7 +81,7 @@ ErrorID CBufferSocket::ReadImpl(CBuffer& buf)
         else if (nReceived < 0)
             return LastSocketErrorID();
         // A full buffer ends the read whatever is waiting; asking costs a system call.
-        if (buf.GetLength() > MaxBuffered)
+        if (buf.GetLength() > m_nReadLimit)
             return ERR_OK;
         nAvailable = 0;
         get_available(&nAvailable);

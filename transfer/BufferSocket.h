@@ -27,6 +27,9 @@ public:
     ErrorID accept(CBaseSocket* pSocket, int nTimeout);
 
     int GetTimeout() const { return m_nTimeout; }
+    // How much one Read may gather before it returns (MaxBuffered unless set): a bulk data
+    // connection takes more per Read, so fewer waits and file writes go with each megabyte.
+    void SetReadLimit(uint32_t nLimit) { m_nReadLimit = nLimit; }
 
     // Winsock costs tens of microseconds per receive under some systems, so one receive may
     // take up to this much; a Read stops taking more once the buffer holds over MaxBuffered.
@@ -35,4 +38,5 @@ public:
 
 private:
     int m_nTimeout;
+    uint32_t m_nReadLimit;
 };

@@ -22,6 +22,9 @@ const int DataSocketBuffer = 0x100000;
 
 void TuneDataSocket(CBaseSocket* pSocket)
 {
+    // One Read may take what the socket buffer holds: each wait and each file write costs a
+    // system round trip on some systems, more than the copying of the bytes.
+    static_cast<CBufferSocket*>(pSocket)->SetReadLimit((uint32_t)DataSocketBuffer);
     CSyncSocket* pPlain = static_cast<CSyncSocket*>(static_cast<CBufferSocket*>(pSocket)->GetHandler().get());
     SOCKET s = pPlain->GetSocketHandle();
     setsockopt(s, SOL_SOCKET, SO_RCVBUF, (const char*)&DataSocketBuffer, sizeof(DataSocketBuffer));
