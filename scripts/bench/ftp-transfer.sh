@@ -77,8 +77,13 @@ measure() {
     bytes=$(du -sb --apparent-size "$set/source" | cut -f1)
     engine_run "$set" $protocol $port; eu=$up; ed=$down
     engine_run "$set" $protocol $port; eu=$(min "$eu" "$up"); ed=$(min "$ed" "$down")
-    read -r cu cd < <(curl_run "$set" $tls $port)
-    read -r a b < <(curl_run "$set" $tls $port); cu=$(min "$cu" "$a"); cd=$(min "$cd" "$b")
+    # curl is no reference for small files over FTPS (its SIZE takes ~200 ms per file there,
+    # a quarter of an hour for this set): left out, shown as 0.
+    cu=0; cd=0
+    if [ "$mode" = ftp ] || [ "$name" != 1000-files ]; then
+        read -r cu cd < <(curl_run "$set" $tls $port)
+        read -r a b < <(curl_run "$set" $tls $port); cu=$(min "$cu" "$a"); cd=$(min "$cd" "$b")
+    fi
     raw_run "$bytes"; ru=$up; rd=$down
     raw_run "$bytes"; ru=$(min "$ru" "$up"); rd=$(min "$rd" "$down")
     awk -v n="$name/$mode" -v eu="$eu" -v ed="$ed" -v cu="$cu" -v cd="$cd" -v ru="$ru" -v rd="$rd" -v b="$bytes" \
@@ -86,7 +91,7 @@ measure() {
         function rate(ms) { return b / 1048576 * 1000 / (ms > 0 ? ms : 1) }
         function half(what, e, c, r) {
             return sprintf("%s: engine %6d ms (%6.1f MB/s), curl %6.1f MB/s, wine ceiling %6.1f MB/s; engine/curl %.2f, engine/ceiling %.2f",
-                           what, e, rate(e), rate(c), rate(r), c / (e > 0 ? e : 1), r / (e > 0 ? e : 1)) }
+                           what, e, rate(e), c > 0 ? rate(c) : 0, rate(r), c / (e > 0 ? e : 1), r / (e > 0 ? e : 1)) }
         BEGIN { printf "%-16s %s | %s | load %s\n", n, half("upload", eu, cu, ru), half("download", ed, cd, rd), load }'
 }
 
