@@ -221,6 +221,8 @@ DRAWINGS = {
     "tray_idle_classic.ico": lambda: tray_icon(vault_classic),
     "tray_busy_classic.ico": lambda: tray_icon(vault_classic, badge_busy),
     "tray_error_classic.ico": lambda: tray_icon(vault_classic, badge_error),
+    # Beside the Explorer menu item "Add to Backup Set": the vault on the menu's white.
+    "shellmenu16.bmp": lambda: bmp_bytes(strip([vault], 16, WHITE), 24),
 }
 
 
