@@ -8,8 +8,6 @@
 #include "ui/ResourceModule.h"
 #include "ui/String.h"
 
-#include <shellapi.h>
-
 namespace
 {
 // Height of the white header band in pixels.
@@ -85,17 +83,8 @@ CFailureReportDlg::CFailureReportDlg(const FailureReportValues& values, CWnd* pO
       m_strAppName(values.strAppName),
       m_strBuild(values.strBuild),
       m_nCode(values.nCode),
-      m_hIcon(::ExtractIconA(GetResourceModule(), values.strExePath.c_str(), 0))
+      m_icon(GetResourceModule(), values.strExePath)
 {
-    // ExtractIcon gives 1 for a file that is not a program or library.
-    if (m_hIcon == reinterpret_cast<HICON>(1))
-        m_hIcon = nullptr;
-}
-
-CFailureReportDlg::~CFailureReportDlg()
-{
-    if (m_hIcon)
-        ::DestroyIcon(m_hIcon);
 }
 
 BEGIN_MESSAGE_MAP(CFailureReportDlg, CDialog)
@@ -133,7 +122,7 @@ void CFailureReportDlg::OnPaint()
     CRect edge = band;
     ::DrawEdge(dc.GetSafeHdc(), &edge, EDGE_ETCHED, BF_BOTTOM);
 
-    HICON hIcon = m_hIcon ? m_hIcon : ::LoadIconA(nullptr, (LPCSTR)IDI_HAND);
+    HICON hIcon = m_icon.Get() ? m_icon.Get() : ::LoadIconA(nullptr, (LPCSTR)IDI_HAND);
     dc.DrawIconEx(band.right - 45, band.top + 13, hIcon, 32, 32);
 
     CGdiSelection font(dc.GetSafeHdc(), GetHeaderFont().GetSafeHandle());

@@ -3,6 +3,8 @@
 // request to send the report, a link that shows the report, "Send Error Report" and "Don't
 // Send". Sending hands the report to Simple MAPI, else to the mail client through "mailto:".
 
+#include "faultview/ProgramIcon.h"
+
 #include "ui/Dialog.h"
 
 #include <string>
@@ -29,7 +31,6 @@ class CFailureReportDlg : public CDialog
 {
 public:
     CFailureReportDlg(const FailureReportValues& values, CWnd* pOwner);
-    ~CFailureReportDlg() override;
 
     // The report with "\r\n" line ends, as the details show and copy it.
     const std::string& GetReportText() const { return m_strReportText; }
@@ -59,5 +60,5 @@ private:
     std::string m_strBuild;
     int m_nCode;
     CReportLinkButton m_linkButton;
-    HICON m_hIcon;
+    CProgramIcon m_icon;
 };

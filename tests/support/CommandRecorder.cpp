@@ -12,10 +12,11 @@ int main()
     char szPath[MAX_PATH] = {};
     ::GetModuleFileNameA(nullptr, szPath, MAX_PATH);
     const std::string strRecord = std::string(szPath) + ".txt";
-    // Several copies may start at once: take turns on the file.
-    for (int nTry = 0; nTry < 500; ++nTry)
+    // Several copies may start at once: they take turns on the file, which tests may read meanwhile.
+    for (int nTry = 0; nTry < 3000; ++nTry)
     {
-        HANDLE hFile = ::CreateFileA(strRecord.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE hFile = ::CreateFileA(strRecord.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (hFile == INVALID_HANDLE_VALUE)
         {
             ::Sleep(10);

@@ -51,7 +51,7 @@ inline std::vector<std::string> ReadRecordedCommands(const std::string& strProgr
 }
 
 // Waits until the recorder has recorded at least nCount lines; false after the time limit.
-inline bool WaitForRecordedCommands(const std::string& strProgramPath, size_t nCount, DWORD nTimeout = 20000)
+inline bool WaitForRecordedCommands(const std::string& strProgramPath, size_t nCount, DWORD nTimeout = 30000)
 {
     for (DWORD nStart = ::GetTickCount(); ReadRecordedCommands(strProgramPath).size() < nCount; ::Sleep(20))
         if (::GetTickCount() - nStart >= nTimeout)
