@@ -118,8 +118,12 @@ public:
         {
             CBufferStream reply;
             const double dStart = NowMs();
-            if (Request(nCommand, write, reply) != ERR_OK)
+            const ErrorID nResult = Request(nCommand, write, reply);
+            if (nResult != ERR_OK)
+            {
+                std::printf("request %d failed with 0x%08X\n", (int)nCommand, (unsigned)nResult);
                 return false;
+            }
             times.push_back(NowMs() - dStart);
             nReplySize = reply.GetLength();
         }

@@ -1,3 +1,6 @@
+// The manager's headers bring Winsock, which must come before any windows.h.
+#include "engine/KernelBackupManager.h"
+
 #include "engine/BackupKernel.h"
 
 #include "engine/KernelCommand.h"
@@ -24,7 +27,7 @@ CBackupKernel::CBackupKernel(const KernelEnvironment& environment, std::unique_p
       m_scheduler(environment.pScheduleClock != nullptr ? *environment.pScheduleClock : GetSystemClock())
 {
     if (!m_pManager)
-        m_pManager = std::make_unique<CUnavailableManager>();
+        m_pManager = std::make_unique<CKernelBackupManager>();
     m_channel.SetObjectNamePrefix(m_environment.strChannelPrefix);
     // Last, as the engine expects: the stop event exists once the kernel is complete.
     m_hStopEvent.CreateEvent(nullptr, TRUE, FALSE, nullptr);
@@ -183,19 +186,4 @@ void CBackupKernel::CopyItem(CBackupItem& item)
     item.props.config.strPassword = m_item.props.config.strPassword;
     item.fileInfo = m_item.fileInfo;
     item.stLastRun = m_item.stLastRun;
-}
-
-ErrorID CUnavailableManager::RunBackup(ILog&, CBasicProgressControl&, CBackupItem&, const CBackupFilter&)
-{
-    return ERR_NOT_IMPLEMENTED;
-}
-
-ErrorID CUnavailableManager::Refresh(ILog&, CBasicProgressControl&, CBackupItem&, const CBackupFilter&, bool)
-{
-    return ERR_NOT_IMPLEMENTED;
-}
-
-ErrorID CUnavailableManager::Restore(ILog&, CBasicProgressControl&, CBackupItem&, const CRestoreTarget&)
-{
-    return ERR_NOT_IMPLEMENTED;
 }

@@ -58,7 +58,7 @@ struct KernelThreadStart
 class CBackupKernel : public ITimerClient
 {
 public:
-    // Without a manager the long operations fail with ERR_NOT_IMPLEMENTED.
+    // Without a manager of the caller's the kernel runs its operations through CBackupManager.
     explicit CBackupKernel(const KernelEnvironment& environment = KernelEnvironment(),
                            std::unique_ptr<IKernelManager> pManager = nullptr);
     // Waits (a limited time) for the counted threads before the members go.
@@ -161,15 +161,4 @@ private:
     HostInfo m_remoteHost;
     CBackupItem m_remoteItem;
     std::unique_ptr<IPendingCleanup> m_pCleanupAction;
-};
-
-// The manager of a kernel built without one: every long operation fails with
-// ERR_NOT_IMPLEMENTED.
-class CUnavailableManager : public IKernelManager
-{
-public:
-    ErrorID RunBackup(ILog&, CBasicProgressControl&, CBackupItem&, const CBackupFilter&) override;
-    ErrorID Refresh(ILog&, CBasicProgressControl&, CBackupItem&, const CBackupFilter&, bool) override;
-    ErrorID Restore(ILog&, CBasicProgressControl&, CBackupItem&, const CRestoreTarget&) override;
-    ErrorID Stop() override { return ERR_OK; }
 };

@@ -372,6 +372,24 @@ void CFileInfoManager::GetFolderContents(const std::string& strPath, std::vector
     }
 }
 
+void CFileInfoManager::GetFolderContents(const std::string& strPath, std::vector<CFileInfo>& contents,
+                                         const std::set<std::string>& presentKeys)
+{
+    TRACED_OPERATION("void CFileInfoManager::GetFolderContents(const std::string& strPath, std::vector<CFileInfo>& contents, const std::set<std::string>& presentKeys)");
+    CCritSecLock lock(m_lock);
+    const auto itFolder = m_folders.find(strPath);
+    if (itFolder == m_folders.end())
+        return;
+    contents.reserve(contents.size() + itFolder->second.size());
+    for (const std::string* pKey : itFolder->second)
+    {
+        CFileInfo& record = m_records.find(*pKey)->second;
+        if (presentKeys.find(*pKey) == presentKeys.end())
+            SetStateWithAncestors(&record, FILE_STATE_MISSING_LOCALLY, FILE_STATE_BACKED_UP);
+        contents.push_back(record);
+    }
+}
+
 // The record gets the state; each ancestor gets it too, when nOnlyFrom is -1 or its state is nOnlyFrom.
 void CFileInfoManager::SetStateWithAncestors(CFileInfo* pInfo, int nState, int nOnlyFrom)
 {

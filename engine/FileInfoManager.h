@@ -77,6 +77,11 @@ public:
     // "\"), in key order. A record whose item is gone becomes "Missing Locally", and so does every
     // "Backed Up" folder above it.
     void GetFolderContents(const std::string& strPath, std::vector<CFileInfo>& contents);
+    // The same, for a caller that has just listed the folder: presentKeys holds the keys of the
+    // items found there, and a record that is not among them is the one whose item is gone. The
+    // disk is not asked again for every record (ten thousand files cost most of a second so).
+    void GetFolderContents(const std::string& strPath, std::vector<CFileInfo>& contents,
+                           const std::set<std::string>& presentKeys);
     // Drops never backed-up records whose item is gone; marks the others, and the folders above,
     // "Missing Locally" ("Error" when access is denied).
     ErrorID LookupMissingLocallyItems();

@@ -11,6 +11,7 @@
 #include "transfer/TransferEngine.h"
 
 #include <cctype>
+#include <set>
 
 namespace
 {
@@ -131,10 +132,14 @@ ErrorID CBackupKernel::GetFolderList(const std::string& path, std::vector<CFileI
     const std::string strFolder = AppendPathSeparator(LowerPath(path), '\\');
     SourceList children;
     m_item.props.source.GetChildren(strFolder, children, true);
+    // The listing just made tells which records' items are still there.
+    std::set<std::string> presentKeys;
+    for (const SourceInfo& child : children)
+        presentKeys.insert(presentKeys.end(), MakeFileInfoKey(child.strLocalPath));
     CCritSecLock recordLock(m_item.fileInfo.GetLock());
     for (const SourceInfo& child : children)
         m_item.fileInfo.UpdateLocalFileInfo(child, nullptr);
-    m_item.fileInfo.GetFolderContents(strFolder, info);
+    m_item.fileInfo.GetFolderContents(strFolder, info, presentKeys);
     return ERR_OK;
 }
 

@@ -1,12 +1,5 @@
 #pragma once
-// The engine interface the entry function and the tray window reach the kernel through.
+// The engine interface the entry function and the tray window reach the kernel through; it is
+// declared beside the kernel.
 
-#include "foundation/ErrorID.h"
-
-ErrorID KernelStart();
-ErrorID KernelStop();
-ErrorID KernelRun();
-ErrorID KernelBackup();
-ErrorID KernelAbort();
-bool KernelIsBusy();
-bool KernelIsError();
+#include "engine/EngineInterface.h"

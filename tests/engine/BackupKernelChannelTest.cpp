@@ -294,6 +294,13 @@ TEST_F(KernelChannel, ConfigurationRequestsReplyByteForByte)
     Bytes again;
     ASSERT_EQ(ERR_OK, Exchange(Message(KernelCommand::GetFolderList, Text(m_env.Folder().Path("src\\"))), again));
     EXPECT_EQ(reply, again);
+    // An item that has gone from the disk keeps its record, shown as missing locally.
+    ASSERT_TRUE(::DeleteFileA(m_env.Folder().Path("src\\b.txt").c_str()));
+    ASSERT_EQ(ERR_OK, Exchange(Message(KernelCommand::GetFolderList, Text(m_env.Folder().Path("src"))), reply));
+    const std::vector<CFileInfo> afterDelete = ReadList(reply);
+    ASSERT_EQ(2u, afterDelete.size());
+    for (const CFileInfo& item : afterDelete)
+        EXPECT_EQ(item.strName == "b.txt" ? FILE_STATE_MISSING_LOCALLY : children[0].nState, item.nState) << item.strName;
 
     // Export, then import of what was exported.
     const std::string strExport = m_env.Folder().Path("set.vkc");

@@ -1,0 +1,105 @@
+// The kernel over the real backup manager, into a local folder: a backup started as the tray
+// starts it copies the set, and a change of the names at the destination replaces the old copies
+// only once the new ones are complete.
+
+// The transfer headers bring Winsock, which must come before any windows.h.
+#include "transfer/BaseSocket.h"
+
+#include "engine/BackupKernel.h"
+
+#include "KernelTestEnvironment.h"
+#include "foundation/FindHandle.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+const DWORD WORKER_WAIT_MS = 60000;
+
+// Every file below the folder, by its path relative to it.
+void ListFiles(const std::string& strFolder, const std::string& strRelative, std::set<std::string>& files)
+{
+    WIN32_FIND_DATAA data;
+    CFindHandle find;
+    if (!find.FindFirst((strFolder + strRelative + "*").c_str(), data))
+        return;
+    do
+    {
+        const std::string strName = data.cFileName;
+        if (strName == "." || strName == "..")
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ListFiles(strFolder, strRelative + strName + "\\", files);
+        else
+            files.insert(strRelative + strName);
+    } while (find.FindNext(data));
+}
+} // namespace
+
+TEST(KernelBackup, NewNamesReplaceTheOldCopiesOnlyOnceTheyAreComplete)
+{
+    CBaseSocket::WSAStartup();
+    CKernelTestEnvironment env("kbackup");
+    env.Folder().File("src\\a.txt", "alpha");
+    env.Folder().File("src\\sub\\b.txt", "beta");
+    env.Folder().Folder("dest");
+    CBackupKernel kernel(env.Get());
+
+    CStaticProperties props;
+    props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+    props.host.strFolder = env.Folder().Path("dest\\");
+    props.source.AddRoot(env.Folder().Path("src"), false);
+    bool bResult = false;
+    ASSERT_EQ(ERR_OK, kernel.SetProperties(props, bResult));
+    ASSERT_TRUE(kernel.WaitForThreads(WORKER_WAIT_MS));
+
+    ASSERT_EQ(ERR_OK, kernel.Backup());
+    ASSERT_TRUE(kernel.WaitForThreads(WORKER_WAIT_MS));
+    ASSERT_EQ(OPERATION_FINISHED, kernel.GetProgress().GetState()) << kernel.GetProgress().GetStatusText();
+    std::set<std::string> plain;
+    ListFiles(props.host.strFolder, "", plain);
+    ASSERT_FALSE(plain.empty());
+    // The listing shows what the backup recorded.
+    std::vector<CFileInfo> files;
+    ASSERT_EQ(ERR_OK, kernel.GetFolderList(env.Folder().Path("src"), files));
+    bool bFound = false;
+    for (const CFileInfo& info : files)
+    {
+        if (info.strName == "a.txt")
+        {
+            bFound = true;
+            EXPECT_EQ(FILE_STATE_BACKED_UP, info.nState);
+        }
+    }
+    EXPECT_TRUE(bFound);
+
+    // Zipped files get other names: the plain copies stay until the zipped ones are all there.
+    props.config.nOptions |= BACKUP_ZIP_FILES;
+    ASSERT_EQ(ERR_OK, kernel.SetProperties(props, bResult));
+    ASSERT_TRUE(kernel.WaitForThreads(WORKER_WAIT_MS));
+    EXPECT_TRUE(kernel.HasPendingCleanup());
+    std::set<std::string> afterChange;
+    ListFiles(props.host.strFolder, "", afterChange);
+    EXPECT_EQ(plain, afterChange);
+
+    ASSERT_EQ(ERR_OK, kernel.Backup());
+    ASSERT_TRUE(kernel.WaitForThreads(WORKER_WAIT_MS));
+    ASSERT_EQ(OPERATION_FINISHED, kernel.GetProgress().GetState()) << kernel.GetProgress().GetStatusText();
+    EXPECT_FALSE(kernel.HasPendingCleanup());
+    std::set<std::string> zipped;
+    ListFiles(props.host.strFolder, "", zipped);
+    for (const std::string& strOld : plain)
+    {
+        // The set's own configuration keeps its name in every layout.
+        if (strOld.find("backup.vkd") == std::string::npos)
+        {
+            EXPECT_EQ(0u, zipped.count(strOld)) << strOld;
+        }
+    }
+    size_t nZips = 0;
+    for (const std::string& strFile : zipped)
+        nZips += strFile.size() > 4 && strFile.compare(strFile.size() - 4, 4, ".zip") == 0 ? 1 : 0;
+    EXPECT_EQ(2u, nZips);
+}
