@@ -1,0 +1,168 @@
+#include "engine/RefreshPass.h"
+
+#include "foundation/Tracer.h"
+#include "transfer/TransferEngine.h"
+
+#include <memory>
+
+void CRefreshPass::Combined::Add(uint64_t nItemSize, int32_t nItemState)
+{
+    nSize += nItemSize;
+    if (nState == 0)
+        nState = nItemState;
+    else if (nState != nItemState)
+        nState = FILE_STATE_PARTIALLY_BACKED_UP;
+}
+
+CRefreshPass::CRefreshPass(CBackupItem& item, const CBackupFilter& filter, ILog* pLog, const std::atomic<bool>& bStop)
+    : m_item(item),
+      m_filter(filter),
+      m_pLog(pLog),
+      m_bStop(bStop),
+      m_records(item.fileInfo),
+      m_planner(m_records, item.props, filter, pLog)
+{
+}
+
+ErrorID CRefreshPass::Run(CBasicProgressControl* pProgress, bool bValidate)
+{
+    TRACED_OPERATION("ErrorID CRefreshPass::Run(CBasicProgressControl* pProgress, bool bValidate)");
+    const char* pszName = bValidate ? "Verification" : "Refresh";
+    if (m_pLog != nullptr)
+        m_pLog->Separator(LOG_SEPARATOR_LINE);
+    if (pProgress != nullptr)
+        pProgress->Begin(bValidate ? OPERATION_VERIFY : OPERATION_REFRESH);
+    if (m_pLog != nullptr)
+        m_pLog->LogFormat(LOG_CATEGORY_HEADLINE, 0, "%s started.", pszName);
+
+    ErrorID nResult = ERR_OK;
+    std::unique_ptr<CTransferEngine> pVerifier;
+    if (bValidate)
+    {
+        pVerifier.reset(new CTransferEngine());
+        nResult = pVerifier->Create(m_pLog, m_item.props.host);
+        m_planner.SetVerificationEngine(pVerifier.get(), m_item.fileInfo.GetLastTimeStamp());
+    }
+    m_planner.ClearRemoteChecks();
+    if (nResult == ERR_OK)
+    {
+        SourceList lstRoots;
+        nResult = m_item.props.source.GetRoots(lstRoots);
+        if (nResult == ERR_OK)
+            nResult = RefreshByList(lstRoots, nullptr);
+        if (nResult == ERR_OK)
+            nResult = m_item.fileInfo.LookupMissingLocallyItems();
+    }
+    if (pVerifier)
+    {
+        pVerifier->Close();
+        m_planner.SetVerificationEngine(nullptr, std::string());
+        pVerifier.reset();
+    }
+    m_planner.ClearRemoteChecks();
+    WriteSummary(pProgress, pszName, nResult);
+    if (pProgress != nullptr)
+        pProgress->End(nResult);
+    if (m_pLog != nullptr)
+        m_pLog->Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
+    return nResult;
+}
+
+void CRefreshPass::WriteSummary(CBasicProgressControl* pProgress, const char* pszName, ErrorID nResult)
+{
+    FileStatistics stats;
+    m_item.fileInfo.GetStatistics(stats);
+    if (pProgress != nullptr)
+        pProgress->SetStatistics(stats);
+    if (m_pLog == nullptr)
+        return;
+    m_pLog->Log(LOG_CATEGORY_SUMMARY, "SUMMARY:");
+    if (stats[FILE_STATE_BACKED_UP] == stats[FileStatistics::ALL_FILES])
+        m_pLog->Log(LOG_CATEGORY_SUMMARY, "All files are identical.");
+    else
+    {
+        const int nModified = stats[FILE_STATE_MODIFIED] + stats[FILE_STATE_MISSING_IN_BACKUP];
+        if (nModified >= 1)
+            m_pLog->LogFormat(LOG_CATEGORY_MODIFIED, 0, "%d files modified or missing.", nModified);
+        else if (stats[FILE_STATE_MISSING_LOCALLY] > 0)
+            m_pLog->LogFormat(LOG_CATEGORY_LOCALLY_MISSING, 0, "%d files are locally missing.",
+                              stats[FILE_STATE_MISSING_LOCALLY]);
+    }
+    if (stats[FILE_STATE_ERROR] > 0)
+        m_pLog->LogFormat(LOG_CATEGORY_ERRORS_FOUND, 0, "%d errors found.", stats[FILE_STATE_ERROR]);
+    m_pLog->LogFormat(LOG_CATEGORY_SUMMARY, 0, "Total files in backup set: %d.", stats[FileStatistics::ALL_FILES]);
+    m_pLog->LogFormat(LOG_CATEGORY_HEADLINE, nResult, "%s %s", pszName, nResult != ERR_OK ? "failed" : "finished");
+}
+
+ErrorID CRefreshPass::RefreshByList(const SourceList& lst, CFileInfo* pParent)
+{
+    TRACED_OPERATION("ErrorID CRefreshPass::RefreshByList(const SourceList& lst, CFileInfo* pParent)");
+    Combined combined;
+    const ErrorID nResult = RefreshList(lst, combined);
+    if (nResult == ERR_OK && pParent != nullptr && combined.nState != 0)
+    {
+        CCritSecLock lock(m_item.fileInfo.GetLock());
+        pParent->nLocalSize += combined.nSize;
+        pParent->nState = combined.nState;
+    }
+    return nResult;
+}
+
+ErrorID CRefreshPass::RefreshList(const SourceList& lst, Combined& parent)
+{
+    for (const SourceInfo& item : lst)
+    {
+        if (m_bStop)
+            break;
+        if (item.nType == SourceInfo::Folder)
+        {
+            const ErrorID nResult = RefreshFolder(item, parent);
+            if (nResult != ERR_OK)
+                return nResult;
+            continue;
+        }
+        if (!m_filter.Match(item))
+            continue;
+        m_planner.FileChanged(item);
+        CCritSecLock lock(m_item.fileInfo.GetLock());
+        if (const CFileInfo* pRecord = m_item.fileInfo.Find(item.strLocalPath))
+            parent.Add(pRecord->nLocalSize, pRecord->nState);
+    }
+    return ERR_OK;
+}
+
+ErrorID CRefreshPass::RefreshFolder(const SourceInfo& folder, Combined& parent)
+{
+    CFileInfoManager& records = m_item.fileInfo;
+    {
+        CCritSecLock lock(records.GetLock());
+        CFileInfo* pRecord = records.UpdateLocalFileInfo(folder, nullptr);
+        pRecord->nLocalSize = 0;
+        pRecord->nState = FILE_STATE_REFRESHING;
+    }
+    SourceList lstFiles;
+    SourceList lstFolders;
+    ErrorID nResult = folder.EnumChildren(lstFiles, lstFolders, true);
+    if (nResult != ERR_OK)
+    {
+        CCritSecLock lock(records.GetLock());
+        if (CFileInfo* pRecord = records.Find(folder.strLocalPath))
+            records.SetSubtreeState(pRecord, nResult == ERR_ACCESS_DENIED ? FILE_STATE_ERROR : FILE_STATE_MISSING_LOCALLY);
+        return ERR_OK;
+    }
+    lstFiles.splice(lstFiles.end(), lstFolders);
+    Combined children;
+    nResult = RefreshList(lstFiles, children);
+    if (nResult != ERR_OK)
+        return nResult;
+
+    CCritSecLock lock(records.GetLock());
+    CFileInfo* pRecord = records.Find(folder.strLocalPath);
+    if (pRecord == nullptr)
+        return ERR_OK;
+    pRecord->nLocalSize = children.nSize;
+    pRecord->nState = children.nState != 0 ? children.nState : FILE_STATE_EMPTY;
+    if (children.nState != 0)
+        parent.Add(pRecord->nLocalSize, pRecord->nState);
+    return ERR_OK;
+}

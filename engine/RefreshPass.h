@@ -1,0 +1,49 @@
+#pragma once
+// CRefreshPass: recomputes the state of every item of the set from the disk and the record of
+// backed-up files (a refresh) and, when verifying, from the stored copies at the destination as
+// well. A folder shows the common state of its counted children ("Partially Backed Up" as soon
+// as two differ, "Empty" with none) and the sum of their sizes.
+//
+// Records are looked up again by path for every use rather than held across calls: the request
+// thread may change the record (the GUI lists folders) while the pass runs.
+
+#include "engine/BackupItem.h"
+#include "engine/BackupPlanner.h"
+#include "engine/BasicProgressControl.h"
+#include "engine/ManagerRecords.h"
+#include "foundation/Log.h"
+
+#include <atomic>
+#include <string>
+
+class CRefreshPass
+{
+public:
+    // The stop flag is read between items; a stop ends the pass without an error.
+    CRefreshPass(CBackupItem& item, const CBackupFilter& filter, ILog* pLog, const std::atomic<bool>& bStop);
+
+    // The whole refresh or verification with its headline, summary and result lines.
+    ErrorID Run(CBasicProgressControl* pProgress, bool bValidate);
+    // The pass over a list of items whose parent record is pParent (null for the roots).
+    ErrorID RefreshByList(const SourceList& lst, CFileInfo* pParent);
+
+private:
+    // What the counted items of one list add to their parent.
+    struct Combined
+    {
+        uint64_t nSize = 0;
+        int32_t nState = 0;   // 0 while nothing was counted
+        void Add(uint64_t nItemSize, int32_t nItemState);
+    };
+
+    ErrorID RefreshList(const SourceList& lst, Combined& parent);
+    ErrorID RefreshFolder(const SourceInfo& folder, Combined& parent);
+    void WriteSummary(CBasicProgressControl* pProgress, const char* pszName, ErrorID nResult);
+
+    CBackupItem& m_item;
+    const CBackupFilter& m_filter;
+    ILog* m_pLog;
+    const std::atomic<bool>& m_bStop;
+    CManagerRecords m_records;
+    CBackupPlanner m_planner;
+};

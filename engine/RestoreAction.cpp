@@ -1,0 +1,131 @@
+#include "engine/RestoreAction.h"
+
+#include "engine/DecryptAction.h"
+#include "engine/FileTimeAction.h"
+#include "engine/TransAction.h"
+#include "engine/UnzipAction.h"
+#include "engine/ZipAction.h"
+#include "foundation/AppPaths.h"
+#include "foundation/PathUtils.h"
+#include "foundation/Tracer.h"
+#include "model/SourceInfo.h"
+
+namespace
+{
+const char ENCRYPTED_SUFFIX[] = ".enc";
+const size_t ENCRYPTED_SUFFIX_LENGTH = sizeof(ENCRYPTED_SUFFIX) - 1;
+
+// Where a downloaded copy waits in the temporary folder. The remote name comes from the record
+// of files, which a downloaded configuration can fill with anything: a name that is not a plain
+// file name must not lead out of the temporary folder.
+std::string GetDownloadPath(const std::string& strRemoteFile)
+{
+    const std::string strName = GetFileNamePart(strRemoteFile);
+    return GetTempFolder() + (IsPlainFileName(strName) ? strName : std::string("restore.tmp"));
+}
+} // namespace
+
+bool IsPlainFileName(const std::string& strName)
+{
+    return !strName.empty() && strName != "." && strName != ".." && strName.find_first_of("\\/:") == std::string::npos;
+}
+
+std::string GetDecryptedArchivePath(const std::string& strDownloaded)
+{
+    const std::string strLower = LowerPath(strDownloaded);
+    // Only the suffix that the backup added goes: "a.enc.txt.enc" is the archive "a.enc.txt".
+    if (strLower.size() > ENCRYPTED_SUFFIX_LENGTH &&
+        strLower.compare(strLower.size() - ENCRYPTED_SUFFIX_LENGTH, ENCRYPTED_SUFFIX_LENGTH, ENCRYPTED_SUFFIX) == 0)
+        return strLower.substr(0, strLower.size() - ENCRYPTED_SUFFIX_LENGTH);
+    return strLower;
+}
+
+CRestoreAction::CRestoreAction(CScriptContext* pContext, IOperationObserver* pObserver)
+    : CMainScript(pContext, ACTION_LEVEL_COMPOSITE), m_pFileObserver(pObserver), m_nRemoteFileSize(0)
+{
+}
+
+ErrorID CRestoreAction::Create(CScriptContext* pContext, const CBackupConfig& config, const std::string& strRemoteFile,
+                               uint64_t nRemoteFileSize, const FileInfoPairList& lstLocalFiles,
+                               const StringList& lstRootFolders, const std::string& /*strTimeStamp*/)
+{
+    TRACED_OPERATION("ErrorID CRestoreAction::Create(CScriptContext* pContext , const CBackupConfig& config , const std::string& strRemoteFile , unsigned __int64 nRemoteFileSize , const FileInfoPairList& lstLocalFiles , const StringList& lstRootFolders , const std::string& strTimeStamp )");
+    m_pContext = pContext;
+    m_lstRootFolders = lstRootFolders;
+    m_strRemoteFile = strRemoteFile;
+    m_nRemoteFileSize = nRemoteFileSize;
+
+    const bool bGroupArchive = config.HasOption(BACKUP_ZIP_FOLDERS) || config.HasOption(BACKUP_SINGLE_ARCHIVE);
+    if (lstLocalFiles.empty() || (lstLocalFiles.size() > 1 && !bGroupArchive))
+        return ERR_INVALID_ARG;
+    for (const FileInfoPair& pair : lstLocalFiles)
+        if (!IsPlainFileName(pair.first.strName) || pair.second.empty())
+            return ERR_INVALID_ARG;
+
+    const bool bArchive = bGroupArchive || config.HasOption(BACKUP_ZIP_FILES);
+    const bool bEncrypted = config.HasOption(BACKUP_ENCRYPT);
+    const FileInfoPair& first = lstLocalFiles.front();
+    const std::string strFirstTarget = first.second + first.first.strName;
+    if (!bArchive && !bEncrypted)
+    {
+        AddDownload(strFirstTarget);
+        AddFileTime(first, strFirstTarget);
+        return ERR_OK;
+    }
+
+    std::string strDownloaded = GetDownloadPath(strRemoteFile);
+    AddDownload(strDownloaded);
+    // Copies of the user's data do not stay in the temporary folder once the script ended.
+    pContext->AddTemporaryFile(strDownloaded);
+    if (bEncrypted)
+    {
+        const std::string strDecrypted = bArchive ? GetDecryptedArchivePath(strDownloaded) : strFirstTarget;
+        CDecryptAction* pDecrypt = new CDecryptAction(ACTION_LEVEL_COMPOSITE);
+        pDecrypt->Create(pContext, strDownloaded, strDecrypted, config.strPassword, true);
+        AddAction(pDecrypt);
+        if (!bArchive)
+        {
+            AddFileTime(first, strDecrypted);
+            return ERR_OK;
+        }
+        if (strDecrypted != strDownloaded)
+            pContext->AddTemporaryFile(strDecrypted);
+        strDownloaded = strDecrypted;
+    }
+
+    CUnzipAction* pUnzip = new CUnzipAction(ACTION_LEVEL_COMPOSITE);
+    pUnzip->Create(pContext, strDownloaded);
+    for (const FileInfoPair& pair : lstLocalFiles)
+        pUnzip->AddFile(GetZipEntryName(pair.first.strLocalPath, m_lstRootFolders), pair.second);
+    AddAction(pUnzip);
+    for (const FileInfoPair& pair : lstLocalFiles)
+        AddFileTime(pair, pair.second + pair.first.strName);
+    return ERR_OK;
+}
+
+void CRestoreAction::AddDownload(const std::string& strTarget)
+{
+    CTransAction* pDownload = new CTransAction(&m_states);
+    // A download names the remote file first and the local file second.
+    pDownload->Create(m_pContext, OPERATION_DOWNLOAD, m_strRemoteFile, strTarget, m_nRemoteFileSize);
+    AddAction(pDownload);
+}
+
+void CRestoreAction::AddFileTime(const FileInfoPair& pair, const std::string& strTarget)
+{
+    CFileTimeAction* pFileTime = new CFileTimeAction();
+    pFileTime->Create(m_pContext, strTarget, pair.first.strLocalPath, pair.first.ftFile);
+    pFileTime->SetObserver(this);
+    AddAction(pFileTime);
+}
+
+void CRestoreAction::OnActionCompleted(IScriptAction* pAction)
+{
+    TRACED_OPERATION("void CRestoreAction::OnActionCompleted(IScriptAction* pAction)");
+    CFileTimeAction* pFileTime = dynamic_cast<CFileTimeAction*>(pAction);
+    if (pFileTime == nullptr || m_pFileObserver == nullptr)
+        return;
+    const ActionStateID state = pAction->GetStatus()->nState == ACTION_FINISHED ? ACTION_FINISHED : ACTION_FAILED;
+    m_pFileObserver->OnOperationCompleted(OPERATION_DOWNLOAD, state, pFileTime->GetOriginalLocation(), m_strRemoteFile,
+                                          m_nRemoteFileSize);
+}

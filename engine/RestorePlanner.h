@@ -1,0 +1,67 @@
+#pragma once
+// Restore planning: which stored file each chosen file comes from, where it goes, and the script
+// that brings them back. Files of one stored archive are restored by one action.
+//
+// Every file is checked before it is planned: it must be in the last backup (a record that was
+// never stored, or that is not in the current version's archives, cannot be restored from it),
+// and its restored path must lie inside the chosen folder, or be the record's own local path
+// when restoring to the original places. The record of files can come from a configuration
+// downloaded from a destination, which can hold any text. Each file left out gets an error line.
+
+// The script headers bring Winsock, which must come before any windows.h.
+#include "engine/MainScript.h"
+
+#include "engine/BackupItem.h"
+#include "engine/OperationObserver.h"
+#include "engine/RestoreAction.h"
+#include "foundation/Log.h"
+#include "foundation/RestoreTarget.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// The restore of one stored file: its size at the destination and the files it brings back.
+struct RestoreEntry
+{
+    uint64_t nRemoteSize = 0;
+    FileInfoPairList lstFiles;
+};
+
+// By full remote path, in byte order.
+typedef std::map<std::string, RestoreEntry> RestoreTargetList;
+
+class CRestorePlanner
+{
+public:
+    CRestorePlanner(CBackupItem& item, ILog* pLog);
+
+    // "Preparing restore script...", then the list and the script for it.
+    ErrorID CreateRestoreScript(CScriptContext* pContext, IOperationObserver* pObserver, const CRestoreTarget& target,
+                                CMainScript*& pScript);
+    // The chosen items, then (unless only files are chosen) every file of the chosen folders that
+    // the last backup holds. Each file once, however often it was chosen.
+    ErrorID CreateRestoreTargetList(const CRestoreTarget& target, RestoreTargetList& result);
+    // Initialise, one restore action per stored file in remote-path order, uninitialise. The
+    // password is the restore's own when it gives one, else the set's.
+    ErrorID CreateRestoreScriptByList(CScriptContext* pContext, IOperationObserver* pObserver,
+                                      const RestoreTargetList& lst, const CRestoreTarget& target,
+                                      CMainScript*& pScript);
+    // The folder roots (as given) of a set archive, whose names its entries carry; else empty.
+    void GetRootFolders(StringList& lstFolders) const;
+
+    // The files that the script is to restore, and the number left out with an error line.
+    const std::vector<std::string>& GetPlannedFiles() const { return m_lstPlanned; }
+    int GetLeftOutCount() const { return m_nLeftOut; }
+
+private:
+    void AddRecord(const CRestoreTarget& target, const CFileInfo& record, RestoreTargetList& result);
+    bool IsSafeRestorePath(const CRestoreTarget& target, const CFileInfo& record, const std::string& strFolder) const;
+    void LeaveOut(const std::string& strText, ErrorID nCode = ERR_OK);
+
+    CBackupItem& m_item;
+    ILog* m_pLog;
+    std::map<std::string, bool> m_added;   // record keys already planned
+    std::vector<std::string> m_lstPlanned;
+    int m_nLeftOut;
+};
