@@ -154,8 +154,11 @@ inline FILETIME MakeRecordTime(int nSeconds)
 
 // Stores every item of the set at its folder destination as a full backup run with the set's
 // options leaves it (archives, ".enc" files, version folder), and records each file as backed
-// up: the destination and the record that a restore starts from.
-inline void StoreBackup(CBackupItem& item, const std::string& strTimeStamp = std::string())
+// up: the destination and the record that a restore starts from. With a staging folder the
+// stored files go there instead, to be uploaded to a server destination, and the records take
+// the server's form of remote paths.
+inline void StoreBackup(CBackupItem& item, const std::string& strTimeStamp = std::string(),
+                        const std::string& strStaging = std::string())
 {
     CManagerRecords records(item.fileInfo);
     CBackupFilter all;
@@ -167,7 +170,9 @@ inline void StoreBackup(CBackupItem& item, const std::string& strTimeStamp = std
     item.fileInfo.ResetBackupCounts();
     item.fileInfo.SetLastTimeStamp(strTimeStamp);
     const CBackupConfig& config = item.props.config;
-    const HostInfo& host = item.props.host;
+    HostInfo host = item.props.host;
+    if (!strStaging.empty())
+        host.strFolder = strStaging;
     const std::string strSetFolder = GetSetRemoteFolder(host, !strTimeStamp.empty(), strTimeStamp);
     for (const BackupTarget& target : targets)
     {
