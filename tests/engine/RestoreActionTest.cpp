@@ -228,7 +228,7 @@ TEST(RestoreAction, DamagedCopiesAndWrongPasswordsReplaceNothing)
         EXPECT_EQ("the good copy", ReadWholeFile(strExisting));
         EXPECT_TRUE(observer.reports.empty());
         // Nothing half-written is left beside the good copy.
-        EXPECT_EQ(1u, CountFiles(target.Path()));
+        EXPECT_EQ(1, CountFiles(target.Path()));
         ExpectNoTemporaryCopies(stored);
     }
 }

@@ -115,8 +115,8 @@ TEST(RestoreRun, EveryOptionCombinationComesBackElsewhereAndInPlace)
         EXPECT_EQ(FILE_STATE_BACKED_UP, pRestored->nState);
         EXPECT_EQ(5u, pRestored->nLocalSize);
         // Nothing is left beside the restored files.
-        EXPECT_EQ(1u, CountFiles(tree.origin / "Docs\\"));
-        EXPECT_EQ(1u, CountFiles(tree.origin / "Docs\\Sub\\"));
+        EXPECT_EQ(1, CountFiles(tree.origin / "Docs\\"));
+        EXPECT_EQ(1, CountFiles(tree.origin / "Docs\\Sub\\"));
     }
 }
 
@@ -145,5 +145,5 @@ TEST(RestoreRun, ConnectionThatFailsEndsTheRestoreWithErrors)
     EXPECT_EQ(ERR_OK, tree.Restore(tree.Everything(tree.target.Path())));
     EXPECT_TRUE(tree.log.Contains("Restore finished with errors."));
     EXPECT_EQ(OPERATION_ERROR, tree.progress.GetState());
-    EXPECT_EQ(0u, CountFiles(tree.target.Path()));
+    EXPECT_EQ(0, CountFiles(tree.target.Path()));
 }

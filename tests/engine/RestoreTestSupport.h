@@ -19,6 +19,7 @@
 #include "engine/ZipWriter.h"
 #include "foundation/BufferStream.h"
 #include "foundation/FileStream.h"
+#include "tests/support/FolderContents.h"
 #include "tests/support/RecordingLog.h"
 #include "tests/support/TempFolder.h"
 
@@ -106,23 +107,6 @@ inline FILETIME ReadWriteTime(const std::string& strPath)
         ::CloseHandle(hFile);
     }
     return ftWrite;
-}
-
-// The number of files (not folders) directly in a folder ending with "\".
-inline size_t CountFiles(const std::string& strFolder)
-{
-    size_t nCount = 0;
-    WIN32_FIND_DATAA data;
-    HANDLE hFind = ::FindFirstFileA((strFolder + "*").c_str(), &data);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return 0;
-    do
-    {
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            ++nCount;
-    } while (::FindNextFileA(hFind, &data));
-    ::FindClose(hFind);
-    return nCount;
 }
 
 // Bytes that deflate cannot shrink, so that archives keep the size of their content.
