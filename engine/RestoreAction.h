@@ -12,6 +12,7 @@
 #include "engine/FileStateMap.h"
 #include "engine/MainScript.h"
 #include "engine/OperationObserver.h"
+#include "engine/RestoreTargetList.h"
 #include "foundation/BackupConfig.h"
 #include "foundation/FileInfo.h"
 #include "model/MaskFilter.h"
@@ -21,8 +22,7 @@
 #include <utility>
 
 // A file to restore: a copy of its record, and the folder (ending with "\") it is restored into.
-typedef std::pair<CFileInfo, std::string> FileInfoPair;
-typedef std::list<FileInfoPair> FileInfoPairList;
+typedef FileInfoPairList::value_type FileInfoPair;
 
 // True for a name that can only stand for a file inside the folder it is joined to: not empty,
 // not "." or "..", without a separator or a drive/stream colon.

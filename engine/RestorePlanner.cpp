@@ -83,7 +83,7 @@ void CRestorePlanner::AddRecord(const CRestoreTarget& target, const CFileInfo& r
         LeaveOut("'" + record.strLocalPath + "' is left out: its name would lead outside the folder it is restored to.");
         return;
     }
-    RestoreEntry& entry = result[GetRemotePath(record, m_item.props.host, m_item.fileInfo)];
+    RestoreTargetEntry& entry = result[GetRemotePath(record, m_item.props.host, m_item.fileInfo)];
     entry.lstFiles.emplace_back(record, strFolder);
     entry.nRemoteSize = record.nRemoteSize;
 }

@@ -21,16 +21,6 @@
 #include <string>
 #include <vector>
 
-// The restore of one stored file: its size at the destination and the files it brings back.
-struct RestoreEntry
-{
-    uint64_t nRemoteSize = 0;
-    FileInfoPairList lstFiles;
-};
-
-// By full remote path, in byte order.
-typedef std::map<std::string, RestoreEntry> RestoreTargetList;
-
 class CRestorePlanner
 {
 public:
