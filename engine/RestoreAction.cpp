@@ -15,13 +15,16 @@ namespace
 const char ENCRYPTED_SUFFIX[] = ".enc";
 const size_t ENCRYPTED_SUFFIX_LENGTH = sizeof(ENCRYPTED_SUFFIX) - 1;
 
-// Where a downloaded copy waits in the temporary folder. The remote name comes from the record
-// of files, which a downloaded configuration can fill with anything: a name that is not a plain
-// file name must not lead out of the temporary folder.
+// Where a downloaded copy waits in the temporary folder: under its remote name, after the
+// process's number, since other programs of the product use the same folder for archives of the
+// same names ("vkfiles.zip"). The remote name comes from the record of files, which a downloaded
+// configuration can fill with anything: a name that is not a plain file name must not lead out of
+// the temporary folder.
 std::string GetDownloadPath(const std::string& strRemoteFile)
 {
     const std::string strName = GetFileNamePart(strRemoteFile);
-    return GetTempFolder() + (IsPlainFileName(strName) ? strName : std::string("restore.tmp"));
+    return GetTempFolder() + std::to_string(::GetCurrentProcessId()) + "-" +
+           (IsPlainFileName(strName) ? strName : std::string("restore.tmp"));
 }
 } // namespace
 

@@ -129,7 +129,7 @@ bool SameTime(const FILETIME& a, const FILETIME& b)
 
 void ExpectNoTemporaryCopies(const CStoredSet& stored)
 {
-    const std::string strDownloaded = GetTempFolder() + stored.strStoredName;
+    const std::string strDownloaded = GetTempFolder() + std::to_string(::GetCurrentProcessId()) + "-" + stored.strStoredName;
     EXPECT_FALSE(CTestTempFolder::Exists(strDownloaded)) << strDownloaded;
     EXPECT_FALSE(CTestTempFolder::Exists(GetDecryptedArchivePath(strDownloaded))) << strDownloaded;
 }

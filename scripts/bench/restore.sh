@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Restores from a local-folder destination into another folder, each the best of two runs,
+# against `cp -r` and a wine CopyFileExA copy of the same tree in the same run:
+#   - 10,000 small files (1-8 KB in 50 folders), stored as they are (no options);
+#   - the same files zipped per folder and encrypted (0x06);
+#   - one file of 1 GB (half random, half text) zipped and encrypted (0x05);
+# and one refresh of a set of 100,000 files that are all backed up (goal: under 30 s).
+#   scripts/bench/restore.sh [MEGABYTES] [REFRESH_FILES]      (defaults 1000 and 100000)
+set -euo pipefail
+source "$(dirname "$0")/../common.sh"
+bash "$VK_ROOT/scripts/build.sh" >/dev/null
+source "$VK_ROOT/scripts/wine-env.sh"
+vk_wine_prepare
+trap 'vk_wine_stop; rm -rf "$work"' EXIT
+
+megabytes="${1:-1000}"
+refresh_files="${2:-100000}"
+work="$(mktemp -d)"
+password="bench-password"
+win() { echo "Z:$1" | tr / '\\'; }
+bench() { "$VK_WINE" "$VK_BUILD/bin/RestoreBench.exe" "$@" </dev/null | tr -d '\r'; }
+seconds() { sed -n 's/.*seconds=\([0-9.]*\).*/\1/p'; }
+lower() { sort -g | head -1; }
+# The best of two runs of a shell command, in seconds; the target folder is emptied before each.
+timed() {
+    local target="$1"; shift
+    python3 -c 'import shutil, subprocess, sys, time
+best = None
+for run in range(2):
+    shutil.rmtree(sys.argv[1], ignore_errors=True)
+    start = time.monotonic()
+    subprocess.run(sys.argv[2:], check=True, stdout=subprocess.DEVNULL)
+    took = time.monotonic() - start
+    best = took if best is None else min(best, took)
+print("%.3f" % best)' "$target" "$@"
+}
+# The best of two runs of a bench command that prints its own seconds.
+best_of_two() {
+    local target="$1"; shift
+    local first second
+    rm -rf "$target"; first="$(bench "$@" | seconds)"
+    rm -rf "$target"; second="$(bench "$@" | seconds)"
+    printf '%s\n%s\n' "$first" "$second" | lower
+}
+
+mkdir -p "$work/many/Docs" "$work/big/Big"
+python3 - "$work/many/Docs" <<'PY'
+import os, random, sys
+random.seed(16)
+for i in range(10000):
+    folder = os.path.join(sys.argv[1], "d%02d" % (i % 50))
+    os.makedirs(folder, exist_ok=True)
+    size = random.randint(1024, 8192)
+    text = ("line %d of file %d\n" % (i, i)) * (size // 20)
+    with open(os.path.join(folder, "f%05d.txt" % i), "w") as f:
+        f.write(text[:size])
+PY
+head -c $((megabytes * 500000)) /dev/urandom >"$work/big/Big/big.bin"
+yes "Vaultkeep benchmark line with a little variety $RANDOM" | head -c $((megabytes * 500000)) >>"$work/big/Big/big.bin"
+
+report() {
+    local name="$1" tree="$2" options="$3"
+    bench store "$(win "$tree")" "$(win "$work/dest-$name")" "$options" "$password" "$(win "$work/$name.vkd")" >/dev/null
+    local ours cp_s wine_s
+    ours="$(best_of_two "$work/out-$name" restore "$(win "$work/$name.vkd")" "$(win "$work/out-$name")" "$password")"
+    cp_s="$(timed "$work/cp-$name" cp -r "$tree" "$work/cp-$name")"
+    wine_s="$(best_of_two "$work/wine-$name" copy "$(win "$tree")" "$(win "$work/wine-$name")")"
+    diff -r "$tree" "$work/out-$name/$(basename "$tree")" >/dev/null || echo "$name: restored tree differs!"
+    awk -v n="$name" -v o="$ours" -v c="$cp_s" -v w="$wine_s" 'BEGIN {
+        printf "restore %-22s %7.2f s   cp -r %6.2f s (x%.2f)   wine CopyFileExA %6.2f s (x%.2f, goal <= 1.50 for plain files)\n", n, o, c, o / c, w, o / w
+    }'
+    rm -rf "$work/dest-$name" "$work/out-$name" "$work/cp-$name" "$work/wine-$name"
+}
+report "10000-files-plain" "$work/many/Docs" 0
+report "10000-files-zip-enc" "$work/many/Docs" 6
+report "1GB-zip-enc" "$work/big/Big" 5
+
+rm -rf "$work/many" "$work/big"
+mkdir -p "$work/refresh/Set"
+python3 - "$work/refresh/Set" "$refresh_files" <<'PY'
+import os, sys
+root, count = sys.argv[1], int(sys.argv[2])
+for i in range(count):
+    folder = os.path.join(root, "d%03d" % (i % 1000))
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "f%06d.txt" % i), "w") as f:
+        f.write("file %d\n" % i)
+PY
+bench refresh "$(win "$work/refresh/Set")" | awk '{ print } /seconds=/ { split($2, s, "="); printf "refresh of %s: %.2f s (goal < 30 s)\n", $3, s[2] }'
