@@ -1,0 +1,92 @@
+// The report of a whole backup through a real SMTP server (aiosmtpd, started by the fixture of the
+// transfer tests): a backup that had to leave a file out says so in the mail.
+
+#include <winsock2.h>
+
+#include "engine/BackupManager.h"
+
+#include "tests/support/RecordingLog.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// build/peers/smtp/plain, found from build/bin where the test program is.
+std::string PeerFolder()
+{
+    char szPath[MAX_PATH];
+    ::GetModuleFileNameA(nullptr, szPath, MAX_PATH);
+    std::string strPath = szPath;
+    strPath.erase(strPath.find_last_of('\\'));
+    strPath.erase(strPath.find_last_of('\\'));
+    return strPath + "\\peers\\smtp\\plain";
+}
+
+// The recorded message that holds the marker; the server has written it before it answered.
+std::string FindRecorded(const std::string& strMarker)
+{
+    const std::string strFolder = PeerFolder() + "\\mail\\";
+    WIN32_FIND_DATAA found;
+    HANDLE hFind = ::FindFirstFileA((strFolder + "*.eml").c_str(), &found);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return "";
+    std::string strResult;
+    do
+    {
+        const std::string strData = ReadWholeFile(strFolder + found.cFileName);
+        if (strData.find(strMarker) != std::string::npos)
+            strResult = strData;
+    } while (strResult.empty() && ::FindNextFileA(hFind, &found));
+    ::FindClose(hFind);
+    return strResult;
+}
+
+} // namespace
+
+TEST(BackupReportMail, BackupThatLeftAFileOutSaysSoInTheReport)
+{
+    WSADATA data;
+    ::WSAStartup(MAKEWORD(2, 2), &data);
+    CTestTempFolder scratch("report");
+    scratch.Folder("store");
+    scratch.File("Docs\\a.txt", "alpha");
+    scratch.File("Docs\\b.txt", "bravo");
+
+    CBackupItem item;
+    item.props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+    item.props.host.strFolder = scratch.Path("store\\");
+    item.props.source.AddRoot(scratch.Path("Docs"), false);
+    CNotificationConfig& notification = item.props.actions.notification;
+    notification.bEnabled = true;
+    notification.strTo = "owner@example.com";
+    notification.strFrom = "backup@example.com";
+    notification.strServer = "127.0.0.1";
+    notification.nPort = std::atoi(ReadWholeFile(PeerFolder() + "\\port").c_str());
+    notification.strUser = VK_SMTP_TEST_USER;
+    notification.strPassword = VK_SMTP_TEST_PASSWORD;
+    notification.strSubject = "Backup run " + std::to_string(::GetCurrentProcessId()) + "-" +
+                              std::to_string(::GetTickCount64());
+
+    CBackupManager manager;
+    CBasicProgressControl progress;
+    CBackupFilter filter;
+    CRecordingLog log;
+    ASSERT_EQ(ERR_OK, manager.RunBackup(&log, &progress, item, filter));
+    WriteWholeFile(scratch.Path("Docs\\a.txt"), "alpha, changed");
+    HANDLE hHeld = ::CreateFileA(scratch.Path("Docs\\a.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                 nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hHeld);
+    notification.strSubject += " second";
+    EXPECT_EQ(ERR_OK, manager.RunBackup(&log, &progress, item, filter));
+    ::CloseHandle(hHeld);
+
+    EXPECT_TRUE(log.Contains("Message sent successfully."));
+    const std::string strMail = FindRecorded(notification.strSubject);
+    ASSERT_FALSE(strMail.empty());
+    EXPECT_NE(std::string::npos, strMail.find("Files Not Backed Up:\t1")) << strMail;
+    ::WSACleanup();
+}
