@@ -250,16 +250,23 @@ ErrorID CFileInfoManager::RefreshLocalInfo(CFileInfo* pInfo)
 {
     TRACED_OPERATION("ErrorID CFileInfoManager::RefreshLocalInfo(CFileInfo* pInfo)");
     CCritSecLock lock(m_lock);
-    pInfo->nLocalSize = QueryFileSize(pInfo->strLocalPath);
-    CFileHandle file;
-    ErrorID nResult = file.Create(pInfo->strLocalPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (nResult != ERR_OK)
-        return nResult;
-    FILETIME ftWrite;
-    if (!::GetFileTime(file.GetHandle(), nullptr, nullptr, &ftWrite))
-        return ErrorFromWin32((long)::GetLastError());
-    pInfo->ftFile = RecordTime(ftWrite);
+    // One look-up gives size and last-write time: a backup reads them twice for every file it
+    // takes, and opening the file costs several times as much.
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    if (!::GetFileAttributesExA(pInfo->strLocalPath.c_str(), GetFileExInfoStandard, &attributes))
+    {
+        const ErrorID nError = ErrorFromWin32((long)::GetLastError());
+        pInfo->nLocalSize = QueryFileSize(pInfo->strLocalPath);
+        return nError;
+    }
+    // A folder's times come from what lies in it.
+    if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    {
+        pInfo->nLocalSize = 0;
+        return ERR_ACCESS_DENIED;
+    }
+    pInfo->nLocalSize = ((uint64_t)attributes.nFileSizeHigh << 32) | attributes.nFileSizeLow;
+    pInfo->ftFile = RecordTime(attributes.ftLastWriteTime);
     PropagateTimes(pInfo);
     return ERR_OK;
 }

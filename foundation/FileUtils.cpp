@@ -5,6 +5,18 @@
 
 uint64_t QueryFileSize(const std::string& strPath)
 {
+    // A search reads the whole folder on some file systems (and under wine every time), which
+    // a backup pays several times per file; the attributes of the one path cost a single look-up
+    // and report the same size. Only a pattern needs the search.
+    if (strPath.find_first_of("*?") == std::string::npos)
+    {
+        WIN32_FILE_ATTRIBUTE_DATA attributes;
+        if (!::GetFileAttributesExA(strPath.c_str(), GetFileExInfoStandard, &attributes))
+            return UINT64_MAX;
+        if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            return 0;
+        return ((uint64_t)attributes.nFileSizeHigh << 32) | attributes.nFileSizeLow;
+    }
     WIN32_FIND_DATAA data;
     CFindHandle find;
     if (!find.FindFirst(strPath.c_str(), data))
