@@ -24,7 +24,9 @@ vk_wine_prepare() {
         touch "$WINEPREFIX/.vk-ready-2"
     fi
     # A persistent server keeps ctest from waiting on wine's service processes after each test.
-    "$VK_WINESERVER" -p >/dev/null 2>&1 </dev/null
+    # One left running by an interrupted earlier run of this prefix is used as it is: a second
+    # one refuses to start (status 2), which would end the calling script without a word.
+    "$VK_WINESERVER" -p >/dev/null 2>&1 </dev/null || true
     "$VK_WINE" wineboot >/dev/null 2>&1 </dev/null || true
 }
 
