@@ -56,7 +56,8 @@ for i in range(10000):
         f.write(text[:size])
 PY
 head -c $((megabytes * 500000)) /dev/urandom >"$work/big/Big/big.bin"
-yes "Vaultkeep benchmark line with a little variety $RANDOM" | head -c $((megabytes * 500000)) >>"$work/big/Big/big.bin"
+# yes ends on a broken pipe, which pipefail would count as a failure.
+(set +o pipefail; yes "Vaultkeep benchmark line with a little variety $RANDOM" | head -c $((megabytes * 500000))) >>"$work/big/Big/big.bin"
 
 report() {
     local name="$1" tree="$2" options="$3"
