@@ -1,8 +1,117 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing and builds every Vaultkeep program into build/bin.
+# The main job: installs what is missing, builds every Vaultkeep program into build/bin and starts
+# the product under wine: the engine vke.exe (its tray icon), then the user's program vk.exe.
+#
+#   bash scripts/run.sh          build and start (an engine that already runs is left alone)
+#   bash scripts/run.sh stop     ask the engine to shut down (vkstop.exe) and end what run.sh started
+#
+# The product runs in a wine prefix of its own, $VK_RUN_PREFIX (default
+# ~/.local/share/vaultkeep/wineprefix), which keeps the engine's settings and log between runs.
+# It uses the display in DISPLAY when one answers; otherwise it starts a virtual display (Xvfb)
+# and leaves it running with the engine until "stop".
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-bash "$VK_ROOT/scripts/bootstrap.sh"
-bash "$VK_ROOT/scripts/build.sh"
-vk_log "programs built in $VK_BUILD/bin:"
-ls -1 "$VK_BUILD/bin" 2>/dev/null | grep -iE '\.(exe|dll)$' || true
+
+VK_RUN_PREFIX="${VK_RUN_PREFIX:-$HOME/.local/share/vaultkeep/wineprefix}"
+VK_RUN_STATE="$VK_RUN_PREFIX/.vaultkeep-run"
+VK_WINE=/usr/lib/wine/wine64
+VK_WINESERVER=/usr/lib/wine/wineserver
+export WINEPREFIX="$VK_RUN_PREFIX" WINEARCH=win64 WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+
+alive() { [ -n "${1:-}" ] && kill -0 "$1" 2>/dev/null; }
+saved_pid() { cat "$VK_RUN_STATE/$1.pid" 2>/dev/null || true; }
+
+# The display of the last start, so that "stop" talks to the same wine server.
+use_saved_display() {
+    if [ -f "$VK_RUN_STATE/display" ]; then
+        export DISPLAY="$(cat "$VK_RUN_STATE/display")"
+    fi
+}
+
+choose_display() {
+    if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+        return
+    fi
+    local xvfb_pid
+    xvfb_pid="$(saved_pid xvfb)"
+    if alive "$xvfb_pid" && [ -f "$VK_RUN_STATE/display" ]; then
+        export DISPLAY="$(cat "$VK_RUN_STATE/display")"
+        return
+    fi
+    # The first free display number from 90 on.
+    local n=90
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
+    echo $! >"$VK_RUN_STATE/xvfb.pid"
+    export DISPLAY=":$n"
+    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    vk_log "no display answered: started a virtual display $DISPLAY"
+}
+
+start_product() {
+    mkdir -p "$VK_RUN_STATE"
+    choose_display
+    echo "$DISPLAY" >"$VK_RUN_STATE/display"
+    if [ ! -f "$VK_RUN_PREFIX/.vaultkeep-ready" ]; then
+        vk_log "creating the product's wine prefix $VK_RUN_PREFIX"
+        "$VK_WINE" wineboot -i >/dev/null 2>&1 </dev/null || true
+        "$VK_WINESERVER" -w
+        touch "$VK_RUN_PREFIX/.vaultkeep-ready"
+    fi
+    if alive "$(saved_pid vke)"; then
+        vk_log "vke.exe runs already (stop it with: bash scripts/run.sh stop)"
+    else
+        setsid "$VK_WINE" "$VK_BUILD/bin/vke.exe" >"$VK_RUN_STATE/vke.out" 2>&1 </dev/null &
+        echo $! >"$VK_RUN_STATE/vke.pid"
+        sleep 2
+        alive "$(saved_pid vke)" || { vk_log "vke.exe ended at start-up (see $VK_RUN_STATE/vke.out)"; exit 1; }
+        vk_log "vke.exe runs on display $DISPLAY (its icon is in the notification area)"
+    fi
+    if [ -f "$VK_BUILD/bin/vk.exe" ]; then
+        setsid "$VK_WINE" "$VK_BUILD/bin/vk.exe" >"$VK_RUN_STATE/vk.out" 2>&1 </dev/null &
+        echo $! >"$VK_RUN_STATE/vk.pid"
+        vk_log "vk.exe started"
+    fi
+    vk_log "stop the product with: bash scripts/run.sh stop"
+}
+
+stop_product() {
+    use_saved_display
+    local vke_pid
+    vke_pid="$(saved_pid vke)"
+    if [ -d "$VK_RUN_PREFIX" ] && [ -f "$VK_BUILD/bin/vkstop.exe" ]; then
+        "$VK_WINE" "$VK_BUILD/bin/vkstop.exe" >/dev/null 2>&1 </dev/null || true
+    fi
+    # The engine lets a running backup end its current step and writes its settings first.
+    for _ in $(seq 600); do alive "$vke_pid" || break; sleep 0.1; done
+    if alive "$vke_pid"; then
+        vk_log "vke.exe did not end within a minute; it is left running (pid $vke_pid)"
+        exit 1
+    fi
+    [ -d "$VK_RUN_PREFIX" ] && "$VK_WINESERVER" -k >/dev/null 2>&1 || true
+    local xvfb_pid
+    xvfb_pid="$(saved_pid xvfb)"
+    if alive "$xvfb_pid"; then
+        kill "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -f "$VK_RUN_STATE"/*.pid "$VK_RUN_STATE/display"
+    vk_log "Vaultkeep stopped"
+}
+
+case "${1:-start}" in
+    stop)
+        stop_product
+        ;;
+    start)
+        bash "$VK_ROOT/scripts/bootstrap.sh"
+        bash "$VK_ROOT/scripts/build.sh"
+        vk_log "programs built in $VK_BUILD/bin:"
+        ls -1 "$VK_BUILD/bin" 2>/dev/null | grep -iE '\.(exe|dll)$' >&2 || true
+        start_product
+        ;;
+    *)
+        echo "usage: bash scripts/run.sh [start|stop]" >&2
+        exit 2
+        ;;
+esac

@@ -1,10 +1,10 @@
 #include "EngineWindow.h"
 
-#include "EngineInterface.h"
 #include "EngineResource.h"
 #include "GuiLauncher.h"
 #include "TrayIcon.h"
 
+#include "engine/EngineInterface.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Event.h"
 
@@ -27,6 +27,24 @@ CEvent& EngineStoppedEvent()
     static CStoppedEvent s_stopped;
     return s_stopped.event;
 }
+
+// Set when the window thread leaves, whichever way.
+CEvent& WindowThreadEndedEvent()
+{
+    struct CEndedEvent
+    {
+        CEndedEvent() { event.Create(true, false); }
+        CEvent event;
+    };
+    static CEndedEvent s_ended;
+    return s_ended.event;
+}
+
+struct CWindowThreadScope
+{
+    CWindowThreadScope() { WindowThreadEndedEvent().Reset(); }
+    ~CWindowThreadScope() { WindowThreadEndedEvent().Set(); }
+};
 
 void ShowTrayMenu(HWND hWnd)
 {
@@ -94,6 +112,15 @@ void SignalEngineStopped() { EngineStoppedEvent().Set(); }
 
 bool WaitForEngineStopped(DWORD dwMilliseconds) { return EngineStoppedEvent().Wait(dwMilliseconds) == WAIT_OBJECT_0; }
 
+bool CloseEngineWindow(DWORD dwMilliseconds)
+{
+    const HWND hWnd = GetTrayIcon().GetWindow();
+    if (hWnd == nullptr)
+        return true;
+    ::PostMessageA(hWnd, WM_CLOSE, 0, 0);
+    return WindowThreadEndedEvent().Wait(dwMilliseconds) == WAIT_OBJECT_0;
+}
+
 LRESULT CALLBACK EngineWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
 {
     // Explorer sends this to every top-level window when it has made the notification area anew.
@@ -110,6 +137,8 @@ LRESULT CALLBACK EngineWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lPara
         AddTrayIcon(hWnd);
         break;
     case WM_DESTROY:
+        if (GetTrayIcon().IsShown())
+            RemoveTrayIcon(hWnd);   // also when the window goes without the Shutdown command
         ::PostQuitMessage(0);
         return 0;
     case WM_QUERYENDSESSION:
@@ -136,6 +165,7 @@ LRESULT CALLBACK EngineWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lPara
 
 unsigned __stdcall EngineWindowThread(void*)
 {
+    CWindowThreadScope scope;
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = EngineWndProc;
     windowClass.hInstance = GetEngineInstance();

@@ -26,3 +26,8 @@ int GetTrayMenuId(bool bBusy);
 // process while the settings are being written.
 void SignalEngineStopped();
 bool WaitForEngineStopped(DWORD dwMilliseconds);
+
+// Closes the engine's window, when it still exists, and waits up to the given time for the window
+// thread to end, so that no tick reads the kernel while the process takes it apart. True when the
+// thread has ended (or never ran its loop).
+bool CloseEngineWindow(DWORD dwMilliseconds);

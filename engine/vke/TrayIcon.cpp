@@ -1,8 +1,9 @@
 #include "TrayIcon.h"
 
 #include "EngineResource.h"
-#include "EngineInterface.h"
 #include "TrayStatus.h"
+
+#include "engine/EngineInterface.h"
 
 #include <shellapi.h>
 

@@ -1,6 +1,6 @@
 #include "FakeKernel.h"
 
-#include "engine/vke/EngineInterface.h"
+#include "engine/EngineInterface.h"
 
 namespace FakeKernel
 {

@@ -210,6 +210,10 @@ TEST_F(TrayWindow, EndOfSessionWaitsUntilTheEngineHasStopped)
     EXPECT_TRUE(bSettingsWritten);
     stopping.join();
     FakeKernel::onStop = nullptr;
+    // The entry function then ends the window thread before the kernel goes.
+    EXPECT_TRUE(CloseEngineWindow(10000));
+    EXPECT_TRUE(m_window->WaitDone());
+    EXPECT_FALSE(GetTrayIcon().IsShown());
 }
 
 struct MenuCase

@@ -1,0 +1,122 @@
+#pragma once
+// The real engine program for the program tests: started from the build's folder, reached over
+// the channel with the user's program's own requests, ended by vkstop or killed.
+
+#include "engine/KernelCommand.h"
+#include "foundation/AppPaths.h"
+#include "gui/app/KernelRequest.h"
+#include "tests/foundation/ChannelTestPeer.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace VkeTest
+{
+
+const DWORD START_TIMEOUT_MS = 30000;
+const DWORD END_TIMEOUT_MS = 60000;
+// Operations of the tests move a few small files; this only bounds a test that went wrong.
+const DWORD OPERATION_TIMEOUT_MS = 120000;
+
+inline bool WaitFor(const std::function<bool()>& condition, DWORD dwTimeout)
+{
+    for (const DWORD dwStart = ::GetTickCount(); !condition(); ::Sleep(20))
+        if (::GetTickCount() - dwStart >= dwTimeout)
+            return false;
+    return true;
+}
+
+inline HWND FindEngineWindow() { return ::FindWindowA(GetEngineFileName(), nullptr); }
+
+// The engine program of the build, started from the test.
+class CEngine
+{
+public:
+    // Starts it and waits until its window and its channel are there.
+    bool Start()
+    {
+        if (!m_process.Start(ChannelTest::BinFolder() + "vke.exe", ""))
+            return false;
+        return WaitFor(
+            [&] {
+                HANDLE hMapping = ::OpenFileMappingA(FILE_MAP_READ, FALSE, "shared_mem");
+                if (hMapping != nullptr)
+                    ::CloseHandle(hMapping);
+                return hMapping != nullptr && FindEngineWindow() != nullptr;
+            },
+            START_TIMEOUT_MS);
+    }
+    // The exit code, or STILL_ACTIVE.
+    DWORD WaitForEnd(DWORD dwMilliseconds = END_TIMEOUT_MS) { return m_process.Wait(dwMilliseconds); }
+    // Ends the process at once, as a crash or a kill would.
+    void Kill() { m_process.Kill(); }
+    ChannelTest::CChildProcess& Process() { return m_process; }
+
+private:
+    ChannelTest::CChildProcess m_process;
+};
+
+// The user's program's side of the channel.
+class CClient
+{
+public:
+    ErrorID Connect() { return m_channel.Open(true); }
+
+    template <typename TArgument, typename TReply>
+    ErrorID Request(int nCommand, const TArgument& argument, TReply& reply)
+    {
+        return SendKernelRequest(m_channel, nCommand, argument, reply);
+    }
+
+    template <typename TArgument>
+    ErrorID Request(int nCommand, const TArgument& argument)
+    {
+        bool bReply = false;
+        return SendKernelRequest(m_channel, nCommand, argument, bReply);
+    }
+
+    COperationStatus Status()
+    {
+        COperationStatus status;
+        status.nState = -1;
+        Request(KernelCommand::GetStatus, true, status);
+        return status;
+    }
+
+    // Waits until the engine is idle again after an operation that was started; the state of
+    // its end (Finished, Error, Canceled), or -1.
+    int WaitForOperationEnd()
+    {
+        int nState = -1;
+        WaitFor(
+            [&] {
+                nState = Status().nState;
+                return nState == 6 || nState == 7 || nState == 8;
+            },
+            OPERATION_TIMEOUT_MS);
+        return nState;
+    }
+
+    CSharedMemChannel& Channel() { return m_channel; }
+
+private:
+    CSharedMemChannel m_channel;
+};
+
+// Runs the shut-down helper and waits for it.
+inline bool RunVkStop()
+{
+    ChannelTest::CChildProcess vkstop;
+    return vkstop.Start(ChannelTest::BinFolder() + "vkstop.exe", "") && vkstop.Wait(START_TIMEOUT_MS) == 0;
+}
+
+// A first start: no settings file, no log, no stored password.
+inline void ForgetEngineData()
+{
+    ::DeleteFileA(GetDataFilePath().c_str());
+    ::DeleteFileA(GetLogFilePath().c_str());
+}
+
+} // namespace VkeTest

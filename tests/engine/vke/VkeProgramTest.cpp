@@ -1,0 +1,133 @@
+// The real "vke.exe" under wine: one engine per session, a first start without settings, the
+// request channel it serves, and the ways it ends (vkstop, the end of the session). The engine
+// only knows the channel's plain names, its mutex and its window class, so these tests take
+// their turn with every other test that uses them.
+
+#include "VkeEngine.h"
+#include "support/WindowDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace VkeTest;
+
+namespace
+{
+
+// Wine shows the icons of the notification area as child windows of its own tray window.
+std::vector<HWND> TrayIconWindows()
+{
+    std::vector<HWND> icons;
+    for (HWND hTray = ::FindWindowExA(nullptr, nullptr, "__winex11_standalone_tray", nullptr); hTray != nullptr;
+         hTray = ::FindWindowExA(nullptr, hTray, "__winex11_standalone_tray", nullptr))
+    {
+        for (HWND hIcon = ::FindWindowExA(hTray, nullptr, "__winex11_tray_icon", nullptr); hIcon != nullptr;
+             hIcon = ::FindWindowExA(hTray, hIcon, "__winex11_tray_icon", nullptr))
+        {
+            if (::IsWindowVisible(hIcon))
+                icons.push_back(hIcon);
+        }
+    }
+    return icons;
+}
+
+// Colours of the engine's pictures: the steel of the vault door, the green of the busy badge and
+// the red of the error badge.
+enum TrayColour
+{
+    STEEL = 0x486084,
+    BUSY_GREEN = 0x28a048,
+    ERROR_RED = 0xc83028,
+};
+
+bool ShowsColour(HWND hIcon, DWORD nColour)
+{
+    int nWidth = 0, nHeight = 0;
+    std::vector<DWORD> pixels;
+    if (!CWindowDriver::Capture(hIcon, nWidth, nHeight, pixels))
+        return false;
+    for (DWORD nPixel : pixels)
+        if ((nPixel & 0xFFFFFF) == nColour)
+            return true;
+    return false;
+}
+
+class VkeProgram : public ::testing::Test
+{
+protected:
+    // Every test starts as a first start: no settings file, no log.
+    void SetUp() override
+    {
+        ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
+        ForgetEngineData();
+    }
+    void TearDown() override { ForgetEngineData(); }
+};
+
+} // namespace
+
+TEST_F(VkeProgram, FirstStartServesTheDefaultSetAndASecondEngineEndsWithMinusOne)
+{
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    const HWND hWindow = FindEngineWindow();
+    EXPECT_FALSE(::IsWindowVisible(hWindow));
+    // One icon in the notification area, with the idle picture.
+    ASSERT_TRUE(WaitFor([] { return TrayIconWindows().size() == 1; }, START_TIMEOUT_MS));
+    const HWND hIcon = TrayIconWindows()[0];
+    EXPECT_TRUE(WaitFor([&] { return ShowsColour(hIcon, STEEL); }, START_TIMEOUT_MS));
+    EXPECT_FALSE(ShowsColour(hIcon, BUSY_GREEN));
+    EXPECT_FALSE(ShowsColour(hIcon, ERROR_RED));
+
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    CStaticProperties props;
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, props));
+    EXPECT_TRUE(props.source.m_lstRoots.empty());
+
+    CEngine second;
+    ASSERT_TRUE(second.Process().Start(ChannelTest::BinFolder() + "vke.exe", ""));
+    EXPECT_EQ((DWORD)-1, second.WaitForEnd());
+
+    // The first engine is untouched: same window, still serving.
+    EXPECT_EQ(STILL_ACTIVE, engine.WaitForEnd(0));
+    EXPECT_EQ(hWindow, FindEngineWindow());
+    COperationStatus status;
+    EXPECT_EQ(ERR_OK, client.Request(KernelCommand::GetStatus, true, status));
+    EXPECT_TRUE(IsIdleOperationState(status.nState));
+}
+
+TEST_F(VkeProgram, VkStopEndsTheEngineAndTheConnectedProgramReadsItsClosingNotice)
+{
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    COperationStatus status;
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetStatus, true, status));
+
+    ASSERT_TRUE(WaitFor([] { return TrayIconWindows().size() == 1; }, START_TIMEOUT_MS));
+
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+    EXPECT_EQ(nullptr, FindEngineWindow());
+    EXPECT_TRUE(WaitFor([] { return TrayIconWindows().empty(); }, START_TIMEOUT_MS));
+    EXPECT_TRUE(client.Channel().PeerClosed());
+}
+
+TEST_F(VkeProgram, EndOfSessionEndsTheEngine)
+{
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    const HWND hWindow = FindEngineWindow();
+    DWORD_PTR nAnswer = 0;
+    ASSERT_NE(0, ::SendMessageTimeoutA(hWindow, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK,
+                                       START_TIMEOUT_MS, &nAnswer));
+    EXPECT_EQ((DWORD_PTR)TRUE, nAnswer);
+    EXPECT_EQ(STILL_ACTIVE, engine.WaitForEnd(0));
+    // The engine has stopped by the time it answers, so the session may end the process now.
+    ASSERT_NE(0, ::SendMessageTimeoutA(hWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, END_TIMEOUT_MS,
+                                       &nAnswer));
+    EXPECT_EQ(0u, engine.WaitForEnd());
+}
