@@ -14,14 +14,15 @@ public:
     {
         return m_manager.RunBackup(&log, &progress, item, filter);
     }
-    // The manager has no refresh and no restore yet: both fail and leave the state alone.
-    ErrorID Refresh(ILog&, CBasicProgressControl&, CBackupItem&, const CBackupFilter&, bool) override
+    ErrorID Refresh(ILog& log, CBasicProgressControl& progress, CBackupItem& item, const CBackupFilter& filter,
+                    bool bValidate) override
     {
-        return ERR_NOT_IMPLEMENTED;
+        return m_manager.Refresh(&log, &progress, item, filter, bValidate);
     }
-    ErrorID Restore(ILog&, CBasicProgressControl&, CBackupItem&, const CRestoreTarget&) override
+    ErrorID Restore(ILog& log, CBasicProgressControl& progress, CBackupItem& item,
+                    const CRestoreTarget& target) override
     {
-        return ERR_NOT_IMPLEMENTED;
+        return m_manager.Restore(&log, &progress, item, target);
     }
     ErrorID Stop() override { return m_manager.Stop(); }
 

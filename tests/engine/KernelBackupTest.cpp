@@ -9,6 +9,7 @@
 
 #include "KernelTestEnvironment.h"
 #include "foundation/FindHandle.h"
+#include "tests/support/FileContents.h"
 
 #include <gtest/gtest.h>
 
@@ -102,4 +103,72 @@ TEST(KernelBackup, NewNamesReplaceTheOldCopiesOnlyOnceTheyAreComplete)
     for (const std::string& strFile : zipped)
         nZips += strFile.size() > 4 && strFile.compare(strFile.size() - 4, 4, ".zip") == 0 ? 1 : 0;
     EXPECT_EQ(2u, nZips);
+}
+
+TEST(KernelBackup, RestoreBringsTheSetBackIntoAnotherFolderAndRefreshSeesLocalChanges)
+{
+    CBaseSocket::WSAStartup();
+    CKernelTestEnvironment env("krestore");
+    env.Folder().File("src\\c.txt", "gamma");
+    env.Folder().File("src\\sub\\d.txt", "delta");
+    env.Folder().Folder("dest");
+    env.Folder().Folder("back");
+    CBackupKernel kernel(env.Get());
+
+    CStaticProperties props;
+    props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+    props.host.strFolder = env.Folder().Path("dest\\");
+    props.config.nOptions |= BACKUP_ZIP_FILES;
+    props.source.AddRoot(env.Folder().Path("src"), false);
+    bool bResult = false;
+    ASSERT_EQ(ERR_OK, kernel.SetProperties(props, bResult));
+    ASSERT_TRUE(kernel.WaitForThreads(WORKER_WAIT_MS));
+    ASSERT_EQ(ERR_OK, kernel.Backup());
+    ASSERT_TRUE(kernel.WaitForThreads(WORKER_WAIT_MS));
+    ASSERT_EQ(OPERATION_FINISHED, kernel.GetProgress().GetState()) << kernel.GetProgress().GetStatusText();
+
+    // The engine's temporary archives are named after the files: other tests' engines run beside
+    // this one, so its files have names of their own.
+    // The whole root, chosen as the user's program chooses it: by the record of the folder.
+    SourceInfo root;
+    ASSERT_EQ(ERR_OK, root.Create(env.Folder().Path("src")));
+    std::vector<CFileInfo> roots;
+    ASSERT_EQ(ERR_OK, kernel.GetFileInfo({root}, roots));
+    ASSERT_EQ(1u, roots.size());
+    CRestoreTarget target;
+    target.AddItem(roots[0]);
+    target.SetDestination(env.Folder().Path("back"));
+    ASSERT_EQ(ERR_OK, kernel.Restore(target, bResult));
+    ASSERT_TRUE(kernel.WaitForThreads(WORKER_WAIT_MS));
+    ASSERT_EQ(OPERATION_FINISHED, kernel.GetProgress().GetState()) << kernel.GetProgress().GetStatusText();
+    std::set<std::string> restored;
+    ListFiles(env.Folder().Path("back\\"), "", restored);
+    std::set<std::string> expected;
+    for (const std::string& strFile : restored)
+        if (strFile.find("c.txt") != std::string::npos || strFile.find("d.txt") != std::string::npos)
+            expected.insert(strFile);
+    ASSERT_EQ(2u, expected.size()) << ::testing::PrintToString(restored);
+    for (const std::string& strFile : expected)
+    {
+        const std::string strData = ReadWholeFile(env.Folder().Path("back\\") + strFile);
+        EXPECT_EQ(strFile.find("c.txt") != std::string::npos ? "gamma" : "delta", strData) << strFile;
+    }
+
+    // A file changed on the disk shows as modified after a refresh.
+    ::Sleep(20);
+    env.Folder().File("src\\c.txt", "gamma, changed");
+    ASSERT_EQ(ERR_OK, kernel.Refresh(CBackupFilter(), bResult));
+    ASSERT_TRUE(kernel.WaitForThreads(WORKER_WAIT_MS));
+    std::vector<CFileInfo> files;
+    ASSERT_EQ(ERR_OK, kernel.GetFolderList(env.Folder().Path("src"), files));
+    bool bSeen = false;
+    for (const CFileInfo& info : files)
+    {
+        if (info.strName == "c.txt")
+        {
+            bSeen = true;
+            EXPECT_EQ(FILE_STATE_MODIFIED, info.nState);
+        }
+    }
+    EXPECT_TRUE(bSeen);
 }
