@@ -37,6 +37,18 @@ void ListFiles(const std::string& strFolder, const std::string& strRelative, std
             files.insert(strRelative + strName);
     } while (find.FindNext(data));
 }
+
+// The state that the kernel's listing of the folder gives the file, or -1 when it is not listed.
+int ListedState(CBackupKernel& kernel, const std::string& strFolder, const std::string& strName)
+{
+    std::vector<CFileInfo> files;
+    if (kernel.GetFolderList(strFolder, files) != ERR_OK)
+        return -1;
+    for (const CFileInfo& info : files)
+        if (info.strName == strName)
+            return (int)info.nState;
+    return -1;
+}
 } // namespace
 
 TEST(KernelBackup, NewNamesReplaceTheOldCopiesOnlyOnceTheyAreComplete)
@@ -63,18 +75,7 @@ TEST(KernelBackup, NewNamesReplaceTheOldCopiesOnlyOnceTheyAreComplete)
     ListFiles(props.host.strFolder, "", plain);
     ASSERT_FALSE(plain.empty());
     // The listing shows what the backup recorded.
-    std::vector<CFileInfo> files;
-    ASSERT_EQ(ERR_OK, kernel.GetFolderList(env.Folder().Path("src"), files));
-    bool bFound = false;
-    for (const CFileInfo& info : files)
-    {
-        if (info.strName == "a.txt")
-        {
-            bFound = true;
-            EXPECT_EQ(FILE_STATE_BACKED_UP, info.nState);
-        }
-    }
-    EXPECT_TRUE(bFound);
+    EXPECT_EQ(FILE_STATE_BACKED_UP, ListedState(kernel, env.Folder().Path("src"), "a.txt"));
 
     // Zipped files get other names: the plain copies stay until the zipped ones are all there.
     props.config.nOptions |= BACKUP_ZIP_FILES;
@@ -159,16 +160,5 @@ TEST(KernelBackup, RestoreBringsTheSetBackIntoAnotherFolderAndRefreshSeesLocalCh
     env.Folder().File("src\\c.txt", "gamma, changed");
     ASSERT_EQ(ERR_OK, kernel.Refresh(CBackupFilter(), bResult));
     ASSERT_TRUE(kernel.WaitForThreads(WORKER_WAIT_MS));
-    std::vector<CFileInfo> files;
-    ASSERT_EQ(ERR_OK, kernel.GetFolderList(env.Folder().Path("src"), files));
-    bool bSeen = false;
-    for (const CFileInfo& info : files)
-    {
-        if (info.strName == "c.txt")
-        {
-            bSeen = true;
-            EXPECT_EQ(FILE_STATE_MODIFIED, info.nState);
-        }
-    }
-    EXPECT_TRUE(bSeen);
+    EXPECT_EQ(FILE_STATE_MODIFIED, ListedState(kernel, env.Folder().Path("src"), "c.txt"));
 }

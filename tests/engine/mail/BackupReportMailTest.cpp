@@ -7,45 +7,13 @@
 
 #include "tests/support/RecordingLog.h"
 #include "tests/support/TempFolder.h"
+#include "RecordedMail.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-// build/peers/smtp/plain, found from build/bin where the test program is.
-std::string PeerFolder()
-{
-    char szPath[MAX_PATH];
-    ::GetModuleFileNameA(nullptr, szPath, MAX_PATH);
-    std::string strPath = szPath;
-    strPath.erase(strPath.find_last_of('\\'));
-    strPath.erase(strPath.find_last_of('\\'));
-    return strPath + "\\peers\\smtp\\plain";
-}
-
-// The recorded message that holds the marker; the server has written it before it answered.
-std::string FindRecorded(const std::string& strMarker)
-{
-    const std::string strFolder = PeerFolder() + "\\mail\\";
-    WIN32_FIND_DATAA found;
-    HANDLE hFind = ::FindFirstFileA((strFolder + "*.eml").c_str(), &found);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return "";
-    std::string strResult;
-    do
-    {
-        const std::string strData = ReadWholeFile(strFolder + found.cFileName);
-        if (strData.find(strMarker) != std::string::npos)
-            strResult = strData;
-    } while (strResult.empty() && ::FindNextFileA(hFind, &found));
-    ::FindClose(hFind);
-    return strResult;
-}
-
-} // namespace
 
 TEST(BackupReportMail, BackupThatLeftAFileOutSaysSoInTheReport)
 {
@@ -65,7 +33,7 @@ TEST(BackupReportMail, BackupThatLeftAFileOutSaysSoInTheReport)
     notification.strTo = "owner@example.com";
     notification.strFrom = "backup@example.com";
     notification.strServer = "127.0.0.1";
-    notification.nPort = std::atoi(ReadWholeFile(PeerFolder() + "\\port").c_str());
+    notification.nPort = std::atoi(ReadWholeFile(SmtpPeerFolder() + "\\port").c_str());
     notification.strUser = VK_SMTP_TEST_USER;
     notification.strPassword = VK_SMTP_TEST_PASSWORD;
     notification.strSubject = "Backup run " + std::to_string(::GetCurrentProcessId()) + "-" +
@@ -85,7 +53,7 @@ TEST(BackupReportMail, BackupThatLeftAFileOutSaysSoInTheReport)
     ::CloseHandle(hHeld);
 
     EXPECT_TRUE(log.Contains("Message sent successfully."));
-    const std::string strMail = FindRecorded(notification.strSubject);
+    const std::string strMail = FindRecordedMail(notification.strSubject);
     ASSERT_FALSE(strMail.empty());
     EXPECT_NE(std::string::npos, strMail.find("Files Not Backed Up:\t1")) << strMail;
     ::WSACleanup();

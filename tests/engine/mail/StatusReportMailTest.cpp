@@ -7,6 +7,7 @@
 
 #include "tests/engine/RecordingLog.h"
 #include "tests/support/FileContents.h"
+#include "RecordedMail.h"
 
 #include <gtest/gtest.h>
 
@@ -15,36 +16,6 @@
 
 namespace {
 
-// build/peers/smtp/plain, found from build/bin where the test program is. The fixture writes the
-// port there: wine does not pass variables named VK_* on to Windows programs.
-std::string PeerFolder()
-{
-    char szPath[MAX_PATH];
-    ::GetModuleFileNameA(nullptr, szPath, MAX_PATH);
-    std::string strPath = szPath;
-    strPath.erase(strPath.find_last_of('\\'));
-    strPath.erase(strPath.find_last_of('\\'));
-    return strPath + "\\peers\\smtp\\plain";
-}
-
-// The recorded message that holds the marker; the server has written it before it answered.
-std::string FindRecorded(const std::string& strMarker)
-{
-    const std::string strFolder = PeerFolder() + "\\mail\\";
-    WIN32_FIND_DATAA found;
-    HANDLE hFind = ::FindFirstFileA((strFolder + "*.eml").c_str(), &found);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return "";
-    std::string strResult;
-    do
-    {
-        const std::string strData = ReadWholeFile(strFolder + found.cFileName);
-        if (strData.find(strMarker) != std::string::npos)
-            strResult = strData;
-    } while (strResult.empty() && ::FindNextFileA(hFind, &found));
-    ::FindClose(hFind);
-    return strResult;
-}
 
 class StatusReportMail : public ::testing::Test
 {
@@ -59,7 +30,7 @@ protected:
         notification.bEnabled = true;
         notification.strFrom = "backup@example.com";
         notification.strServer = "127.0.0.1";
-        notification.nPort = std::atoi(ReadWholeFile(PeerFolder() + "\\port").c_str());
+        notification.nPort = std::atoi(ReadWholeFile(SmtpPeerFolder() + "\\port").c_str());
         notification.strUser = VK_SMTP_TEST_USER;
         notification.strPassword = VK_SMTP_TEST_PASSWORD;
         notification.strSubject = "Backup report " + std::to_string(::GetCurrentProcessId()) + "-" +
@@ -84,7 +55,7 @@ TEST_F(StatusReportMail, FailedBackupIsMailedToTheFirstRecipientWithCopiesToTheO
     EXPECT_EQ((std::vector<std::string>{"0 3 Sending message to " + notification.strTo, "0 3 Message sent successfully."}),
               log.lines);
 
-    const std::string strMail = FindRecorded(notification.strSubject);
+    const std::string strMail = FindRecordedMail(notification.strSubject);
     ASSERT_NE("", strMail);
     EXPECT_NE(std::string::npos, strMail.find("X-Test-Rcpt-To: admin@example.com, second@example.com, third@example.com"));
     EXPECT_NE(std::string::npos, strMail.find("\r\nTo: <admin@example.com>\r\n")) << strMail;
@@ -104,5 +75,5 @@ TEST_F(StatusReportMail, RefusedLoginIsAnErrorLine)
     EXPECT_EQ(ERR_INVALID_ARG, SendStatusReport(context, notification));
     ASSERT_EQ(2u, log.lines.size());
     EXPECT_EQ(0u, log.lines[1].find("2 3 Failed to send message.")) << log.lines[1];
-    EXPECT_EQ("", FindRecorded(notification.strSubject));
+    EXPECT_EQ("", FindRecordedMail(notification.strSubject));
 }
