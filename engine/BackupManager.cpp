@@ -73,6 +73,18 @@ CBackupCommandContext CBackupManager::GetCommandContext()
     return context;
 }
 
+void CBackupManager::EndRun(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult)
+{
+    if (pProgress)
+    {
+        pProgress->End(nResult);
+        FileStatistics stats;
+        item.fileInfo.GetStatistics(stats);
+        pProgress->SetStatistics(stats);
+    }
+    RunPostActions(GetCommandContext(), nResult, item.props.actions);
+}
+
 void CBackupManager::LogResult(ErrorID nResult, int nNotBackedUp)
 {
     ILog* pLog = m_context.pLog;
@@ -116,14 +128,7 @@ ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, 
         if (nResult == ERR_NO_CHANGES)
             nResult = ERR_OK;
         const int nNotBackedUp = m_pPlanner->GetSkippedCount();
-        if (pProgress)
-        {
-            pProgress->End(nResult);
-            FileStatistics stats;
-            item.fileInfo.GetStatistics(stats);
-            pProgress->SetStatistics(stats);
-        }
-        RunPostActions(GetCommandContext(), nResult, actions);
+        EndRun(pProgress, item, nResult);
         if (pLog)
         {
             if (nResult == ERR_OK)
@@ -159,14 +164,7 @@ ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, 
         nResult = ERR_UNSPECIFIED;
 
     const int nNotBackedUp = m_pPlanner->GetSkippedCount();
-    if (pProgress)
-    {
-        pProgress->End(nResult);
-        FileStatistics stats;
-        item.fileInfo.GetStatistics(stats);
-        pProgress->SetStatistics(stats);
-    }
-    RunPostActions(GetCommandContext(), nResult, actions);
+    EndRun(pProgress, item, nResult);
     LogResult(nResult, nNotBackedUp);
     if (pLog)
         pLog->Log(LOG_CATEGORY_HEADLINE, "Backup Finished.");

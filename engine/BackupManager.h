@@ -84,6 +84,9 @@ private:
     // Takes the transfer engine out of the context under its lock and destroys it.
     void DestroyContextEngine();
     CBackupCommandContext GetCommandContext();
+    // The end of a run that got as far as its commands: the outcome and counts on the progress,
+    // then the post-commands and the report.
+    void EndRun(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult);
     void LogResult(ErrorID nResult, int nNotBackedUp);
 
     // Present only during a verifying refresh: the change test then checks the stored copies.
