@@ -30,17 +30,6 @@ WinFileTime RecordTime(const FILETIME& ft)
     return WinFileTime(ft, true);
 }
 
-// True when the key names the folder itself or lies below it; "" covers everything. A raw text
-// prefix would let c:\docs take c:\docs2 along.
-bool IsKeyWithin(const std::string& strFolderKey, const std::string& strKey)
-{
-    if (strFolderKey.empty())
-        return true;
-    if (strKey.compare(0, strFolderKey.size(), strFolderKey) != 0)
-        return false;
-    return strKey.size() == strFolderKey.size() || strKey[strFolderKey.size()] == '\\';
-}
-
 } // namespace
 
 std::string MakeFileInfoKey(const std::string& strPath)
@@ -487,7 +476,7 @@ void CFileInfoManager::SetSubtreeState(CFileInfo* pInfo, FileBackupState state)
     for (auto it = m_records.lower_bound(strFolderKey);
          it != m_records.end() && it->first.compare(0, strFolderKey.size(), strFolderKey) == 0; ++it)
     {
-        if (IsKeyWithin(strFolderKey, it->first))
+        if (IsPathWithin(strFolderKey, it->first))
             it->second.nState = state;
     }
 }

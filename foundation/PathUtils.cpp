@@ -22,6 +22,15 @@ std::string UnifySeparators(const std::string& strPath, char chSeparator)
 }
 }
 
+bool IsPathWithin(const std::string& strPrefix, const std::string& strPath)
+{
+    if (strPath.compare(0, strPrefix.size(), strPrefix) != 0)
+        return false;
+    if (strPrefix.empty() || strPath.size() == strPrefix.size() || IsSeparator(strPrefix.back()))
+        return true;
+    return IsSeparator(strPath[strPrefix.size()]);
+}
+
 std::string AppendPathSeparator(const std::string& strPath, char chSeparator)
 {
     std::string strResult = UnifySeparators(strPath, chSeparator);

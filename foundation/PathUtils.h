@@ -16,3 +16,7 @@ std::string GetFileNamePart(const std::string& strPath);
 std::string GetFolderPart(const std::string& strPath);
 // True when the path names an existing folder.
 bool IsFolder(const std::string& strPath);
+// True when strPath lies at or below strPrefix. The prefix must end at a component boundary of
+// the path: "c:\p\notes" contains "c:\p\notes\a.txt" but not "c:\p\notes-2006\". A raw text
+// prefix would let one folder take its neighbours along. Bytewise: case counts.
+bool IsPathWithin(const std::string& strPrefix, const std::string& strPath);

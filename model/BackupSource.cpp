@@ -18,15 +18,6 @@ bool HasTextPrefix(const std::string& strPrefix, const std::string& strPath)
 }
 }
 
-bool IsPathWithin(const std::string& strPrefix, const std::string& strPath)
-{
-    if (!HasTextPrefix(strPrefix, strPath))
-        return false;
-    if (strPrefix.empty() || strPath.size() == strPrefix.size() || IsSeparator(strPrefix.back()))
-        return true;
-    return IsSeparator(strPath[strPrefix.size()]);
-}
-
 CBackupSource::CBackupSource(const CBackupSource& other)
     : m_lstRoots(other.m_lstRoots), m_mapMarks(other.m_mapMarks), m_filter(other.m_filter)
 {

@@ -2,6 +2,7 @@
 // What a backup set backs up: sorted roots, include and exclude marks at any depth, and a file
 // mask filter. It answers one question for everybody: is this path part of the backup?
 
+#include "foundation/PathUtils.h"   // IsPathWithin, the containment rule used here
 #include "model/MaskFilter.h"
 #include "model/SourceInfo.h"
 
@@ -13,11 +14,6 @@ enum SubItemType
     SubItemIncluded = 0,
     SubItemExcluded = 1
 };
-
-// True when strPath lies at or below strPrefix. The prefix must end at a component boundary of
-// the path: "c:\p\notes" contains "c:\p\notes\a.txt" but not "c:\p\notes-2006\". A raw text
-// prefix would let one root swallow its neighbours and silently drop them from the backup.
-bool IsPathWithin(const std::string& strPrefix, const std::string& strPath);
 
 class CBackupSource
 {

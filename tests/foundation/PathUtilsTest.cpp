@@ -82,3 +82,23 @@ TEST(PathUtils, IsFolder)
     EXPECT_FALSE(IsFolder(folder / "missing"));
     EXPECT_FALSE(IsFolder(""));
 }
+
+TEST(PathContainment, HoldsOnlyAtComponentBoundaries)
+{
+    struct Case { const char* pszPrefix; const char* pszPath; bool bExpected; };
+    const Case cases[] = {
+        {"c:\\p\\notes", "c:\\p\\notes", true},
+        {"c:\\p\\notes", "c:\\p\\notes\\a.txt", true},
+        {"c:\\p\\notes", "c:\\p\\notes-2006\\", false},
+        {"c:\\p\\notes", "c:\\p\\notes2", false},
+        {"c:\\p\\notes\\", "c:\\p\\notes\\a", true},
+        {"c:\\p\\notes\\", "c:\\p\\notes", false},
+        {"c:\\data\\x.txt", "c:\\data\\x.txt.bak", false},
+        {"c:\\", "c:\\anything\\", true},
+        {"c:\\data", "c:\\data/x", true},
+        {"", "c:\\x", true},
+        {"c:\\data\\", "d:\\data\\", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.bExpected, IsPathWithin(c.pszPrefix, c.pszPath)) << c.pszPrefix << " in " << c.pszPath;
+}
