@@ -4,11 +4,6 @@
 
 namespace {
 
-bool StartsWith(const std::string& strText, const std::string& strPrefix)
-{
-    return strText.compare(0, strPrefix.size(), strPrefix) == 0;
-}
-
 // The part of a restore path below the destination, rebuilt from its plain components: an empty
 // component (a rooted remainder), "." and ".." could point outside the destination, and a ":"
 // could name a drive or a stream, so none of them survives.
@@ -39,7 +34,7 @@ bool CRestoreTarget::IsInFolders(const std::string& strPath) const
 const CFileInfo* CRestoreTarget::FindFolderOf(const std::string& strLocalPath) const
 {
     for (const CFileInfo& folder : lstFolders)
-        if (StartsWith(strLocalPath, folder.strLocalPath))
+        if (IsPathWithin(folder.strLocalPath, strLocalPath))
             return &folder;
     return nullptr;
 }

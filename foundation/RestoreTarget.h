@@ -10,7 +10,8 @@ class CRestoreTarget
 public:
     // True when files or registry items are chosen and no folder is.
     bool HasFilesOnly() const { return !lstItems.empty() && lstFolders.empty(); }
-    // True when a chosen folder's local path begins the path (bytewise, case counts).
+    // True when the path lies at or below a chosen folder, at a component boundary: C:\Docs does
+    // not take C:\Docs2 along (bytewise, case counts).
     bool IsInFolders(const std::string& strPath) const;
     // The folder into which the item with this local path is restored. With a destination the
     // result always lies inside it, whatever the path holds: a path can come from a

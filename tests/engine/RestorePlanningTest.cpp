@@ -57,6 +57,7 @@ TEST(RestorePlanning, FilesOfOneArchiveShareOneActionAndEachFileIsPlannedOnce)
     const CFileInfo a = set.Add("Docs", "a.txt");
     const CFileInfo b = set.Add("Docs", "b.txt");
     set.Add("Music", "c.mp3");
+    set.Add("Docs2", "d.txt");   // beside the chosen folder, not in it
     CRestoreTarget target;
     target.AddItem(a);
     target.AddItem(b);

@@ -37,6 +37,9 @@ TEST(RestoreTarget, RestoreFolderFollowsTheSelectedFolder)
         {"D:\\R\\", "C:\\Other\\", "C:\\Data\\a.txt", "D:\\R\\"},
         {"D:\\R\\", nullptr, "C:\\Data\\a.txt", "D:\\R\\"},
         {"D:\\R\\", "C:\\Data\\Docs\\", "C:\\Data\\Docs\\a\\b\\c.txt", "D:\\R\\Docs\\a\\b\\"},
+        // A neighbour whose name begins with the chosen folder's is not in it.
+        {"D:\\R\\", "C:\\Data\\Docs", "C:\\Data\\Docs\\a.txt", "D:\\R\\Docs\\"},
+        {"D:\\R\\", "C:\\Data\\Docs", "C:\\Data\\Docs2\\a.txt", "D:\\R\\"},
         // A record from a downloaded configuration must not lead the restore out of the target.
         {"D:\\R\\", "C:\\Data\\", "C:\\Data\\..\\..\\Windows\\evil.dll", "D:\\R\\Data\\Windows\\"},
         {"D:\\R\\", "C:\\", "C:\\..\\..\\x.txt", "D:\\R\\Disk_C\\"},
@@ -64,6 +67,9 @@ TEST(RestoreTarget, FirstMatchingFolderWins)
     EXPECT_EQ("D:\\R\\Docs\\", target.GetRestoreFolder("C:\\Data\\Docs\\a.txt"));
     EXPECT_TRUE(target.IsInFolders("C:\\Data\\x"));
     EXPECT_FALSE(target.IsInFolders("c:\\data\\x"));   // case counts
+    target.AddItem(Item("C:\\Music", 0));   // a folder as records name it, without a final separator
+    EXPECT_TRUE(target.IsInFolders("C:\\Music\\a.mp3"));
+    EXPECT_FALSE(target.IsInFolders("C:\\Musical\\a.mp3"));
 }
 
 TEST(RestoreTarget, ItemsAndFoldersAreSortedByType)
