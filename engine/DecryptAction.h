@@ -3,22 +3,12 @@
 // file is written beside its place under a temporary name and replaces an existing file only
 // when the whole file decrypted; a wrong password or a damaged file leaves the old one as it was.
 
-#include "engine/ScriptAction.h"
+#include "engine/CipherAction.h"
 
-class CDecryptAction : public CScriptAction
+class CDecryptAction : public CCipherAction
 {
 public:
     explicit CDecryptAction(int nLevel);
 
-    void Create(CScriptContext* pContext, const std::string& strSrc, const std::string& strDst,
-                const std::string& strPass, bool bDeleteSrc);
     void ActionImpl(IProgressHandler* pProgress) override;
-    // Deletes the decrypted file when a later step of the same target failed.
-    void Rollback() override;
-
-private:
-    std::string m_strSrc;
-    std::string m_strDst;
-    bool m_bDeleteSrc;
-    std::string m_strPass;
 };

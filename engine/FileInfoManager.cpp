@@ -354,24 +354,23 @@ void CFileInfoManager::Clear()
 void CFileInfoManager::GetFolderContents(const std::string& strPath, std::vector<CFileInfo>& contents)
 {
     TRACED_OPERATION("void CFileInfoManager::GetFolderContents(const std::string& strPath, std::vector<CFileInfo>& contents)");
-    CCritSecLock lock(m_lock);
-    const auto itFolder = m_folders.find(strPath);
-    if (itFolder == m_folders.end())
-        return;
-    contents.reserve(contents.size() + itFolder->second.size());
-    for (const std::string* pKey : itFolder->second)
-    {
-        CFileInfo& record = m_records.find(*pKey)->second;
-        if (::GetFileAttributesA(record.strLocalPath.c_str()) == INVALID_FILE_ATTRIBUTES)
-            SetStateWithAncestors(&record, FILE_STATE_MISSING_LOCALLY, FILE_STATE_BACKED_UP);
-        contents.push_back(record);
-    }
+    ListFolder(strPath, contents, [](const std::string&, const CFileInfo& record) {
+        return ::GetFileAttributesA(record.strLocalPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+    });
 }
 
 void CFileInfoManager::GetFolderContents(const std::string& strPath, std::vector<CFileInfo>& contents,
                                          const std::set<std::string>& presentKeys)
 {
     TRACED_OPERATION("void CFileInfoManager::GetFolderContents(const std::string& strPath, std::vector<CFileInfo>& contents, const std::set<std::string>& presentKeys)");
+    ListFolder(strPath, contents, [&presentKeys](const std::string& strKey, const CFileInfo&) {
+        return presentKeys.find(strKey) != presentKeys.end();
+    });
+}
+
+void CFileInfoManager::ListFolder(const std::string& strPath, std::vector<CFileInfo>& contents,
+                                  const PresenceTest& isPresent)
+{
     CCritSecLock lock(m_lock);
     const auto itFolder = m_folders.find(strPath);
     if (itFolder == m_folders.end())
@@ -380,7 +379,7 @@ void CFileInfoManager::GetFolderContents(const std::string& strPath, std::vector
     for (const std::string* pKey : itFolder->second)
     {
         CFileInfo& record = m_records.find(*pKey)->second;
-        if (presentKeys.find(*pKey) == presentKeys.end())
+        if (!isPresent(*pKey, record))
             SetStateWithAncestors(&record, FILE_STATE_MISSING_LOCALLY, FILE_STATE_BACKED_UP);
         contents.push_back(record);
     }

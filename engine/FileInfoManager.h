@@ -122,6 +122,10 @@ private:
     FileInfoMap::iterator Erase(FileInfoMap::iterator it);
     void IndexRecord(const FileInfoMap::iterator& it);
     void SetStateWithAncestors(CFileInfo* pInfo, int nState, int nOnlyFrom);
+    // Whether the item of a record (given with its key) is still there.
+    typedef std::function<bool(const std::string& strKey, const CFileInfo& record)> PresenceTest;
+    // The folder listing of both GetFolderContents; they differ only in how presence is decided.
+    void ListFolder(const std::string& strPath, std::vector<CFileInfo>& contents, const PresenceTest& isPresent);
 
     mutable CCritSec m_lock;
     FileInfoMap m_records;

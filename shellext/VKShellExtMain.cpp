@@ -1,4 +1,5 @@
-// The five entry points of the COM server VKShellExt.dll.
+// The entry point of the COM server VKShellExt.dll; its four other exports are the shared ones
+// of the class library (ui/ComServerExports.cpp).
 #include "shellext/VKShExt.h"
 
 #include "ui/ResourceModule.h"
@@ -22,24 +23,4 @@ BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD nReason, void*)
     else if (nReason == DLL_PROCESS_DETACH)
         GetComModule().Term();
     return TRUE;
-}
-
-STDAPI DllCanUnloadNow()
-{
-    return GetComModule().CanUnloadNow();
-}
-
-STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
-{
-    return GetComModule().GetClassObject(rclsid, riid, ppv);
-}
-
-STDAPI DllRegisterServer()
-{
-    return GetComModule().RegisterServer(TRUE);
-}
-
-STDAPI DllUnregisterServer()
-{
-    return GetComModule().UnregisterServer(TRUE);
 }

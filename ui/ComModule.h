@@ -1,13 +1,9 @@
 #pragma once
 // The module object of an in-process COM server DLL: its instance, its lock count (objects and
 // LockServer locks alive), its object map, its type library, and the work behind the five
-// exports, so that a server's exports are one line each:
-//
-//     STDAPI DllCanUnloadNow() { return GetComModule().CanUnloadNow(); }
-//     STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** ppv) { return GetComModule().GetClassObject(clsid, iid, ppv); }
-//     STDAPI DllRegisterServer() { return GetComModule().RegisterServer(TRUE); }
-//     STDAPI DllUnregisterServer() { return GetComModule().UnregisterServer(TRUE); }
-//     BOOL WINAPI DllMain(HINSTANCE h, DWORD reason, void*) -> Init on attach, Term on detach
+// exports. A server DLL adds ui/ComServerExports.cpp (DllCanUnloadNow, DllGetClassObject,
+// DllRegisterServer, DllUnregisterServer) to its sources and writes only its DllMain: Init on
+// attach, Term on detach.
 //
 // Registration applies each class's registry script with %MODULE% replaced by the DLL's full
 // path, and registers the type library (resource TYPELIB 1 of the DLL).

@@ -3,7 +3,7 @@
 vk_add_type_library(vk_ui_com_typelib IDL ${CMAKE_CURRENT_LIST_DIR}/com/UiComTestServer.idl)
 list(GET vk_ui_com_typelib 2 vk_ui_com_iids)
 vk_add_dll(UiComTestServer
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/com/UiComTestServer.cpp ${vk_ui_com_iids}
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/com/UiComTestServer.cpp ${VK_COM_SERVER_EXPORTS} ${vk_ui_com_iids}
     DEF ${CMAKE_CURRENT_LIST_DIR}/com/UiComTestServer.def
     RC ${CMAKE_CURRENT_LIST_DIR}/com/UiComTestServer.rc
     RESOURCE_DEPENDS ${vk_ui_com_typelib} ${CMAKE_CURRENT_LIST_DIR}/com/UiComTestServer.rgs

@@ -57,23 +57,3 @@ BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD nReason, void*)
         GetComModule().Term();
     return TRUE;
 }
-
-STDAPI DllCanUnloadNow()
-{
-    return GetComModule().CanUnloadNow();
-}
-
-STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
-{
-    return GetComModule().GetClassObject(rclsid, riid, ppv);
-}
-
-STDAPI DllRegisterServer()
-{
-    return GetComModule().RegisterServer(TRUE);
-}
-
-STDAPI DllUnregisterServer()
-{
-    return GetComModule().UnregisterServer(TRUE);
-}
