@@ -49,7 +49,7 @@ ErrorID CBufferSocket::ReadImpl(CBuffer& buf)
     // Nothing readable means the peer closed: one small receive confirms it.
     if (nAvailable == 0)
         nAvailable = 1024;
-    uint32_t nChunk = std::min<uint32_t>(nAvailable, MaxChunk);
+    uint32_t nChunk = ChunkFor(buf, nAvailable);
     bool bEndSeen = false;
     for (;;)
     {
@@ -87,8 +87,17 @@ ErrorID CBufferSocket::ReadImpl(CBuffer& buf)
         get_available(&nAvailable);
         if (nAvailable == 0)
             return ERR_OK;
-        nChunk = std::min<uint32_t>(nAvailable, MaxChunk);
+        nChunk = ChunkFor(buf, nAvailable);
     }
+}
+
+uint32_t CBufferSocket::ChunkFor(const CBuffer& buf, unsigned nAvailable) const
+{
+    // Each receive is a round trip to the system's socket layer under some systems (wine's
+    // costs as much as copying a megabyte), so what is waiting is taken in one receive, as far
+    // as the read limit allows.
+    const uint32_t nRoom = m_nReadLimit > buf.GetLength() ? m_nReadLimit - buf.GetLength() : 0;
+    return std::min<uint32_t>(nAvailable, std::max<uint32_t>(nRoom, MaxChunk));
 }
 
 ErrorID CBufferSocket::WriteImpl(const CBuffer& buf, uint32_t n)

@@ -31,12 +31,17 @@ public:
     // connection takes more per Read, so fewer waits and file writes go with each megabyte.
     void SetReadLimit(uint32_t nLimit) { m_nReadLimit = nLimit; }
 
-    // Winsock costs tens of microseconds per receive under some systems, so one receive may
-    // take up to this much; a Read stops taking more once the buffer holds over MaxBuffered.
+    // Winsock costs tens of microseconds per receive under some systems, so one receive takes
+    // what is waiting up to the room below the read limit, or MaxChunk where that is more; a
+    // Read stops taking more once the buffer holds over its limit (MaxBuffered by default).
     static const uint32_t MaxChunk = 0x10000;
     static const uint32_t MaxBuffered = 0x10000;
 
 private:
+    // The size of the next receive: what is waiting, up to the room left below the read limit
+    // (never less than MaxChunk, so a Read holds at most the limit plus MaxChunk).
+    uint32_t ChunkFor(const CBuffer& buf, unsigned nAvailable) const;
+
     int m_nTimeout;
     uint32_t m_nReadLimit;
 };

@@ -2,8 +2,10 @@
 #include "transfer/BufferSocket.h"
 
 #include <chrono>
+#include <climits>
 #include <deque>
 #include <thread>
+#include <vector>
 
 static ::testing::Environment* const s_winsock = ::testing::AddGlobalTestEnvironment(new WinsockOnce);
 
@@ -33,23 +35,29 @@ struct ScriptedHandler : CSyncSocket
     std::deque<int> recvResults;
     std::deque<ErrorID> waitResults;
     std::deque<unsigned> availableResults;
+    std::vector<int> asked;      // the size of every receive
+    unsigned nWaiting = 10;      // what a successful wait reports as readable
     int nCloses = 0;
+
+    // A scripted receive result that gives exactly what was asked.
+    static const int GiveAll = INT_MAX;
 
     ErrorID wait(int, unsigned* pAvailable) override
     {
         ErrorID r = waitResults.empty() ? ERR_OK : waitResults.front();
         if (!waitResults.empty()) waitResults.pop_front();
-        if (pAvailable) *pAvailable = 10;
+        if (pAvailable) *pAvailable = nWaiting;
         return r;
     }
     int recv(char* pBuffer, int nSize) override
     {
+        asked.push_back(nSize);
         if (recvResults.empty())
         {
             ADD_FAILURE() << "receive beyond the script";
             return -1;
         }
-        int r = recvResults.front();
+        int r = recvResults.front() == GiveAll ? nSize : recvResults.front();
         recvResults.pop_front();
         if (r > 0) memset(pBuffer, 'x', (size_t)std::min(r, nSize));
         return r;
@@ -231,6 +239,44 @@ TEST(BufferSocket, PendingTlsDataIsFollowedByTheRecordThatCompletesIt)
     EXPECT_EQ(ERR_OK, pSocket->Read(buf));
     EXPECT_EQ("xxxxxxxxxx", Text(buf));
     EXPECT_EQ(0, pHandler->nCloses);
+}
+
+// Every receive is a round trip to the socket layer under wine, dearer than copying the bytes:
+// what is waiting is taken in one receive as far as the read limit allows, and a Read never
+// holds more than its limit and one MaxChunk.
+TEST(BufferSocket, OneReceiveTakesWhatIsWaitingUpToTheReadLimit)
+{
+    const int Chunk = (int)CBufferSocket::MaxChunk;
+    const int Megabyte = 0x100000;
+    struct Case
+    {
+        const char* szName;
+        uint32_t nLimit;
+        unsigned nWaiting;
+        std::deque<unsigned> availableAfter;
+        std::vector<int> asked;
+    } cases[] = {
+        {"the default limit", CBufferSocket::MaxBuffered, 200000, {200000 - Chunk}, {Chunk, Chunk}},
+        {"less than a large limit", Megabyte, 900000, {0}, {900000}},
+        {"more than a large limit", Megabyte, 3 * Megabyte, {2 * Megabyte}, {Megabyte, Chunk}},
+        {"a few bytes", Megabyte, 10, {0}, {10}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.szName);
+        ScriptedHandler* pHandler = new ScriptedHandler;
+        CBaseSocketPtr pHandlerPtr = pHandler;
+        CBufferSocket* pSocket = new CBufferSocket(pHandlerPtr);
+        CBaseSocketPtr pSocketPtr = pSocket;
+        pSocket->SetReadLimit(c.nLimit);
+        pHandler->nWaiting = c.nWaiting;
+        pHandler->availableResults = c.availableAfter;
+        pHandler->recvResults = std::deque<int>(c.asked.size(), ScriptedHandler::GiveAll);
+        CBuffer buf;
+        ASSERT_EQ(ERR_OK, pSocket->Read(buf));
+        EXPECT_EQ(c.asked, pHandler->asked);
+        EXPECT_LE(buf.GetLength(), c.nLimit + CBufferSocket::MaxChunk);
+    }
 }
 
 TEST(BufferSocket, WriteSendsTheRequestedHeadOrAllAndNeverPastTheEnd)
