@@ -31,14 +31,15 @@ ErrorID RunPreCommand(const CBackupCommandContext& context, const CActionsConfig
     return ExecuteCommand(context, actions.strPreCommand, true);
 }
 
-ErrorID RunPostActions(const CBackupCommandContext& context, ErrorID nResult, const CActionsConfig& actions)
+ErrorID RunPostActions(const CBackupCommandContext& context, ErrorID nResult, const CActionsConfig& actions,
+                       bool bFilesLeftOut)
 {
     TRACED_OPERATION("ErrorID RunPostActions(const CBackupCommandContext& context, ErrorID nResult, const CActionsConfig& actions)");
     ErrorID nReturn = ERR_OK;
     if (!actions.strPostCommand.empty())
         nReturn = ExecuteCommand(context, actions.strPostCommand, true);
     const CNotificationConfig& notification = actions.notification;
-    if (!notification.bEnabled || (notification.bErrorsOnly && nResult == ERR_OK))
+    if (!notification.bEnabled || (notification.bErrorsOnly && nResult == ERR_OK && !bFilesLeftOut))
         return nReturn;
     return SendStatusReport(context, notification);
 }

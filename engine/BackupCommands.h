@@ -24,8 +24,11 @@ struct CBackupCommandContext
 // The pre-command when there is one, else 0 and nothing is logged.
 ErrorID RunPreCommand(const CBackupCommandContext& context, const CActionsConfig& actions);
 // The post-command when there is one (its result is returned), then the report unless it is off,
-// or for errors only and the backup's result is 0 (then the report's result is returned).
-ErrorID RunPostActions(const CBackupCommandContext& context, ErrorID nResult, const CActionsConfig& actions);
+// or for errors only and the backup went through whole: result 0 and no file left out (else the
+// report's result is returned). A backup that could not read some files returns 0 all the same,
+// and a user who asked to hear of errors wants to hear of those.
+ErrorID RunPostActions(const CBackupCommandContext& context, ErrorID nResult, const CActionsConfig& actions,
+                       bool bFilesLeftOut = false);
 // Starts the command line in a process group of its own, with the engine's environment, folder
 // and startup information. With bWait, waits for it and logs its exit code, which does not make
 // the result an error; a stop request ends the wait with ERR_CANCELLED.

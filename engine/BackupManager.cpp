@@ -73,7 +73,7 @@ CBackupCommandContext CBackupManager::GetCommandContext()
     return context;
 }
 
-void CBackupManager::EndRun(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult)
+void CBackupManager::EndRun(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult, int nNotBackedUp)
 {
     if (pProgress)
     {
@@ -82,7 +82,7 @@ void CBackupManager::EndRun(CBasicProgressControl* pProgress, CBackupItem& item,
         item.fileInfo.GetStatistics(stats);
         pProgress->SetStatistics(stats);
     }
-    RunPostActions(GetCommandContext(), nResult, item.props.actions);
+    RunPostActions(GetCommandContext(), nResult, item.props.actions, nNotBackedUp > 0);
 }
 
 void CBackupManager::LogResult(ErrorID nResult, int nNotBackedUp)
@@ -128,7 +128,7 @@ ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, 
         if (nResult == ERR_NO_CHANGES)
             nResult = ERR_OK;
         const int nNotBackedUp = m_pPlanner->GetSkippedCount();
-        EndRun(pProgress, item, nResult);
+        EndRun(pProgress, item, nResult, nNotBackedUp);
         if (pLog)
         {
             if (nResult == ERR_OK)
@@ -164,7 +164,7 @@ ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, 
         nResult = ERR_UNSPECIFIED;
 
     const int nNotBackedUp = m_pPlanner->GetSkippedCount();
-    EndRun(pProgress, item, nResult);
+    EndRun(pProgress, item, nResult, nNotBackedUp);
     LogResult(nResult, nNotBackedUp);
     if (pLog)
         pLog->Log(LOG_CATEGORY_HEADLINE, "Backup Finished.");

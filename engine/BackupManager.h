@@ -85,8 +85,8 @@ private:
     void DestroyContextEngine();
     CBackupCommandContext GetCommandContext();
     // The end of a run that got as far as its commands: the outcome and counts on the progress,
-    // then the post-commands and the report.
-    void EndRun(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult);
+    // then the post-commands and the report; nNotBackedUp files could not be read.
+    void EndRun(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult, int nNotBackedUp);
     void LogResult(ErrorID nResult, int nNotBackedUp);
 
     // Present only during a verifying refresh: the change test then checks the stored copies.
