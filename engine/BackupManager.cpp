@@ -11,7 +11,7 @@
 #include <cstdio>
 
 CBackupManager::CBackupManager()
-    : m_pVerifyEngine(nullptr), m_pItem(nullptr), m_pFilter(nullptr), m_nErrors(0)
+    : m_pVerifyEngine(nullptr), m_pItem(nullptr), m_pFilter(nullptr), m_nErrors(0), m_pRestoredItem(nullptr)
 {
     m_stopEvent.Create(true, false);
 }
@@ -271,15 +271,34 @@ void CBackupManager::OnOperationCompleted(OperationType op, ActionStateID state,
                                           const std::string& strRemoteFile, uint64_t nRemoteFileSize)
 {
     TRACED_OPERATION("void CBackupManager::OnOperationCompleted(OperationType op, ActionStateID state, const std::string& strLocalFile, const std::string& strRemoteFile, unsigned __int64 nRemoteFileSize)");
+    if (op == OPERATION_DOWNLOAD)
+    {
+        RecordDownload(state, strLocalFile, strRemoteFile, nRemoteFileSize);
+        return;
+    }
     if (m_pItem == nullptr)
         return;
-    const std::string strRelative = GetRecordRemotePath(
-        strRemoteFile, GetRemoteFolder(*m_pItem, op == OPERATION_DOWNLOAD), m_pItem->props.host.nProtocol);
+    const std::string strRelative =
+        GetRecordRemotePath(strRemoteFile, GetRemoteFolder(*m_pItem, false), m_pItem->props.host.nProtocol);
     m_pItem->fileInfo.UpdateFileInfo(op, strLocalFile,
                                      state == ACTION_FINISHED ? FILE_STATE_BACKED_UP : FILE_STATE_ERROR,
                                      strRelative, nRemoteFileSize);
     if (state != ACTION_FINISHED)
         ++m_nErrors;
+}
+
+void CBackupManager::RecordDownload(ActionStateID state, const std::string& strLocalFile,
+                                    const std::string& strRemoteFile, uint64_t nRemoteFileSize)
+{
+    if (state != ACTION_FINISHED)
+        ++m_nErrors;
+    if (m_pRestoredItem == nullptr || m_restoredInPlace.count(MakeFileInfoKey(strLocalFile)) == 0)
+        return;
+    const std::string strRelative = GetRecordRemotePath(strRemoteFile, GetRemoteFolder(*m_pRestoredItem, true),
+                                                        m_pRestoredItem->props.host.nProtocol);
+    m_pRestoredItem->fileInfo.UpdateFileInfo(OPERATION_DOWNLOAD, strLocalFile,
+                                             state == ACTION_FINISHED ? FILE_STATE_BACKED_UP : FILE_STATE_ERROR,
+                                             strRelative, nRemoteFileSize);
 }
 
 ErrorID CBackupManager::Stop()

@@ -24,8 +24,10 @@
 #include "foundation/RestoreTarget.h"
 
 #include <memory>
+#include <set>
 #include <string>
 
+class CRestorePlanner;
 class CTransferEngine;
 
 class CBackupManager : public IOperationObserver
@@ -55,7 +57,10 @@ public:
     // The set's remote folder: the destination folder, then with versions on the last recorded
     // version folder (bStored) or the one of this run, and "\".
     std::string GetRemoteFolder(const CBackupItem& item, bool bStored);
-    // Records one finished upload or download of a file.
+    // Records one finished upload, or the download of a file that the last restore script made
+    // here puts back in its own place (a registry item's export is then imported). A file
+    // restored into another folder leaves its record and the registry alone: the original is
+    // untouched, and its current export is not what the user restored.
     void OnOperationCompleted(OperationType op, ActionStateID state, const std::string& strLocalFile,
                               const std::string& strRemoteFile, uint64_t nRemoteFileSize) override;
     // Asks the running operation to stop; always 0.
@@ -68,6 +73,8 @@ public:
     ErrorID RefreshByList(const SourceList& lst, CFileInfo* pParent);
     ErrorID CreateCleanupAction(CBackupItem& item, const CBackupSource* pNewSource, IDelayedAction*& pAction);
     ErrorID Restore(ILog* pLog, CBasicProgressControl* pProgress, CBackupItem& item, const CRestoreTarget& target);
+    // Both remember the item and which of its files the script puts back in place, for the
+    // downloads it reports; the item must outlive the script.
     ErrorID CreateRestoreScript(const CRestoreTarget& filter, CMainScript*& pScript);
     ErrorID CreateRestoreTargetList(CBackupItem& item, const CRestoreTarget& filter, RestoreTargetList& result);
     ErrorID CreateRestoreScriptByList(ILog* pLog, CBasicProgressControl* pProgress, CBackupItem& item,
@@ -88,6 +95,9 @@ private:
     // then the post-commands and the report; nNotBackedUp files could not be read.
     void EndRun(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult, int nNotBackedUp);
     void LogResult(ErrorID nResult, int nNotBackedUp);
+    void KeepRestorePlan(CBackupItem& item, const CRestorePlanner& planner);
+    void RecordDownload(ActionStateID state, const std::string& strLocalFile, const std::string& strRemoteFile,
+                        uint64_t nRemoteFileSize);
 
     // Present only during a verifying refresh: the change test then checks the stored copies.
     CTransferEngine* m_pVerifyEngine;
@@ -100,5 +110,8 @@ private:
     CEvent m_stopEvent;
     // Failed file transfers reported during the current run.
     int m_nErrors;
+    // The item of the last restore script made here, and the keys of its files restored in place.
+    CBackupItem* m_pRestoredItem;
+    std::set<std::string> m_restoredInPlace;
     std::string m_strTimeStampFolder;
 };

@@ -56,7 +56,15 @@ ErrorID CBackupManager::CreateRestoreScript(const CRestoreTarget& filter, CMainS
     if (m_pItem == nullptr)
         return ERR_NOT_OPEN;
     CRestorePlanner planner(*m_pItem, m_context.pLog);
-    return planner.CreateRestoreScript(&m_context, this, filter, pScript);
+    const ErrorID nResult = planner.CreateRestoreScript(&m_context, this, filter, pScript);
+    KeepRestorePlan(*m_pItem, planner);
+    return nResult;
+}
+
+void CBackupManager::KeepRestorePlan(CBackupItem& item, const CRestorePlanner& planner)
+{
+    m_pRestoredItem = &item;
+    m_restoredInPlace = planner.GetInPlaceKeys();
 }
 
 ErrorID CBackupManager::CreateRestoreTargetList(CBackupItem& item, const CRestoreTarget& filter, RestoreTargetList& result)
@@ -73,5 +81,7 @@ ErrorID CBackupManager::CreateRestoreScriptByList(ILog* pLog, CBasicProgressCont
     m_context.pLog = pLog;
     m_context.pProgressControl = pProgress;
     CRestorePlanner planner(item, pLog);
-    return planner.CreateRestoreScriptByList(&m_context, this, lst, CRestoreTarget(), pScript);
+    const ErrorID nResult = planner.CreateRestoreScriptByList(&m_context, this, lst, CRestoreTarget(), pScript);
+    KeepRestorePlan(item, planner);
+    return nResult;
 }

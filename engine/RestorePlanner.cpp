@@ -151,7 +151,11 @@ ErrorID CRestorePlanner::CreateRestoreScriptByList(CScriptContext* pContext, IOp
             continue;
         }
         for (const FileInfoPair& pair : entry.second.lstFiles)
+        {
             m_lstPlanned.push_back(pair.first.strLocalPath);
+            if (MakeFileInfoKey(pair.second + pair.first.strName) == MakeFileInfoKey(pair.first.strLocalPath))
+                m_inPlace.insert(MakeFileInfoKey(pair.first.strLocalPath));
+        }
         pTop->AddAction(pRestore);
     }
     CUnitializeAction* pEnd = new CUnitializeAction(ACTION_LEVEL_LOW);

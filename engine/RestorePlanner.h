@@ -18,6 +18,7 @@
 #include "foundation/RestoreTarget.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ public:
     // The files that the script is to restore, and the number left out with an error line.
     const std::vector<std::string>& GetPlannedFiles() const { return m_lstPlanned; }
     int GetLeftOutCount() const { return m_nLeftOut; }
+    // The keys of the planned files that go back to their own places (their restored path is the
+    // record's local path): only these may update their records and be imported.
+    const std::set<std::string>& GetInPlaceKeys() const { return m_inPlace; }
 
 private:
     void AddRecord(const CRestoreTarget& target, const CFileInfo& record, RestoreTargetList& result);
@@ -53,5 +57,6 @@ private:
     ILog* m_pLog;
     std::map<std::string, bool> m_added;   // record keys already planned
     std::vector<std::string> m_lstPlanned;
+    std::set<std::string> m_inPlace;
     int m_nLeftOut;
 };

@@ -1,5 +1,6 @@
 // The backup manager's refresh, restore and clean-up after real backup runs into a local folder:
-// what a backup stored comes back, the refresh agrees with it, and a dropped file goes.
+// what a backup stored comes back, the refresh agrees with it, and a dropped file goes; and what
+// the restore scripts it makes record of the files they bring back.
 // First: it brings Winsock before any windows.h.
 #include "RestoreTestSupport.h"
 
@@ -78,4 +79,57 @@ TEST(BackupManagerOperations, WhatTheBackupStoredIsRefreshedRestoredAndCleanedUp
         EXPECT_EQ(1, CountFiles(strSub)) << strSub;
         EXPECT_EQ(FILE_STATE_BACKED_UP, item.fileInfo.Find(origin / files[1])->nState);
     }
+}
+
+TEST(BackupManagerOperations, RestoreScriptsRecordAndImportOnlyWhatTheyPutBackInPlace)
+{
+    // A registry item whose key changed since its export was stored.
+    CScratchRegistryKey key("ManagerRestore");
+    ASSERT_TRUE(key.Set("Colour", "stored"));
+    CBackupItem item;
+    item.props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+    item.props.host.strFolder = "D:\\Backup\\";
+    const CFileInfo before = AddStoredRegistryItem(item, key);
+    const std::string strRegFile = before.strLocalPath;
+    const std::string strRemote = "D:\\Backup\\" + before.strRemotePath;
+    ASSERT_TRUE(key.Set("Colour", "changed since"));
+
+    struct Case
+    {
+        const char* pszWhere;
+        std::string strFolder;
+        const char* pszValueAfter;
+        bool bRecorded;
+    };
+    // Into another folder first: its report must neither import the current export nor mark the
+    // record as the stored version.
+    const Case cases[] = {
+        {"into another folder", "E:\\Restored\\", "changed since", false},
+        {"in place", GetFolderPart(strRegFile), "stored", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhere);
+        CBackupManager manager;
+        RestoreTargetList lst;
+        RestoreTargetEntry& entry = lst[strRemote];
+        entry.nRemoteSize = 77;
+        entry.lstFiles.emplace_back(before, c.strFolder);
+        CMainScript* pScript = nullptr;
+        ASSERT_EQ(ERR_OK, manager.CreateRestoreScriptByList(nullptr, nullptr, item, lst, pScript));
+        pScript->Release();
+        // What the script's restore action reports once the file is back: its record's path.
+        manager.OnOperationCompleted(OPERATION_DOWNLOAD, ACTION_FINISHED, strRegFile, strRemote, 77);
+        EXPECT_EQ(c.pszValueAfter, key.Get("Colour"));
+        const CFileInfo& after = *item.fileInfo.Find(strRegFile);
+        if (c.bRecorded)
+        {
+            EXPECT_EQ(FILE_STATE_BACKED_UP, after.nState);
+            EXPECT_EQ(before.strRemotePath, after.strRemotePath);
+            EXPECT_EQ(77u, after.nRemoteSize);
+        }
+        else
+            EXPECT_EQ(before, after);
+    }
+    ::DeleteFileA(strRegFile.c_str());
 }

@@ -184,44 +184,25 @@ TEST(RestorePlanning, ActionThatCannotBePreparedIsAnErrorNamingItsFiles)
 TEST(RestoreRecorder, OnlyAnInPlaceRestoreUpdatesRecordsAndImportsRegistryKeys)
 {
     // A registry item of this process's own scratch key, exported as the backup keeps it.
-    const std::string strSubKey = "Software\\VaultkeepTest\\RestoreRecorder\\" + std::to_string(::GetCurrentProcessId());
-    const std::string strKeyPath = "HKEY_CURRENT_USER\\" + strSubKey;
-    auto setValue = [&](const char* pszValue) {
-        HKEY hKey;
-        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_CURRENT_USER, strSubKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                                   nullptr, &hKey, nullptr));
-        ::RegSetValueExA(hKey, "Colour", 0, REG_SZ, (const BYTE*)pszValue, (DWORD)strlen(pszValue) + 1);
-        ::RegCloseKey(hKey);
-    };
-    auto getValue = [&]() {
-        char buffer[64] = {};
-        DWORD dwSize = sizeof(buffer);
-        if (::RegGetValueA(HKEY_CURRENT_USER, strSubKey.c_str(), "Colour", RRF_RT_REG_SZ, nullptr, buffer, &dwSize))
-            return std::string("<missing>");
-        return std::string(buffer);
-    };
-    setValue("stored");
+    CScratchRegistryKey key("RestoreRecorder");
+    ASSERT_TRUE(key.Set("Colour", "stored"));
     CBackupItem item;
     item.props.host.strFolder = "D:\\Backup\\";
-    SourceInfo source;
-    ASSERT_EQ(ERR_OK, source.CreateReg(strKeyPath));
-    CFileInfo* pRecord = item.fileInfo.UpdateLocalFileInfo(source, nullptr);
-    const std::string strRegFile = pRecord->strLocalPath;
-    pRecord->strRemotePath = GetFileNamePart(strRegFile);
-    const CFileInfo before = *pRecord;
-    setValue("changed since");
+    const CFileInfo before = AddStoredRegistryItem(item, key);
+    const std::string strRegFile = before.strLocalPath;
+    ASSERT_TRUE(key.Set("Colour", "changed since"));
 
     // Restored into another folder: the live key and the record stay as they are.
     CRestoreRecorder elsewhere(item, nullptr, false);
     elsewhere.OnOperationCompleted(OPERATION_DOWNLOAD, ACTION_FINISHED, strRegFile, "D:\\Backup\\" + before.strRemotePath, 77);
-    EXPECT_EQ("changed since", getValue());
+    EXPECT_EQ("changed since", key.Get("Colour"));
     EXPECT_EQ(before, *item.fileInfo.Find(strRegFile));
     EXPECT_EQ(0, elsewhere.ReportNotRestored({strRegFile}));
 
     // Restored in place: the record is the stored version again and the key is imported.
     CRestoreRecorder inPlace(item, nullptr, true);
     inPlace.OnOperationCompleted(OPERATION_DOWNLOAD, ACTION_FINISHED, strRegFile, "D:\\Backup\\" + before.strRemotePath, 77);
-    EXPECT_EQ("stored", getValue());
+    EXPECT_EQ("stored", key.Get("Colour"));
     const CFileInfo* pAfter = item.fileInfo.Find(strRegFile);
     EXPECT_EQ(FILE_STATE_BACKED_UP, pAfter->nState);
     EXPECT_EQ(before.strRemotePath, pAfter->strRemotePath);
@@ -234,6 +215,5 @@ TEST(RestoreRecorder, OnlyAnInPlaceRestoreUpdatesRecordsAndImportsRegistryKeys)
     EXPECT_EQ(1, failing.ReportNotRestored({strRegFile}));
     EXPECT_TRUE(log.Contains("was not restored."));
 
-    ::RegDeleteTreeA(HKEY_CURRENT_USER, strSubKey.c_str());
     ::DeleteFileA(strRegFile.c_str());
 }

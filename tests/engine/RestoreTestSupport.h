@@ -1,7 +1,7 @@
 #pragma once
 // What the restore tests share: a script context with a real progress control and a log that
 // keeps its lines, stored copies made as a backup leaves them at a destination (plain, zipped,
-// encrypted), and an observer that keeps the files reported.
+// encrypted), registry items of a scratch key, and an observer that keeps the files reported.
 
 // The script headers bring Winsock, which must come before any windows.h.
 #include "engine/ZipAction.h"
@@ -21,6 +21,7 @@
 #include "foundation/FileStream.h"
 #include "tests/support/FolderContents.h"
 #include "tests/support/RecordingLog.h"
+#include "tests/support/ScratchRegistryKey.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -186,4 +187,16 @@ inline void StoreBackup(CBackupItem& item, const std::string& strTimeStamp = std
             ASSERT_EQ(ERR_OK, item.fileInfo.UpdateFileInfo(OPERATION_UPLOAD, strFile, FILE_STATE_BACKED_UP, strRelative,
                                                            QueryFileSize(strStored)));
     }
+}
+
+// The record of the scratch key as a registry item of the set: its export made now, stored under
+// its own file name (a copy: the record may move when others are added).
+inline CFileInfo AddStoredRegistryItem(CBackupItem& item, const CScratchRegistryKey& key)
+{
+    SourceInfo source;
+    EXPECT_EQ(ERR_OK, source.CreateReg(key.Path()));
+    CFileInfo* pRecord = item.fileInfo.UpdateLocalFileInfo(source, nullptr);
+    pRecord->strRemotePath = GetFileNamePart(pRecord->strLocalPath);
+    pRecord->nBackupCount = 1;
+    return *pRecord;
 }
