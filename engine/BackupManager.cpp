@@ -55,13 +55,7 @@ void CBackupManager::EndOperation()
 
 void CBackupManager::DestroyContextEngine()
 {
-    CTransferEngine* pEngine = nullptr;
-    {
-        CCritSecLock lock(m_context.engineLock);
-        pEngine = m_context.pEngine;
-        m_context.pEngine = nullptr;
-    }
-    delete pEngine;
+    delete m_context.TakeEngine();
 }
 
 CBackupCommandContext CBackupManager::GetCommandContext()

@@ -43,16 +43,7 @@ CCleanupOperation::CCleanupOperation(const std::string& strName) : m_pScript(nul
 CCleanupOperation::~CCleanupOperation()
 {
     SetScript(nullptr);
-    CTransferEngine* pEngine = nullptr;
-    {
-        CCritSecLock lock(m_context.engineLock);
-        std::swap(pEngine, m_context.pEngine);
-    }
-    if (pEngine != nullptr)
-    {
-        pEngine->Close();
-        delete pEngine;
-    }
+    m_context.CloseEngine();
 }
 
 void CCleanupOperation::SetScript(CMainScript* pScript)

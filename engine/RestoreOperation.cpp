@@ -9,24 +9,9 @@
 
 namespace
 {
-// A connection that a stopped or failed script left open is closed and destroyed.
-void ReleaseEngine(CScriptContext& context)
-{
-    CTransferEngine* pEngine = nullptr;
-    {
-        CCritSecLock lock(context.engineLock);
-        std::swap(pEngine, context.pEngine);
-    }
-    if (pEngine != nullptr)
-    {
-        pEngine->Close();
-        delete pEngine;
-    }
-}
-
 void EndRestore(CScriptContext& context, ILog* pLog, CBasicProgressControl* pProgress, ErrorID nResult)
 {
-    ReleaseEngine(context);
+    context.CloseEngine();
     context.pLog = nullptr;
     context.pProgressControl = nullptr;
     context.bStop = false;
@@ -48,7 +33,7 @@ ErrorID RunRestore(CScriptContext& context, ILog* pLog, CBasicProgressControl* p
         pLog->Separator(LOG_SEPARATOR_LINE);
         pLog->Log(LOG_CATEGORY_HEADLINE, "Restore started.");
     }
-    ReleaseEngine(context);
+    context.CloseEngine();
     context.pLog = pLog;
     context.pProgressControl = pProgress;
     context.bStop = false;

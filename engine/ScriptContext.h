@@ -18,6 +18,10 @@ struct CScriptContext
     // it. Changed only under engineLock, so that a stop from another thread never reaches an
     // engine that is being destroyed.
     CTransferEngine* pEngine = nullptr;
+    // The engine, taken out under the lock (null when there is none); the caller owns it.
+    CTransferEngine* TakeEngine();
+    // Takes the engine out, closes and destroys it: a stopped or failed script can leave it open.
+    void CloseEngine();
     CBasicProgressControl* pProgressControl = nullptr;
     ILog* pLog = nullptr;
     // Set by another thread; actions look at it between steps.

@@ -45,12 +45,7 @@ void CUnitializeAction::ActionImpl(IProgressHandler* /*pProgress*/)
         UploadConfigurationCopy();
     }
     ReportStatus("Closing transfer engine.");
-    std::unique_ptr<CTransferEngine> pEngine;
-    {
-        CCritSecLock lock(m_pContext->engineLock);
-        pEngine.reset(m_pContext->pEngine);
-        m_pContext->pEngine = nullptr;
-    }
+    std::unique_ptr<CTransferEngine> pEngine(m_pContext->TakeEngine());
     const ErrorID nResult = pEngine ? pEngine->Close() : ERR_OK;
     pEngine.reset();
     SetProgress(1);
