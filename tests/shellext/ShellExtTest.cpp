@@ -5,6 +5,7 @@
 #include "gui/app/CommandLine.h"
 
 #include "tests/support/ProgramRun.h"
+#include "tests/support/RegistryText.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -29,24 +30,6 @@ GUID ParseGuid(const char* pszText)
     ::MultiByteToWideChar(CP_ACP, 0, pszText, -1, szWide, 64);
     ::CLSIDFromString(szWide, &guid);
     return guid;
-}
-
-std::string ReadText(HKEY hRoot, const std::string& strKey, const char* pszValue)
-{
-    char szData[2048] = "";
-    DWORD nSize = sizeof(szData);
-    if (::RegGetValueA(hRoot, strKey.c_str(), pszValue, RRF_RT_REG_SZ, nullptr, szData, &nSize) != ERROR_SUCCESS)
-        return "<missing>";
-    return szData;
-}
-
-bool KeyExists(HKEY hRoot, const std::string& strKey)
-{
-    HKEY hKey = nullptr;
-    if (::RegOpenKeyExA(hRoot, strKey.c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return false;
-    ::RegCloseKey(hKey);
-    return true;
 }
 
 struct ComApartment
@@ -275,9 +258,9 @@ TEST(ShellExtTest, RegistrationWritesEveryKeyAndUnregistrationTakesThemBack)
 
     ASSERT_EQ(0u, scene.Regsvr32(""));
     for (const auto& entry : entries)
-        EXPECT_EQ(entry.strData, ReadText(entry.hRoot, entry.strKey, entry.pszValue)) << entry.strKey;
-    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, strClsidKey + "\\Programmable"));
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, strClsidKey + "\\Stale"));
+        EXPECT_EQ(entry.strData, ReadRegistryText(entry.hRoot, entry.strKey, entry.pszValue)) << entry.strKey;
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, strClsidKey + "\\Programmable"));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, strClsidKey + "\\Stale"));
     {
         ComApartment apartment;
         ITypeLib* pTypeLib = nullptr;
@@ -293,14 +276,14 @@ TEST(ShellExtTest, RegistrationWritesEveryKeyAndUnregistrationTakesThemBack)
 
     ASSERT_EQ(0u, scene.Regsvr32("/u"));
     for (const auto& entry : entries)
-        EXPECT_EQ("<missing>", ReadText(entry.hRoot, entry.strKey, entry.pszValue)) << entry.strKey;
+        EXPECT_EQ("<missing>", ReadRegistryText(entry.hRoot, entry.strKey, entry.pszValue)) << entry.strKey;
     for (const char* pszKey : { "VKShellExt.VKShExt.1", "VKShellExt.VKShExt" })
-        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, pszKey)) << pszKey;
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, strClsidKey));
+        EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, pszKey)) << pszKey;
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, strClsidKey));
     for (const char* pszKey : { "CLSID", "*\\ShellEx\\ContextMenuHandlers", "Directory\\ShellEx\\ContextMenuHandlers",
                                 "Drive\\ShellEx\\ContextMenuHandlers" })
-        EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, pszKey)) << pszKey;
-    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kApprovedKey));
+        EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, pszKey)) << pszKey;
+    EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kApprovedKey));
     ComApartment apartment;
     ITypeLib* pTypeLib = nullptr;
     EXPECT_NE(S_OK, ::LoadRegTypeLib(ParseGuid(kLibid), 1, 0, 0, &pTypeLib));

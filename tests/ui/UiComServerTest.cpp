@@ -5,6 +5,7 @@
 #include "ui/RegistryScript.h"
 
 #include "foundation/AutoHandle.h"
+#include "tests/support/RegistryText.h"
 
 #include <gtest/gtest.h>
 
@@ -16,25 +17,6 @@ namespace
 {
 const char* const kTestKey = "Software\\Halvorix\\VaultkeepUiTest";
 const char* const kClsidKey = "CLSID\\{3B6F0C52-8E8A-4C1E-9F41-5D2A7E0C9A03}";
-
-// The text of a value, or "<missing>".
-std::string ReadText(HKEY hRoot, const std::string& strKey, const char* pszValue)
-{
-    char szData[1024] = "";
-    DWORD nSize = sizeof(szData);
-    if (::RegGetValueA(hRoot, strKey.c_str(), pszValue, RRF_RT_REG_SZ, nullptr, szData, &nSize) != ERROR_SUCCESS)
-        return "<missing>";
-    return szData;
-}
-
-bool KeyExists(HKEY hRoot, const std::string& strKey)
-{
-    HKEY hKey = nullptr;
-    if (::RegOpenKeyExA(hRoot, strKey.c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return false;
-    ::RegCloseKey(hKey);
-    return true;
-}
 
 std::string ServerPath()
 {
@@ -86,10 +68,10 @@ TEST(UiComServerTest, RegistryScriptsCreateAndTakeBackWhatTheyDescribe)
 
     ASSERT_EQ(S_OK, CRegistryScript::Run(strScript, true, replacements));
     std::string strReplaced = std::string(kTestKey) + "\\Replaced";
-    EXPECT_EQ("Text with 'quotes' and C:\\x\\y.dll", ReadText(HKEY_CURRENT_USER, strReplaced, nullptr));
-    EXPECT_EQ("100%", ReadText(HKEY_CURRENT_USER, strReplaced + "\\Name With Blanks", nullptr));
-    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, strReplaced + "\\{3B6F0C52-8E8A-4C1E-9F41-5D2A7E0C9A03}"));
-    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, strReplaced + "\\Stale"));
+    EXPECT_EQ("Text with 'quotes' and C:\\x\\y.dll", ReadRegistryText(HKEY_CURRENT_USER, strReplaced, nullptr));
+    EXPECT_EQ("100%", ReadRegistryText(HKEY_CURRENT_USER, strReplaced + "\\Name With Blanks", nullptr));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, strReplaced + "\\{3B6F0C52-8E8A-4C1E-9F41-5D2A7E0C9A03}"));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, strReplaced + "\\Stale"));
     DWORD nCount = 0, nSize = sizeof(nCount);
     EXPECT_EQ(ERROR_SUCCESS, ::RegGetValueA(HKEY_CURRENT_USER, (std::string(kTestKey) + "\\Kept").c_str(), "Count",
                                             RRF_RT_REG_DWORD, nullptr, &nCount, &nSize));
@@ -101,8 +83,8 @@ TEST(UiComServerTest, RegistryScriptsCreateAndTakeBackWhatTheyDescribe)
     EXPECT_EQ(0xFF, bytes[2]);
 
     ASSERT_EQ(S_OK, CRegistryScript::Run(strScript, false, replacements));
-    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, strReplaced));
-    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, std::string(kTestKey) + "\\Kept\\Stale"));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, strReplaced));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, std::string(kTestKey) + "\\Kept\\Stale"));
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, ::RegGetValueA(HKEY_CURRENT_USER, (std::string(kTestKey) + "\\Kept").c_str(), "Count",
                                                    RRF_RT_ANY, nullptr, nullptr, nullptr));
     // Taking back twice is no error.
@@ -125,11 +107,11 @@ TEST(UiComServerTest, RegistryScriptsCreateAndTakeBackWhatTheyDescribe)
 TEST(UiComServerTest, ServerRegistersServesThroughDispatchAndUnregisters)
 {
     ASSERT_EQ(0u, RunRegsvr32(""));
-    EXPECT_EQ(ServerPath(), ReadText(HKEY_CLASSES_ROOT, std::string(kClsidKey) + "\\InprocServer32", nullptr));
-    EXPECT_EQ("Apartment", ReadText(HKEY_CLASSES_ROOT, std::string(kClsidKey) + "\\InprocServer32", "ThreadingModel"));
-    EXPECT_EQ("UiComTestServer.UiTestObject.1", ReadText(HKEY_CLASSES_ROOT, "UiComTestServer.UiTestObject\\CurVer", nullptr));
-    EXPECT_EQ("{3B6F0C52-8E8A-4C1E-9F41-5D2A7E0C9A03}", ReadText(HKEY_CLASSES_ROOT, "*\\ShellEx\\ContextMenuHandlers\\VaultkeepUiTest", nullptr));
-    EXPECT_EQ("Vaultkeep UI Test", ReadText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved",
+    EXPECT_EQ(ServerPath(), ReadRegistryText(HKEY_CLASSES_ROOT, std::string(kClsidKey) + "\\InprocServer32", nullptr));
+    EXPECT_EQ("Apartment", ReadRegistryText(HKEY_CLASSES_ROOT, std::string(kClsidKey) + "\\InprocServer32", "ThreadingModel"));
+    EXPECT_EQ("UiComTestServer.UiTestObject.1", ReadRegistryText(HKEY_CLASSES_ROOT, "UiComTestServer.UiTestObject\\CurVer", nullptr));
+    EXPECT_EQ("{3B6F0C52-8E8A-4C1E-9F41-5D2A7E0C9A03}", ReadRegistryText(HKEY_CLASSES_ROOT, "*\\ShellEx\\ContextMenuHandlers\\VaultkeepUiTest", nullptr));
+    EXPECT_EQ("Vaultkeep UI Test", ReadRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved",
                                             "{3B6F0C52-8E8A-4C1E-9F41-5D2A7E0C9A03}"));
     {
         ComApartment apartment;
@@ -203,11 +185,11 @@ TEST(UiComServerTest, ServerRegistersServesThroughDispatchAndUnregisters)
     }
 
     ASSERT_EQ(0u, RunRegsvr32("/u"));
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClsidKey));
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "UiComTestServer.UiTestObject"));
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "*\\ShellEx\\ContextMenuHandlers\\VaultkeepUiTest"));
-    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "*\\ShellEx\\ContextMenuHandlers"));
-    EXPECT_EQ("<missing>", ReadText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved",
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, kClsidKey));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "UiComTestServer.UiTestObject"));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "*\\ShellEx\\ContextMenuHandlers\\VaultkeepUiTest"));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, "*\\ShellEx\\ContextMenuHandlers"));
+    EXPECT_EQ("<missing>", ReadRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved",
                                     "{3B6F0C52-8E8A-4C1E-9F41-5D2A7E0C9A03}"));
-    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID"));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, "CLSID"));
 }
