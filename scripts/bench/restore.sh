@@ -8,6 +8,7 @@
 #   scripts/bench/restore.sh [MEGABYTES] [REFRESH_FILES]      (defaults 1000 and 100000)
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
+source "$(dirname "$0")/bench-data.sh"
 bash "$VK_ROOT/scripts/build.sh" >/dev/null
 source "$VK_ROOT/scripts/wine-env.sh"
 vk_wine_prepare
@@ -44,20 +45,8 @@ best_of_two() {
 }
 
 mkdir -p "$work/many/Docs" "$work/big/Big"
-python3 - "$work/many/Docs" <<'PY'
-import os, random, sys
-random.seed(16)
-for i in range(10000):
-    folder = os.path.join(sys.argv[1], "d%02d" % (i % 50))
-    os.makedirs(folder, exist_ok=True)
-    size = random.randint(1024, 8192)
-    text = ("line %d of file %d\n" % (i, i)) * (size // 20)
-    with open(os.path.join(folder, "f%05d.txt" % i), "w") as f:
-        f.write(text[:size])
-PY
-head -c $((megabytes * 500000)) /dev/urandom >"$work/big/Big/big.bin"
-# yes ends on a broken pipe, which pipefail would count as a failure.
-(set +o pipefail; yes "Vaultkeep benchmark line with a little variety $RANDOM" | head -c $((megabytes * 500000))) >>"$work/big/Big/big.bin"
+vk_bench_text_files "$work/many/Docs" 16
+vk_bench_big_file "$work/big/Big/big.bin" "$megabytes"
 
 report() {
     local name="$1" tree="$2" options="$3"
@@ -78,13 +67,5 @@ report "1GB-zip-enc" "$work/big/Big" 5
 
 rm -rf "$work/many" "$work/big"
 mkdir -p "$work/refresh/Set"
-python3 - "$work/refresh/Set" "$refresh_files" <<'PY'
-import os, sys
-root, count = sys.argv[1], int(sys.argv[2])
-for i in range(count):
-    folder = os.path.join(root, "d%03d" % (i % 1000))
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "f%06d.txt" % i), "w") as f:
-        f.write("file %d\n" % i)
-PY
+vk_bench_tiny_files "$work/refresh/Set" "$refresh_files"
 bench refresh "$(win "$work/refresh/Set")" | awk '{ print } /seconds=/ { split($2, s, "="); printf "refresh of %s: %.2f s (goal < 30 s)\n", $3, s[2] }'

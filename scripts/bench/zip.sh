@@ -7,6 +7,7 @@
 #   scripts/bench/zip.sh [MEGABYTES]      (default 1000)
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
+source "$(dirname "$0")/bench-data.sh"
 bash "$VK_ROOT/scripts/build.sh" >/dev/null
 source "$VK_ROOT/scripts/wine-env.sh"
 vk_wine_prepare
@@ -30,22 +31,9 @@ for run in range(2):
 print("%.3f" % best)' "$@"
 }
 
-# Data: half incompressible, half text, so that deflate does real work on both kinds.
 mkdir -p "$work/many"
-head -c $((megabytes * 500000)) /dev/urandom >"$work/big.bin"
-# yes ends on a broken pipe, which pipefail would count as a failure.
-(set +o pipefail; yes "Vaultkeep benchmark line with a little variety $RANDOM" | head -c $((megabytes * 500000))) >>"$work/big.bin"
-python3 - "$work/many" <<'PY'
-import os, random, sys
-random.seed(14)
-for i in range(10000):
-    folder = os.path.join(sys.argv[1], "d%02d" % (i % 50))
-    os.makedirs(folder, exist_ok=True)
-    size = random.randint(1024, 8192)
-    text = ("line %d of file %d\n" % (i, i)) * (size // 20)
-    with open(os.path.join(folder, "f%05d.txt" % i), "w") as f:
-        f.write(text[:size])
-PY
+vk_bench_big_file "$work/big.bin" "$megabytes"
+vk_bench_text_files "$work/many" 14
 
 ours_big="$( (bench zip "$(win "$work/big.zip")" "$(win "$work/big.bin")"; bench zip "$(win "$work/big.zip")" "$(win "$work/big.bin")") | best)"
 big_zip_size="$(stat -c %s "$work/big.zip")"
