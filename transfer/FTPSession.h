@@ -136,6 +136,9 @@ private:
     CBaseSocketPtr m_pControl;       // a CBufferSocket
     CBaseSocketPtr m_pControlTls;    // its CSSLSocket handler for FTPS, whose session data connections resume
     CBuffer m_replies;
+    // The block each upload reads from its file and sends, kept for the next upload: a block
+    // this large taken and freed for every file would be a fresh mapping of memory each time.
+    CBuffer m_sendBlock;
     bool m_bPassive;
     ILog* m_pLog;
     mutable CCritSec m_lock;

@@ -15,10 +15,12 @@
 
 namespace
 {
-const uint32_t SendChunk = 0x10000;
 // Socket buffers of a data connection: large enough that the sender never waits for this side
 // between two receives, each of which costs tens of microseconds on some systems.
 const int DataSocketBuffer = 0x100000;
+// An upload reads and sends blocks of the socket buffer's size: every file read and every
+// send is a round trip to the system on some systems.
+const uint32_t SendChunk = (uint32_t)DataSocketBuffer;
 
 void TuneDataSocket(CBaseSocket* pSocket)
 {
@@ -403,8 +405,7 @@ ErrorID CFTPSession::ProcessTransfer(IProgressHandler* pHandler, CBufferSocket* 
 {
     TRACED_OPERATION("ErrorID CFTPSession::ProcessTransfer(IProgressHandler* pHandler, CBufferSocket* socket, ISerialStream64In* pStream)");
     CBaseSocketPtr pControl = GetControl();
-    CBuffer chunk;
-    chunk.Alloc(SendChunk);
+    CBuffer& chunk = m_sendBlock;
     if (socket->is_valid())
     {
         Stream64::Size nDone = 0;

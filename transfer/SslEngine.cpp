@@ -2,6 +2,8 @@
 
 #include <wincrypt.h>
 
+#include <algorithm>
+#include <climits>
 #include <deque>
 #include <mutex>
 
@@ -65,20 +67,47 @@ SSL_CTX* SharedContext()
     return s_pContext;
 }
 
-// A BIO whose reads and writes are the socket's callback.
+// What the BIO works with: the socket's callback for input, and the output of the TLS call
+// under way. Each record the library writes is gathered there and the whole goes to the
+// socket in one send when the call is over: a send is a round trip to the socket layer on
+// some systems, and a large write makes a record every 16 KB.
+struct BioState
+{
+    ISslEngineCallback* callback = nullptr;
+    std::string outgoing;
+
+    // Sends the gathered output; false when the connection failed.
+    bool Flush()
+    {
+        size_t nDone = 0;
+        while (nDone < outgoing.size())
+        {
+            int sent = -1;
+            callback->Send(reinterpret_cast<const unsigned char*>(outgoing.data() + nDone),
+                           (int)std::min<size_t>(outgoing.size() - nDone, INT_MAX), &sent);
+            if (sent <= 0)
+                break;
+            nDone += (size_t)sent;
+        }
+        const bool bAll = nDone == outgoing.size();
+        outgoing.clear();
+        return bAll;
+    }
+};
+
 int CallbackWrite(BIO* pBio, const char* pData, int nLength)
 {
     BIO_clear_retry_flags(pBio);
-    auto* pCallback = static_cast<ISslEngineCallback*>(BIO_get_data(pBio));
-    int sent = -1;
-    pCallback->Send(reinterpret_cast<const unsigned char*>(pData), nLength, &sent);
-    return sent > 0 ? sent : -1;
+    if (nLength <= 0)
+        return 0;
+    static_cast<BioState*>(BIO_get_data(pBio))->outgoing.append(pData, (size_t)nLength);
+    return nLength;
 }
 
 int CallbackRead(BIO* pBio, char* pBuffer, int nLength)
 {
     BIO_clear_retry_flags(pBio);
-    auto* pCallback = static_cast<ISslEngineCallback*>(BIO_get_data(pBio));
+    auto* pCallback = static_cast<BioState*>(BIO_get_data(pBio))->callback;
     int received = -1;
     pCallback->Recv(reinterpret_cast<unsigned char*>(pBuffer), nLength, &received);
     if (received == -2)
@@ -198,6 +227,7 @@ int NewSession(SSL* ssl, SSL_SESSION* pSession)
 struct CSslEngine::Impl
 {
     std::shared_ptr<SessionPool> pool = std::make_shared<SessionPool>();
+    BioState bio;
     bool closing = false;
     mutable std::mutex lock;
     SSL* ssl = nullptr;
@@ -304,7 +334,8 @@ HRESULT CSslEngine::Attach(ISslEngineCallback* pCallback)
         SSL_free(ssl);
         return E_OUTOFMEMORY;
     }
-    BIO_set_data(bio, pCallback);
+    m_p->bio.callback = pCallback;
+    BIO_set_data(bio, &m_p->bio);
     SSL_set_bio(ssl, bio, bio);
     SSL_set_connect_state(ssl);
     if (!m_p->host.empty() && !IsAddressText(m_p->host))
@@ -327,6 +358,12 @@ HRESULT CSslEngine::Handshake(int* pState)
     }
     ERR_clear_error();
     int rc = SSL_do_handshake(m_p->ssl);
+    if (!m_p->bio.Flush())
+    {
+        m_p->failure = ERR_TLS_HANDSHAKE;
+        *pState = -1;
+        return E_FAIL;
+    }
     if (rc == 1)
     {
         m_p->failure = m_p->Judge();
@@ -361,7 +398,11 @@ HRESULT CSslEngine::Read(char* pBuffer, int nSize, int* pResult)
         return E_FAIL;
     ERR_clear_error();
     size_t got = 0;
-    if (SSL_read_ex(m_p->ssl, pBuffer, (size_t)nSize, &got))
+    const int ok = SSL_read_ex(m_p->ssl, pBuffer, (size_t)nSize, &got);
+    // Reading may answer the peer (a key update, an alert); a failed answer fails the read.
+    if (!m_p->bio.Flush())
+        return E_FAIL;
+    if (ok)
     {
         *pResult = (int)got;
         return S_OK;
@@ -395,7 +436,8 @@ HRESULT CSslEngine::Write(const char* pData, int nLength, int* pResult)
     }
     ERR_clear_error();
     size_t written = 0;
-    if (!SSL_write_ex(m_p->ssl, pData, (size_t)nLength, &written))
+    const int ok = SSL_write_ex(m_p->ssl, pData, (size_t)nLength, &written);
+    if (!m_p->bio.Flush() || !ok)
         return E_FAIL;
     *pResult = (int)written;
     return S_OK;
@@ -409,6 +451,7 @@ HRESULT CSslEngine::Close()
         ERR_clear_error();
         // Sends our close_notify; the peer's answer is read by the socket while it drains.
         SSL_shutdown(m_p->ssl);
+        m_p->bio.Flush();
         m_p->established = false;
         m_p->closing = true;
     }

@@ -228,3 +228,55 @@ TEST(TlsTrust, AConnectionCutInsideARecordIsNoCleanEnd)
     EXPECT_NE(ERR_PEER_CLOSED, nResult) << "a cut connection passed for the end of the data";
     CCertificateTrust::Forget("127.0.0.1", peer.port);
 }
+
+TEST(TlsTrust, TheRecordsOfOneWriteLeaveInOneSend)
+{
+    // A send is a round trip to the socket layer under wine, and a large write makes a record
+    // every 16 KB: the records of one write leave together, and arrive whole and in order.
+    struct CountingSocket : CSSLSocket
+    {
+        CountingSocket() : CSSLSocket(true) {}
+        std::atomic<int> nSends{0};
+        HRESULT __stdcall Send(const unsigned char* pSource, int nLength, int* pSent) override
+        {
+            ++nSends;
+            return CSSLSocket::Send(pSource, nLength, pSent);
+        }
+    };
+    std::string strSent;
+    for (size_t nSize : {(size_t)1, (size_t)16385, (size_t)1 << 20})
+        for (size_t i = 0; i < nSize; ++i)
+            strSent += (char)('a' + (strSent.size() * 7 + nSize) % 26);
+    const Identity server = MakeIdentity("127.0.0.1");
+    std::string strReceived;
+    {
+        TlsServer peer({server}, [&](SSL* ssl, SOCKET) {
+            char buf[0x10000];
+            int n;
+            while (strReceived.size() < strSent.size() && (n = SSL_read(ssl, buf, sizeof(buf))) > 0)
+                strReceived.append(buf, (size_t)n);
+        });
+        CCertificateTrust::Forget("127.0.0.1", peer.port);
+        CountingSocket* pCounting = new CountingSocket;
+        pCounting->SetPeerName("127.0.0.1", peer.port);
+        CBaseSocketPtr pTls = pCounting;
+        ASSERT_EQ(ERR_OK, pTls->create());
+        ASSERT_EQ(ERR_OK, pTls->connect("127.0.0.1", peer.port));
+        CBufferSocket* pSocket = new CBufferSocket(pTls);
+        CBaseSocketPtr pHolder = pSocket;
+        size_t nDone = 0;
+        for (size_t nSize : {(size_t)1, (size_t)16385, (size_t)1 << 20})
+        {
+            CBuffer block;
+            block.Append(strSent.data() + nDone, (uint32_t)nSize);
+            nDone += nSize;
+            const int nBefore = pCounting->nSends;
+            ASSERT_EQ(ERR_OK, pSocket->Write(block)) << nSize;
+            EXPECT_EQ(1, pCounting->nSends - nBefore) << nSize << " bytes";
+        }
+        // Closing waits for the server's end, so nothing is cut off while it still reads.
+        EXPECT_EQ(ERR_OK, pSocket->close());
+        CCertificateTrust::Forget("127.0.0.1", peer.port);
+    }
+    EXPECT_TRUE(strReceived == strSent) << strReceived.size() << " of " << strSent.size() << " bytes arrived";
+}
