@@ -5,6 +5,7 @@
 
 #include "transfer/BaseSocket.h"
 #include "transfer/CertificateTrust.h"
+#include "transfer/SyncSocket.h"
 #include "transfer/TransferEngine.h"
 
 #include <windows.h>
@@ -85,6 +86,7 @@ int main(int argc, char** argv)
         }
     double t2 = NowMs();
     engine.Close();
-    printf("files=%u upload_ms=%.0f download_ms=%.0f\n", (unsigned)names.size(), t1 - t0, t2 - t1);
+    printf("files=%u upload_ms=%.0f download_ms=%.0f missed_wakeups=%ld\n", (unsigned)names.size(), t1 - t0,
+           t2 - t1, CSyncSocket::GetMissedWakeups());
     return 0;
 }

@@ -4,6 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
+std::atomic<long> CSyncSocket::s_nMissedWakeups(0);
+
+long CSyncSocket::GetMissedWakeups()
+{
+    return s_nMissedWakeups;
+}
+
 CSyncSocket::CSyncSocket() : m_socket(INVALID_SOCKET)
 {
     memset(&m_addr, 0, sizeof(m_addr));
@@ -92,7 +99,16 @@ ErrorID CSyncSocket::wait(int nSeconds, unsigned* pAvailable)
         // Only a hint: a failure here (a listening socket) is left to select to report.
         u_long nWaiting = 0;
         if (::ioctlsocket(s, FIONREAD, &nWaiting) == 0 && nWaiting > 0)
+        {
+            // A slice of a real wait slept through bytes that were there: the system lost the
+            // wake-up. Counted and traced, so a long run shows whether it happens at all.
+            if (dwSlice > 0)
+            {
+                ++s_nMissedWakeups;
+                CheckPoint("a socket wait slept through waiting data");
+            }
             break;
+        }
         if (::GetTickCount() - dwStart >= dwLimit)
             return ERR_SOCKET_TIMEOUT;
     }

@@ -34,6 +34,9 @@ public:
 
     // The longest single system wait inside wait(), in milliseconds.
     static const DWORD WaitSliceMs = 1000;
+    // How many slices of waits in this process ended with bytes waiting that the system's
+    // wait did not report (each cost up to one slice instead of the rest of the time-out).
+    static long GetMissedWakeups();
 
     // The Winsock handle, for socket options and peer checks that callers make themselves.
     SOCKET GetSocketHandle() const { return m_socket; }
@@ -42,4 +45,5 @@ private:
     // Taken and cleared in one step, so a close from another thread closes it exactly once.
     std::atomic<SOCKET> m_socket;
     sockaddr_in m_addr;
+    static std::atomic<long> s_nMissedWakeups;
 };

@@ -39,6 +39,7 @@ engine_run() {
         "$(winpath "$set/source")" "/engine" "$(winpath "$set/restore")"
     times="$(tr -d '\r' <"$work/out" | sed -n 's/.*upload_ms=\([0-9]*\) download_ms=\([0-9]*\).*/\1 \2/p')"
     [ -n "$times" ] || fail "FtpTransferBench printed no times"
+    missed=$(( missed + $(tr -d '\r' <"$work/out" | sed -n 's/.*missed_wakeups=\([0-9]*\).*/\1/p') ))
     cmp_dirs "$set/source" "$set/restore"
     read -r up down <<<"$times"
 }
@@ -100,7 +101,10 @@ head -c 536870912 /dev/urandom >"$work/512mb-file/source/whole.bin"
 head -c 16384000 /dev/urandom >"$work/all.bin"
 split -b 16384 -a 4 -d "$work/all.bin" "$work/1000-files/source/f"
 rm "$work/all.bin"
+missed=0
 for mode in ftp ftps; do
     measure 512mb-file $mode
     measure 1000-files $mode
 done
+# Each is a slice of a socket wait that ended with bytes waiting that wine's wait did not report.
+echo "socket waits that slept through waiting data: $missed"
