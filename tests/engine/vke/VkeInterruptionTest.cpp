@@ -1,0 +1,265 @@
+// The real "vke.exe" ended in the middle of a backup into a local folder: by its Shutdown command
+// (the tray menu's, which vkstop posts), by vkstop itself, by the end of the session (after which
+// Windows may end the process at once), and by SIGKILL of its Linux process. Whatever the way, the settings file left behind is complete and holds the set that
+// was sent, every file it records as backed up is whole at the destination, and the next start
+// loads the set, backs it up to the end and restores every file byte for byte.
+
+#include "VkeOperations.h"
+#include "engine/BackupItem.h"
+#include "model/StoredPassword.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace VkeTest;
+
+namespace
+{
+
+const char* const PASSWORD = "Vault-Cut-9";
+
+// The set's files are spread over this many folders.
+const int SET_FOLDERS = 4;
+// The backup is cut once this many files have reached the destination: well before its end, as
+// every case's set is large enough that the backup runs on a good while after its first copies.
+const int FILES_BEFORE_CUT = 10;
+// The engine window's command of its tray menu item "Shutdown".
+const WORD SHUTDOWN_COMMAND = 40003;
+
+enum Interruption
+{
+    BY_SHUTDOWN_COMMAND,
+    BY_VKSTOP,
+    BY_END_OF_SESSION,
+    BY_KILL,
+};
+
+struct InterruptionCase
+{
+    const char* pszName;
+    Interruption how;
+    int32_t nOptions;
+    int nFiles;
+};
+
+void PrintTo(const InterruptionCase& interruption, std::ostream* pOut)
+{
+    *pOut << interruption.pszName;
+}
+
+int CountFiles(const std::string& strFolder)
+{
+    int nCount = 0;
+    WIN32_FIND_DATAA data;
+    CFindHandle find;
+    for (bool bFound = find.FindFirst((strFolder + "*").c_str(), data); bFound; bFound = find.FindNext(data))
+    {
+        const std::string strName = data.cFileName;
+        if (strName == "." || strName == "..")
+            continue;
+        nCount += (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? CountFiles(strFolder + strName + "\\") : 1;
+    }
+    return nCount;
+}
+
+// Where the helper that kills the engine's Linux process lives; it runs outside wine.
+std::string KillHelperCommand()
+{
+    return std::string("/usr/bin/python3 \"") + VK_KILL_ENGINE_HELPER + "\" \"" + ChannelTest::BinFolder() + "vke.exe\"";
+}
+
+// SIGKILL to the Linux process of the engine: no code of the engine runs on the way out.
+bool KillEngineProcess(CEngine& engine)
+{
+    std::string strCommand = KillHelperCommand();
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    if (!::CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return false;
+    // A Linux program started from wine gives no exit code to wait for: the engine's end tells.
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+    return engine.WaitForEnd() != STILL_ACTIVE;
+}
+
+// The tray menu's "Shutdown", posted as vkstop posts it, but without the time a program takes to
+// start under wine.
+void PostShutdownCommand(CEngine& engine)
+{
+    const HWND hWindow = FindEngineWindow();
+    ASSERT_NE(nullptr, hWindow);
+    ASSERT_TRUE(::PostMessageA(hWindow, WM_COMMAND, MAKEWPARAM(SHUTDOWN_COMMAND, 0), 0));
+    EXPECT_EQ(0u, engine.WaitForEnd());
+}
+
+// The end of the session as Windows runs it: the query, then the end, after whose answer the
+// process may be ended at any moment - here at once.
+void EndSession(CEngine& engine)
+{
+    const HWND hWindow = FindEngineWindow();
+    ASSERT_NE(nullptr, hWindow);
+    DWORD_PTR nAnswer = 0;
+    ASSERT_NE(0, ::SendMessageTimeoutA(hWindow, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK,
+                                       START_TIMEOUT_MS, &nAnswer));
+    EXPECT_EQ((DWORD_PTR)TRUE, nAnswer);
+    ASSERT_NE(0, ::SendMessageTimeoutA(hWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, END_TIMEOUT_MS,
+                                       &nAnswer));
+    engine.Kill();
+}
+
+class VkeInterruption : public ::testing::TestWithParam<InterruptionCase>
+{
+protected:
+    VkeInterruption() : m_scratch("vkecut") {}
+
+    void SetUp() override
+    {
+        ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
+        ForgetEngineData();
+        for (int nFolder = 0; nFolder < SET_FOLDERS; ++nFolder)
+            for (int nFile = 0; nFile < GetParam().nFiles / SET_FOLDERS; ++nFile)
+            {
+                char szName[64];
+                std::snprintf(szName, sizeof(szName), "data\\part%d\\file%03d.bin", nFolder, nFile);
+                m_scratch.File(szName, PatternBytes(4000 + 97 * (size_t)nFile, (unsigned)(nFolder * 1000 + nFile)));
+            }
+        m_strData = m_scratch.Path("data\\");
+        m_strStore = m_scratch.Path("store\\");
+        m_scratch.Folder("store");
+        m_scratch.Folder("restore");
+    }
+    void TearDown() override
+    {
+        WriteStoredPassword("");
+        ForgetEngineData();
+    }
+
+    CStaticProperties LocalSet() const
+    {
+        CStaticProperties props;
+        props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+        props.host.strFolder = m_strStore;
+        props.config.nOptions = GetParam().nOptions;
+        props.source.AddRoot(m_scratch.Path("data"), false);
+        return props;
+    }
+
+    // The set with its password in the registry, as the user's program sends it.
+    void SendSet(CClient& client, const CStaticProperties& props)
+    {
+        ASSERT_TRUE(WriteStoredPassword((props.config.nOptions & BACKUP_ENCRYPT) ? PASSWORD : ""));
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetPropertiesNoCleanup, props));
+    }
+
+    void Interrupt(CEngine& engine)
+    {
+        switch (GetParam().how)
+        {
+        case BY_SHUTDOWN_COMMAND:
+            PostShutdownCommand(engine);
+            break;
+        case BY_VKSTOP:
+            ASSERT_TRUE(RunVkStop());
+            EXPECT_EQ(0u, engine.WaitForEnd());
+            break;
+        case BY_END_OF_SESSION:
+            EndSession(engine);
+            break;
+        case BY_KILL:
+            ASSERT_TRUE(KillEngineProcess(engine)) << "the engine did not end by " << KillHelperCommand();
+            break;
+        }
+    }
+
+    // Every file recorded as backed up is at the destination whole; the count of them.
+    int ExpectRecordsMatchDestination(CBackupItem& item)
+    {
+        int nBackedUp = 0;
+        item.fileInfo.ForEach([&](CFileInfo& info) {
+            if (info.nType != 1 || info.nState != FILE_STATE_BACKED_UP)
+                return;
+            ++nBackedUp;
+            const std::string strStored = m_strStore + info.strRemotePath;
+            const std::string strContent = ReadWholeFile(strStored);
+            EXPECT_EQ(info.nRemoteSize, (uint64_t)strContent.size()) << strStored;
+            if (GetParam().nOptions == 0)
+            {
+                EXPECT_TRUE(strContent == ReadWholeFile(info.strLocalPath)) << strStored << " differs";
+            }
+        });
+        return nBackedUp;
+    }
+
+    void ExpectRestoredWhole(CClient& client)
+    {
+        FileInfoReply roots;
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetFolderList, std::string(), roots));
+        ASSERT_EQ(1u, roots.size());
+        CRestoreTarget target;
+        target.AddItem(roots[0]);
+        target.SetDestination(m_scratch.Path("restore\\"));
+        target.strPassword = PASSWORD;
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::Restore, target));
+        ASSERT_EQ(6, WaitForEndOf(client, "Restore")) << client.Status().strStatus;
+        ExpectSameTree(ReadTree(m_strData), ReadTree(m_scratch.Path("restore\\data\\")));
+    }
+
+    CTestTempFolder m_scratch;
+    std::string m_strData;
+    std::string m_strStore;
+};
+
+} // namespace
+
+TEST_P(VkeInterruption, TheNextStartLoadsTheSetBacksItUpAndRestoresEveryFile)
+{
+    const CStaticProperties sent = LocalSet();
+    {
+        CEngine engine;
+        ASSERT_TRUE(engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        SendSet(client, sent);
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+        ASSERT_TRUE(WaitFor([&] { return CountFiles(m_strStore) >= FILES_BEFORE_CUT; }, OPERATION_TIMEOUT_MS));
+        Interrupt(engine);
+        ASSERT_NE(STILL_ACTIVE, engine.WaitForEnd(0));
+    }
+    // Cut before its end: not every file reached the destination.
+    EXPECT_LT(CountFiles(m_strStore), GetParam().nFiles) << ReadWholeFile(GetLogFilePath());
+
+    // What the engine left: a whole settings file with the set that was sent and records that
+    // claim no file the destination does not hold.
+    CBackupItem saved;
+    ASSERT_EQ(ERR_OK, LoadSettingsFile(GetDataFilePath(), saved));
+    EXPECT_TRUE(saved.props == sent);
+    EXPECT_LT(ExpectRecordsMatchDestination(saved), GetParam().nFiles);
+
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    CStaticProperties loaded;
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, loaded));
+    EXPECT_TRUE(loaded == sent);
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+    ASSERT_EQ(6, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
+    ExpectRestoredWhole(client);
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+
+    ASSERT_EQ(ERR_OK, LoadSettingsFile(GetDataFilePath(), saved));
+    EXPECT_EQ(GetParam().nFiles, ExpectRecordsMatchDestination(saved));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, VkeInterruption,
+    ::testing::Values(InterruptionCase{"ShutdownCommand", BY_SHUTDOWN_COMMAND, 0, 600},
+                      InterruptionCase{"EndOfSession", BY_END_OF_SESSION, 0, 600},
+                      InterruptionCase{"Kill", BY_KILL, 0, 600},
+                      InterruptionCase{"KillZippedEncrypted", BY_KILL, BACKUP_ZIP_FILES | BACKUP_ENCRYPT, 160},
+                      InterruptionCase{"VkStopZippedEncrypted", BY_VKSTOP, BACKUP_ZIP_FILES | BACKUP_ENCRYPT, 160}),
+    [](const ::testing::TestParamInfo<InterruptionCase>& info) { return std::string(info.param.pszName); });

@@ -1,0 +1,100 @@
+#pragma once
+// What the program tests compare and wait for: a folder's files by relative path with their
+// bytes, the start of an operation once the engine is idle, and its end as the status tells it.
+
+#include "VkeEngine.h"
+#include "foundation/FindHandle.h"
+#include "tests/support/FileContents.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace VkeTest
+{
+
+typedef std::map<std::string, std::string> FileTree;
+
+// Every file below the folder (which ends with "\") with its content, by relative path.
+inline void ReadTreeInto(const std::string& strFolder, const std::string& strPrefix, FileTree& files)
+{
+    WIN32_FIND_DATAA data;
+    CFindHandle find;
+    for (bool bFound = find.FindFirst((strFolder + "*").c_str(), data); bFound; bFound = find.FindNext(data))
+    {
+        const std::string strName = data.cFileName;
+        if (strName == "." || strName == "..")
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ReadTreeInto(strFolder + strName + "\\", strPrefix + strName + "\\", files);
+        else
+            files[strPrefix + strName] = ReadWholeFile(strFolder + strName);
+    }
+}
+
+inline FileTree ReadTree(const std::string& strFolder)
+{
+    FileTree files;
+    ReadTreeInto(strFolder, "", files);
+    return files;
+}
+
+inline std::vector<std::string> TreeNames(const FileTree& tree)
+{
+    std::vector<std::string> names;
+    for (const auto& file : tree)
+        names.push_back(file.first);
+    return names;
+}
+
+// The same names and, file by file, the same bytes (a difference is reported by name only).
+inline void ExpectSameTree(const FileTree& expected, const FileTree& actual)
+{
+    ASSERT_EQ(TreeNames(expected), TreeNames(actual));
+    for (const auto& file : expected)
+        EXPECT_TRUE(file.second == actual.at(file.first)) << file.first << " differs";
+}
+
+// Bytes of every value, different for every seed, so that a text or a byte mistake shows.
+inline std::string PatternBytes(size_t nSize, unsigned nSeed)
+{
+    std::string strData(nSize, '\0');
+    for (size_t i = 0; i < nSize; ++i)
+    {
+        nSeed = nSeed * 1103515245u + 12345u;
+        strData[i] = (char)(nSeed >> 16);
+    }
+    return strData;
+}
+
+inline bool IsEndState(int nState) { return nState == 6 || nState == 7 || nState == 8; }
+
+// The end of the operation whose status text begins with the name (a status read right after a
+// start may still show the end of the operation before it); the state, or -1 after the limit.
+inline int WaitForEndOf(CClient& client, const std::string& strOperation, DWORD dwTimeout = OPERATION_TIMEOUT_MS)
+{
+    int nState = -1;
+    WaitFor(
+        [&] {
+            const COperationStatus status = client.Status();
+            nState = status.nState;
+            return IsEndState(nState) && status.strStatus.compare(0, strOperation.size(), strOperation) == 0;
+        },
+        dwTimeout);
+    return nState;
+}
+
+// Sends a request that starts an operation, again while the engine is still busy with the one
+// before (a new set is compared with the record first; a worker that has shown its outcome
+// still saves the settings before it counts as gone); the request's last result.
+template <typename TArgument>
+ErrorID StartWhenIdle(CClient& client, int nCommand, const TArgument& argument)
+{
+    ErrorID nStarted = ERR_NOT_OPEN;
+    WaitFor([&] { return (nStarted = client.Request(nCommand, argument)) != ERR_NOT_OPEN; }, OPERATION_TIMEOUT_MS);
+    return nStarted;
+}
+
+} // namespace VkeTest
