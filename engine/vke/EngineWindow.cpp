@@ -103,9 +103,11 @@ void OnTrayRunStop()
 
 void OnTrayShutdown(HWND hWnd)
 {
+    // The running backup is asked to stop first: the notification area may take seconds to
+    // answer the removal of the icon (wine's takes two), in which the backup would go on.
+    KernelStop();
     RemoveTrayIcon(hWnd);
     ::PostMessageA(hWnd, WM_CLOSE, 0, 0);
-    KernelStop();
 }
 
 void SignalEngineStopped() { EngineStoppedEvent().Set(); }
