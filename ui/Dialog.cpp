@@ -55,13 +55,7 @@ INT_PTR CDialog::DoModal()
         ShowWindow(SW_SHOWNORMAL);
         RunModalLoop();
     }
-    // The owner is enabled before the dialog goes away, so that it gets the activation back.
-    if (bOwnerWasEnabled)
-        ::EnableWindow(hOwner, TRUE);
-    if (hOwner && ::GetActiveWindow() == m_hWnd)
-        ::SetActiveWindow(hOwner);
-    if (m_hWnd)
-        DestroyWindow();
+    EndModalRun(hOwner, bOwnerWasEnabled);
     m_bModal = false;
     return m_nModalResult;
 }

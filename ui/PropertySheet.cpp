@@ -255,11 +255,6 @@ INT_PTR CPropertySheet::DoModal()
         }
     }
     nResult = m_bEnded ? m_nEndResult : m_nLastButton;
-    if (bOwnerWasEnabled)
-        ::EnableWindow(hOwner, TRUE);
-    if (hOwner && ::GetActiveWindow() == m_hWnd)
-        ::SetActiveWindow(hOwner);
-    if (m_hWnd)
-        DestroyWindow();
+    EndModalRun(hOwner, bOwnerWasEnabled);
     return nResult;
 }

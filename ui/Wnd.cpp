@@ -222,6 +222,16 @@ BOOL CWnd::DestroyWindow()
     return bDestroyed;
 }
 
+void CWnd::EndModalRun(HWND hOwner, bool bOwnerWasEnabled)
+{
+    if (bOwnerWasEnabled)
+        ::EnableWindow(hOwner, TRUE);
+    if (hOwner && ::GetActiveWindow() == m_hWnd)
+        ::SetActiveWindow(hOwner);
+    if (m_hWnd)
+        DestroyWindow();
+}
+
 // ---- Message processing ------------------------------------------------------------------------
 
 LRESULT CALLBACK CWnd::StaticWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)

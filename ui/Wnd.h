@@ -237,6 +237,10 @@ protected:
     // that create a window: CreateWindowEx, CreateDialog, PropertySheet).
     static void HookCreation(CWnd* pWnd);
     static void UnhookCreation();
+    // The end of a modal window's run: its owner (disabled for the run when it was enabled before)
+    // is enabled again before the window goes, so that it gets the activation back; then the
+    // window is destroyed.
+    void EndModalRun(HWND hOwner, bool bOwnerWasEnabled);
 
     WNDPROC m_pfnSuper;      // the procedure the window had before it was subclassed
     bool m_bCreatedHere;     // the destructor destroys what Create made
