@@ -33,18 +33,6 @@ struct OpenDialog
     HWND Item(int nID) const { return ::GetDlgItem(hDialog, nID); }
 };
 
-// The message box that an action opened over the dialog: its texts, then it is closed with OK.
-std::vector<std::string> AnswerMessageBox(HWND hDialog)
-{
-    HWND hBox = Driver::WaitForNewWindow({ hDialog });
-    if (!hBox)
-        return {};
-    std::vector<std::string> texts = Driver::ReadChildTexts(hBox);
-    Driver::Click(::GetDlgItem(hBox, IDOK));
-    Driver::WaitFor([&]() { return !::IsWindow(hBox); });
-    return texts;
-}
-
 bool Contains(const std::vector<std::string>& texts, const std::string& strText)
 {
     return std::find(texts.begin(), texts.end(), strText) != texts.end();
@@ -101,7 +89,7 @@ TEST(UiDialogTest, RefusesAPortThatIsNoPositiveIntegerAndKeepsTheDialogOpen)
     Driver::Type(open.Item(IDC_PORT), "-25");
 
     Driver::Click(::GetDlgItem(open.hDialog, IDOK));
-    std::vector<std::string> texts = AnswerMessageBox(open.hDialog);
+    std::vector<std::string> texts = Driver::AnswerMessageBox(open.hDialog);
     EXPECT_TRUE(Contains(texts, "Please enter a positive integer.")) << ::testing::PrintToString(texts);
 
     // Still open, the port edit has the focus; the name read before the port is kept, the port
@@ -122,7 +110,7 @@ TEST(UiDialogTest, OwnValidationOnOkShowsItsMessageAndTheEnterKeyPressesOk)
 
     // Enter in an edit reaches the default button through the modal loop's pre-translation.
     Driver::PressKey(open.Item(IDC_NAME), VK_RETURN);
-    std::vector<std::string> texts = AnswerMessageBox(open.hDialog);
+    std::vector<std::string> texts = Driver::AnswerMessageBox(open.hDialog);
     EXPECT_TRUE(Contains(texts, "Please enter a name.")) << ::testing::PrintToString(texts);
     EXPECT_FALSE(open.pThread->IsDone());
 

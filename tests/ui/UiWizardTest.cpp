@@ -44,17 +44,6 @@ struct RunningSheet
         return hItem && Driver::IsVisible(hItem);
     }
 };
-
-std::vector<std::string> AnswerMessageBox(HWND hOwner)
-{
-    HWND hBox = Driver::WaitForNewWindow({ hOwner });
-    if (!hBox)
-        return {};
-    std::vector<std::string> texts = Driver::ReadChildTexts(hBox);
-    Driver::Click(::GetDlgItem(hBox, IDOK));
-    Driver::WaitFor([&]() { return !::IsWindow(hBox); });
-    return texts;
-}
 }
 
 TEST(UiWizardTest, PagesValidateOnNextAndTheWizardFinishes)
@@ -65,7 +54,7 @@ TEST(UiWizardTest, PagesValidateOnNextAndTheWizardFinishes)
 
     // Next without a name: the page's message, and the wizard stays on the page.
     Driver::PressSheetButton(run.hSheet, PSBTN_NEXT);
-    std::vector<std::string> texts = AnswerMessageBox(run.hSheet);
+    std::vector<std::string> texts = Driver::AnswerMessageBox(run.hSheet);
     EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "Please enter a set name."));
     EXPECT_TRUE(run.Shows(IDC_SET_NAME));
 

@@ -52,13 +52,7 @@ struct OpenWait
 std::vector<std::string> AnswerAbortQuestion(HWND hDialog, int nButton)
 {
     Driver::Click(::GetDlgItem(hDialog, IDCANCEL));
-    HWND hBox = Driver::WaitForNewWindow({hDialog});
-    if (hBox == nullptr)
-        return {};
-    std::vector<std::string> texts = Driver::ReadChildTexts(hBox);
-    Driver::Click(::GetDlgItem(hBox, nButton));
-    Driver::WaitFor([&]() { return !::IsWindow(hBox); });
-    return texts;
+    return Driver::AnswerMessageBox(hDialog, nButton);
 }
 
 bool Contains(const std::vector<std::string>& texts, const std::string& strText)

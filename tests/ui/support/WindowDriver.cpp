@@ -151,6 +151,17 @@ HWND CWindowDriver::WaitForNewWindow(const std::vector<HWND>& except, DWORD nTim
     return search.hFound;
 }
 
+std::vector<std::string> CWindowDriver::AnswerMessageBox(HWND hOwner, int nButton)
+{
+    HWND hBox = WaitForNewWindow({hOwner});
+    if (hBox == nullptr)
+        return {};
+    std::vector<std::string> texts = ReadChildTexts(hBox);
+    Click(::GetDlgItem(hBox, nButton));
+    WaitFor([&]() { return !::IsWindow(hBox); });
+    return texts;
+}
+
 HWND CWindowDriver::FindChild(HWND hParent, const char* pszClass, const char* pszText)
 {
     ChildSearch search = { pszClass, pszText, 0, nullptr };

@@ -29,6 +29,9 @@ public:
     // A visible top-level window of this process other than those in except, e.g. a dialog that
     // an action opened.
     static HWND WaitForNewWindow(const std::vector<HWND>& except, DWORD nTimeout = kDefaultTimeout);
+    // The message box that an action opened over hOwner: its texts, once it was answered with the
+    // button and has gone; empty when none came.
+    static std::vector<std::string> AnswerMessageBox(HWND hOwner, int nButton = IDOK);
     // A descendant with the class (null: any) and the text (null: any).
     static HWND FindChild(HWND hParent, const char* pszClass, const char* pszText);
     static HWND FindChildById(HWND hParent, int nID);
