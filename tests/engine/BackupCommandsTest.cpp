@@ -7,6 +7,7 @@
 #include "foundation/FileInfo.h"
 #include "tests/engine/FakeEngineClock.h"
 #include "tests/engine/RecordingLog.h"
+#include "tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,7 @@ namespace {
 // The helper program beside this test program.
 std::string Child(const std::string& strArguments)
 {
-    char szPath[MAX_PATH];
-    ::GetModuleFileNameA(nullptr, szPath, MAX_PATH);
-    std::string strPath = szPath;
-    strPath.erase(strPath.find_last_of('\\') + 1);
-    return "\"" + strPath + "CommandTestChild.exe\" " + strArguments;
+    return "\"" + GetTestBinFolder() + "CommandTestChild.exe\" " + strArguments;
 }
 
 // A loopback port that nothing listens on: taken from the system, then let go.

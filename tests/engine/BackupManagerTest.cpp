@@ -11,6 +11,8 @@
 #include "foundation/FileUtils.h"
 #include "foundation/PathUtils.h"
 #include "tests/engine/FakeEngineClock.h"
+#include "tests/support/FolderContents.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/RecordingLog.h"
 #include "tests/support/TempFolder.h"
 
@@ -27,38 +29,7 @@ namespace
 // The helper program beside this test program.
 std::string Child(const std::string& strArguments)
 {
-    char szPath[MAX_PATH];
-    ::GetModuleFileNameA(nullptr, szPath, MAX_PATH);
-    std::string strPath = szPath;
-    strPath.erase(strPath.find_last_of('\\') + 1);
-    return "\"" + strPath + "CommandTestChild.exe\" " + strArguments;
-}
-
-// Every file below the folder, as relative paths.
-void ListTree(const std::string& strFolder, const std::string& strPrefix, std::set<std::string>& files)
-{
-    WIN32_FIND_DATAA data;
-    HANDLE hFind = ::FindFirstFileA((strFolder + "*").c_str(), &data);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return;
-    do
-    {
-        const std::string strName = data.cFileName;
-        if (strName == "." || strName == "..")
-            continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ListTree(strFolder + strName + "\\", strPrefix + strName + "\\", files);
-        else
-            files.insert(strPrefix + strName);
-    } while (::FindNextFileA(hFind, &data));
-    ::FindClose(hFind);
-}
-
-std::set<std::string> Tree(const std::string& strFolder)
-{
-    std::set<std::string> files;
-    ListTree(strFolder, "", files);
-    return files;
+    return "\"" + GetTestBinFolder() + "CommandTestChild.exe\" " + strArguments;
 }
 
 // An open handle that keeps others from reading (share 0) or from replacing the file.
@@ -187,7 +158,7 @@ TEST_F(BackupManagerTest, EveryOptionStoresTheTreeUnderItsNames)
 
         std::set<std::string> expected = c.expected;
         expected.insert("backup.vkd");
-        EXPECT_EQ(expected, Tree(strDest));
+        EXPECT_EQ(expected, ListFilesBelow(strDest));
 
         const std::string strA = (c.nOptions & BACKUP_SINGLE_ARCHIVE) ? "store.zip"
                                  : (c.nOptions & BACKUP_ZIP_FOLDERS) ? D + "\\" + D + ".zip"
@@ -216,7 +187,7 @@ TEST_F(BackupManagerTest, EveryOptionStoresTheTreeUnderItsNames)
             }
         }
         // Empty the destination for the next case.
-        for (const std::string& strFile : Tree(strDest))
+        for (const std::string& strFile : ListFilesBelow(strDest))
             ::DeleteFileA((strDest + strFile).c_str());
     }
 }
@@ -290,7 +261,7 @@ TEST_F(BackupManagerTest, FailedUploadKeepsThePreviousCopy)
     EXPECT_EQ(FILE_STATE_ERROR, Record("one\\" + strDocs + "\\a.txt")->nState);
     std::set<std::string> expected = {strDocs + "\\a.txt", strDocs + "\\sub\\b.txt", strDocs + " (2)\\c.txt",
                                       "top.txt", "backup.vkd"};
-    EXPECT_EQ(expected, Tree(strDest));
+    EXPECT_EQ(expected, ListFilesBelow(strDest));
 
     ASSERT_EQ(ERR_OK, Run());
     EXPECT_EQ("alpha, second version", ReadWholeFile(strStored));
@@ -313,7 +284,7 @@ TEST_F(BackupManagerTest, NewVersionFolderTakesAFullBackup)
     EXPECT_EQ(strToday, item.fileInfo.GetLastTimeStamp());
     const std::set<std::string> expected = {strDocs + "\\a.txt", strDocs + "\\sub\\b.txt", strDocs + " (2)\\c.txt",
                                             "top.txt", "backup.vkd"};
-    EXPECT_EQ(expected, Tree(strDest + strToday + "\\"));
+    EXPECT_EQ(expected, ListFilesBelow(strDest + strToday + "\\"));
     EXPECT_FALSE(CTestTempFolder::Exists(strDest + "2020-01-01"));
     EXPECT_FALSE(CTestTempFolder::Exists(strDest + "2020-01-02"));
     EXPECT_TRUE(CTestTempFolder::Exists(strDest + "2020-01-03"));

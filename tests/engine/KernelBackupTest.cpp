@@ -8,8 +8,8 @@
 #include "engine/BackupKernel.h"
 
 #include "KernelTestEnvironment.h"
-#include "foundation/FindHandle.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/FolderContents.h"
 
 #include <gtest/gtest.h>
 
@@ -18,25 +18,6 @@
 namespace
 {
 const DWORD WORKER_WAIT_MS = 60000;
-
-// Every file below the folder, by its path relative to it.
-void ListFiles(const std::string& strFolder, const std::string& strRelative, std::set<std::string>& files)
-{
-    WIN32_FIND_DATAA data;
-    CFindHandle find;
-    if (!find.FindFirst((strFolder + strRelative + "*").c_str(), data))
-        return;
-    do
-    {
-        const std::string strName = data.cFileName;
-        if (strName == "." || strName == "..")
-            continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ListFiles(strFolder, strRelative + strName + "\\", files);
-        else
-            files.insert(strRelative + strName);
-    } while (find.FindNext(data));
-}
 
 // The state that the kernel's listing of the folder gives the file, or -1 when it is not listed.
 int ListedState(CBackupKernel& kernel, const std::string& strFolder, const std::string& strName)
@@ -49,6 +30,30 @@ int ListedState(CBackupKernel& kernel, const std::string& strFolder, const std::
             return (int)info.nState;
     return -1;
 }
+// A set of the folder "src" of the environment, stored into its folder "dest".
+CStaticProperties LocalSet(CKernelTestEnvironment& env, int32_t nOptions)
+{
+    CStaticProperties props;
+    props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+    props.host.strFolder = env.Folder().Path("dest\\");
+    props.config.nOptions |= nOptions;
+    props.source.AddRoot(env.Folder().Path("src"), false);
+    return props;
+}
+
+void Apply(CBackupKernel& kernel, const CStaticProperties& props)
+{
+    bool bResult = false;
+    ASSERT_EQ(ERR_OK, kernel.SetProperties(props, bResult));
+    ASSERT_TRUE(kernel.WaitForThreads(WORKER_WAIT_MS));
+}
+
+// The operation just started has ended, and finished well.
+void AwaitFinished(CBackupKernel& kernel)
+{
+    ASSERT_TRUE(kernel.WaitForThreads(WORKER_WAIT_MS));
+    ASSERT_EQ(OPERATION_FINISHED, kernel.GetProgress().GetState()) << kernel.GetProgress().GetStatusText();
+}
 } // namespace
 
 TEST(KernelBackup, NewNamesReplaceTheOldCopiesOnlyOnceTheyAreComplete)
@@ -60,38 +65,25 @@ TEST(KernelBackup, NewNamesReplaceTheOldCopiesOnlyOnceTheyAreComplete)
     env.Folder().Folder("dest");
     CBackupKernel kernel(env.Get());
 
-    CStaticProperties props;
-    props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
-    props.host.strFolder = env.Folder().Path("dest\\");
-    props.source.AddRoot(env.Folder().Path("src"), false);
-    bool bResult = false;
-    ASSERT_EQ(ERR_OK, kernel.SetProperties(props, bResult));
-    ASSERT_TRUE(kernel.WaitForThreads(WORKER_WAIT_MS));
-
+    CStaticProperties props = LocalSet(env, 0);
+    ASSERT_NO_FATAL_FAILURE(Apply(kernel, props));
     ASSERT_EQ(ERR_OK, kernel.Backup());
-    ASSERT_TRUE(kernel.WaitForThreads(WORKER_WAIT_MS));
-    ASSERT_EQ(OPERATION_FINISHED, kernel.GetProgress().GetState()) << kernel.GetProgress().GetStatusText();
-    std::set<std::string> plain;
-    ListFiles(props.host.strFolder, "", plain);
+    ASSERT_NO_FATAL_FAILURE(AwaitFinished(kernel));
+    const std::set<std::string> plain = ListFilesBelow(props.host.strFolder);
     ASSERT_FALSE(plain.empty());
     // The listing shows what the backup recorded.
     EXPECT_EQ(FILE_STATE_BACKED_UP, ListedState(kernel, env.Folder().Path("src"), "a.txt"));
 
     // Zipped files get other names: the plain copies stay until the zipped ones are all there.
     props.config.nOptions |= BACKUP_ZIP_FILES;
-    ASSERT_EQ(ERR_OK, kernel.SetProperties(props, bResult));
-    ASSERT_TRUE(kernel.WaitForThreads(WORKER_WAIT_MS));
+    ASSERT_NO_FATAL_FAILURE(Apply(kernel, props));
     EXPECT_TRUE(kernel.HasPendingCleanup());
-    std::set<std::string> afterChange;
-    ListFiles(props.host.strFolder, "", afterChange);
-    EXPECT_EQ(plain, afterChange);
+    EXPECT_EQ(plain, ListFilesBelow(props.host.strFolder));
 
     ASSERT_EQ(ERR_OK, kernel.Backup());
-    ASSERT_TRUE(kernel.WaitForThreads(WORKER_WAIT_MS));
-    ASSERT_EQ(OPERATION_FINISHED, kernel.GetProgress().GetState()) << kernel.GetProgress().GetStatusText();
+    ASSERT_NO_FATAL_FAILURE(AwaitFinished(kernel));
     EXPECT_FALSE(kernel.HasPendingCleanup());
-    std::set<std::string> zipped;
-    ListFiles(props.host.strFolder, "", zipped);
+    const std::set<std::string> zipped = ListFilesBelow(props.host.strFolder);
     for (const std::string& strOld : plain)
     {
         // The set's own configuration keeps its name in every layout.
@@ -116,17 +108,9 @@ TEST(KernelBackup, RestoreBringsTheSetBackIntoAnotherFolderAndRefreshSeesLocalCh
     env.Folder().Folder("back");
     CBackupKernel kernel(env.Get());
 
-    CStaticProperties props;
-    props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
-    props.host.strFolder = env.Folder().Path("dest\\");
-    props.config.nOptions |= BACKUP_ZIP_FILES;
-    props.source.AddRoot(env.Folder().Path("src"), false);
-    bool bResult = false;
-    ASSERT_EQ(ERR_OK, kernel.SetProperties(props, bResult));
-    ASSERT_TRUE(kernel.WaitForThreads(WORKER_WAIT_MS));
+    ASSERT_NO_FATAL_FAILURE(Apply(kernel, LocalSet(env, BACKUP_ZIP_FILES)));
     ASSERT_EQ(ERR_OK, kernel.Backup());
-    ASSERT_TRUE(kernel.WaitForThreads(WORKER_WAIT_MS));
-    ASSERT_EQ(OPERATION_FINISHED, kernel.GetProgress().GetState()) << kernel.GetProgress().GetStatusText();
+    ASSERT_NO_FATAL_FAILURE(AwaitFinished(kernel));
 
     // The engine's temporary archives are named after the files: other tests' engines run beside
     // this one, so its files have names of their own.
@@ -139,11 +123,10 @@ TEST(KernelBackup, RestoreBringsTheSetBackIntoAnotherFolderAndRefreshSeesLocalCh
     CRestoreTarget target;
     target.AddItem(roots[0]);
     target.SetDestination(env.Folder().Path("back"));
+    bool bResult = false;
     ASSERT_EQ(ERR_OK, kernel.Restore(target, bResult));
-    ASSERT_TRUE(kernel.WaitForThreads(WORKER_WAIT_MS));
-    ASSERT_EQ(OPERATION_FINISHED, kernel.GetProgress().GetState()) << kernel.GetProgress().GetStatusText();
-    std::set<std::string> restored;
-    ListFiles(env.Folder().Path("back\\"), "", restored);
+    ASSERT_NO_FATAL_FAILURE(AwaitFinished(kernel));
+    const std::set<std::string> restored = ListFilesBelow(env.Folder().Path("back\\"));
     std::set<std::string> expected;
     for (const std::string& strFile : restored)
         if (strFile.find("c.txt") != std::string::npos || strFile.find("d.txt") != std::string::npos)

@@ -4,6 +4,7 @@
 
 #include "foundation/BufferStream.h"
 #include "foundation/SharedMemChannel.h"
+#include "tests/support/ProgramRun.h"
 
 #include <windows.h>
 
@@ -116,10 +117,7 @@ inline ErrorID Serve(CSharedMemChannel& channel, const Bytes& request, bool& bGo
 
 inline std::string BinFolder()
 {
-    char szPath[MAX_PATH] = {};
-    ::GetModuleFileNameA(nullptr, szPath, MAX_PATH);
-    std::string strPath = szPath;
-    return strPath.substr(0, strPath.find_last_of('\\') + 1);
+    return GetTestBinFolder();
 }
 
 // A child process of a test; killed when the holder goes and it still runs.

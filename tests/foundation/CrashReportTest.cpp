@@ -3,6 +3,7 @@
 
 #include "foundation/AppPaths.h"
 #include "foundation/CrashHandler.h"
+#include "tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -19,22 +20,6 @@ namespace
 
 const DWORD CHILD_TIMEOUT_MS = 60000;
 const DWORD ACCESS_VIOLATION = 0xC0000005;
-
-std::string BinFolder()
-{
-    char szPath[MAX_PATH] = {};
-    ::GetModuleFileNameA(nullptr, szPath, MAX_PATH);
-    std::string strPath = szPath;
-    return strPath.substr(0, strPath.find_last_of('\\') + 1);
-}
-
-std::string ReadWholeFile(const std::string& strPath)
-{
-    std::ifstream file(strPath, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 bool FileExists(const std::string& strPath)
 {
@@ -124,12 +109,12 @@ ChildRun RunFailingChild(const std::string& strFolder, const std::string& strWor
 
 void CopyChild(const std::string& strFolder)
 {
-    ASSERT_TRUE(::CopyFileA((BinFolder() + "CrashTestChild.exe").c_str(), (strFolder + "CrashTestChild.exe").c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileA((GetTestBinFolder() + "CrashTestChild.exe").c_str(), (strFolder + "CrashTestChild.exe").c_str(), FALSE));
 }
 
 void CopyLibrary(const std::string& strFolder)
 {
-    ASSERT_TRUE(::CopyFileA((BinFolder() + "FaultviewTest.dll").c_str(), (strFolder + "Faultview.dll").c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileA((GetTestBinFolder() + "FaultviewTest.dll").c_str(), (strFolder + "Faultview.dll").c_str(), FALSE));
 }
 
 // The six values ShowError was given, by position (1 is the number as text).
