@@ -350,8 +350,10 @@ bool CBackupPlanner::FileChanged(const SourceInfo& info)
     if (pRecord->nState == FILE_STATE_ERROR)
         return true;
 
+    // Opened by the path in the user's letter case: the lower-cased key names the same file, but a
+    // file system that tells cases apart (wine's) then searches every folder on the way for it.
     CFileHandle file;
-    ErrorID nError = file.Create(info.strLocalPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    ErrorID nError = file.Create(info.GetSourcePath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (nError)
         return SkipUnreadable(*pRecord, info, nError);

@@ -118,7 +118,9 @@ ErrorID SourceInfo::EnumChildren(SourceList& lstFiles, SourceList& lstFolders, b
 
     WIN32_FIND_DATAA data;
     CFindHandle find;
-    if (!find.FindFirst((strLocalPath + "*.*").c_str(), data))
+    // The folder in the user's letter case: the lower-cased key names the same folder, but a file
+    // system that tells cases apart (wine's) then searches every folder on the way for it.
+    if (!find.FindFirst((GetSourcePath() + "*.*").c_str(), data))
         return LastErrorID();
     do
     {
@@ -133,7 +135,7 @@ ErrorID SourceInfo::EnumChildren(SourceList& lstFiles, SourceList& lstFolders, b
 
 const std::string& SourceInfo::GetSourcePath() const
 {
-    return nType == Registry ? strLocalPath : strPath;
+    return nType == Registry || strPath.empty() ? strLocalPath : strPath;
 }
 
 bool SourceInfo::operator<(const SourceInfo& other) const

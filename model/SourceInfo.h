@@ -30,7 +30,8 @@ struct SourceInfo
     ErrorID Create(const SourceInfo& parent, WIN32_FIND_DATAA& data, bool bIncludedOnly);
     ErrorID EnumChildren(SourceList& lstFiles, SourceList& lstFolders, bool bIncludedOnly) const;
 
-    // The path the engine reads the item's data from.
+    // The path the engine reads the item's data from: the user's spelling of a file or folder
+    // (the key when there is none), the exported file of a registry item.
     const std::string& GetSourcePath() const;
 
     bool operator<(const SourceInfo& other) const;
