@@ -10,6 +10,10 @@
 //   VkeBench nochange TREE STORE
 //       a full backup of TREE into STORE, then two backups with nothing changed: first_s, and
 //       nochange_s, the better of the two
+// Each time is split in three: until the engine takes the request (a new set is compared with the
+// record first), the operation itself, and the refresh of the set that follows it with the saving
+// of the settings (seen when the status shows the refresh): backup_wait, backup_run and
+// backup_refresh for backup_s, and so on.
 // Every line also gives the engine's peak working set (peak_ws_mb), as the system reports it for
 // the engine's process, and the counts of files in the set's record and of those backed up.
 // A backup's time runs from the request that sends the set to the end of the backup: a new set is
@@ -29,6 +33,15 @@ using namespace VkeTest;
 
 namespace
 {
+// The three parts of one operation's time, in seconds.
+struct Times
+{
+    double dWait = 0;
+    double dRun = 0;
+    double dRefresh = 0;
+    double Total() const { return dWait + dRun + dRefresh; }
+};
+
 // A backup of the large sets takes minutes; this only ends a run that hangs.
 const DWORD BENCH_OPERATION_TIMEOUT_MS = 30 * 60 * 1000;
 const DWORD POLL_MS = 50;
@@ -61,27 +74,24 @@ public:
         return true;
     }
 
-    // Sends the set and backs it up; the seconds from the request that sends it to the end.
-    bool Backup(const CStaticProperties& props, double& dSeconds)
+    // Sends the set and backs it up; the time runs from the request that sends the set.
+    bool Backup(const CStaticProperties& props, Times& times)
     {
         const double dStart = NowSeconds();
         const ErrorID nSent = m_client.Request(KernelCommand::SetPropertiesNoCleanup, props);
         if (nSent != ERR_OK)
             return Fail("the set was refused", nSent);
-        return BackupAgain(dStart, dSeconds);
+        return BackupAgain(dStart, times);
     }
 
-    // A backup of the set the engine has; the seconds from dStart to its end.
-    bool BackupAgain(double dStart, double& dSeconds)
+    // A backup of the set the engine has; the time runs from dStart.
+    bool BackupAgain(double dStart, Times& times)
     {
-        if (!StartOperation(KernelCommand::StartBackup, CBackupFilter()) || !WaitForEndOf("Backup"))
-            return false;
-        dSeconds = NowSeconds() - dStart;
-        return true;
+        return StartOperation(KernelCommand::StartBackup, CBackupFilter()) && WaitForEndOf("Backup", dStart, times);
     }
 
     // Restores the set's roots into the folder.
-    bool Restore(const std::string& strTarget, double& dSeconds)
+    bool Restore(const std::string& strTarget, Times& times)
     {
         const double dStart = NowSeconds();
         FileInfoReply roots;
@@ -92,10 +102,7 @@ public:
         for (const CFileInfo& root : roots)
             target.AddItem(root);
         target.SetDestination(strTarget);
-        if (!StartOperation(KernelCommand::Restore, target) || !WaitForEndOf("Restore"))
-            return false;
-        dSeconds = NowSeconds() - dStart;
-        return true;
+        return StartOperation(KernelCommand::Restore, target) && WaitForEndOf("Restore", dStart, times);
     }
 
     // The files of the set's record and those of them that are backed up, by the engine's own
@@ -157,6 +164,7 @@ private:
         ErrorID nStarted = ERR_NOT_OPEN;
         WaitFor([&] { return (nStarted = m_client.Request(nCommand, argument)) != ERR_NOT_OPEN; },
                 BENCH_OPERATION_TIMEOUT_MS);
+        m_dTaken = NowSeconds();
         return nStarted == ERR_OK || Fail("the operation was refused", nStarted);
     }
 
@@ -166,10 +174,20 @@ private:
     // until then it refuses a request that needs an idle engine, such as the removal of no items
     // from the set, which changes nothing. The status alone may still show the end of the
     // operation before, or the end of this one before the refresh that follows it.
-    bool WaitForEndOf(const std::string& strOperation)
+    bool WaitForEndOf(const std::string& strOperation, double dStart, Times& times)
     {
-        const bool bIdle = WaitForPolled(
-            [&] { return m_client.Request(KernelCommand::RemoveFromBackupSet, FileInfoList()) != ERR_NOT_OPEN; });
+        double dRefresh = 0;
+        const bool bIdle = WaitForPolled([&] {
+            if (dRefresh == 0 && m_client.Status().nState == OPERATION_REFRESH)
+                dRefresh = NowSeconds();
+            return m_client.Request(KernelCommand::RemoveFromBackupSet, FileInfoList()) != ERR_NOT_OPEN;
+        });
+        const double dEnd = NowSeconds();
+        if (dRefresh == 0)
+            dRefresh = dEnd;
+        times.dWait = m_dTaken - dStart;
+        times.dRun = dRefresh - m_dTaken;
+        times.dRefresh = dEnd - dRefresh;
         const COperationStatus status = m_client.Status();
         if (!bIdle || status.nState != OPERATION_FINISHED ||
             status.strStatus.compare(0, strOperation.size(), strOperation) != 0)
@@ -193,6 +211,7 @@ private:
     CEngine m_engine;
     CClient m_client;
     bool m_bStarted = false;
+    double m_dTaken = 0;
 };
 
 CStaticProperties FolderSet(const std::string& strTree, const std::string& strStore)
@@ -215,20 +234,22 @@ void PrintFigures(CBenchRun& run, const char* pszName, const std::string& strTim
     std::fflush(stdout);
 }
 
-std::string Seconds(const char* pszName, double dSeconds)
+// "NAME_s=... NAME_wait=... NAME_run=... NAME_refresh=..."
+std::string Seconds(const char* pszName, const Times& times)
 {
-    char szText[64];
-    std::snprintf(szText, sizeof(szText), "%s=%.3f", pszName, dSeconds);
+    char szText[160];
+    std::snprintf(szText, sizeof(szText), "%s_s=%.3f %s_wait=%.3f %s_run=%.3f %s_refresh=%.3f", pszName, times.Total(),
+                  pszName, times.dWait, pszName, times.dRun, pszName, times.dRefresh);
     return szText;
 }
 
 int Local(const std::string& strTree, const std::string& strStore, const std::string& strRestore)
 {
     CBenchRun run;
-    double dBackup = 0, dRestore = 0;
-    if (!run.Start() || !run.Backup(FolderSet(strTree, strStore), dBackup) || !run.Restore(strRestore, dRestore))
+    Times backup, restore;
+    if (!run.Start() || !run.Backup(FolderSet(strTree, strStore), backup) || !run.Restore(strRestore, restore))
         return 1;
-    PrintFigures(run, "local", Seconds("backup_s", dBackup) + " " + Seconds("restore_s", dRestore));
+    PrintFigures(run, "local", Seconds("backup", backup) + " " + Seconds("restore", restore));
     return run.Stop() ? 0 : 1;
 }
 
@@ -243,22 +264,22 @@ int Ftp(const std::string& strTree, int nPort, const std::string& strUser, const
     props.host.strPassword = strPassword;
     props.host.strFolder = strFolder;
     CBenchRun run;
-    double dBackup = 0;
-    if (!run.Start() || !run.Backup(props, dBackup))
+    Times backup;
+    if (!run.Start() || !run.Backup(props, backup))
         return 1;
-    PrintFigures(run, "ftp", Seconds("backup_s", dBackup));
+    PrintFigures(run, "ftp", Seconds("backup", backup));
     return run.Stop() ? 0 : 1;
 }
 
 int NoChange(const std::string& strTree, const std::string& strStore)
 {
     CBenchRun run;
-    double dFirst = 0, dNoChange = 0, dAgain = 0;
-    if (!run.Start() || !run.Backup(FolderSet(strTree, strStore), dFirst) ||
-        !run.BackupAgain(NowSeconds(), dNoChange) || !run.BackupAgain(NowSeconds(), dAgain))
+    Times first, noChange, again;
+    if (!run.Start() || !run.Backup(FolderSet(strTree, strStore), first) || !run.BackupAgain(NowSeconds(), noChange) ||
+        !run.BackupAgain(NowSeconds(), again))
         return 1;
     PrintFigures(run, "nochange",
-                 Seconds("first_s", dFirst) + " " + Seconds("nochange_s", dNoChange < dAgain ? dNoChange : dAgain));
+                 Seconds("first", first) + " " + Seconds("nochange", again.Total() < noChange.Total() ? again : noChange));
     return run.Stop() ? 0 : 1;
 }
 } // namespace

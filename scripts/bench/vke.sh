@@ -69,8 +69,13 @@ set_files=$(find "$work/set/Docs" -type f | wc -l)
 set_mb=$(du -sb --apparent-size "$work/set/Docs" | awk '{ printf "%.0f", $1 / 1048576 }')
 sync
 
+# The parts of a time in the line: "wait W, run R, refresh F".
+parts() { echo "wait $(echo "$1" | field "$2_wait"), run $(echo "$1" | field "$2_run"), refresh $(echo "$1" | field "$2_refresh")"; }
+# The line of the better run, by the named time.
+better() { if [ -z "$1" ] || [ "$(lower "$(echo "$1" | field "$3")" "$(echo "$2" | field "$3")")" != "$(echo "$1" | field "$3")" ]; then echo "$2"; else echo "$1"; fi; }
+
 # Full backup into a local folder and the restore from it.
-backup="" restore="" peak=0
+local_best="" restore_best="" peak=0
 for run in 1 2; do
     rm -rf "$work/store" "$work/restore"
     mkdir -p "$work/store" "$work/restore"
@@ -79,11 +84,13 @@ for run in 1 2; do
     echo "local run $run: $line | load $(load)"
     [ "$(echo "$line" | field backed_up)" = "$set_files" ] || fail "the local backup did not back up every file"
     same_tree "$work/set/Docs" "$work/restore/Docs" "the restored tree"
-    backup=$(lower "${backup:-1e9}" "$(echo "$line" | field backup_s)")
-    restore=$(lower "${restore:-1e9}" "$(echo "$line" | field restore_s)")
+    local_best="$(better "$local_best" "$line" backup_s)"
+    restore_best="$(better "$restore_best" "$line" restore_s)"
     peak=$(higher "$peak" "$(echo "$line" | field peak_ws_mb)")
 done
 rm -rf "$work/store" "$work/restore"
+backup=$(echo "$local_best" | field backup_s)
+restore=$(echo "$restore_best" | field restore_s)
 copy="" cp=""
 for run in 1 2; do
     rm -rf "$work/copy"; sync
@@ -100,7 +107,7 @@ done
 rm -rf "$work/copy"
 
 # Full backup to vsftpd, and curl with the same files over one connection.
-ftp=""
+ftp_best=""
 for run in 1 2; do
     rm -rf "$home/vke"
     line="$(vkebench ftp "$(win "$work/set/Docs")" "$ftp_port" "$user" "$password" /vke/)"
@@ -108,10 +115,11 @@ for run in 1 2; do
     [ "$(echo "$line" | field backed_up)" = "$set_files" ] || fail "the FTP backup did not back up every file"
     stored=$(find "$home/vke" -type f | wc -l)
     [ "$stored" -ge "$set_files" ] || fail "the server holds $stored files, fewer than the set's $set_files"
-    ftp=$(lower "${ftp:-1e9}" "$(echo "$line" | field backup_s)")
+    ftp_best="$(better "$ftp_best" "$line" backup_s)"
     peak=$(higher "$peak" "$(echo "$line" | field peak_ws_mb)")
 done
 rm -rf "$home/vke"
+ftp=$(echo "$ftp_best" | field backup_s)
 (cd "$work/set" && find Docs -type f | sort) | awk -v root="$work/set" -v url="ftp://127.0.0.1:$ftp_port/curl/" \
     '{ printf "upload-file = \"%s/%s\"\nurl = \"%s%s\"\n", root, $0, url, $0 }' >"$work/curl.conf"
 curl_s=""
@@ -131,6 +139,7 @@ echo "no change run: $line | load $(load)"
 [ "$(echo "$line" | field backed_up)" = "$nochange_files" ] || fail "the large set was not backed up whole"
 nochange_first=$(echo "$line" | field first_s)
 nochange=$(echo "$line" | field nochange_s)
+nochange_line="$line"
 nochange_peak=$(echo "$line" | field peak_ws_mb)
 
 echo
@@ -146,3 +155,8 @@ awk -v b="$backup" -v r="$restore" -v w="$copy" -v c="$cp" -v f="$ftp" -v u="$cu
     printf "%-34s %7.1fMB %11s %8s %11s %8s %s\n", sprintf("peak working set (%d files)", sf), p, "", "", "", "", "< 200 MB"
     printf "%-34s %7.1fMB %11s %8s %11s %8s %s\n", sprintf("peak working set (%d files)", nn), np, "", "", "", "", "< 200 MB"
 }'
+echo "parts in seconds (until the engine takes the request, the operation, the refresh after it):"
+echo "  full backup to a folder: $(parts "$local_best" backup)"
+echo "  restore:                 $(parts "$restore_best" restore)"
+echo "  full backup to vsftpd:   $(parts "$ftp_best" backup)"
+echo "  no change:               $(parts "$nochange_line" nochange)"
