@@ -2,7 +2,8 @@
 // (the tray menu's, which vkstop posts), by vkstop itself, by the end of the session (after which
 // Windows may end the process at once), and by SIGKILL of its Linux process. Whatever the way, the settings file left behind is complete and holds the set that
 // was sent, every file it records as backed up is whole at the destination, and the next start
-// loads the set, backs it up to the end and restores every file byte for byte.
+// loads the set, backs it up to the end and restores every file byte for byte. A restore killed
+// in the middle leaves downloaded copies in the temporary folder, which the next start removes.
 
 #include "VkeOperations.h"
 #include "engine/BackupItem.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 using namespace VkeTest;
 
@@ -110,26 +112,26 @@ void EndSession(CEngine& engine)
     engine.Kill();
 }
 
-class VkeInterruption : public ::testing::TestWithParam<InterruptionCase>
+// A set of many small files in a local folder, and the engine's data of a first start.
+class VkeCut : public ::testing::Test
 {
 protected:
-    VkeInterruption() : m_scratch("vkecut") {}
+    VkeCut(int32_t nOptions, int nFiles) : m_scratch("vkecut"), m_nOptions(nOptions), m_nFiles(nFiles) {}
 
     void SetUp() override
     {
         ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
         ForgetEngineData();
         for (int nFolder = 0; nFolder < SET_FOLDERS; ++nFolder)
-            for (int nFile = 0; nFile < GetParam().nFiles / SET_FOLDERS; ++nFile)
+            for (int nFile = 0; nFile < m_nFiles / SET_FOLDERS; ++nFile)
             {
                 char szName[64];
-                std::snprintf(szName, sizeof(szName), "data\\part%d\\file%03d.bin", nFolder, nFile);
+                std::snprintf(szName, sizeof(szName), "data\\part%d\\cut%03d.bin", nFolder, nFile);
                 m_scratch.File(szName, PatternBytes(4000 + 97 * (size_t)nFile, (unsigned)(nFolder * 1000 + nFile)));
             }
         m_strData = m_scratch.Path("data\\");
         m_strStore = m_scratch.Path("store\\");
         m_scratch.Folder("store");
-        m_scratch.Folder("restore");
     }
     void TearDown() override
     {
@@ -142,7 +144,7 @@ protected:
         CStaticProperties props;
         props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
         props.host.strFolder = m_strStore;
-        props.config.nOptions = GetParam().nOptions;
+        props.config.nOptions = m_nOptions;
         props.source.AddRoot(m_scratch.Path("data"), false);
         return props;
     }
@@ -153,6 +155,58 @@ protected:
         ASSERT_TRUE(WriteStoredPassword((props.config.nOptions & BACKUP_ENCRYPT) ? PASSWORD : ""));
         ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetPropertiesNoCleanup, props));
     }
+
+    // Every file recorded as backed up is at the destination whole; the count of them.
+    int ExpectRecordsMatchDestination(CBackupItem& item)
+    {
+        int nBackedUp = 0;
+        item.fileInfo.ForEach([&](CFileInfo& info) {
+            if (info.nType != 1 || info.nState != FILE_STATE_BACKED_UP)
+                return;
+            ++nBackedUp;
+            const std::string strStored = m_strStore + info.strRemotePath;
+            const std::string strContent = ReadWholeFile(strStored);
+            EXPECT_EQ(info.nRemoteSize, (uint64_t)strContent.size()) << strStored;
+            if (m_nOptions == 0)
+            {
+                EXPECT_TRUE(strContent == ReadWholeFile(info.strLocalPath)) << strStored << " differs";
+            }
+        });
+        return nBackedUp;
+    }
+
+    // The set's root folder into the scratch folder of that name.
+    void StartRestore(CClient& client, const std::string& strFolder = "restore")
+    {
+        FileInfoReply roots;
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetFolderList, std::string(), roots));
+        ASSERT_EQ(1u, roots.size());
+        CRestoreTarget target;
+        target.AddItem(roots[0]);
+        m_scratch.Folder(strFolder);
+        target.SetDestination(m_scratch.Path(strFolder + "\\"));
+        target.strPassword = PASSWORD;
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::Restore, target));
+    }
+
+    void ExpectRestoredWhole(CClient& client, const std::string& strFolder = "restore")
+    {
+        StartRestore(client, strFolder);
+        ASSERT_EQ(6, WaitForEndOf(client, "Restore")) << client.Status().strStatus;
+        ExpectSameTree(ReadTree(m_strData), ReadTree(m_scratch.Path(strFolder + "\\data\\")));
+    }
+
+    CTestTempFolder m_scratch;
+    const int32_t m_nOptions;
+    const int m_nFiles;
+    std::string m_strData;
+    std::string m_strStore;
+};
+
+class VkeInterruption : public VkeCut, public ::testing::WithParamInterface<InterruptionCase>
+{
+protected:
+    VkeInterruption() : VkeCut(GetParam().nOptions, GetParam().nFiles) {}
 
     void Interrupt(CEngine& engine)
     {
@@ -173,44 +227,32 @@ protected:
             break;
         }
     }
-
-    // Every file recorded as backed up is at the destination whole; the count of them.
-    int ExpectRecordsMatchDestination(CBackupItem& item)
-    {
-        int nBackedUp = 0;
-        item.fileInfo.ForEach([&](CFileInfo& info) {
-            if (info.nType != 1 || info.nState != FILE_STATE_BACKED_UP)
-                return;
-            ++nBackedUp;
-            const std::string strStored = m_strStore + info.strRemotePath;
-            const std::string strContent = ReadWholeFile(strStored);
-            EXPECT_EQ(info.nRemoteSize, (uint64_t)strContent.size()) << strStored;
-            if (GetParam().nOptions == 0)
-            {
-                EXPECT_TRUE(strContent == ReadWholeFile(info.strLocalPath)) << strStored << " differs";
-            }
-        });
-        return nBackedUp;
-    }
-
-    void ExpectRestoredWhole(CClient& client)
-    {
-        FileInfoReply roots;
-        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetFolderList, std::string(), roots));
-        ASSERT_EQ(1u, roots.size());
-        CRestoreTarget target;
-        target.AddItem(roots[0]);
-        target.SetDestination(m_scratch.Path("restore\\"));
-        target.strPassword = PASSWORD;
-        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::Restore, target));
-        ASSERT_EQ(6, WaitForEndOf(client, "Restore")) << client.Status().strStatus;
-        ExpectSameTree(ReadTree(m_strData), ReadTree(m_scratch.Path("restore\\data\\")));
-    }
-
-    CTestTempFolder m_scratch;
-    std::string m_strData;
-    std::string m_strStore;
 };
+
+// A restore of a zipped and encrypted set downloads and decrypts each archive in the temporary
+// folder first.
+class VkeKilledRestore : public VkeCut
+{
+protected:
+    VkeKilledRestore() : VkeCut(BACKUP_ZIP_FILES | BACKUP_ENCRYPT, 160) {}
+};
+
+// The names in the engine's temporary folder that carry the process's number.
+std::vector<std::string> TempEntriesOf(DWORD dwProcessId)
+{
+    const std::string strPrefix = std::to_string(dwProcessId);
+    std::vector<std::string> entries;
+    WIN32_FIND_DATAA data;
+    CFindHandle find;
+    for (bool bFound = find.FindFirst((GetTempFolder() + "*").c_str(), data); bFound; bFound = find.FindNext(data))
+    {
+        const std::string strName = data.cFileName;
+        if (strName.compare(0, strPrefix.size(), strPrefix) == 0 &&
+            (strName.size() == strPrefix.size() || strName[strPrefix.size()] == '-'))
+            entries.push_back(strName);
+    }
+    return entries;
+}
 
 } // namespace
 
@@ -229,14 +271,14 @@ TEST_P(VkeInterruption, TheNextStartLoadsTheSetBacksItUpAndRestoresEveryFile)
         ASSERT_NE(STILL_ACTIVE, engine.WaitForEnd(0));
     }
     // Cut before its end: not every file reached the destination.
-    EXPECT_LT(CountFiles(m_strStore), GetParam().nFiles) << ReadWholeFile(GetLogFilePath());
+    EXPECT_LT(CountFiles(m_strStore), m_nFiles) << ReadWholeFile(GetLogFilePath());
 
     // What the engine left: a whole settings file with the set that was sent and records that
     // claim no file the destination does not hold.
     CBackupItem saved;
     ASSERT_EQ(ERR_OK, LoadSettingsFile(GetDataFilePath(), saved));
     EXPECT_TRUE(saved.props == sent);
-    EXPECT_LT(ExpectRecordsMatchDestination(saved), GetParam().nFiles);
+    EXPECT_LT(ExpectRecordsMatchDestination(saved), m_nFiles);
 
     CEngine engine;
     ASSERT_TRUE(engine.Start());
@@ -252,7 +294,7 @@ TEST_P(VkeInterruption, TheNextStartLoadsTheSetBacksItUpAndRestoresEveryFile)
     EXPECT_EQ(0u, engine.WaitForEnd());
 
     ASSERT_EQ(ERR_OK, LoadSettingsFile(GetDataFilePath(), saved));
-    EXPECT_EQ(GetParam().nFiles, ExpectRecordsMatchDestination(saved));
+    EXPECT_EQ(m_nFiles, ExpectRecordsMatchDestination(saved));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,3 +305,35 @@ INSTANTIATE_TEST_SUITE_P(
                       InterruptionCase{"KillZippedEncrypted", BY_KILL, BACKUP_ZIP_FILES | BACKUP_ENCRYPT, 160},
                       InterruptionCase{"VkStopZippedEncrypted", BY_VKSTOP, BACKUP_ZIP_FILES | BACKUP_ENCRYPT, 160}),
     [](const ::testing::TestParamInfo<InterruptionCase>& info) { return std::string(info.param.pszName); });
+
+TEST_F(VkeKilledRestore, TheNextStartRemovesTheCopiesTheKilledEngineLeftInTheTemporaryFolder)
+{
+    const CStaticProperties sent = LocalSet();
+    DWORD dwKilled = 0;
+    {
+        CEngine engine;
+        ASSERT_TRUE(engine.Start());
+        dwKilled = ::GetProcessId(engine.Process().Process());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        SendSet(client, sent);
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+        ASSERT_EQ(6, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
+        StartRestore(client);
+        ASSERT_TRUE(WaitFor([&] { return CountFiles(m_scratch.Path("restore\\")) >= FILES_BEFORE_CUT; },
+                            OPERATION_TIMEOUT_MS));
+        ASSERT_TRUE(KillEngineProcess(engine)) << "the engine did not end by " << KillHelperCommand();
+    }
+    // Cut in the middle, with the copies downloaded so far waiting in the temporary folder.
+    ASSERT_LT(CountFiles(m_scratch.Path("restore\\")), m_nFiles);
+    EXPECT_FALSE(TempEntriesOf(dwKilled).empty());
+
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    EXPECT_EQ(std::vector<std::string>(), TempEntriesOf(dwKilled));
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    ExpectRestoredWhole(client, "restore again");
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+}
