@@ -4,6 +4,7 @@
 #include "engine/BackupKernel.h"
 
 #include "engine/KernelCommand.h"
+#include "engine/TempLeftovers.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Serialization.h"
 #include "foundation/Tracer.h"
@@ -60,6 +61,9 @@ ErrorID CBackupKernel::Start()
     ErrorID nResult = m_channel.Open(false);
     if (nResult != ERR_OK)
         return nResult;
+    // The one engine of the session: copies that an engine killed in the middle of an operation
+    // left in the temporary folder go now, as nothing else would remove them.
+    RemoveLeftoversOfEndedProcesses(m_environment.strTempFolder);
     LoadSettings();
     return StartThread(&CBackupKernel::ProcessMessages, false);
 }
