@@ -83,6 +83,23 @@ TEST_F(KernelOperations, OneBackupAtATimeUntilItIsStopped)
     EXPECT_NE(0, saved.stLastRun.wYear);
 }
 
+TEST_F(KernelOperations, TheEnginesStopEndsABackupThatHadNotYetBegunWhenItCame)
+{
+    Apply();
+    m_pManager->HoldStart();
+    ASSERT_EQ(ERR_OK, m_pKernel->Backup());
+    ASSERT_TRUE(WaitFor([&] { return m_pManager->IsWaitingToStart(); }));
+    // The engine's shut-down: Run asks the operation to stop once the stop event is set.
+    ASSERT_EQ(ERR_OK, m_pKernel->Stop());
+    ASSERT_EQ(ERR_OK, m_pKernel->Run());
+    // The backup begins only now, and clears the stop that came before it, as a real run does.
+    m_pManager->ReleaseStart();
+    EXPECT_TRUE(m_pKernel->WaitForThreads(WAIT_MS));
+    EXPECT_EQ(OPERATION_CANCELED, m_pKernel->GetProgress().GetState());
+    // A backup that was never stopped ends here, so that the kernel can go.
+    m_release.Set();
+}
+
 TEST_F(KernelOperations, ScheduledTimesThatComeDuringABackupAreSkipped)
 {
     m_props.schedule.bEnabled = true;

@@ -6,6 +6,8 @@
 //   it fails on request, after uploading nothing;
 // - holding: a backup adds records to the set's record, one folder of them, and then waits until
 //   it is stopped or released, so that the tests can send requests while it runs.
+// Either may be held at its start, before it clears the stop asked for earlier, as a real run
+// does when it begins.
 
 #include "engine/KernelManager.h"
 #include "foundation/Event.h"
@@ -31,6 +33,10 @@ public:
             m_releaseEvent.Create(true, false, strReleaseEvent.c_str());
     }
     void SetFailing(bool bFail) { m_bFail = bFail; }
+    // Backups wait at their start until ReleaseStart.
+    void HoldStart() { m_startGate.Create(true, false); }
+    void ReleaseStart() { m_startGate.Set(); }
+    bool IsWaitingToStart() const { return m_bWaitingToStart; }
 
     int GetBackupCount() const { return m_nBackups; }
     int GetUploadCount() const { return m_nUploads; }
@@ -38,6 +44,12 @@ public:
     ErrorID RunBackup(ILog& log, CBasicProgressControl& progress, CBackupItem& item, const CBackupFilter&) override
     {
         ++m_nBackups;
+        if (m_startGate.IsValid())
+        {
+            m_bWaitingToStart = true;
+            m_startGate.Wait(INFINITE);
+            m_bWaitingToStart = false;
+        }
         m_stopEvent.Reset();
         progress.Begin(OPERATION_BACKUP);
         const ErrorID nResult = m_bHolding ? Hold(item) : Copy(log, item);
@@ -125,6 +137,8 @@ private:
 
     CEvent m_stopEvent;
     CEvent m_releaseEvent;
+    CEvent m_startGate;
+    std::atomic<bool> m_bWaitingToStart{false};
     bool m_bHolding = false;
     bool m_bFail = false;
     std::string m_strHoldFolder;
