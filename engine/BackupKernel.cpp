@@ -15,6 +15,8 @@ namespace
 {
 // How long the kernel's destructor waits for its workers to end after asking them to stop.
 const DWORD KERNEL_THREADS_END_WAIT_MS = 30000;
+// How often a stopping kernel asks its running operation to stop again.
+const ULONGLONG STOP_REPEAT_MS = 100;
 } // namespace
 
 KernelEnvironment::KernelEnvironment()
@@ -46,10 +48,19 @@ CBackupKernel::~CBackupKernel()
 bool CBackupKernel::WaitForThreads(DWORD dwMilliseconds)
 {
     const ULONGLONG nEnd = ::GetTickCount64() + dwMilliseconds;
+    ULONGLONG nNextStop = 0;
     while (::InterlockedCompareExchange(&m_nActiveThreads, 0, 0) > 0)
     {
-        if (::GetTickCount64() >= nEnd)
+        const ULONGLONG nNow = ::GetTickCount64();
+        if (nNow >= nEnd)
             return false;
+        // An operation whose worker had started but whose run had not yet begun when the kernel
+        // was stopped clears that stop as it begins: while the kernel stops, it is asked again.
+        if (::InterlockedCompareExchange(&m_bStopping, FALSE, FALSE) && nNow >= nNextStop)
+        {
+            m_pManager->Stop();
+            nNextStop = nNow + STOP_REPEAT_MS;
+        }
         ::Sleep(10);
     }
     return true;
