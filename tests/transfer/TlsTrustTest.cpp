@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -279,4 +280,112 @@ TEST(TlsTrust, TheRecordsOfOneWriteLeaveInOneSend)
         CCertificateTrust::Forget("127.0.0.1", peer.port);
     }
     EXPECT_TRUE(strReceived == strSent) << strReceived.size() << " of " << strSent.size() << " bytes arrived";
+}
+
+namespace
+{
+// The server's records for the raw socket: what SSL_write and SSL_shutdown produce is held in
+// memory, so the test decides how it is cut into sends.
+std::string TakeOutput(BIO* pOutput)
+{
+    char* p = nullptr;
+    long n = BIO_get_mem_data(pOutput, &p);
+    std::string strBytes(p, n > 0 ? (size_t)n : 0);
+    (void)BIO_reset(pOutput);
+    return strBytes;
+}
+} // namespace
+
+TEST(TlsTrust, ReadsEndWhateverWayTheLastRecordsArrive)
+{
+    // The end of a TLS download as servers send it. Bytes the TLS layer already holds must be
+    // read without waiting on the socket, which the server leaves silent until the client has
+    // answered: a wait there would sleep until the read time-out.
+    const std::string strData = std::string(3000, 'd') + "end";
+    struct Case
+    {
+        const char* szName;
+        // The server's output after the handshake, cut into the pieces it sends one by one.
+        std::function<std::vector<std::string>(SSL*, BIO*)> pieces;
+        bool bAnswer;   // the server waits for the client's answer before it ends
+    } cases[] = {
+        {"several records in one send",
+         [&](SSL* ssl, BIO* out) {
+             for (size_t i = 0; i < strData.size(); i += 1000)
+                 SSL_write(ssl, strData.data() + i, (int)std::min<size_t>(1000, strData.size() - i));
+             return std::vector<std::string>{TakeOutput(out)};
+         },
+         true},
+        {"a record split across sends",
+         [&](SSL* ssl, BIO* out) {
+             SSL_write(ssl, strData.data(), (int)strData.size());
+             std::string strRecord = TakeOutput(out);
+             return std::vector<std::string>{strRecord.substr(0, 3), strRecord.substr(3, 700), strRecord.substr(703)};
+         },
+         true},
+        {"the last data, close_notify and the end in one send",
+         [&](SSL* ssl, BIO* out) {
+             SSL_write(ssl, strData.data(), (int)strData.size());
+             SSL_shutdown(ssl);
+             return std::vector<std::string>{TakeOutput(out)};
+         },
+         false},
+    };
+    const Identity server = MakeIdentity("127.0.0.1");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.szName);
+        std::string strAnswer;
+        TlsServer peer({server}, [&](SSL* ssl, SOCKET s) {
+            BIO* pOutput = BIO_new(BIO_s_mem());
+            SSL_set0_wbio(ssl, pOutput);
+            for (const std::string& strPiece : c.pieces(ssl, pOutput))
+            {
+                ::send(s, strPiece.data(), (int)strPiece.size(), 0);
+                Sleep(20);
+            }
+            if (!c.bAnswer)
+                return;
+            // A client that never answers meets the end after a while instead of a hang.
+            DWORD dwLimit = 20000;
+            setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char*)&dwLimit, sizeof(dwLimit));
+            char buf[16];
+            int n = SSL_read(ssl, buf, sizeof(buf));
+            if (n > 0)
+                strAnswer.assign(buf, (size_t)n);
+            SSL_shutdown(ssl);
+            std::string strEnd = TakeOutput(pOutput);
+            ::send(s, strEnd.data(), (int)strEnd.size(), 0);
+        });
+        CCertificateTrust::Forget("127.0.0.1", peer.port);
+        CBaseSocketPtr pTls;
+        ASSERT_EQ(ERR_OK, ConnectTls(pTls, peer.port));
+        CBufferSocket* pSocket = new CBufferSocket(pTls);
+        CBaseSocketPtr pHolder = pSocket;
+        CBuffer data;
+        ErrorID nResult = ERR_OK;
+        while (nResult == ERR_OK && data.GetLength() < strData.size())
+            nResult = pSocket->Read(data);
+        EXPECT_TRUE(std::string(data.GetData() ? data.GetData() : "", data.GetLength()) == strData)
+            << data.GetLength() << " bytes read";
+        if (c.bAnswer)
+        {
+            ASSERT_EQ(ERR_OK, nResult);
+            CBuffer answer;
+            answer.Append("ok", 2);
+            EXPECT_EQ(ERR_OK, pSocket->Write(answer));
+            while (nResult == ERR_OK)
+                nResult = pSocket->Read(data);
+        }
+        else if (nResult == ERR_OK)
+            nResult = pSocket->Read(data);
+        EXPECT_EQ(ERR_PEER_CLOSED, nResult) << "no clean end";
+        EXPECT_EQ(strData.size(), data.GetLength());
+        pSocket->close();
+        if (c.bAnswer)
+        {
+            EXPECT_EQ("ok", strAnswer);
+        }
+        CCertificateTrust::Forget("127.0.0.1", peer.port);
+    }
 }
