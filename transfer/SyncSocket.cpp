@@ -74,13 +74,22 @@ ErrorID CSyncSocket::listen(DWORD dwIP, UINT nPort)
 
 ErrorID CSyncSocket::wait(int nSeconds, unsigned* pAvailable)
 {
-    // The socket is watched in the read set only. A socket in both the read and the error set
-    // of one select brings wine's server down on long runs, and before that it now and then
-    // left a select asleep until its time-out with data waiting. So the wait is also taken in
-    // slices, with a look at the waiting bytes between them: a wake-up that goes astray costs
-    // one slice, not the whole time-out. A failed connection turns readable as well, so its
-    // error is read below all the same.
+    // The socket is watched in the read set only: a socket in both the read and the error set
+    // of one select brings wine's server down (an assertion in its poll code) within about a
+    // thousand short FTPS transfers, and every program of the prefix then waits for ever. The
+    // wait is also taken in slices, with a look at the waiting bytes between them, so that a
+    // wake-up the system loses costs one slice, not the whole time-out. A failed connection
+    // turns readable as well, so its error is read below all the same.
     SOCKET s = m_socket;
+    // Bytes already waiting need no system wait: under wine a look at them costs a third of
+    // a select, and a bulk transfer finds bytes waiting at almost every read.
+    u_long nWaiting = 0;
+    if (::ioctlsocket(s, FIONREAD, &nWaiting) == 0 && nWaiting > 0)
+    {
+        if (pAvailable != nullptr)
+            *pAvailable = (unsigned)nWaiting;
+        return ERR_OK;
+    }
     const DWORD dwStart = ::GetTickCount();
     const DWORD dwLimit = nSeconds > 0 ? (DWORD)nSeconds * 1000 : 0;
     for (;;)
@@ -97,7 +106,7 @@ ErrorID CSyncSocket::wait(int nSeconds, unsigned* pAvailable)
         if (nReady > 0)
             break;
         // Only a hint: a failure here (a listening socket) is left to select to report.
-        u_long nWaiting = 0;
+        nWaiting = 0;
         if (::ioctlsocket(s, FIONREAD, &nWaiting) == 0 && nWaiting > 0)
         {
             // A slice of a real wait slept through bytes that were there: the system lost the
