@@ -62,6 +62,13 @@ int main(int argc, char** argv)
 
     // The benchmark's server is made afresh with a certificate of its own each run.
     CCertificateTrust::Forget(info.strHost, (UINT)info.nPort);
+    // Nor is it remembered afterwards, however the run ends: tests in the same prefix meet
+    // another server on the same port and would take it for a changed certificate.
+    struct ForgetAtEnd
+    {
+        const HostInfo& host;
+        ~ForgetAtEnd() { CCertificateTrust::Forget(host.strHost, (UINT)host.nPort); }
+    } forget{info};
     CTransferEngine engine;
     ErrorID nResult = engine.Create(nullptr, info);
     if (nResult != ERR_OK)
