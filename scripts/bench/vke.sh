@@ -8,7 +8,7 @@
 #   - a restore of the set into another folder, against the same copies;
 #   - a run with nothing changed over 100,000 files (after their first backup);
 #   - the peak working set of vke.exe, as the system reports it for the engine's process
-#     (GetProcessMemoryInfo's PeakWorkingSetSize; wine takes it from the process's VmHWM).
+#     (GetProcessMemoryInfo's PeakWorkingSetSize, asked of the engine's process handle).
 # Goals: local backup within 1.5x CopyFileExA, FTP within 2x curl, no change under 30 s, memory
 # under 200 MB. Every figure is the better of two runs; the load average goes with each.
 #   scripts/bench/vke.sh [WORK_FOLDER] [FILES] [NO_CHANGE_FILES]
