@@ -4,9 +4,9 @@
 #include "engine/EncryptAction.h"
 #include "engine/TransAction.h"
 #include "engine/ZipAction.h"
-#include "foundation/AppPaths.h"
 #include "foundation/FileUtils.h"
 #include "foundation/PathUtils.h"
+#include "foundation/ProcessTempFolder.h"
 #include "foundation/Tracer.h"
 
 namespace
@@ -19,6 +19,8 @@ CBackupAction::CBackupAction(CScriptContext* pContext, IOperationObserver* pObse
       m_pFileObserver(pObserver)
 {
 }
+
+CBackupAction::~CBackupAction() {}
 
 ErrorID CBackupAction::Create(CScriptContext* pContext, const CBackupConfig& config, const std::string& strRemoteFolder,
                               const StringList& lstLocalFiles, const StringList& lstRootFolders)
@@ -69,7 +71,7 @@ ErrorID CBackupAction::PrepareZipAction()
     }
     else
         strName = GetFileNamePart(m_strArtefactPath);
-    m_strArtefactPath = GetTempFolder() + strName + ".zip";
+    m_strArtefactPath = HoldTempFolder() + strName + ".zip";
 
     CZipAction* pZip = new CZipAction(ACTION_LEVEL_COMPOSITE, &m_states);
     pZip->Create(m_pScriptContext, m_strArtefactPath, m_lstRootFolders);
@@ -85,13 +87,20 @@ ErrorID CBackupAction::PrepareEncryptAction()
     TRACED_OPERATION("ErrorID CBackupAction::PrepareEncryptAction()");
     if (!(m_nOptions & BACKUP_ENCRYPT))
         return ERR_OK;
-    const std::string strEncrypted = GetTempFolder() + GetFileNamePart(m_strArtefactPath) + ".enc";
+    const std::string strEncrypted = HoldTempFolder() + GetFileNamePart(m_strArtefactPath) + ".enc";
     CEncryptAction* pEncrypt = new CEncryptAction(ACTION_LEVEL_COMPOSITE, &m_states);
     pEncrypt->Create(m_pScriptContext, m_strArtefactPath, strEncrypted, m_strPassword,
                      (m_nOptions & (BACKUP_ZIP_FILES | BACKUP_ZIP_FOLDERS)) != 0);
     AddAction(pEncrypt);
     m_strArtefactPath = strEncrypted;
     return ERR_OK;
+}
+
+const std::string& CBackupAction::HoldTempFolder()
+{
+    if (!m_pTempFolder)
+        m_pTempFolder.reset(new CProcessTempFolder);
+    return m_pTempFolder->GetPath();
 }
 
 std::string CBackupAction::GetRemotePath() const

@@ -2,6 +2,7 @@
 // CBackupAction: the upload of one backup target, a group of local files that go to one remote
 // folder. It prepares its own steps from the set's options: pack the files into a temporary
 // archive, encrypt the archive or the single file, upload the result, delete the temporary file.
+// Temporary files wait in the process's own folder under the names they are stored under.
 // When it ends it tells its observer, for every local file, whether that file is now stored and
 // under which remote name.
 
@@ -11,7 +12,10 @@
 #include "foundation/BackupConfig.h"
 #include "model/MaskFilter.h"
 
+#include <memory>
 #include <string>
+
+class CProcessTempFolder;
 
 class CBackupAction : public CMainScript, public IActionObserver
 {
@@ -37,10 +41,12 @@ public:
     std::string GetRemotePath() const;
 
 protected:
-    ~CBackupAction() override {}
+    ~CBackupAction() override;
 
 private:
     void ReportFiles();
+    // The folder of the temporary files, held from the first one until this action goes.
+    const std::string& HoldTempFolder();
 
     int32_t m_nOptions;
     std::string m_strPassword;
@@ -53,4 +59,5 @@ private:
     uint64_t m_nArtefactSize;
     IOperationObserver* m_pFileObserver;
     FileStateMap m_states;
+    std::unique_ptr<CProcessTempFolder> m_pTempFolder;
 };

@@ -3,6 +3,7 @@
 #include "engine/DestinationCopy.h"
 #include "foundation/AppPaths.h"
 #include "foundation/FileStream.h"
+#include "foundation/ProcessTempFolder.h"
 #include "foundation/TempFile.h"
 #include "foundation/Tracer.h"
 #include "engine/BackupItem.h"
@@ -22,12 +23,16 @@ void CUnitializeAction::Create(CScriptContext* pContext, CBackupItem* pItem, boo
 
 void CUnitializeAction::UploadConfigurationCopy()
 {
-    // The copy is written to the temporary folder only to be uploaded, and goes afterwards.
+    // The copy is written to the temporary folder only to be uploaded, and goes afterwards. It
+    // waits in the process's own folder under a fresh name: another engine of the user, or
+    // another set of this one, may be saving its own copy at the same time.
+    CProcessTempFolder folder;
     CTempFile local;
-    local.Adopt(GetTempFolder() + GetDataFileName());
+    ErrorID nResult = local.CreateIn(folder.GetPath(), "vkd");
     CFileStream file;
-    ErrorID nResult = file.Create(local.GetPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (nResult == ERR_OK)
+        nResult = file.Create(local.GetPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (nResult == ERR_OK)
         nResult = WriteSettingsFile(&file, MakeDestinationCopy(*m_pItem));
     file.Close();

@@ -10,6 +10,7 @@
 #include "foundation/FileStream.h"
 #include "foundation/FileUtils.h"
 #include "foundation/PathUtils.h"
+#include "foundation/ProcessTempFolder.h"
 #include "tests/engine/FakeEngineClock.h"
 #include "tests/support/FolderContents.h"
 #include "tests/support/ProgramRun.h"
@@ -178,14 +179,8 @@ TEST_F(BackupManagerTest, EveryOptionStoresTheTreeUnderItsNames)
         {
             EXPECT_EQ("alpha", ReadWholeFile(strDest + strStored));
         }
-        // Archives and encrypted copies of single files or folders do not stay behind.
-        for (const std::string& strName : c.expected)
-        {
-            if (!(c.nOptions & BACKUP_SINGLE_ARCHIVE))
-            {
-                EXPECT_FALSE(CTestTempFolder::Exists(GetTempFolder() + GetFileNamePart(strName))) << strName;
-            }
-        }
+        // Archives and encrypted copies do not stay behind, nor does the folder that held them.
+        EXPECT_FALSE(CTestTempFolder::Exists(CProcessTempFolder::Path()));
         // Empty the destination for the next case.
         for (const std::string& strFile : ListFilesBelow(strDest))
             ::DeleteFileA((strDest + strFile).c_str());
@@ -381,4 +376,47 @@ TEST(BackupActionTest, TargetsThatCannotBeStoredAreRefused)
             << c.nOptions;
         pAction->Release();
     }
+}
+
+// Temporary archives and encrypted copies wait in a folder of this process under the names they
+// are stored under, so that two programs backing up files of one name never share one; the
+// folder goes with the last action that used it.
+TEST(BackupActionTest, TemporaryFilesLieInAFolderOfTheProcessUnderTheirStoredNames)
+{
+    const std::string strOwn = GetTempFolder() + std::to_string(::GetCurrentProcessId()) + "\\";
+    ASSERT_EQ(strOwn, CProcessTempFolder::Path());
+    CScriptContext context;
+    CBackupConfig config;
+    struct Case
+    {
+        int32_t nOptions;
+        StringList files;
+        const char* pszStored;   // the artefact's name, and the last component of its remote path
+        bool bTemporary;
+    } cases[] = {
+        {0, {"C:\\src\\a.txt"}, "a.txt", false},
+        {BACKUP_ZIP_FILES, {"C:\\src\\a.txt"}, "a.txt.zip", true},
+        {BACKUP_ENCRYPT, {"C:\\src\\a.txt"}, "a.txt.enc", true},
+        {BACKUP_ZIP_FILES | BACKUP_ENCRYPT, {"C:\\src\\a.txt"}, "a.txt.zip.enc", true},
+        {BACKUP_ZIP_FOLDERS, {"C:\\src\\a.txt", "C:\\src\\b.txt"}, "Docs.zip", true},
+        {BACKUP_ZIP_FOLDERS | BACKUP_ENCRYPT, {"C:\\src\\a.txt"}, "Docs.zip.enc", true},
+    };
+    std::vector<CBackupAction*> actions;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszStored);
+        config.nOptions = c.nOptions;
+        CBackupAction* pAction = new CBackupAction(&context, nullptr);
+        ASSERT_EQ(ERR_OK, pAction->Create(&context, config, "/dest/Docs/", c.files, StringList()));
+        actions.push_back(pAction);
+        EXPECT_EQ(std::string(c.bTemporary ? strOwn : "C:\\src\\") + c.pszStored, pAction->GetArtefactPath());
+        EXPECT_EQ(std::string("/dest/Docs/") + c.pszStored, pAction->GetRemotePath());
+    }
+    // Held while any action that may write there lives.
+    EXPECT_TRUE(CTestTempFolder::Exists(strOwn));
+    for (size_t i = 0; i + 1 < actions.size(); ++i)
+        actions[i]->Release();
+    EXPECT_TRUE(CTestTempFolder::Exists(strOwn));
+    actions.back()->Release();
+    EXPECT_FALSE(CTestTempFolder::Exists(strOwn));
 }

@@ -7,6 +7,7 @@
 #include "engine/TransAction.h"
 #include "engine/UnitializeAction.h"
 #include "foundation/AppPaths.h"
+#include "foundation/ProcessTempFolder.h"
 #include "engine/BackupItem.h"
 #include "transfer/TransferEngine.h"
 
@@ -68,7 +69,7 @@ TEST(SessionActions, ScriptOpensMovesDeletesAndClosesALocalDestination)
     ASSERT_EQ(ERR_OK, LoadSettingsFile(remote / GetDataFileName(), copy, nullptr));
     EXPECT_EQ(remote.Path(), copy.props.host.strFolder);
     EXPECT_EQ("", copy.props.host.strPassword);
-    EXPECT_FALSE(CTestTempFolder::Exists(GetTempFolder() + GetDataFileName()));
+    EXPECT_FALSE(CTestTempFolder::Exists(CProcessTempFolder::Path()));
     pScript->Release();
 }
 
