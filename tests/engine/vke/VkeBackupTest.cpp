@@ -1,11 +1,18 @@
 // Whole backups and restores through the real "vke.exe", driven over the channel with the user's
-// program's own requests: a set is sent, backed up into a local folder with each kind of stored
-// form, listed, restored into another folder and compared byte for byte.
+// program's own requests: a set is sent, backed up into a local folder, vsftpd (plain FTP and
+// explicit FTPS) or OpenSSH's SFTP server with each kind of stored form, listed, restored into
+// another folder and compared byte for byte. The servers are trusted on first use and remembered
+// as the engine does for a user. The settings go out through an export and come back through an
+// import into an engine that starts without any.
+#include <winsock2.h>
 
 #include "VkeEngine.h"
 #include "foundation/FindHandle.h"
 #include "model/StoredPassword.h"
+#include "transfer/CertificateTrust.h"
 #include "tests/support/TempFolder.h"
+#include "tests/transfer/ftp/VsftpdPeer.h"
+#include "tests/transfer/sftp/SshdPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -72,34 +79,108 @@ std::string Binary(size_t nSize, unsigned nSeed)
 
 const char* const PASSWORD = "Vault-Test-7";
 
-// The end of the operation whose status text begins with the name: a status request right after
-// the start may still show the end of the operation before it (the comparison of a new set).
-int WaitForEndOf(CClient& client, const std::string& strOperation)
+enum DestinationKind
 {
-    int nState = -1;
-    WaitFor(
-        [&] {
-            const COperationStatus status = client.Status();
-            nState = status.nState;
-            return (nState == 6 || nState == 7 || nState == 8) && status.strStatus.compare(0, strOperation.size(), strOperation) == 0;
-        },
-        OPERATION_TIMEOUT_MS);
-    return nState;
-}
+    LOCAL_FOLDER,
+    FTP_PLAIN,
+    FTP_EXPLICIT_TLS,
+    SFTP,
+};
 
-struct OptionCase
+struct BackupCase
 {
     const char* pszName;
+    DestinationKind destination;
     int32_t nOptions;
 };
 
 // Test names and failure lines show the case by its name.
-void PrintTo(const OptionCase& optionCase, std::ostream* pOut)
+void PrintTo(const BackupCase& backupCase, std::ostream* pOut)
 {
-    *pOut << optionCase.pszName;
+    *pOut << backupCase.pszName;
 }
 
-class VkeBackup : public ::testing::TestWithParam<OptionCase>
+// Removes the folder and everything below it.
+void RemoveTree(const std::string& strFolder)
+{
+    WIN32_FIND_DATAA data;
+    {
+        CFindHandle find;
+        for (bool bFound = find.FindFirst((strFolder + "*").c_str(), data); bFound; bFound = find.FindNext(data))
+        {
+            const std::string strName = data.cFileName;
+            if (strName == "." || strName == "..")
+                continue;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(strFolder + strName + "\\");
+            else
+                ::DeleteFileA((strFolder + strName).c_str());
+        }
+    }
+    ::RemoveDirectoryA(strFolder.c_str());
+}
+
+// The engine's store of SFTP host keys, and its record name of the test server.
+std::string KnownHostsFile() { return GetAppDataFolder() + "known_hosts"; }
+std::string HostKeyRecordName(unsigned nPort) { return "[127.0.0.1]:" + std::to_string(nPort) + " "; }
+
+// Drops the engine's remembered host key of the server, as a user does before a server's first
+// use: the test servers' keys belong to the build folder, the remembered ones to the prefix.
+void ForgetHostKey(unsigned nPort)
+{
+    const std::string strText = ReadWholeFile(KnownHostsFile());
+    std::string strKept;
+    for (size_t nStart = 0; nStart < strText.size();)
+    {
+        size_t nEnd = strText.find('\n', nStart);
+        nEnd = nEnd == std::string::npos ? strText.size() : nEnd + 1;
+        const std::string strLine = strText.substr(nStart, nEnd - nStart);
+        if (strLine.compare(0, HostKeyRecordName(nPort).size(), HostKeyRecordName(nPort)) != 0)
+            strKept += strLine;
+        nStart = nEnd;
+    }
+    if (strKept != strText)
+        WriteWholeFile(KnownHostsFile(), strKept);
+}
+
+bool IsHostKeyRemembered(unsigned nPort)
+{
+    const std::string strText = "\n" + ReadWholeFile(KnownHostsFile());
+    return strText.find("\n" + HostKeyRecordName(nPort)) != std::string::npos;
+}
+
+// Where a case's backups go: the destination as the set names it, and the same folder as this
+// program sees it on the disk.
+struct Destination
+{
+    HostInfo host;
+    std::string strLocalView;   // ends with "\"
+};
+
+Destination MakeServerDestination(DestinationKind kind)
+{
+    const std::string strName = "vke-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount());
+    Destination destination;
+    if (kind == SFTP)
+    {
+        destination.host.nProtocol = HostInfo::PROTOCOL_SFTP;
+        destination.host.nPort = (int32_t)sshd::Port();
+        destination.host.strUser = sshd::User();
+        destination.host.strPassword = sshd::Password();
+        destination.host.strFolder = sshd::ServerDataFolder() + "/" + strName + "/";
+        destination.strLocalView = sshd::LocalPath(destination.host.strFolder);
+    }
+    else
+    {
+        destination.host = vsftpd::Host(kind == FTP_PLAIN ? vsftpd::Plain : vsftpd::Explicit);
+        destination.host.strFolder = "/" + strName + "/";
+        destination.strLocalView = vsftpd::HomeFolder() + "\\" + strName + "\\";
+    }
+    destination.host.strHost = "127.0.0.1";
+    return destination;
+}
+
+class VkeBackup : public ::testing::Test
 {
 protected:
     VkeBackup() : m_scratch("vkebackup") {}
@@ -120,13 +201,30 @@ protected:
     {
         WriteStoredPassword("");
         ForgetEngineData();
+        if (!m_strServerFolder.empty())
+            RemoveTree(m_strServerFolder);
     }
 
-    CStaticProperties LocalSet(int32_t nOptions) const
+    // The destination of the kind; a server's folder goes when the test ends.
+    Destination MakeDestination(DestinationKind kind)
+    {
+        if (kind == LOCAL_FOLDER)
+        {
+            Destination destination;
+            destination.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+            destination.host.strFolder = m_scratch.Path("store\\");
+            destination.strLocalView = destination.host.strFolder;
+            return destination;
+        }
+        const Destination destination = MakeServerDestination(kind);
+        m_strServerFolder = destination.strLocalView;
+        return destination;
+    }
+
+    CStaticProperties MakeSet(const HostInfo& host, int32_t nOptions) const
     {
         CStaticProperties props;
-        props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
-        props.host.strFolder = m_scratch.Path("store\\");
+        props.host = host;
         props.config.nOptions = nOptions;
         props.source.AddRoot(m_scratch.Path("data"), false);
         return props;
@@ -146,7 +244,7 @@ protected:
         WaitFor([&] { return (nStarted = client.Request(KernelCommand::StartBackup, CBackupFilter())) != ERR_NOT_OPEN; },
                 OPERATION_TIMEOUT_MS);
         ASSERT_EQ(ERR_OK, nStarted);
-        ASSERT_EQ(6, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
+        ASSERT_EQ(6, client.WaitForEndOf("Backup")) << client.Status().strStatus;
     }
 
     // Restores the set's root folder into the restore folder and compares it with the data.
@@ -163,34 +261,108 @@ protected:
         WaitFor([&] { return (nStarted = client.Request(KernelCommand::Restore, target)) != ERR_NOT_OPEN; },
                 OPERATION_TIMEOUT_MS);
         ASSERT_EQ(ERR_OK, nStarted);
-        ASSERT_EQ(6, WaitForEndOf(client, "Restore")) << client.Status().strStatus;
+        ASSERT_EQ(6, client.WaitForEndOf("Restore")) << client.Status().strStatus;
         ExpectSameTree(Tree(m_strData), Tree(m_scratch.Path("restore\\data\\")));
     }
 
     CTestTempFolder m_scratch;
     std::string m_strData;
+    std::string m_strServerFolder;
+};
+
+class VkeDestinations : public VkeBackup, public ::testing::WithParamInterface<BackupCase>
+{
 };
 
 } // namespace
 
-TEST_P(VkeBackup, BackupAndRestoreIntoAnotherFolderGiveEveryFileBack)
+// A server is new to the engine: its certificate or host key is taken on first use and
+// remembered for the next connection.
+TEST_P(VkeDestinations, BackupAndRestoreIntoAnotherFolderGiveEveryFileBack)
 {
+    const Destination destination = MakeDestination(GetParam().destination);
+    const UINT nPort = (UINT)destination.host.nPort;
+    if (GetParam().destination == FTP_EXPLICIT_TLS)
+        CCertificateTrust::Forget(destination.host.strHost, nPort);
+    if (GetParam().destination == SFTP)
+        ForgetHostKey(nPort);
+
     CEngine engine;
     ASSERT_TRUE(engine.Start());
     CClient client;
     ASSERT_EQ(ERR_OK, client.Connect());
-    SendSet(client, LocalSet(GetParam().nOptions));
+    SendSet(client, MakeSet(destination.host, GetParam().nOptions));
     Backup(client);
-    EXPECT_FALSE(Tree(m_scratch.Path("store\\")).empty());
+    EXPECT_FALSE(Tree(destination.strLocalView).empty());
+    ExpectRestoredWhole(client);
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+
+    std::string strFingerprint;
+    if (GetParam().destination == FTP_EXPLICIT_TLS)
+    {
+        EXPECT_TRUE(CCertificateTrust::Get(destination.host.strHost, nPort, strFingerprint));
+    }
+    if (GetParam().destination == SFTP)
+    {
+        EXPECT_TRUE(IsHostKeyRemembered(nPort));
+    }
+}
+
+const int32_t ALL_FORMS = BACKUP_ZIP_FILES | BACKUP_ENCRYPT | BACKUP_TIME_STAMPED;
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, VkeDestinations,
+    ::testing::Values(BackupCase{"LocalPlain", LOCAL_FOLDER, 0}, BackupCase{"LocalZipEachFile", LOCAL_FOLDER, BACKUP_ZIP_FILES},
+                      BackupCase{"LocalEncrypted", LOCAL_FOLDER, BACKUP_ENCRYPT},
+                      BackupCase{"LocalTimeStamped", LOCAL_FOLDER, BACKUP_TIME_STAMPED},
+                      BackupCase{"LocalZippedEncryptedTimeStamped", LOCAL_FOLDER, ALL_FORMS},
+                      BackupCase{"FtpPlain", FTP_PLAIN, 0},
+                      BackupCase{"FtpZippedEncryptedTimeStamped", FTP_PLAIN, ALL_FORMS},
+                      BackupCase{"FtpsPlain", FTP_EXPLICIT_TLS, 0},
+                      BackupCase{"FtpsZippedEncryptedTimeStamped", FTP_EXPLICIT_TLS, ALL_FORMS},
+                      BackupCase{"SftpPlain", SFTP, 0},
+                      BackupCase{"SftpZippedEncryptedTimeStamped", SFTP, ALL_FORMS}),
+    [](const ::testing::TestParamInfo<BackupCase>& info) { return std::string(info.param.pszName); });
+
+// The settings leave through an export and come back through an import into an engine that
+// starts without settings or password: the record of what was stored and the set's password
+// came along, so the restore gives every file back.
+TEST_F(VkeBackup, ExportedSettingsImportedIntoAFreshEngineRestoreEveryFile)
+{
+    const std::string strExport = m_scratch.Path("set.vkc");
+    const CStaticProperties props = MakeSet(MakeDestination(LOCAL_FOLDER).host, BACKUP_ZIP_FILES | BACKUP_ENCRYPT);
+    {
+        CEngine engine;
+        ASSERT_TRUE(engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        SendSet(client, props);
+        Backup(client);
+        bool bExported = false;
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::Export, strExport, bExported));
+        EXPECT_TRUE(bExported);
+        ASSERT_TRUE(RunVkStop());
+        ASSERT_EQ(0u, engine.WaitForEnd());
+    }
+    ForgetEngineData();
+    ASSERT_TRUE(WriteStoredPassword(""));
+
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    bool bImported = false;
+    ErrorID nImported = ERR_NOT_OPEN;
+    WaitFor([&] { return (nImported = client.Request(KernelCommand::Import, strExport, bImported)) != ERR_NOT_OPEN; },
+            OPERATION_TIMEOUT_MS);
+    ASSERT_EQ(ERR_OK, nImported);
+    EXPECT_TRUE(bImported);
+    CStaticProperties imported;
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, imported));
+    EXPECT_EQ(props.host.strFolder, imported.host.strFolder);
+    EXPECT_EQ(props.config.nOptions, imported.config.nOptions);
     ExpectRestoredWhole(client);
     ASSERT_TRUE(RunVkStop());
     EXPECT_EQ(0u, engine.WaitForEnd());
 }
-
-INSTANTIATE_TEST_SUITE_P(Options, VkeBackup,
-                         ::testing::Values(OptionCase{"Plain", 0}, OptionCase{"ZipEachFile", BACKUP_ZIP_FILES},
-                                           OptionCase{"Encrypted", BACKUP_ENCRYPT},
-                                           OptionCase{"TimeStamped", BACKUP_TIME_STAMPED},
-                                           OptionCase{"ZippedEncryptedTimeStamped",
-                                                      BACKUP_ZIP_FILES | BACKUP_ENCRYPT | BACKUP_TIME_STAMPED}),
-                         [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.pszName); });

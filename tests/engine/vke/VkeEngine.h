@@ -34,10 +34,11 @@ inline HWND FindEngineWindow() { return ::FindWindowA(GetEngineFileName(), nullp
 class CEngine
 {
 public:
-    // Starts it and waits until its window and its channel are there.
-    bool Start()
+    // Starts it (the build's, or the copy in another folder) and waits until its window and its
+    // channel are there.
+    bool Start(const std::string& strFolder = ChannelTest::BinFolder())
     {
-        if (!m_process.Start(ChannelTest::BinFolder() + "vke.exe", ""))
+        if (!m_process.Start(strFolder + "vke.exe", ""))
             return false;
         return WaitFor(
             [&] {
@@ -94,6 +95,23 @@ public:
             [&] {
                 nState = Status().nState;
                 return nState == 6 || nState == 7 || nState == 8;
+            },
+            OPERATION_TIMEOUT_MS);
+        return nState;
+    }
+
+    // The end of the operation whose status text begins with the name (Finished, Error, Canceled),
+    // or -1. Right after a start the status may still show the end of the operation before it
+    // (the comparison that follows a change of the set): that end does not count.
+    int WaitForEndOf(const std::string& strOperation)
+    {
+        int nState = -1;
+        WaitFor(
+            [&] {
+                const COperationStatus status = Status();
+                nState = status.nState;
+                return (nState == 6 || nState == 7 || nState == 8) &&
+                       status.strStatus.compare(0, strOperation.size(), strOperation) == 0;
             },
             OPERATION_TIMEOUT_MS);
         return nState;

@@ -78,7 +78,7 @@ TEST_F(VkWithEngine, CommandLineAddsAFolderToTheRunningEnginesSetAndBacksItUp)
 
     CClient client;
     ASSERT_EQ(ERR_OK, client.Connect());
-    EXPECT_EQ(6, client.WaitForOperationEnd());
+    EXPECT_EQ(6, client.WaitForEndOf("Backup"));
     CStaticProperties props;
     ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, props));
     ASSERT_EQ(1u, props.source.m_lstRoots.size());
