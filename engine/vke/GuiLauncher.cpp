@@ -41,11 +41,10 @@ void ActivateGuiWindow()
     const HWND hGui = FindGuiWindow();
     if (hGui == nullptr)
         return;
-    WINDOWPLACEMENT placement = {};
-    placement.length = sizeof(placement);
-    ::GetWindowPlacement(hGui, &placement);
-    placement.showCmd = SW_RESTORE;
-    ::SetWindowPlacement(hGui, &placement);
+    // A message to the window's own thread: the placement of another process's window cannot be
+    // set from here everywhere (wine refuses it).
+    if (::IsIconic(hGui))
+        ::ShowWindow(hGui, SW_RESTORE);
     ::SetForegroundWindow(hGui);
 }
 

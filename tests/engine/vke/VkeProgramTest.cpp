@@ -5,6 +5,8 @@
 
 #include "VkeEngine.h"
 #include "support/WindowDriver.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,48 @@ bool ShowsColour(HWND hIcon, DWORD nColour)
             return true;
     return false;
 }
+
+// A window of the user's program as the engine finds it: a top-level window whose title names the
+// product, of a process that holds the program's mutex.
+class CStandInGuiWindow
+{
+public:
+    CStandInGuiWindow()
+    {
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = ::DefWindowProcA;
+        windowClass.hInstance = ::GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "VkeTestGuiStandIn";
+        ::RegisterClassA(&windowClass);
+        m_hWnd = ::CreateWindowA(windowClass.lpszClassName, (std::string(GetProductName()) + " - stand-in").c_str(),
+                                 WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+        ::ShowWindow(m_hWnd, SW_SHOWMINIMIZED);
+        m_hMutex = ::CreateMutexA(nullptr, FALSE, GetGuiFileName());
+    }
+    ~CStandInGuiWindow()
+    {
+        ::DestroyWindow(m_hWnd);
+        ::CloseHandle(m_hMutex);
+    }
+    HWND Window() const { return m_hWnd; }
+
+    // Answers what other processes ask of the window until the condition holds.
+    bool PumpUntil(const std::function<bool()>& condition)
+    {
+        return WaitFor(
+            [&] {
+                MSG msg;
+                while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                    ::DispatchMessageA(&msg);
+                return condition();
+            },
+            START_TIMEOUT_MS);
+    }
+
+private:
+    HWND m_hWnd;
+    HANDLE m_hMutex;
+};
 
 class VkeProgram : public ::testing::Test
 {
@@ -129,5 +173,35 @@ TEST_F(VkeProgram, EndOfSessionEndsTheEngine)
     // The engine has stopped by the time it answers, so the session may end the process now.
     ASSERT_NE(0, ::SendMessageTimeoutA(hWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, END_TIMEOUT_MS,
                                        &nAnswer));
+    EXPECT_EQ(0u, engine.WaitForEnd());
+}
+
+// The tray's "open" command starts the user's program from the engine's own folder when it does
+// not run, and brings the running one's window back instead of starting another.
+TEST_F(VkeProgram, OpenCommandStartsTheProgramBesideTheEngineOrActivatesTheRunningOne)
+{
+    const WPARAM ID_TRAY_OPEN = 40001;
+    CTestTempFolder installed("vkeopen");
+    ASSERT_TRUE(::CopyFileA((ChannelTest::BinFolder() + "vke.exe").c_str(), (installed / "vke.exe").c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileA((ChannelTest::BinFolder() + "CommandRecorder.exe").c_str(), (installed / "vk.exe").c_str(),
+                            FALSE));
+    CEngine engine;
+    ASSERT_TRUE(engine.Start(installed.Path()));
+    const HWND hEngine = FindEngineWindow();
+
+    ASSERT_TRUE(::PostMessageA(hEngine, WM_COMMAND, ID_TRAY_OPEN, 0));
+    // The copy beside this engine was started, not the one of the build.
+    ASSERT_TRUE(WaitForRecordedCommands(installed / "vk.exe", 1));
+
+    {
+        CStandInGuiWindow gui;
+        ASSERT_TRUE(::IsIconic(gui.Window()));
+        ASSERT_TRUE(::PostMessageA(hEngine, WM_COMMAND, ID_TRAY_OPEN, 0));
+        EXPECT_TRUE(gui.PumpUntil([&] { return !::IsIconic(gui.Window()); }));
+    }
+    // The window came back through the second command, which started nothing.
+    EXPECT_EQ(1u, ReadRecordedCommands(installed / "vk.exe").size());
+
+    ASSERT_TRUE(RunVkStop());
     EXPECT_EQ(0u, engine.WaitForEnd());
 }
