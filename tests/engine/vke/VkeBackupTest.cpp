@@ -6,7 +6,7 @@
 // import into an engine that starts without any.
 #include <winsock2.h>
 
-#include "VkeEngine.h"
+#include "VkeOperations.h"
 #include "foundation/FindHandle.h"
 #include "model/StoredPassword.h"
 #include "transfer/CertificateTrust.h"
@@ -16,66 +16,12 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <vector>
 #include <string>
 
 using namespace VkeTest;
 
 namespace
 {
-
-// Every file below the folder with its content, by relative path.
-void ReadTree(const std::string& strFolder, const std::string& strPrefix, std::map<std::string, std::string>& files)
-{
-    WIN32_FIND_DATAA data;
-    CFindHandle find;
-    for (bool bFound = find.FindFirst((strFolder + "*").c_str(), data); bFound; bFound = find.FindNext(data))
-    {
-        const std::string strName = data.cFileName;
-        if (strName == "." || strName == "..")
-            continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ReadTree(strFolder + strName + "\\", strPrefix + strName + "\\", files);
-        else
-            files[strPrefix + strName] = ReadWholeFile(strFolder + strName);
-    }
-}
-
-std::map<std::string, std::string> Tree(const std::string& strFolder)
-{
-    std::map<std::string, std::string> files;
-    ReadTree(strFolder, "", files);
-    return files;
-}
-
-std::vector<std::string> Names(const std::map<std::string, std::string>& tree)
-{
-    std::vector<std::string> names;
-    for (const auto& file : tree)
-        names.push_back(file.first);
-    return names;
-}
-
-// The same names and, file by file, the same bytes (reported by name only).
-void ExpectSameTree(const std::map<std::string, std::string>& expected, const std::map<std::string, std::string>& actual)
-{
-    ASSERT_EQ(Names(expected), Names(actual));
-    for (const auto& file : expected)
-        EXPECT_TRUE(file.second == actual.at(file.first)) << file.first << " differs";
-}
-
-// Bytes of every value, so that a text or a byte mistake shows.
-std::string Binary(size_t nSize, unsigned nSeed)
-{
-    std::string strData(nSize, '\0');
-    for (size_t i = 0; i < nSize; ++i)
-    {
-        nSeed = nSeed * 1103515245u + 12345u;
-        strData[i] = (char)(nSeed >> 16);
-    }
-    return strData;
-}
 
 const char* const PASSWORD = "Vault-Test-7";
 
@@ -192,7 +138,7 @@ protected:
         m_strData = m_scratch.Path("data\\");
         m_scratch.File("data\\readme.txt", "The set's first file.\r\n");
         m_scratch.File("data\\empty.txt", "");
-        m_scratch.File("data\\docs\\report.bin", Binary(70000, 7));
+        m_scratch.File("data\\docs\\report.bin", PatternBytes(70000, 7));
         m_scratch.File("data\\docs\\deeper\\notes with blanks.txt", "notes");
         m_scratch.Folder("store");
         m_scratch.Folder("restore");
@@ -240,11 +186,8 @@ protected:
     // A new set is compared with the record first; the backup starts once that is done.
     void Backup(CClient& client)
     {
-        ErrorID nStarted = ERR_NOT_OPEN;
-        WaitFor([&] { return (nStarted = client.Request(KernelCommand::StartBackup, CBackupFilter())) != ERR_NOT_OPEN; },
-                OPERATION_TIMEOUT_MS);
-        ASSERT_EQ(ERR_OK, nStarted);
-        ASSERT_EQ(6, client.WaitForEndOf("Backup")) << client.Status().strStatus;
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+        ASSERT_EQ(6, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
     }
 
     // Restores the set's root folder into the restore folder and compares it with the data.
@@ -257,12 +200,9 @@ protected:
         target.AddItem(roots[0]);
         target.SetDestination(m_scratch.Path("restore\\"));
         target.strPassword = PASSWORD;
-        ErrorID nStarted = ERR_NOT_OPEN;
-        WaitFor([&] { return (nStarted = client.Request(KernelCommand::Restore, target)) != ERR_NOT_OPEN; },
-                OPERATION_TIMEOUT_MS);
-        ASSERT_EQ(ERR_OK, nStarted);
-        ASSERT_EQ(6, client.WaitForEndOf("Restore")) << client.Status().strStatus;
-        ExpectSameTree(Tree(m_strData), Tree(m_scratch.Path("restore\\data\\")));
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::Restore, target));
+        ASSERT_EQ(6, WaitForEndOf(client, "Restore")) << client.Status().strStatus;
+        ExpectSameTree(ReadTree(m_strData), ReadTree(m_scratch.Path("restore\\data\\")));
     }
 
     CTestTempFolder m_scratch;
@@ -293,7 +233,7 @@ TEST_P(VkeDestinations, BackupAndRestoreIntoAnotherFolderGiveEveryFileBack)
     ASSERT_EQ(ERR_OK, client.Connect());
     SendSet(client, MakeSet(destination.host, GetParam().nOptions));
     Backup(client);
-    EXPECT_FALSE(Tree(destination.strLocalView).empty());
+    EXPECT_FALSE(ReadTree(destination.strLocalView).empty());
     ExpectRestoredWhole(client);
     ASSERT_TRUE(RunVkStop());
     EXPECT_EQ(0u, engine.WaitForEnd());
@@ -352,12 +292,7 @@ TEST_F(VkeBackup, ExportedSettingsImportedIntoAFreshEngineRestoreEveryFile)
     ASSERT_TRUE(engine.Start());
     CClient client;
     ASSERT_EQ(ERR_OK, client.Connect());
-    bool bImported = false;
-    ErrorID nImported = ERR_NOT_OPEN;
-    WaitFor([&] { return (nImported = client.Request(KernelCommand::Import, strExport, bImported)) != ERR_NOT_OPEN; },
-            OPERATION_TIMEOUT_MS);
-    ASSERT_EQ(ERR_OK, nImported);
-    EXPECT_TRUE(bImported);
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::Import, strExport));
     CStaticProperties imported;
     ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, imported));
     EXPECT_EQ(props.host.strFolder, imported.host.strFolder);

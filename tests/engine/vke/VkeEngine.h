@@ -100,23 +100,6 @@ public:
         return nState;
     }
 
-    // The end of the operation whose status text begins with the name (Finished, Error, Canceled),
-    // or -1. Right after a start the status may still show the end of the operation before it
-    // (the comparison that follows a change of the set): that end does not count.
-    int WaitForEndOf(const std::string& strOperation)
-    {
-        int nState = -1;
-        WaitFor(
-            [&] {
-                const COperationStatus status = Status();
-                nState = status.nState;
-                return (nState == 6 || nState == 7 || nState == 8) &&
-                       status.strStatus.compare(0, strOperation.size(), strOperation) == 0;
-            },
-            OPERATION_TIMEOUT_MS);
-        return nState;
-    }
-
     CSharedMemChannel& Channel() { return m_channel; }
 
 private:

@@ -1,7 +1,7 @@
 // The real "vk.exe" with the real "vke.exe": vk starts the engine beside it when none runs, joins
 // one that runs, and its command line changes the engine's set and starts a backup there.
 
-#include "VkeEngine.h"
+#include "VkeOperations.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TempFolder.h"
 
@@ -78,7 +78,7 @@ TEST_F(VkWithEngine, CommandLineAddsAFolderToTheRunningEnginesSetAndBacksItUp)
 
     CClient client;
     ASSERT_EQ(ERR_OK, client.Connect());
-    EXPECT_EQ(6, client.WaitForEndOf("Backup"));
+    EXPECT_EQ(6, WaitForEndOf(client, "Backup"));
     CStaticProperties props;
     ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, props));
     ASSERT_EQ(1u, props.source.m_lstRoots.size());
