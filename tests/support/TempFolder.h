@@ -81,7 +81,7 @@ public:
         return ::GetFileAttributesA(strPath.c_str()) != INVALID_FILE_ATTRIBUTES;
     }
 
-private:
+    // Removes the folder (which ends with "\") and everything below it, read-only files too.
     static void RemoveTree(const std::string& strFolder)
     {
         WIN32_FIND_DATAA data;
@@ -108,6 +108,7 @@ private:
         ::RemoveDirectoryA(strFolder.c_str());
     }
 
+private:
     std::string m_strPath;
     static inline unsigned long s_nCount = 0;
 };

@@ -7,7 +7,6 @@
 #include <winsock2.h>
 
 #include "VkeOperations.h"
-#include "foundation/FindHandle.h"
 #include "model/StoredPassword.h"
 #include "transfer/CertificateTrust.h"
 #include "tests/support/TempFolder.h"
@@ -44,26 +43,6 @@ struct BackupCase
 void PrintTo(const BackupCase& backupCase, std::ostream* pOut)
 {
     *pOut << backupCase.pszName;
-}
-
-// Removes the folder and everything below it.
-void RemoveTree(const std::string& strFolder)
-{
-    WIN32_FIND_DATAA data;
-    {
-        CFindHandle find;
-        for (bool bFound = find.FindFirst((strFolder + "*").c_str(), data); bFound; bFound = find.FindNext(data))
-        {
-            const std::string strName = data.cFileName;
-            if (strName == "." || strName == "..")
-                continue;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(strFolder + strName + "\\");
-            else
-                ::DeleteFileA((strFolder + strName).c_str());
-        }
-    }
-    ::RemoveDirectoryA(strFolder.c_str());
 }
 
 // The engine's store of SFTP host keys, and its record name of the test server.
@@ -148,7 +127,7 @@ protected:
         WriteStoredPassword("");
         ForgetEngineData();
         if (!m_strServerFolder.empty())
-            RemoveTree(m_strServerFolder);
+            CTestTempFolder::RemoveTree(m_strServerFolder);
     }
 
     // The destination of the kind; a server's folder goes when the test ends.

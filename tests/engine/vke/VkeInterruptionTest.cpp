@@ -8,6 +8,7 @@
 #include "VkeOperations.h"
 #include "engine/BackupItem.h"
 #include "model/StoredPassword.h"
+#include "tests/support/FolderContents.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -51,20 +52,8 @@ void PrintTo(const InterruptionCase& interruption, std::ostream* pOut)
     *pOut << interruption.pszName;
 }
 
-int CountFiles(const std::string& strFolder)
-{
-    int nCount = 0;
-    WIN32_FIND_DATAA data;
-    CFindHandle find;
-    for (bool bFound = find.FindFirst((strFolder + "*").c_str(), data); bFound; bFound = find.FindNext(data))
-    {
-        const std::string strName = data.cFileName;
-        if (strName == "." || strName == "..")
-            continue;
-        nCount += (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? CountFiles(strFolder + strName + "\\") : 1;
-    }
-    return nCount;
-}
+// Every file below the folder, however deep.
+int CountFilesBelow(const std::string& strFolder) { return (int)ListFilesBelow(strFolder).size(); }
 
 // Where the helper that kills the engine's Linux process lives; it runs outside wine.
 std::string KillHelperCommand()
@@ -266,12 +255,12 @@ TEST_P(VkeInterruption, TheNextStartLoadsTheSetBacksItUpAndRestoresEveryFile)
         ASSERT_EQ(ERR_OK, client.Connect());
         SendSet(client, sent);
         ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
-        ASSERT_TRUE(WaitFor([&] { return CountFiles(m_strStore) >= FILES_BEFORE_CUT; }, OPERATION_TIMEOUT_MS));
+        ASSERT_TRUE(WaitFor([&] { return CountFilesBelow(m_strStore) >= FILES_BEFORE_CUT; }, OPERATION_TIMEOUT_MS));
         Interrupt(engine);
         ASSERT_NE(STILL_ACTIVE, engine.WaitForEnd(0));
     }
     // Cut before its end: not every file reached the destination.
-    EXPECT_LT(CountFiles(m_strStore), m_nFiles) << ReadWholeFile(GetLogFilePath());
+    EXPECT_LT(CountFilesBelow(m_strStore), m_nFiles) << ReadWholeFile(GetLogFilePath());
 
     // What the engine left: a whole settings file with the set that was sent and records that
     // claim no file the destination does not hold.
@@ -320,12 +309,12 @@ TEST_F(VkeKilledRestore, TheNextStartRemovesTheCopiesTheKilledEngineLeftInTheTem
         ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
         ASSERT_EQ(6, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
         StartRestore(client);
-        ASSERT_TRUE(WaitFor([&] { return CountFiles(m_scratch.Path("restore\\")) >= FILES_BEFORE_CUT; },
+        ASSERT_TRUE(WaitFor([&] { return CountFilesBelow(m_scratch.Path("restore\\")) >= FILES_BEFORE_CUT; },
                             OPERATION_TIMEOUT_MS));
         ASSERT_TRUE(KillEngineProcess(engine)) << "the engine did not end by " << KillHelperCommand();
     }
     // Cut in the middle, with the copies downloaded so far waiting in the temporary folder.
-    ASSERT_LT(CountFiles(m_scratch.Path("restore\\")), m_nFiles);
+    ASSERT_LT(CountFilesBelow(m_scratch.Path("restore\\")), m_nFiles);
     EXPECT_FALSE(TempEntriesOf(dwKilled).empty());
 
     CEngine engine;
