@@ -19,6 +19,7 @@
 #include "engine/ZipWriter.h"
 #include "foundation/BufferStream.h"
 #include "foundation/FileStream.h"
+#include "tests/engine/TestArchive.h"
 #include "tests/support/FolderContents.h"
 #include "tests/support/RecordingLog.h"
 #include "tests/support/ScratchRegistryKey.h"
@@ -62,22 +63,6 @@ public:
 
     std::vector<RestoreReport> reports;
 };
-
-typedef std::vector<std::pair<std::string, std::string>> ArchiveEntries;   // entry name, content
-
-// A zip archive as the backup writes it.
-inline void StoreArchive(const std::string& strPath, const ArchiveEntries& entries)
-{
-    CZipWriter writer(nullptr);
-    ASSERT_EQ(ERR_OK, writer.Open(strPath, false));
-    for (const auto& entry : entries)
-    {
-        CBufferStream data;
-        data.Write(entry.second.data(), entry.second.size(), nullptr);
-        ASSERT_EQ(ERR_OK, writer.AddFile(entry.first, &data, nullptr)) << entry.first;
-    }
-    ASSERT_TRUE(writer.Close());
-}
 
 // The ".enc" form of a file, as the backup's encryption writes it.
 inline void StoreEncrypted(const std::string& strPlain, const std::string& strEncrypted, const std::string& strPassword)

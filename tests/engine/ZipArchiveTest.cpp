@@ -5,6 +5,7 @@
 #include "foundation/BufferStream.h"
 #include "foundation/FileStream.h"
 
+#include "tests/engine/TestArchive.h"
 #include "tests/support/FolderContents.h"
 #include "tests/support/TempFolder.h"
 
@@ -27,19 +28,6 @@ public:
     int m_nCalls = 0;
 };
 
-void WriteArchive(const std::string& strPath, const std::vector<std::pair<std::string, std::string>>& entries,
-                  IProgressHandler* pProgress = nullptr)
-{
-    CZipWriter writer(pProgress);
-    ASSERT_EQ(ERR_OK, writer.Open(strPath, false));
-    for (const auto& entry : entries)
-    {
-        CBufferStream data;
-        data.Write(entry.second.data(), entry.second.size(), nullptr);
-        ASSERT_EQ(ERR_OK, writer.AddFile(entry.first, &data, nullptr)) << entry.first;
-    }
-    ASSERT_TRUE(writer.Close());
-}
 }
 
 TEST(ZipArchive, BadCallsGiveTheirCodes)
@@ -62,7 +50,7 @@ TEST(ZipArchive, BadCallsGiveTheirCodes)
     EXPECT_EQ(ERR_UNZIP_READ, reader.Open(folder / "missing.zip"));
     EXPECT_EQ(0u, reader.GetEntryCount());
 
-    WriteArchive(folder / "one.zip", {{"Docs\\a.txt", "a"}});
+    StoreArchive(folder / "one.zip", {{"Docs\\a.txt", "a"}});
     ASSERT_EQ(ERR_OK, reader.Open(folder / "one.zip"));
     EXPECT_EQ(ERR_UNZIP_BAD_PATH, reader.Extract("a.txt", "", true));
     EXPECT_EQ(ERR_UNZIP_READ, reader.Extract("b.txt", folder / "out", true));
@@ -78,7 +66,7 @@ TEST(ZipArchive, ProgressCountsTheBytesBothWays)
     CTestTempFolder folder("zipprogress");
     const std::string strBig(200000, 'x');
     CCountingProgress written;
-    WriteArchive(folder / "p.zip", {{"big.txt", strBig}, {"small.txt", "12345"}}, &written);
+    StoreArchive(folder / "p.zip", {{"big.txt", strBig}, {"small.txt", "12345"}}, &written);
     EXPECT_EQ(strBig.size() + 5, written.m_nDone);
     EXPECT_GE(written.m_nCalls, 4);
 
@@ -92,7 +80,7 @@ TEST(ZipArchive, ProgressCountsTheBytesBothWays)
 TEST(ZipArchive, ExtractionReplacesAFileOnlyWithACompleteCopy)
 {
     CTestTempFolder folder("zipreplace");
-    WriteArchive(folder / "new.zip", {{"Sub\\f.txt", "new contents"}});
+    StoreArchive(folder / "new.zip", {{"Sub\\f.txt", "new contents"}});
     CTestTempFolder::WriteFile(folder / "old.txt", "x");
     CreateDirectoryA((folder / "out").c_str(), nullptr);
     CreateDirectoryA((folder / "out\\Sub").c_str(), nullptr);
