@@ -509,20 +509,6 @@ bool CWindowDriver::ChooseComboItem(HWND hCombo, int nIndex)
     return true;
 }
 
-bool CWindowDriver::ReadProgressRange(HWND hProgress, int& nLow, int& nHigh)
-{
-    PBRANGE range = {};
-    CRemoteBuffer buffer(hProgress, sizeof(range));
-    if (!buffer.Write(0, &range, sizeof(range)))
-        return false;
-    buffer.Send(PBM_GETRANGE, TRUE);
-    if (!buffer.Read(0, &range, sizeof(range)))
-        return false;
-    nLow = range.iLow;
-    nHigh = range.iHigh;
-    return true;
-}
-
 UINT CWindowDriver::ReadToolbarButtonState(HWND hToolbar, UINT nCommand)
 {
     return (UINT)::SendMessageA(hToolbar, TB_GETSTATE, nCommand, 0);
@@ -532,14 +518,20 @@ bool CWindowDriver::WaitForPainted(HWND hWnd, DWORD nTimeout)
 {
     DWORD nStart = ::GetTickCount();
     auto timeLeft = [&]() { return ::GetTickCount() - nStart < nTimeout; };
-    // Paints still pending are done now: for another thread's window the paint is sent to it.
-    while (HasPendingPaint(hWnd) && timeLeft())
-        ::RedrawWindow(hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    // The window's thread goes back to its queue between two answers, and there it hands what it
-    // painted to the display.
-    for (int i = 0; i < 2; ++i)
-        if (!::SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr))
-            return false;
+    // Paints still pending are done now (for another thread's window the paint is sent to it);
+    // then the window's thread goes back to its queue between two answers, and there it hands
+    // what it painted to the display. A paint that came up meanwhile starts it over.
+    do
+    {
+        while (HasPendingPaint(hWnd) && timeLeft())
+        {
+            ::RedrawWindow(hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            ::Sleep(10);
+        }
+        for (int i = 0; i < 2; ++i)
+            if (!::SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr))
+                return false;
+    } while (HasPendingPaint(hWnd) && timeLeft());
     ::GdiFlush();
     // The display has it when two pictures in a row agree (each is a round trip to the server).
     RECT rc;
@@ -553,7 +545,7 @@ bool CWindowDriver::WaitForPainted(HWND hWnd, DWORD nTimeout)
         if (!GrabScreen(rc, after))
             return false;
         if (after == before)
-            return !HasPendingPaint(hWnd);
+            return true;
         before.swap(after);
     }
     return false;

@@ -6,7 +6,7 @@
 // The windows under test run on another thread (or in another process); the driver posts the
 // actions that may open a modal window (a click, a menu command) so that it never waits inside
 // one, and sends what only reads. A message of the common controls that carries a pointer (the
-// items of lists, trees, status bars, toolbars, a progress bar's range) gets a buffer in the
+// items of lists, trees, status bars and toolbars) gets a buffer in the
 // target's own process (CRemoteBuffer), so the same reads work for windows of any process; the
 // system copies the texts of the older messages (WM_GETTEXT, CB_GETLBTEXT) across itself.
 
@@ -72,8 +72,6 @@ public:
     // Selects the item as a user's choice does: the selection, then CBN_SELCHANGE and
     // CBN_SELENDOK to the combo box's parent (posted); false when there is no such item.
     static bool ChooseComboItem(HWND hCombo, int nIndex);
-    // The range of a progress bar (PBM_GETRANGE fills a structure).
-    static bool ReadProgressRange(HWND hProgress, int& nLow, int& nHigh);
 
     // Waits until the window has finished painting: its pending paints (and its children's) are
     // done, its thread answered round-trip messages, and the picture on the display holds still.
