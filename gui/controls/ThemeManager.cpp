@@ -2,6 +2,7 @@
 
 #include "gui/controls/ClassicPainter.h"
 #include "gui/controls/ColorHLS.h"
+#include "gui/controls/LunaPainter.h"
 
 namespace
 {
@@ -18,7 +19,8 @@ IPanelPainter* ProgramClassicPainter()
 
 IPanelPainter* ProgramLunaPainter()
 {
-    return nullptr;
+    static CLunaPainter s_painter(&g_UxTheme);
+    return &s_painter;
 }
 
 int Blend(int nStart, int nEnd, double t)
