@@ -6,6 +6,7 @@
 #include "gui/controls/ColorButton.h"
 #include "gui/controls/ThemeButton.h"
 #include "gui/controls/ThemeManager.h"
+#include "support/SolidIcon.h"
 #include "support/WindowDriver.h"
 #include "ui/WindowMessages.h"
 
@@ -74,19 +75,6 @@ void SendMouse(DWORD dwFlags, POINT screen = {0, 0})
         input.mi.dy = ::MulDiv(screen.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
     }
     ::SendInput(1, &input, sizeof(input));
-}
-
-HICON MakeRedIcon()
-{
-    std::vector<DWORD> colour(16 * 16, 0xFFFF0000);
-    std::vector<BYTE> mask(16 * 16 / 8, 0);
-    HBITMAP hColour = ::CreateBitmap(16, 16, 1, 32, colour.data());
-    HBITMAP hMask = ::CreateBitmap(16, 16, 1, 1, mask.data());
-    ICONINFO info = {TRUE, 8, 8, hMask, hColour};
-    HICON hIcon = ::CreateIconIndirect(&info);
-    ::DeleteObject(hColour);
-    ::DeleteObject(hMask);
-    return hIcon;
 }
 
 class ButtonsTest : public testing::Test
@@ -349,7 +337,7 @@ TEST_F(ButtonsTest, IconsSitBesideAboveOrInTheMiddle)
         pButton->SetTheme(nullptr);
         pButton->SetFlat(TRUE, TRUE);
         pButton->m_nIconAlign = c.nAlign;
-        pButton->SetIcon(MakeRedIcon());
+        pButton->SetIcon(MakeSolidIcon(0xFFFF0000));
         auto shot = Shoot(pButton, std::string("Button") + c.pszName);
         EXPECT_EQ(RGB(255, 0, 0), At(shot, c.xIcon, c.yIcon)) << c.pszName;
         EXPECT_EQ(RGB(255, 0, 0), At(shot, c.xIcon + 15, c.yIcon + 15)) << c.pszName;
