@@ -338,7 +338,8 @@ TEST_F(VkeBackup, SetWithoutDestinationOrSourceIsRefusedAndNothingIsWritten)
         SCOPED_TRACE(refused.pszName);
         CStaticProperties props = MakeSet(MakeDestination(LOCAL_FOLDER).host, 0);
         refused.change(props);
-        SendSet(client, props);
+        // The refresh after the case before may still run.
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, props));
         if (refused.strExpectedLine.find(strGone) != std::string::npos)
             CTestTempFolder::RemoveTree(strGone);
         ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
