@@ -41,8 +41,8 @@ std::string GetStoredFileName(int32_t nOptions, const std::string& strRemoteFold
 std::string GetSetRemoteFolder(const HostInfo& info, bool bTimeStamped, const std::string& strTimeStampFolder)
 {
     if (!bTimeStamped)
-        return info.strFolder;
-    return info.strFolder + strTimeStampFolder + "\\";
+        return info.GetFolderPath();
+    return info.GetFolderPath() + strTimeStampFolder + "\\";
 }
 
 std::string GetRecordRemotePath(const std::string& strRemoteFile, const std::string& strSetFolder, int32_t nProtocol)
@@ -60,8 +60,9 @@ std::string GetFolderRecordRemotePath(const std::string& strRelativeFolder, int3
 std::string GetFullRemotePath(const HostInfo& info, const std::string& strLastTimeStamp,
                               const std::string& strRecordPath)
 {
-    std::string strPath = info.strFolder;
+    const std::string strFolder = info.GetFolderPath();
+    std::string strPath = strFolder;
     if (!strLastTimeStamp.empty())
-        strPath += strLastTimeStamp + (info.strFolder.empty() ? '\\' : info.strFolder.back());
+        strPath += strLastTimeStamp + (strFolder.empty() ? '\\' : strFolder.back());
     return strPath + strRecordPath;
 }

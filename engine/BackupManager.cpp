@@ -110,6 +110,9 @@ ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, 
         pLog->Separator(LOG_SEPARATOR_LINE);
         pLog->Log(LOG_CATEGORY_HEADLINE, "Backup Started.");
     }
+    const ErrorID nRefused = CheckBackupSet(item.props, pLog);
+    if (nRefused != ERR_OK)
+        return RefuseBackup(pLog, pProgress, nRefused);
     const CActionsConfig& actions = item.props.actions;
     RunPreCommand(GetCommandContext(), actions);
     if (pProgress)
@@ -162,6 +165,51 @@ ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, 
     LogResult(nResult, nNotBackedUp);
     if (pLog)
         pLog->Log(LOG_CATEGORY_HEADLINE, "Backup Finished.");
+    EndOperation();
+    if (pLog)
+        pLog->Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
+    return nResult;
+}
+
+// A set that cannot be backed up is refused before anything runs or is written; the log says
+// what is missing.
+ErrorID CBackupManager::CheckBackupSet(const CStaticProperties& props, ILog* pLog)
+{
+    std::string strProblem;
+    ErrorID nResult = ERR_OK;
+    if (props.source.IsEmpty())
+    {
+        strProblem = "The backup set holds no items to back up.";
+        nResult = ERR_MISSING;
+    }
+    else if (!props.host.IsUsable())
+    {
+        const HostInfo& host = props.host;
+        if (host.nProtocol != HostInfo::PROTOCOL_LOCAL)
+            strProblem = "No server is set for the destination.";
+        else if (host.strFolder.empty())
+            strProblem = "No destination folder is set.";
+        else
+            strProblem = "The destination folder '" + host.strFolder + "' is not a full path.";
+        nResult = ERR_DESTINATION_NOT_SET;
+    }
+    if (nResult != ERR_OK && pLog)
+        pLog->LogError(LOG_CATEGORY_STEP, strProblem.c_str(), 0);
+    return nResult;
+}
+
+ErrorID CBackupManager::RefuseBackup(ILog* pLog, CBasicProgressControl* pProgress, ErrorID nResult)
+{
+    if (pProgress)
+    {
+        pProgress->Begin(OPERATION_BACKUP);
+        pProgress->End(nResult);
+    }
+    if (pLog)
+    {
+        pLog->LogError(LOG_CATEGORY_STEP, "Backup failed.", nResult);
+        pLog->Log(LOG_CATEGORY_HEADLINE, "Backup Finished.");
+    }
     EndOperation();
     if (pLog)
         pLog->Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);

@@ -95,6 +95,11 @@ private:
     // then the post-commands and the report; nNotBackedUp files could not be read.
     void EndRun(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult, int nNotBackedUp);
     void LogResult(ErrorID nResult, int nNotBackedUp);
+    // ERR_MISSING for a set without items, ERR_DESTINATION_NOT_SET for one without a usable
+    // destination; the log line names what is missing.
+    static ErrorID CheckBackupSet(const CStaticProperties& props, ILog* pLog);
+    // The end of a refused run: the outcome on the progress and in the log, nothing else.
+    ErrorID RefuseBackup(ILog* pLog, CBasicProgressControl* pProgress, ErrorID nResult);
     void KeepRestorePlan(CBackupItem& item, const CRestorePlanner& planner);
     void RecordDownload(ActionStateID state, const std::string& strLocalFile, const std::string& strRemoteFile,
                         uint64_t nRemoteFileSize);

@@ -192,7 +192,14 @@ ErrorID CBackupPlanner::CreateTargetList(TargetList& list, bool bFull)
         {
             nError = CreateTargetListFromSource(root, list, bFull);
             if (nError)
+            {
+                // A root that went away (a drive taken out, a folder deleted) ends the run; the
+                // log says which.
+                if (m_pLog)
+                    m_pLog->LogError(LOG_CATEGORY_STEP, ("Cannot read the source folder '" + root.strPath + "'.").c_str(),
+                                     nError);
                 return nError;
+            }
             continue;
         }
         if (bRootFilesTaken || !(bFull || (m_filter.Match(root) && FileChanged(root))))

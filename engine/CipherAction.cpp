@@ -63,6 +63,6 @@ ErrorID CCipherAction::CipherInto(FileCipherDirection direction, CFileStream& ta
     const ErrorID nResult = CipherFile(direction, m_strPass, m_strSrc, target, &stage);
     target.Close();
     if (nResult != ERR_OK)
-        strMessage = (stage == FILE_CIPHER_OPEN_SOURCE ? "Failed to open file: " : pszFailure) + m_strSrc;
+        strMessage = (stage == FILE_CIPHER_OPEN_SOURCE ? "Failed to open file: " : pszFailure) + SubjectOr(m_strSrc);
     return nResult;
 }

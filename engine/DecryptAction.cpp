@@ -9,7 +9,7 @@ CDecryptAction::CDecryptAction(int nLevel) : CCipherAction(nLevel, "CDecryptActi
 void CDecryptAction::ActionImpl(IProgressHandler* /*pProgress*/)
 {
     TRACED_OPERATION("void CDecryptAction::ActionImpl(IProgressHandler *pProgress)");
-    ReportStatus("Decrypting file: " + GetFileNamePart(m_strSrc));
+    ReportStatus("Decrypting file: " + GetFileNamePart(SubjectOr(m_strSrc)));
     CTempFile temporarySource;
     AdoptTemporarySource(temporarySource);
 
@@ -21,7 +21,7 @@ void CDecryptAction::ActionImpl(IProgressHandler* /*pProgress*/)
         Raise(m_nLevel, nResult, "Failed to create folder: " + strFolder);
     nResult = CheckCipherPassword(m_strPass);
     if (nResult != ERR_OK)
-        Raise(m_nLevel, nResult, "Failed to decrypt file: " + m_strSrc);
+        Raise(m_nLevel, nResult, "Failed to decrypt file: " + SubjectOr(m_strSrc));
 
     CTempFile plain;
     nResult = plain.CreateIn(strFolder, "vkd");
@@ -30,7 +30,7 @@ void CDecryptAction::ActionImpl(IProgressHandler* /*pProgress*/)
         nResult = target.Create(plain.GetPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (nResult != ERR_OK)
-        Raise(m_nLevel, nResult, "Failed to open file: " + m_strDst);
+        Raise(m_nLevel, nResult, "Failed to open file: " + SubjectOr(m_strDst));
 
     std::string strMessage;
     nResult = CipherInto(FILE_CIPHER_DECRYPT, target, "Failed to decrypt file: ", strMessage);
@@ -38,5 +38,5 @@ void CDecryptAction::ActionImpl(IProgressHandler* /*pProgress*/)
         Raise(m_nLevel, nResult, strMessage);
     nResult = plain.PutInPlace(m_strDst);
     if (nResult != ERR_OK)
-        Raise(m_nLevel, nResult, "Failed to open file: " + m_strDst);
+        Raise(m_nLevel, nResult, "Failed to open file: " + SubjectOr(m_strDst));
 }

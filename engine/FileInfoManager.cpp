@@ -527,12 +527,13 @@ ErrorID ReadFileInfoMap(ISerialStream64In* pIn, int nVersion, CFileInfoManager& 
 
 std::string GetRemotePath(const CFileInfo& fileInfo, const HostInfo& info, const CFileInfoManager& manager)
 {
-    std::string strPath = info.strFolder;
+    const std::string strFolder = info.GetFolderPath();
+    std::string strPath = strFolder;
     const std::string strTimeStamp = manager.GetLastTimeStamp();
     if (!strTimeStamp.empty())
     {
         strPath += strTimeStamp;
-        strPath += info.strFolder.empty() ? '\\' : info.strFolder.back();
+        strPath += strFolder.empty() ? '\\' : strFolder.back();
     }
     return strPath + fileInfo.strRemotePath;
 }

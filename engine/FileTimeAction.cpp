@@ -18,6 +18,12 @@ void CFileTimeAction::ActionImpl(IProgressHandler* /*pProgress*/)
 {
     TRACED_OPERATION("void CFileTimeAction::ActionImpl(IProgressHandler *pProgress)");
     const std::string strName = GetFileNamePart(m_strTarget);
+    if (m_pStates != nullptr)
+    {
+        const auto it = m_pStates->find(m_strTarget);
+        if (it != m_pStates->end() && it->second == ACTION_FAILED)
+            Raise(m_nLevel, ERR_UNZIP_READ, "Failed to restore file: " + m_strTarget);
+    }
     ReportStatus("Updating file time: " + strName);
     ErrorID nResult;
     {

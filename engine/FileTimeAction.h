@@ -2,6 +2,7 @@
 // CFileTimeAction: the last step of restoring one file: the file gets back the time that its
 // record kept, as its creation, last-access and last-write time.
 
+#include "engine/FileStateMap.h"
 #include "engine/ScriptAction.h"
 #include "foundation/WinFileTime.h"
 
@@ -10,12 +11,15 @@
 class CFileTimeAction : public CScriptAction
 {
 public:
-    CFileTimeAction() : CScriptAction(ACTION_LEVEL_LOW) {}
+    CFileTimeAction() : CScriptAction(ACTION_LEVEL_LOW), m_pStates(nullptr) {}
 
     // strTarget is the restored file, strOriginalLocation the local path of its record.
     void Create(CScriptContext* pContext, const std::string& strTarget, const std::string& strOriginalLocation,
                 const WinFileTime& newTime);
-    // Fails when the restored file is not there (it could not be restored).
+    // The file states of the step that writes the file: a file recorded failed there was not
+    // restored, even when an older file stands in its place.
+    void RequireRestored(const FileStateMap* pStates) { m_pStates = pStates; }
+    // Fails when the restored file is not there or was not restored.
     void ActionImpl(IProgressHandler* pProgress) override;
 
     const std::string& GetTarget() const { return m_strTarget; }
@@ -28,4 +32,5 @@ private:
     std::string m_strTarget;
     std::string m_strOriginalLocation;
     WinFileTime m_newTime;
+    const FileStateMap* m_pStates;
 };

@@ -14,6 +14,9 @@ void CInitializeAction::ActionImpl(IProgressHandler* /*pProgress*/)
 {
     TRACED_OPERATION("void CInitializeAction::ActionImpl(IProgressHandler *pProgress)");
     ReportStatus("Initializing transfer engine...");
+    // An empty or relative folder would be taken from the engine's working folder.
+    if (!m_info.IsUsable())
+        Raise(ACTION_LEVEL_OPERATION, ERR_DESTINATION_NOT_SET, "No usable destination is set. Operation stopped.");
     CTransferEngine* pEngine = new CTransferEngine;
     {
         CCritSecLock lock(m_pContext->engineLock);

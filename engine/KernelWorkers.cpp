@@ -196,9 +196,8 @@ unsigned CBackupKernel::RunBackup()
     // A clean-up of what the set dropped goes first; the old copy of a set that moved or changed
     // its names stays until the set's new copy is complete.
     RunPendingCleanup(log, false);
-    if (m_item.props.source.IsEmpty())
-        return ERR_OK;
 
+    // A set without items is refused by the run with a line that says so.
     nResult = m_pManager->RunBackup(log, m_progress, m_item, m_filter);
     const KeptOutcome outcome(m_progress);
     const bool bWholeSetBackedUp =
@@ -206,9 +205,12 @@ unsigned CBackupKernel::RunBackup()
     if (bWholeSetBackedUp)
         RunPendingCleanup(log, true);
 
-    const bool bValidate = m_item.props.actions.bVerify && nResult == ERR_OK;
-    m_pManager->Refresh(log, m_progress, m_item, CBackupFilter(), bValidate);
-    outcome.PutBack(m_progress);
+    if (!m_item.props.source.IsEmpty())
+    {
+        const bool bValidate = m_item.props.actions.bVerify && nResult == ERR_OK;
+        m_pManager->Refresh(log, m_progress, m_item, CBackupFilter(), bValidate);
+        outcome.PutBack(m_progress);
+    }
 
     m_item.stLastRun = m_progress.GetFinishTime();
     m_filter.Clear();
@@ -314,7 +316,7 @@ unsigned CBackupKernel::RunGetRemoteConfig()
 
 ErrorID CBackupKernel::DownloadRemoteConfig(ILog& log, CBackupItem& item)
 {
-    const std::string strRemote = m_remoteHost.strFolder + GetDataFileName();
+    const std::string strRemote = m_remoteHost.GetFolderPath() + GetDataFileName();
     const std::string strLocal = m_environment.strTempFolder + REMOTE_CONFIG_FILE_NAME;
     ErrorID nResult;
     {
@@ -335,7 +337,7 @@ ErrorID CBackupKernel::DownloadRemoteConfig(ILog& log, CBackupItem& item)
     if (item.props.config.HasOption(BACKUP_TIME_STAMPED))
     {
         // The host's folder may name a version folder; the set's folder is the one above it.
-        const std::string strFolder = ToLower(m_remoteHost.strFolder);
+        const std::string strFolder = ToLower(m_remoteHost.GetFolderPath());
         const std::string strName = ToLower(item.fileInfo.GetLastTimeStamp());
         const size_t nAt = strName.empty() ? std::string::npos : strFolder.find(strName);
         if (nAt != std::string::npos)

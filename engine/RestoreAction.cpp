@@ -26,6 +26,16 @@ std::string GetDownloadPath(const std::string& strRemoteFile)
     return GetTempFolder() + std::to_string(::GetCurrentProcessId()) + "-" +
            (IsPlainFileName(strName) ? strName : std::string("restore.tmp"));
 }
+
+// The files one remote file brings back, as its steps' lines name them.
+std::string DescribeRestoredFiles(const FileInfoPairList& lstFiles)
+{
+    const FileInfoPair& first = lstFiles.front();
+    std::string strText = first.second + first.first.strName;
+    if (lstFiles.size() > 1)
+        strText += " (and " + std::to_string(lstFiles.size() - 1) + " other files)";
+    return strText;
+}
 } // namespace
 
 bool IsPlainFileName(const std::string& strName)
@@ -76,8 +86,10 @@ ErrorID CRestoreAction::Create(CScriptContext* pContext, const CBackupConfig& co
         return ERR_OK;
     }
 
+    // The lines of the steps below name the user's files, not the temporary copies.
+    const std::string strSubject = DescribeRestoredFiles(lstLocalFiles);
     std::string strDownloaded = GetDownloadPath(strRemoteFile);
-    AddDownload(strDownloaded);
+    AddDownload(strDownloaded)->SetSubject(strSubject);
     // Copies of the user's data do not stay in the temporary folder once the script ended.
     pContext->AddTemporaryFile(strDownloaded);
     if (bEncrypted)
@@ -85,6 +97,7 @@ ErrorID CRestoreAction::Create(CScriptContext* pContext, const CBackupConfig& co
         const std::string strDecrypted = bArchive ? GetDecryptedArchivePath(strDownloaded) : strFirstTarget;
         CDecryptAction* pDecrypt = new CDecryptAction(ACTION_LEVEL_COMPOSITE);
         pDecrypt->Create(pContext, strDownloaded, strDecrypted, config.strPassword, true);
+        pDecrypt->SetSubject(strSubject);
         AddAction(pDecrypt);
         if (!bArchive)
         {
@@ -96,30 +109,34 @@ ErrorID CRestoreAction::Create(CScriptContext* pContext, const CBackupConfig& co
         strDownloaded = strDecrypted;
     }
 
-    CUnzipAction* pUnzip = new CUnzipAction(ACTION_LEVEL_COMPOSITE);
+    CUnzipAction* pUnzip = new CUnzipAction(ACTION_LEVEL_COMPOSITE, &m_states);
     pUnzip->Create(pContext, strDownloaded);
+    pUnzip->SetSubject(m_strRemoteFile);
     for (const FileInfoPair& pair : lstLocalFiles)
-        pUnzip->AddFile(GetZipEntryName(pair.first.strLocalPath, m_lstRootFolders), pair.second);
+        pUnzip->AddFile(GetZipEntryName(pair.first.strLocalPath, m_lstRootFolders), pair.second,
+                        pair.second + pair.first.strName);
     AddAction(pUnzip);
     for (const FileInfoPair& pair : lstLocalFiles)
-        AddFileTime(pair, pair.second + pair.first.strName);
+        AddFileTime(pair, pair.second + pair.first.strName)->RequireRestored(&m_states);
     return ERR_OK;
 }
 
-void CRestoreAction::AddDownload(const std::string& strTarget)
+CScriptAction* CRestoreAction::AddDownload(const std::string& strTarget)
 {
     CTransAction* pDownload = new CTransAction(&m_states);
     // A download names the remote file first and the local file second.
     pDownload->Create(m_pContext, OPERATION_DOWNLOAD, m_strRemoteFile, strTarget, m_nRemoteFileSize);
     AddAction(pDownload);
+    return pDownload;
 }
 
-void CRestoreAction::AddFileTime(const FileInfoPair& pair, const std::string& strTarget)
+CFileTimeAction* CRestoreAction::AddFileTime(const FileInfoPair& pair, const std::string& strTarget)
 {
     CFileTimeAction* pFileTime = new CFileTimeAction();
     pFileTime->Create(m_pContext, strTarget, pair.first.strLocalPath, pair.first.ftFile);
     pFileTime->SetObserver(this);
     AddAction(pFileTime);
+    return pFileTime;
 }
 
 void CRestoreAction::OnActionCompleted(IScriptAction* pAction)

@@ -32,6 +32,8 @@ bool IsPlainFileName(const std::string& strName);
 // without its trailing ".enc"; without one the path itself (which then cannot be decrypted).
 std::string GetDecryptedArchivePath(const std::string& strDownloaded);
 
+class CFileTimeAction;
+
 class CRestoreAction : public CMainScript, public IActionObserver
 {
 public:
@@ -52,12 +54,12 @@ protected:
     ~CRestoreAction() override {}
 
 private:
-    void AddDownload(const std::string& strTarget);
-    void AddFileTime(const FileInfoPair& pair, const std::string& strTarget);
+    CScriptAction* AddDownload(const std::string& strTarget);
+    CFileTimeAction* AddFileTime(const FileInfoPair& pair, const std::string& strTarget);
 
     IOperationObserver* m_pFileObserver;
     std::string m_strRemoteFile;
     uint64_t m_nRemoteFileSize;
     StringList m_lstRootFolders;
-    FileStateMap m_states;   // written by the download child only
+    FileStateMap m_states;   // written by the download and unzip children
 };

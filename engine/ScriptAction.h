@@ -63,6 +63,9 @@ public:
     CActionStatus* GetStatus() override;
 
     void SetObserver(IActionObserver* pObserver) { m_pObserver = pObserver; }
+    // What the action's lines call its file when that is a temporary copy the user never sees
+    // (a restore names the file it brings back).
+    void SetSubject(const std::string& strSubject) { m_strSubject = strSubject; }
     int GetLevel() const { return m_nLevel; }
 
 protected:
@@ -80,12 +83,15 @@ protected:
     // Marks the action failed, reports the message and throws.
     [[noreturn]] void Raise(int nLevel, ErrorID nCode, const std::string& strMessage);
     bool IsStopRequested() const { return m_pContext != nullptr && m_pContext->bStop; }
+    // The subject when one was set, else the action's own file.
+    const std::string& SubjectOr(const std::string& strOwn) const { return m_strSubject.empty() ? strOwn : m_strSubject; }
 
     CActionStatus m_status;
     int m_nLevel;
     IProgressHandler* m_pProgress;
     CScriptContext* m_pContext;
     IActionObserver* m_pObserver;
+    std::string m_strSubject;
 
 private:
     void Complete();

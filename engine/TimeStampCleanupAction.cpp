@@ -32,7 +32,7 @@ std::vector<std::string> CTimeStampCleanupAction::FindOldVersions()
     CTransferEngine* pEngine = m_pContext != nullptr ? m_pContext->pEngine : nullptr;
     if (pEngine == nullptr || m_pItem == nullptr)
         return lstOld;
-    const std::string& strFolder = m_pItem->props.host.strFolder;
+    const std::string strFolder = m_pItem->props.host.GetFolderPath();
     const CTimeStampConfig& config = m_pItem->props.config.timeStamp;
     const char* pTemplate = config.strTemplate.c_str();
     const char* pTemplateEnd = pTemplate + config.strTemplate.size();
@@ -101,7 +101,7 @@ void CTimeStampCleanupAction::ActionImpl(IProgressHandler* /*pProgress*/)
         for (const std::string& strName : lstOld)
         {
             ReportStatus("Removing version: " + strName + ".");
-            DeleteTree(m_pItem->props.host.strFolder + strName + "\\", 0);
+            DeleteTree(m_pItem->props.host.GetFolderPath() + strName + "\\", 0);
         }
     }
     SetProgress(1);

@@ -51,7 +51,7 @@ void CTransAction::ActionImpl(IProgressHandler* pProgress)
     {
         if (bUpload)
             Raise(m_nLevel, nResult, "Failed to backup file: " + m_strLocal + " to " + m_strRemote);
-        Raise(m_nLevel, nResult, "Failed to restore file: " + m_strRemote + " from " + m_strLocal);
+        Raise(m_nLevel, nResult, "Failed to restore file: " + SubjectOr(m_strRemote) + " from " + m_strLocal);
     }
     SetTotal(m_status.nTotal);
     ReportStatus(bUpload ? "Upload completed successfully." : "Download completed successfully.");

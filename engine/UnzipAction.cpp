@@ -3,8 +3,8 @@
 #include "engine/ZipReader.h"
 #include "foundation/Tracer.h"
 
-CUnzipAction::CUnzipAction(int nLevel)
-    : CScriptAction(nLevel)
+CUnzipAction::CUnzipAction(int nLevel, FileStateMap* pStates)
+    : CScriptAction(nLevel), m_pStates(pStates)
 {
 }
 
@@ -15,9 +15,10 @@ void CUnzipAction::Create(CScriptContext* pContext, const std::string& strSource
     RegisterProgress(pContext, "CUnzipAction", 1, 102400);
 }
 
-void CUnzipAction::AddFile(const std::string& strEntry, const std::string& strTargetFolder)
+void CUnzipAction::AddFile(const std::string& strEntry, const std::string& strTargetFolder,
+                           const std::string& strRestoredFile)
 {
-    m_lstEntries.emplace_back(strEntry, strTargetFolder);
+    m_lstEntries.push_back(Entry{strEntry, strTargetFolder, strRestoredFile});
 }
 
 void CUnzipAction::ActionImpl(IProgressHandler* pProgress)
@@ -27,14 +28,17 @@ void CUnzipAction::ActionImpl(IProgressHandler* pProgress)
     CZipReader reader(pProgress);
     const ErrorID nResult = reader.Open(m_strSource);
     if (nResult != ERR_OK)
-        Raise(m_nLevel, nResult, "Failed to open zip file: " + m_strSource);
-    for (const auto& entry : m_lstEntries)
+        Raise(m_nLevel, nResult, "Failed to open zip file: " + SubjectOr(m_strSource));
+    for (const Entry& entry : m_lstEntries)
     {
-        ReportStatus("Unzipping file: " + entry.first);
-        const ErrorID nExtract = reader.Extract(entry.first, entry.second, true);
+        ReportStatus("Unzipping file: " + entry.strName);
+        const ErrorID nExtract = reader.Extract(entry.strName, entry.strTargetFolder, true);
         if (nExtract != ERR_OK)
-            ReportStatus("Failed to unzip file: " + entry.first, nExtract);
+            ReportStatus("Failed to unzip file: " + (entry.strRestoredFile.empty() ? entry.strName : entry.strRestoredFile),
+                         nExtract);
+        if (m_pStates != nullptr && !entry.strRestoredFile.empty())
+            (*m_pStates)[entry.strRestoredFile] = nExtract == ERR_OK ? ACTION_FINISHED : ACTION_FAILED;
     }
     if (!reader.Close())
-        ReportStatus("Failed to close zip file: " + m_strSource, ERR_UNZIP_READ);
+        ReportStatus("Failed to close zip file: " + SubjectOr(m_strSource), ERR_UNZIP_READ);
 }

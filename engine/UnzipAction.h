@@ -1,6 +1,9 @@
 #pragma once
-// CUnzipAction: extracts chosen entries of a downloaded archive into their target folders.
+// CUnzipAction: extracts chosen entries of a downloaded archive into their target folders. An
+// entry that cannot be extracted whole does not stop the others; its file is recorded failed in
+// the owner's file states, so that nothing later counts the old file in its place as restored.
 
+#include "engine/FileStateMap.h"
 #include "engine/ScriptAction.h"
 
 #include <list>
@@ -10,14 +13,26 @@
 class CUnzipAction : public CScriptAction
 {
 public:
-    explicit CUnzipAction(int nLevel);
+    // pStates, when given, receives each restored file's outcome.
+    explicit CUnzipAction(int nLevel, FileStateMap* pStates = nullptr);
 
     void Create(CScriptContext* pContext, const std::string& strSource);
-    // One entry (a bare file name is also found inside folders) and the folder it goes to.
-    void AddFile(const std::string& strEntry, const std::string& strTargetFolder);
+    // One entry (a bare file name is also found inside folders) and the folder it goes to;
+    // strRestoredFile, when given, is the file it becomes: the key of its outcome and its name in
+    // the log.
+    void AddFile(const std::string& strEntry, const std::string& strTargetFolder,
+                 const std::string& strRestoredFile = std::string());
     void ActionImpl(IProgressHandler* pProgress) override;
 
 private:
+    struct Entry
+    {
+        std::string strName;
+        std::string strTargetFolder;
+        std::string strRestoredFile;
+    };
+
     std::string m_strSource;
-    std::list<std::pair<std::string, std::string>> m_lstEntries;
+    std::list<Entry> m_lstEntries;
+    FileStateMap* m_pStates;
 };

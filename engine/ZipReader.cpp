@@ -1,5 +1,6 @@
 #include "engine/ZipReader.h"
 
+#include "engine/ZipEntryName.h"
 #include "engine/ZipFileIO.h"
 #include "foundation/Buffer.h"
 #include "foundation/FileHandle.h"
@@ -16,7 +17,8 @@
 namespace
 {
 const uint32_t UNZIP_WRITE_UNIT = 0x10000;
-const uint32_t ENTRY_NAME_ROOM = MAX_PATH;
+// A UTF-8 name takes up to three bytes for each character of a path.
+const uint32_t ENTRY_NAME_ROOM = 3 * MAX_PATH;
 const uint32_t ENTRY_COMMENT_ROOM = 255;
 const uint32_t FOLDER_ATTRIBUTE = 0x10;
 
@@ -122,7 +124,7 @@ bool CZipReader::GetEntryInfo(ZipEntryInfo& info)
     if (unzGetCurrentFileInfo64(m_hZip, &raw, szName, ENTRY_NAME_ROOM, nullptr, 0, szComment,
                                 ENTRY_COMMENT_ROOM) != UNZ_OK)
         return false;
-    info.strName = WithBackslashes(szName);
+    info.strName = WithBackslashes(DecodeZipEntryName(szName, (uint32_t)raw.flag));
     info.strComment = szComment;
     info.nVersionMadeBy = raw.version;
     info.nVersionNeeded = raw.version_needed;
@@ -195,10 +197,10 @@ bool CZipReader::ExtractCurrent(const char* pszFolder, bool bFlatten)
     const std::string strOutput = strFolder + "\\" + (bFlatten ? BaseName(strRelative) : strRelative);
     if (!EnsureParentFolder(strOutput))
         return false;
-    return WriteCurrentTo(strOutput, info.nDosDate);
+    return WriteCurrentTo(strOutput, info);
 }
 
-bool CZipReader::WriteCurrentTo(const std::string& strPath, uint32_t nDosDate)
+bool CZipReader::WriteCurrentTo(const std::string& strPath, const ZipEntryInfo& info)
 {
     CTempFile temp;
     if (temp.CreateIn(GetFolderPart(strPath), "vkz") != ERR_OK)
@@ -214,6 +216,8 @@ bool CZipReader::WriteCurrentTo(const std::string& strPath, uint32_t nDosDate)
     block.Alloc(UNZIP_WRITE_UNIT);
     char* pBlock = block.GetWritableData();
     bool bComplete = false;
+    uint64_t nTotal = 0;
+    uLong nCrc = crc32(0, nullptr, 0);
     for (;;)
     {
         const int nRead = unzReadCurrentFile(m_hZip, pBlock, UNZIP_WRITE_UNIT);
@@ -225,14 +229,18 @@ bool CZipReader::WriteCurrentTo(const std::string& strPath, uint32_t nDosDate)
         DWORD nWritten = 0;
         if (nRead < 0 || !::WriteFile(file, pBlock, (DWORD)nRead, &nWritten, nullptr) || nWritten != (DWORD)nRead)
             break;
+        nTotal += nWritten;
+        nCrc = crc32(nCrc, reinterpret_cast<const Bytef*>(pBlock), nWritten);
         if (m_pProgress != nullptr)
             m_pProgress->SetProgress(m_pProgress->GetProgress() + nWritten);
     }
     file.Close();
-    // Closing the entry checks its CRC-32.
-    if (unzCloseCurrentFile(m_hZip) != UNZ_OK || !bComplete)
+    // The zip library checks the CRC-32 only when every declared byte came out: a deflate stream
+    // that ends early would pass as a short file. Length and CRC are checked here, for all.
+    const bool bCloseChecked = unzCloseCurrentFile(m_hZip) == UNZ_OK;
+    if (!bCloseChecked || !bComplete || nTotal != info.nUncompressedSize || nCrc != info.nCrc32)
         return false;
-    SetFileTimeFromDos(temp.GetPath(), nDosDate);
+    SetFileTimeFromDos(temp.GetPath(), info.nDosDate);
     return temp.PutInPlace(strPath) == ERR_OK;
 }
 

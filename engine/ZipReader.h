@@ -58,7 +58,7 @@ public:
     static bool IsSafeEntryName(const std::string& strName);
 
 private:
-    bool WriteCurrentTo(const std::string& strPath, uint32_t nDosDate);
+    bool WriteCurrentTo(const std::string& strPath, const ZipEntryInfo& info);
 
     void* m_hZip;
     std::string m_strDefaultFolder;

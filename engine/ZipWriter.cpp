@@ -1,5 +1,6 @@
 #include "engine/ZipWriter.h"
 
+#include "engine/ZipEntryName.h"
 #include "engine/ZipFileIO.h"
 #include "foundation/PathUtils.h"
 
@@ -14,6 +15,11 @@ const uint32_t ZIP_READ_UNIT = 0x10000;
 // in their local header up front, since it cannot be added once the data is written.
 const uint64_t ZIP64_ENTRY_THRESHOLD = 0xFF000000ull;
 const uLong ZIP_NORMAL_FILE_ATTRIBUTES = 0x80;
+// Made by Windows NTFS, zip 2.0: unzip reads the names of entries made by MS-DOS as OEM text even
+// when they are flagged UTF-8.
+const uLong ZIP_VERSION_MADE_BY = (10 << 8) | 20;
+// zlib's default, as the zip library's simpler entry calls pass it.
+const int ZIP_MEMORY_LEVEL = 8;
 
 zip_fileinfo MakeFileInfo(const FILETIME* pTime)
 {
@@ -105,10 +111,15 @@ ErrorID CZipWriter::AddFile(const std::string& strEntryName, ISerialStream64In* 
         return ERR_ZIP_WRITE;
 
     const zip_fileinfo info = MakeFileInfo(pTime);
+    uint32_t nFlags = 0;
+    const std::string strStored = EncodeZipEntryName(strName, nFlags);
+    if (strStored.empty())
+        return ERR_ZIP_BAD_NAME;
     // The entry is opened raw: the writer deflates it itself with a stream that lives as long as
     // the archive, exactly as the zip library would (same level, window and memory level).
-    if (zipOpenNewFileInZip2_64(m_hZip, strName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                Z_DEFAULT_COMPRESSION, 1, NeedsZip64(pSource)) != ZIP_OK)
+    if (zipOpenNewFileInZip4_64(m_hZip, strStored.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, ZIP_MEMORY_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
+                                0, ZIP_VERSION_MADE_BY, (uLong)nFlags, NeedsZip64(pSource)) != ZIP_OK)
     {
         zipCloseFileInZip(m_hZip);
         return ERR_ZIP_WRITE;

@@ -46,7 +46,56 @@ std::string FormatErrorCode(ErrorID nError)
     return szCode;
 }
 
+namespace
+{
+struct OwnErrorText
+{
+    ErrorID nCode;
+    const char* pszText;
+};
+
+// Our own codes and the standard ones the system may have no text for. Each says what the code
+// means in this program.
+const OwnErrorText OWN_ERROR_TEXTS[] = {
+    {ERR_SHORT_TRANSFER, "Fewer bytes were transferred than expected."},
+    {ERR_MISSING, "The item or object needed for the operation is not there."},
+    {ERR_NOT_IMPLEMENTED, "The operation is not implemented."},
+    {ERR_UNSPECIFIED, "The operation failed."},
+    {ERR_NOT_SUPPORTED_DATA, "The data or its format version is not supported."},
+    {ERR_UNEXPECTED, "An unexpected failure occurred."},
+    {ERR_NOT_OPEN, "The object is not open or not connected, or another operation is running."},
+    {ERR_END_OF_DATA, "The data ended before it was complete."},
+    {ERR_PEER_CLOSED, "The other side closed the connection."},
+    {ERR_NO_CHANGES, "No changes were found."},
+    {ERR_ZIP_BAD_NAME, "The zip archive or entry name is not valid."},
+    {ERR_ZIP_WRITE, "The zip archive could not be written."},
+    {ERR_UNZIP_BAD_PATH, "The zip archive or its target folder is not valid."},
+    {ERR_UNZIP_READ, "The zip archive cannot be read, or the file in it is missing or damaged."},
+    {ERR_ACTION_ARGUMENTS, "The backup step was given no files, or several files without an archive for them."},
+    {ERR_FTP_GREETING, "The FTP server did not greet the connection."},
+    {ERR_FTP_REPLY, "The FTP server refused the command."},
+    {ERR_FTP_NOT_UNDERSTOOD, "The FTP server does not know the command."},
+    {ERR_BLOWFISH_KEY, "The password is empty or longer than 56 characters."},
+    {ERR_DESTINATION_NOT_SET, "No usable destination is set: a folder needs a full path, a server its host name."},
+    {(ErrorID)0x800B010B, "The server's certificate is not the one trusted for it."},
+};
+
+const char* FindOwnErrorText(ErrorID nError)
+{
+    for (const OwnErrorText& entry : OWN_ERROR_TEXTS)
+        if (entry.nCode == nError)
+            return entry.pszText;
+    return nullptr;
+}
+} // namespace
+
 std::string GetErrorText(ErrorID nError)
 {
-    return GetSystemErrorText(nError) + FormatErrorCode(nError);
+    std::string strText = GetSystemErrorText(nError);
+    if (strText.empty())
+    {
+        const char* pszOwn = FindOwnErrorText(nError);
+        strText = pszOwn != nullptr ? pszOwn : "Unknown error.";
+    }
+    return strText + FormatErrorCode(nError);
 }

@@ -19,7 +19,8 @@
 //   and DLL export, the engine's request dispatcher, and the settings container
 //   (bad_alloc: 0x8007000E; anything else while a record is written: 0x80004021).
 // - Codes: the table below. Our own codes begin with A004A, then the area: 0 zip writer, 1 zip
-//   reader, 2 action arguments, 4 FTP, 5 Blowfish.
+//   reader, 2 action arguments, 4 FTP, 5 Blowfish, 6 destination.
+// - Texts: every code has one. The system's text where it has one, else the program's own.
 
 #include <string>
 
@@ -57,6 +58,7 @@ const ErrorID ERR_FTP_GREETING        = (ErrorID)0xA004A400;
 const ErrorID ERR_FTP_REPLY           = (ErrorID)0xA004A402;
 const ErrorID ERR_FTP_NOT_UNDERSTOOD  = (ErrorID)0xA004A403;
 const ErrorID ERR_BLOWFISH_KEY        = (ErrorID)0xA004A500;
+const ErrorID ERR_DESTINATION_NOT_SET = (ErrorID)0xA004A600; // no usable destination for an operation
 
 // A Windows error number e > 0 becomes 0x8007xxxx with its low 16 bits; any other value is kept,
 // so a code that is already an ErrorID passes through unchanged.
@@ -73,7 +75,8 @@ ErrorID LastSocketErrorID();
 std::string GetSystemErrorText(ErrorID nError);
 // " (%08Xh)"
 std::string FormatErrorCode(ErrorID nError);
-// System text followed by the formatted code.
+// The system's text, or the program's own where the system has none, followed by the formatted
+// code: a log line never shows an empty reason.
 std::string GetErrorText(ErrorID nError);
 
 // Carries an ErrorID where an operation has no way to return one.

@@ -1,6 +1,8 @@
 #include "foundation/HostInfo.h"
 #include "foundation/PathUtils.h"
 
+#include <cctype>
+
 bool HostInfo::operator==(const HostInfo& other) const
 {
     return nProtocol == other.nProtocol && strUser == other.strUser && strPassword == other.strPassword &&
@@ -38,6 +40,42 @@ bool HostInfo::IsComplete() const
     if (nProtocol == PROTOCOL_LOCAL)
         return !strFolder.empty();
     return !strHost.empty() && nPort != 0;
+}
+
+namespace
+{
+bool IsSeparator(char ch) { return ch == '\\' || ch == '/'; }
+
+// "X:\..." or a network share "\\server\share...".
+bool IsFullLocalPath(const std::string& strPath)
+{
+    if (strPath.size() >= 3 && std::isalpha((unsigned char)strPath[0]) && strPath[1] == ':' && IsSeparator(strPath[2]))
+        return true;
+    return strPath.size() >= 3 && IsSeparator(strPath[0]) && IsSeparator(strPath[1]) && !IsSeparator(strPath[2]);
+}
+} // namespace
+
+bool HostInfo::IsUsable() const
+{
+    switch (nProtocol)
+    {
+    case PROTOCOL_LOCAL:
+        return IsFullLocalPath(strFolder);
+    case PROTOCOL_FTP:
+    case PROTOCOL_FTP_IMPLICIT_SSL:
+    case PROTOCOL_FTP_EXPLICIT_SSL:
+    case PROTOCOL_SFTP:
+        return !strHost.empty() && nPort > 0 && nPort <= 0xFFFF;
+    default:
+        return false;
+    }
+}
+
+std::string HostInfo::GetFolderPath() const
+{
+    if (strFolder.empty() || IsSeparator(strFolder.back()))
+        return strFolder;
+    return strFolder + GetPathSeparator();
 }
 
 int32_t GetDefaultPort(int32_t nProtocol)

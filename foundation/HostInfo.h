@@ -49,6 +49,14 @@ struct HostInfo
 
     // A folder destination needs its folder; a server needs its host and a port.
     bool IsComplete() const;
+    // What an operation may write to: a folder destination with a full path (a drive's or a
+    // network share's), a server with its host and a port. A relative folder would lead into
+    // whatever the working folder of the program happens to be.
+    bool IsUsable() const;
+    // The stored folder as a folder: with a closing separator (the destination's own when it had
+    // none), so that names are put inside it, never glued to it. Empty stays empty (a server's
+    // login folder).
+    std::string GetFolderPath() const;
 };
 
 // The usual port of a protocol: 21 FTP and explicit FTPS, 990 implicit FTPS, 22 SFTP; 0 for a

@@ -56,5 +56,15 @@ TEST(BackupLayout, SetFolderAndRecordPathsPerDestination)
     EXPECT_EQ("/backup/v1/Docs/a.txt", GetFullRemotePath(ftp, "v1", "Docs/a.txt"));
     HostInfo top;
     EXPECT_EQ("v1\\a.txt", GetFullRemotePath(top, "v1", "a.txt"));
+
+    // A folder stored without its closing separator is not a prefix of names.
+    HostInfo bare = ftp;
+    bare.strFolder = "/vke";
+    EXPECT_EQ("/vke/", GetSetRemoteFolder(bare, false, ""));
+    EXPECT_EQ("/vke/2026-12-14\\", GetSetRemoteFolder(bare, true, "2026-12-14"));
+    EXPECT_EQ("/vke/v1/Docs/a.txt", GetFullRemotePath(bare, "v1", "Docs/a.txt"));
+    HostInfo local;
+    local.strFolder = "D:\\Backup";
+    EXPECT_EQ("D:\\Backup\\Docs\\a.txt", GetFullRemotePath(local, "", "Docs\\a.txt"));
 }
 }

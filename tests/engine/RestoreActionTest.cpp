@@ -251,8 +251,8 @@ TEST(RestoreAction, FileMissingFromItsArchiveIsReportedFailedAndTheOthersRestore
     EXPECT_EQ(ACTION_FINISHED, observer.reports[0].state);
     EXPECT_EQ(ACTION_FAILED, observer.reports[1].state);
     EXPECT_EQ(origin.Path("Partial\\gone.txt"), observer.reports[1].strLocalFile);
-    EXPECT_TRUE(context.log.Contains("Failed to unzip file: gone.txt"));
-    EXPECT_TRUE(context.log.Contains("Failed to update file time: gone.txt"));
+    EXPECT_TRUE(context.log.Contains("Failed to unzip file: " + target / "gone.txt"));
+    EXPECT_TRUE(context.log.Contains("Failed to restore file: " + target / "gone.txt"));
 }
 
 TEST(RestoreAction, CreateRefusesListsAndNamesItCannotRestoreSafely)

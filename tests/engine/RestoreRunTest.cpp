@@ -5,6 +5,7 @@
 #include "RestoreTestSupport.h"
 
 #include "engine/RestoreOperation.h"
+#include "foundation/AppPaths.h"
 
 
 #include <gtest/gtest.h>
@@ -133,6 +134,15 @@ TEST(RestoreRun, RestoreThatBringsBackNothingSaysSoAndReplacesNothing)
     EXPECT_FALSE(tree.log.Contains("Restore finished successfully."));
     EXPECT_TRUE(tree.log.Contains("'" + tree.origin / "Docs\\a.txt" + "' was not restored."));
     EXPECT_EQ(OPERATION_ERROR, tree.progress.GetState());
+    // The error lines name the file being restored, never the temporary copy it came through.
+    EXPECT_TRUE(tree.log.Contains("Failed to decrypt file: " + tree.origin / "Docs\\a.txt")) << tree.log.All();
+    for (const CRecordingLog::Line& line : tree.log.Lines())
+    {
+        if (line.nKind == LOGGER_ERROR)
+        {
+            EXPECT_EQ(std::string::npos, line.strText.find(GetTempFolder())) << line.strText;
+        }
+    }
 }
 
 TEST(RestoreRun, ConnectionThatFailsEndsTheRestoreWithErrors)
@@ -146,4 +156,56 @@ TEST(RestoreRun, ConnectionThatFailsEndsTheRestoreWithErrors)
     EXPECT_TRUE(tree.log.Contains("Restore finished with errors."));
     EXPECT_EQ(OPERATION_ERROR, tree.progress.GetState());
     EXPECT_EQ(0, CountFiles(tree.target.Path()));
+}
+
+// A stored archive whose deflate data ends early (plain, or inside its encrypted copy), and one
+// that lacks the file: restored in place, the user's file stays as it is, the file counts as not
+// restored, the run ends with errors, and the lines name the user's file rather than a
+// temporary copy.
+TEST(RestoreRun, FileThatCannotBeExtractedWholeLeavesTheUsersFileAndFailsTheRun)
+{
+    struct Case
+    {
+        const char* pszName;
+        int32_t nOptions;
+        bool bEntryMissing;
+    };
+    const Case cases[] = {
+        {"deflate ends early", BACKUP_ZIP_FILES, false},
+        {"deflate ends early, encrypted", BACKUP_ZIP_FILES | BACKUP_ENCRYPT, false},
+        {"deflate ends early, folder archive", BACKUP_ZIP_FOLDERS, false},
+        {"entry missing", BACKUP_ZIP_FOLDERS | BACKUP_ENCRYPT, true},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.pszName);
+        CStoredTree tree(test.nOptions, "");
+        const std::string strUserFile = tree.origin / "Docs\\Sub\\b.bin";
+        const std::string strStored = tree.remote / (test.nOptions & BACKUP_ZIP_FOLDERS ? "Docs\\Sub\\Sub.zip" : "Docs\\Sub\\b.bin.zip");
+        const std::string strPlain = test.nOptions & BACKUP_ENCRYPT ? strStored + ".plain" : strStored;
+        if (test.bEntryMissing)
+            StoreArchive(strPlain, {{"other.bin", "not the file"}});
+        else
+            StoreArchiveEndingEarly(strPlain, "b.bin", ReadWholeFile(strUserFile));
+        if (test.nOptions & BACKUP_ENCRYPT)
+        {
+            StoreEncrypted(strPlain, strStored + ".enc", PASSWORD);
+            ::DeleteFileA(strPlain.c_str());
+        }
+        ASSERT_TRUE(WriteWholeFile(strUserFile, "the user's good file"));
+        WriteWholeFile(tree.origin / "Docs\\a.txt", "changed since");
+
+        EXPECT_EQ(ERR_OK, tree.Restore(tree.Everything("")));
+        EXPECT_EQ("the user's good file", ReadWholeFile(strUserFile));
+        EXPECT_EQ("alpha", ReadWholeFile(tree.origin / "Docs\\a.txt"));
+        EXPECT_EQ(1, CountFiles(tree.origin / "Docs\\Sub\\"));
+        EXPECT_TRUE(tree.log.Contains("Failed to unzip file: " + strUserFile)) << tree.log.All();
+        EXPECT_TRUE(tree.log.Contains("'" + strUserFile + "' was not restored.")) << tree.log.All();
+        EXPECT_TRUE(tree.log.Contains("Restore finished with errors")) << tree.log.All();
+        EXPECT_FALSE(tree.log.Contains("Restore finished successfully."));
+        EXPECT_EQ(OPERATION_ERROR, tree.progress.GetState());
+        EXPECT_NE(FILE_STATE_BACKED_UP, tree.item.fileInfo.Find(strUserFile)->nState);
+        for (const CRecordingLog::Line& line : tree.log.Lines())
+            EXPECT_EQ(std::string::npos, line.strText.find(" Reason:  (")) << line.strText;
+    }
 }

@@ -6,6 +6,7 @@
 //   sized ZIP SIZE                result code; one small entry from a source that claims SIZE bytes
 //   info ZIP NAME                 COUNT NAME CRC SIZE DOSDATE of the entry, or "missing"
 //   extract ZIP ENTRY FOLDER 0|1  result code
+//   codepage                      the ANSI code page in which this program reads and prints names
 #include "engine/ZipReader.h"
 #include "engine/ZipWriter.h"
 #include "foundation/FileStream.h"
@@ -146,6 +147,8 @@ std::string RunCommand(const Fields& f)
         return DescribeEntry(f);
     if (f.size() == 5 && f[0] == "extract")
         return ExtractEntry(f);
+    if (f.size() == 1 && f[0] == "codepage")
+        return std::to_string(::GetACP());
     return "bad command";
 }
 }

@@ -24,15 +24,16 @@ def winpath(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def tool(*commands):
-    """Runs the commands (tuples of fields) in one wine process; one answer line each."""
+def tool(*commands, encoding="ascii"):
+    """Runs the commands (tuples of fields) in one wine process; one answer line each. The tool
+    reads and prints names in its ANSI code page."""
     script = os.path.join(WORK, "commands.txt")
-    with open(script, "w") as f:
+    with open(script, "w", encoding=encoding) as f:
         for command in commands:
             f.write("\t".join(str(field) for field in command) + "\n")
     result = subprocess.run([WINE, TOOL, winpath(script)], stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, text=True,
-                            timeout=240)
+                            encoding=encoding, timeout=240)
     answers = result.stdout.splitlines()
     assert len(answers) == len(commands), result.stdout
     return answers
@@ -134,6 +135,64 @@ class OurArchivesInLinuxTools(unittest.TestCase):
         self.assertEqual(dict(zip(names, answers)), {name: "A004A000" for name in names})
 
 
+class NamesOutsideAscii(unittest.TestCase):
+    """Names are written as UTF-8 with general-purpose bit 11, which the Linux tools show as they
+    are; archives of earlier builds (ANSI bytes without the flag) are still read."""
+
+    NAMES = ["Gr\u00fc\u00dfe \u00e0 Z\u00fcrich.txt", "Docs/Caf\u00e9/r\u00e9sum\u00e9.txt", "plain.txt"]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = fresh("names")
+        cls.encoding = "cp" + tool(("codepage",))[0]
+        cls.contents = {name: ("content of %s\n" % name).encode("utf-8") for name in cls.NAMES}
+        args = []
+        for i, name in enumerate(cls.NAMES):
+            path = os.path.join(cls.folder, "src", "%d.txt" % i)
+            write_file(path, cls.contents[name])
+            args += [winpath(path), name.replace("/", "\\")]
+        cls.archive = os.path.join(cls.folder, "names.zip")
+        cls.answers = tool(("write", winpath(cls.archive), *args), encoding=cls.encoding)
+
+    def test_zipfile_and_unzip_show_the_names(self):
+        self.assertEqual(self.answers, ["00000000"])
+        with zipfile.ZipFile(self.archive) as z:
+            self.assertEqual(z.namelist(), self.NAMES)
+            for info in z.infolist():
+                with self.subTest(entry=info.filename):
+                    self.assertEqual(bool(info.flag_bits & 0x800), not info.filename.isascii())
+                    self.assertEqual(z.read(info), self.contents[info.filename])
+        target = fresh("names-unzip")
+        result = subprocess.run(["unzip", "-q", self.archive, "-d", target], capture_output=True,
+                                env=dict(os.environ, LC_ALL="C.UTF-8"))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(files_under(target), sorted(self.NAMES))
+
+    def test_our_reader_finds_and_extracts_them(self):
+        target = fresh("names-ours")
+        answers = tool(*[extract_command(self.archive, name.replace("/", "\\"), target, False)
+                         for name in self.NAMES], encoding=self.encoding)
+        self.assertEqual(answers, ["00000000"] * len(self.NAMES))
+        self.assertEqual(files_under(target), sorted(self.NAMES))
+        for name in self.NAMES:
+            self.assertEqual(read_file(os.path.join(target, name)), self.contents[name])
+
+    def test_archives_of_earlier_builds_still_read(self):
+        # Earlier builds stored the ANSI bytes of a name and no flag.
+        name = self.NAMES[0]
+        placeholder = "x" * len(name.encode(self.encoding))
+        buffer = __import__("io").BytesIO()
+        with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr(placeholder, self.contents[name])
+        raw = buffer.getvalue().replace(placeholder.encode("ascii"), name.encode(self.encoding))
+        archive = os.path.join(self.folder, "earlier.zip")
+        write_file(archive, raw)
+        target = fresh("names-earlier")
+        self.assertEqual(tool(extract_command(archive, name, target, True), encoding=self.encoding),
+                         ["00000000"])
+        self.assertEqual(read_file(os.path.join(target, name)), self.contents[name])
+
+
 class LargeEntriesUseZip64(unittest.TestCase):
     def test_room_for_zip64_only_near_4_gib(self):
         folder = fresh("sized")
@@ -210,6 +269,24 @@ class ForeignArchivesInOurReader(unittest.TestCase):
         self.assertEqual(answer, ["5", "folder\\inner\\x.txt", "%08X" % info.CRC, str(info.file_size), "%08X" % dos])
 
 
+def deflate_ending_early():
+    """A deflated entry whose headers declare the whole file (size and CRC) but whose deflate
+    stream ends after half of it, padded to the declared compressed size."""
+    data = b"".join(b"line %05d of the file\n" % i for i in range(4000))
+    buffer = __import__("io").BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("file.bin", data)
+    raw = bytearray(buffer.getvalue())
+    name_length, extra_length = struct.unpack_from("<HH", raw, 26)
+    start = 30 + name_length + extra_length
+    compressed_size = struct.unpack_from("<I", raw, 18)[0]
+    packer = zlib.compressobj(6, zlib.DEFLATED, -15)
+    early = packer.compress(data[: len(data) // 2]) + packer.flush()
+    assert len(early) < compressed_size
+    raw[start:start + compressed_size] = early + bytes(compressed_size - len(early))
+    return bytes(raw)
+
+
 class HostileArchivesInOurReader(unittest.TestCase):
     NAMES = ["../evil.txt", "/abs.txt", "C:/drive.txt", "a/../../climb.txt", "..\\back.txt",
              "ok/../../up.txt"]
@@ -237,7 +314,7 @@ class HostileArchivesInOurReader(unittest.TestCase):
         bad_crc = bytearray(raw)
         bad_crc[raw.index(data) + 100] ^= 0xFF
         cases = {"truncated": raw[: len(raw) // 2], "bad-crc": bytes(bad_crc),
-                 "garbage": os.urandom(3000)}
+                 "garbage": os.urandom(3000), "deflate-ends-early": deflate_ending_early()}
         commands = []
         for label, content in cases.items():
             archive = os.path.join(sandbox, label + ".zip")

@@ -41,8 +41,30 @@ TEST(ErrorID, TextIsSystemMessageWithoutLineEndFollowedByCode)
     EXPECT_EQ(strSystem + " (80070005h)", GetErrorText(ERR_ACCESS_DENIED));
 }
 
-TEST(ErrorID, UnknownCodeGivesCodeAlone)
+// A log line's reason is never empty: where the system has no text for a code, the program gives
+// its own, and a code that nobody knows still says so.
+TEST(ErrorID, EveryCodeHasAText)
 {
+    const ErrorID codes[] = {ERR_SHORT_TRANSFER, ERR_MISSING, ERR_NOT_IMPLEMENTED, ERR_UNSPECIFIED,
+                             ERR_NOT_SUPPORTED_DATA, ERR_UNEXPECTED, ERR_NOT_OPEN, ERR_FILE_NOT_FOUND,
+                             ERR_ACCESS_DENIED, ERR_INVALID_DATA, ERR_END_OF_DATA, ERR_PEER_CLOSED,
+                             ERR_NO_CHANGES, ERR_NOT_SUPPORTED, ERR_INVALID_ARG, ERR_CANCELLED,
+                             ERR_CONNECTION_LOST, ERR_NO_CONNECTION, ERR_ALREADY_IN_FORCE, ERR_SOCKET_WAIT_FAILED,
+                             ERR_SOCKET_TIMEOUT, ERR_ZIP_BAD_NAME, ERR_ZIP_WRITE, ERR_UNZIP_BAD_PATH,
+                             ERR_UNZIP_READ, ERR_ACTION_ARGUMENTS, ERR_FTP_GREETING, ERR_FTP_REPLY,
+                             ERR_FTP_NOT_UNDERSTOOD, ERR_BLOWFISH_KEY, ERR_DESTINATION_NOT_SET,
+                             (ErrorID)0x800B010B};
+    for (ErrorID nCode : codes)
+    {
+        const std::string strCode = FormatErrorCode(nCode);
+        const std::string strText = GetErrorText(nCode);
+        ASSERT_GT(strText.size(), strCode.size()) << strCode;
+        EXPECT_EQ(strCode, strText.substr(strText.size() - strCode.size()));
+        EXPECT_NE(' ', strText[0]) << strText;
+    }
+    // The system's own text stays first choice.
+    EXPECT_EQ(GetSystemErrorText(ERR_ACCESS_DENIED) + " (80070005h)", GetErrorText(ERR_ACCESS_DENIED));
     EXPECT_EQ("", GetSystemErrorText(ERR_BLOWFISH_KEY));
-    EXPECT_EQ(" (A004A500h)", GetErrorText(ERR_BLOWFISH_KEY));
+    EXPECT_EQ("The password is empty or longer than 56 characters. (A004A500h)", GetErrorText(ERR_BLOWFISH_KEY));
+    EXPECT_EQ("Unknown error. (A004AFFFh)", GetErrorText((ErrorID)0xA004AFFF));
 }

@@ -36,7 +36,7 @@ TEST(Log, LogFormatChoosesTheKindByTheCode)
     struct FormatCase { ErrorID nCode; int nKind; std::string strText; };
     const FormatCase cases[] = {
         {ERR_OK, LOGGER_INFO, "7 errors found. 100%"},
-        {ERR_BLOWFISH_KEY, LOGGER_ERROR, "7 errors found. 100% Reason:  (A004A500h)"},
+        {ERR_BLOWFISH_KEY, LOGGER_ERROR, "7 errors found. 100% Reason: The password is empty or longer than 56 characters. (A004A500h)"},
     };
     for (const FormatCase& c : cases)
     {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 using namespace VkeTest;
@@ -37,6 +39,8 @@ struct BackupCase
     const char* pszName;
     DestinationKind destination;
     int32_t nOptions;
+    // The destination folder as a user may type it, without its closing separator.
+    bool bBareFolder;
 };
 
 // Test names and failure lines show the case by its name.
@@ -199,7 +203,9 @@ class VkeDestinations : public VkeBackup, public ::testing::WithParamInterface<B
 // remembered for the next connection.
 TEST_P(VkeDestinations, BackupAndRestoreIntoAnotherFolderGiveEveryFileBack)
 {
-    const Destination destination = MakeDestination(GetParam().destination);
+    Destination destination = MakeDestination(GetParam().destination);
+    if (GetParam().bBareFolder)
+        destination.host.strFolder.pop_back();
     const UINT nPort = (UINT)destination.host.nPort;
     if (GetParam().destination == FTP_EXPLICIT_TLS)
         CCertificateTrust::Forget(destination.host.strHost, nPort);
@@ -212,7 +218,13 @@ TEST_P(VkeDestinations, BackupAndRestoreIntoAnotherFolderGiveEveryFileBack)
     ASSERT_EQ(ERR_OK, client.Connect());
     SendSet(client, MakeSet(destination.host, GetParam().nOptions));
     Backup(client);
-    EXPECT_FALSE(ReadTree(destination.strLocalView).empty());
+    // Everything goes inside the folder, the set's own copy of its settings too.
+    const FileTree stored = ReadTree(destination.strLocalView);
+    const std::string strSettingsName = GetDataFileName();
+    EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [&](const FileTree::value_type& file) {
+        return file.first.size() >= strSettingsName.size() &&
+               file.first.compare(file.first.size() - strSettingsName.size(), std::string::npos, strSettingsName) == 0;
+    })) << ::testing::PrintToString(TreeNames(stored));
     ExpectRestoredWhole(client);
     ASSERT_TRUE(RunVkStop());
     EXPECT_EQ(0u, engine.WaitForEnd());
@@ -232,16 +244,20 @@ const int32_t ALL_FORMS = BACKUP_ZIP_FILES | BACKUP_ENCRYPT | BACKUP_TIME_STAMPE
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, VkeDestinations,
-    ::testing::Values(BackupCase{"LocalPlain", LOCAL_FOLDER, 0}, BackupCase{"LocalZipEachFile", LOCAL_FOLDER, BACKUP_ZIP_FILES},
-                      BackupCase{"LocalEncrypted", LOCAL_FOLDER, BACKUP_ENCRYPT},
-                      BackupCase{"LocalTimeStamped", LOCAL_FOLDER, BACKUP_TIME_STAMPED},
-                      BackupCase{"LocalZippedEncryptedTimeStamped", LOCAL_FOLDER, ALL_FORMS},
-                      BackupCase{"FtpPlain", FTP_PLAIN, 0},
-                      BackupCase{"FtpZippedEncryptedTimeStamped", FTP_PLAIN, ALL_FORMS},
-                      BackupCase{"FtpsPlain", FTP_EXPLICIT_TLS, 0},
-                      BackupCase{"FtpsZippedEncryptedTimeStamped", FTP_EXPLICIT_TLS, ALL_FORMS},
-                      BackupCase{"SftpPlain", SFTP, 0},
-                      BackupCase{"SftpZippedEncryptedTimeStamped", SFTP, ALL_FORMS}),
+    ::testing::Values(BackupCase{"LocalPlain", LOCAL_FOLDER, 0, false},
+                      BackupCase{"LocalZipEachFile", LOCAL_FOLDER, BACKUP_ZIP_FILES, false},
+                      BackupCase{"LocalEncrypted", LOCAL_FOLDER, BACKUP_ENCRYPT, false},
+                      BackupCase{"LocalTimeStamped", LOCAL_FOLDER, BACKUP_TIME_STAMPED, false},
+                      BackupCase{"LocalZippedEncryptedTimeStamped", LOCAL_FOLDER, ALL_FORMS, false},
+                      BackupCase{"LocalBareFolder", LOCAL_FOLDER, 0, true},
+                      BackupCase{"FtpPlain", FTP_PLAIN, 0, false},
+                      BackupCase{"FtpZippedEncryptedTimeStamped", FTP_PLAIN, ALL_FORMS, false},
+                      BackupCase{"FtpBareFolderTimeStamped", FTP_PLAIN, BACKUP_TIME_STAMPED, true},
+                      BackupCase{"FtpsPlain", FTP_EXPLICIT_TLS, 0, false},
+                      BackupCase{"FtpsZippedEncryptedTimeStamped", FTP_EXPLICIT_TLS, ALL_FORMS, false},
+                      BackupCase{"SftpPlain", SFTP, 0, false},
+                      BackupCase{"SftpZippedEncryptedTimeStamped", SFTP, ALL_FORMS, false},
+                      BackupCase{"SftpBareFolderZipEachFile", SFTP, BACKUP_ZIP_FILES, true}),
     [](const ::testing::TestParamInfo<BackupCase>& info) { return std::string(info.param.pszName); });
 
 // The settings leave through an export and come back through an import into an engine that
@@ -279,4 +295,70 @@ TEST_F(VkeBackup, ExportedSettingsImportedIntoAFreshEngineRestoreEveryFile)
     ExpectRestoredWhole(client);
     ASSERT_TRUE(RunVkStop());
     EXPECT_EQ(0u, engine.WaitForEnd());
+}
+
+// A set that cannot be backed up - no usable destination (as a fresh set has none), no items, or
+// a source folder that went away - is refused by "Run Backup Now" with an outcome and a log line
+// that says what is missing; nothing is written, in the engine's working folder least of all.
+TEST_F(VkeBackup, SetWithoutDestinationOrSourceIsRefusedAndNothingIsWritten)
+{
+    struct RefusedCase
+    {
+        const char* pszName;
+        std::function<void(CStaticProperties&)> change;
+        std::string strExpectedLine;
+    };
+    m_scratch.File("gone\\file.txt", "soon gone");
+    const std::string strGone = m_scratch.Path("gone\\");
+    HostInfo noServer = vsftpd::Host(vsftpd::Plain);
+    noServer.strHost.clear();
+    const RefusedCase cases[] = {
+        {"fresh set", [](CStaticProperties& props) { props.host = HostInfo(); }, "No destination folder is set."},
+        {"relative folder", [](CStaticProperties& props) { props.host.strFolder = "store\\"; },
+         "The destination folder 'store\\' is not a full path."},
+        {"server without host", [&](CStaticProperties& props) { props.host = noServer; },
+         "No server is set for the destination."},
+        {"no items", [](CStaticProperties& props) { props.source = CBackupSource(); },
+         "The backup set holds no items to back up."},
+        {"source folder gone",
+         [&](CStaticProperties& props) {
+             props.source = CBackupSource();
+             ASSERT_EQ(ERR_OK, props.source.AddRoot(strGone, false));
+         },
+         "Cannot read the source folder '" + strGone + "'."},
+    };
+    m_scratch.Folder("work");
+    const std::string strWork = m_scratch.Path("work\\");
+    CEngine engine;
+    ASSERT_TRUE(engine.Start(ChannelTest::BinFolder(), strWork));
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    for (const RefusedCase& refused : cases)
+    {
+        SCOPED_TRACE(refused.pszName);
+        CStaticProperties props = MakeSet(MakeDestination(LOCAL_FOLDER).host, 0);
+        refused.change(props);
+        // The refresh after the case before may still run.
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, props));
+        if (refused.strExpectedLine.find(strGone) != std::string::npos)
+            CTestTempFolder::RemoveTree(strGone);
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+        // The log starts afresh with each backup; its lines tell this run's end.
+        std::string strLog;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                strLog = ReadWholeFile(GetLogFilePath());
+                return strLog.find(refused.strExpectedLine) != std::string::npos &&
+                       strLog.find("Backup Finished.") != std::string::npos;
+            },
+            OPERATION_TIMEOUT_MS))
+            << strLog;
+        EXPECT_NE(std::string::npos, strLog.find("Backup failed. Reason: ")) << strLog;
+        EXPECT_EQ(std::string::npos, strLog.find("Backup finished successfully.")) << strLog;
+        EXPECT_EQ(7, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
+    }
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+    EXPECT_TRUE(ReadTree(strWork).empty()) << ::testing::PrintToString(TreeNames(ReadTree(strWork)));
+    EXPECT_TRUE(ReadTree(m_scratch.Path("store\\")).empty());
 }

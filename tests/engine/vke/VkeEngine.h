@@ -34,11 +34,11 @@ inline HWND FindEngineWindow() { return ::FindWindowA(GetEngineFileName(), nullp
 class CEngine
 {
 public:
-    // Starts it (the build's, or the copy in another folder) and waits until its window and its
-    // channel are there.
-    bool Start(const std::string& strFolder = ChannelTest::BinFolder())
+    // Starts it (the build's, or the copy in another folder; in the given working folder or the
+    // test's own) and waits until its window and its channel are there.
+    bool Start(const std::string& strFolder = ChannelTest::BinFolder(), const std::string& strWorkingFolder = std::string())
     {
-        if (!m_process.Start(strFolder + "vke.exe", ""))
+        if (!m_process.Start(strFolder + "vke.exe", "", strWorkingFolder))
             return false;
         return WaitFor(
             [&] {
