@@ -1,6 +1,7 @@
-// The ceiling of a transfer under wine: plain 64 KB sends or receives of a given number of
-// bytes over loopback, against a native peer, with no engine in between.
-//   RawSocketBench.exe send|recv PORT BYTES   prints "raw_ms=N"
+// The ceiling of a transfer under wine: plain sends or receives of a given number of bytes over
+// loopback, against a native peer, with no engine in between, in calls of BLOCK bytes (64 KB
+// when not given; an engine's own call size makes the figure comparable with that engine).
+//   RawSocketBench.exe send|recv PORT BYTES [BLOCK]   prints "raw_ms=N"
 
 #include <winsock2.h>
 #include <windows.h>
@@ -12,11 +13,14 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
     {
-        std::fprintf(stderr, "usage: RawSocketBench send|recv PORT BYTES\n");
+        std::fprintf(stderr, "usage: RawSocketBench send|recv PORT BYTES [BLOCK]\n");
         return 2;
     }
+    const int nBlock = argc == 5 ? std::atoi(argv[4]) : 0x10000;
+    if (nBlock <= 0)
+        return 2;
     const bool bSend = std::strcmp(argv[1], "send") == 0;
     const unsigned short nPort = (unsigned short)std::atoi(argv[2]);
     const long long nTotal = std::atoll(argv[3]);
@@ -33,7 +37,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "connect to port %u failed: %d\n", (unsigned)nPort, WSAGetLastError());
         return 1;
     }
-    std::vector<char> block(0x10000, 'x');
+    std::vector<char> block((size_t)nBlock, 'x');
     LARGE_INTEGER frequency, t0, t1;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&t0);

@@ -171,6 +171,9 @@ private:
     std::string LibraryMessage() const;
     HRESULT WriteText(ISerialStream64Out* pOut, const std::string& strText);
     void Progress(size_t nBytes);
+    // The transfer buffer, at least nSize bytes, kept from file to file: a fresh block of
+    // megabytes for every file costs more under wine than a small file's whole transfer.
+    std::vector<char>& Buffer(size_t nSize);
     HRESULT Store(const std::string& strTemp, const std::string& strTarget, ISerialStream64In* pIn);
     HRESULT MoveOver(const std::string& strTemp, const std::string& strTarget, bool& bTargetDeleted);
     void Discard(const std::string& strTemp);
@@ -192,6 +195,7 @@ private:
     std::string m_strCurrentDir = "/";
     DWORD m_nStatus = SFTP_STATUS_OK;
     std::string m_strLastError;
+    std::vector<char> m_buffer;
     // Only while keyboard-interactive authentication runs.
     const char* m_szInteractivePassword = nullptr;
 };
@@ -482,6 +486,13 @@ std::string CSftpEngine::Resolve(const char* szPath) const
     return NormalisePath(m_strCurrentDir + "/" + strPath);
 }
 
+std::vector<char>& CSftpEngine::Buffer(size_t nSize)
+{
+    if (m_buffer.size() < nSize)
+        m_buffer.resize(nSize);
+    return m_buffer;
+}
+
 void CSftpEngine::Progress(size_t nBytes)
 {
     if (m_pCallback != nullptr && nBytes > 0)
@@ -514,7 +525,7 @@ HRESULT CSftpEngine::ReadFile(const char* szPath, ISerialStream64Out* pOut, LONG
                                                       LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
     if (pFile == nullptr)
         return Fail(libssh2_session_last_errno(m_pSession), "Cannot open " + strPath);
-    std::vector<char> block(TRANSFER_BLOCK);
+    std::vector<char>& block = Buffer(TRANSFER_BLOCK);
     HRESULT hr = S_OK;
     // The library asks for the whole block ahead; a small file would leave most of those
     // requests to be answered and drained at its end. So the block grows as data keeps coming.
@@ -522,7 +533,7 @@ HRESULT CSftpEngine::ReadFile(const char* szPath, ISerialStream64Out* pOut, LONG
     for (;;)
     {
         ssize_t nRead = libssh2_sftp_read(pFile, block.data(), nAsk);
-        nAsk = std::min(nAsk * 2, block.size());
+        nAsk = std::min(nAsk * 2, TRANSFER_BLOCK);
         if (nRead < 0)
         {
             hr = Fail((int)nRead, "Reading " + strPath + " failed");
@@ -579,7 +590,7 @@ HRESULT CSftpEngine::Store(const std::string& strTemp, const std::string& strTar
     // answers with what the server acknowledged; the caller hands in the unacknowledged rest
     // again. Topping that rest up with the next data keeps requests in flight all the time,
     // instead of letting them drain at the end of every block.
-    std::vector<char> window(UPLOAD_WINDOW);
+    std::vector<char>& window = Buffer(UPLOAD_WINDOW);
     size_t nFront = 0, nHave = 0;
     HRESULT hr = S_OK;
     bool bEnd = false;

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# SFTP throughput: one large file (512 MB) and 1000 small files (16 KB), up and down, through
+# SFTP throughput: one large file (512 MB) and 300 small files (16 KB), up and down, through
 # the SFTP engine under wine and through OpenSSH's own sftp client, against one local sshd on
-# port VK_PORT_BASE+46, and the ceiling of wine itself for the same bytes (a wine program
-# sending or receiving them over loopback on VK_PORT_BASE+91 with plain 64 KB calls). Builds
-# first; prints the figures, the engine's share of the client's and of the ceiling, and the
-# machine's load average.
+# port VK_PORT_BASE+46, and the raw socket speed of wine for the same bytes: a wine program
+# sending or receiving them over loopback on VK_PORT_BASE+91 in calls of the engine's own size
+# (256 KB, what its socket layer hands to Winsock at most). For the large file that is the
+# platform's ceiling; for small files it is no ceiling, since every file also costs the
+# protocol's round trips (open, write, close and the safe upload's rename). Builds first; prints
+# the figures, the engine's share of the client's and of the raw socket, the milliseconds per
+# small file, and the machine's load average.
 #   VK_BENCH_SFTP_MB=64 VK_BENCH_SFTP_FILES=100 bash scripts/bench/sftp.sh    for a quicker run
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
@@ -12,7 +15,7 @@ bash "$VK_ROOT/scripts/build.sh" >/dev/null
 source "$VK_ROOT/scripts/wine-env.sh"
 
 big_mb="${VK_BENCH_SFTP_MB:-512}"
-small_count="${VK_BENCH_SFTP_FILES:-1000}"
+small_count="${VK_BENCH_SFTP_FILES:-300}"
 dir="$VK_BUILD/bench/sftp"
 sshd_dir="$dir/sshd"
 local_dir="$dir/local"
@@ -77,19 +80,25 @@ cmp "$local_dir/big.bin" "$data/ours/big.bin" && cmp "$local_dir/big.bin" "$loca
 diff -r "$local_dir/small" "$local_dir/back/small" >/dev/null ||
     { vk_log "the engine's small copies differ from the originals"; exit 1; }
 
-vk_log "wine's own ceiling"
+vk_log "wine's raw socket in the engine's call size"
+# CSshSocketBatch's block: the most the engine gives one send or takes from one receive.
+engine_block=262144
 declare -A ceiling
-vk_wine_ceiling "$big_bytes" $((VK_PORT_BASE + 91))
+vk_wine_ceiling "$big_bytes" $((VK_PORT_BASE + 91)) "$engine_block"
 ceiling[upload-large]="$(rate "$big_bytes" "$(awk -v ms="$ceiling_up" 'BEGIN { print (ms > 0 ? ms : 1) / 1000 }')")"
 ceiling[download-large]="$(rate "$big_bytes" "$(awk -v ms="$ceiling_down" 'BEGIN { print (ms > 0 ? ms : 1) / 1000 }')")"
-vk_wine_ceiling "$small_bytes" $((VK_PORT_BASE + 91))
+vk_wine_ceiling "$small_bytes" $((VK_PORT_BASE + 91)) "$engine_block"
 ceiling[upload-small]="$(rate "$small_bytes" "$(awk -v ms="$ceiling_up" 'BEGIN { print (ms > 0 ? ms : 1) / 1000 }')")"
 ceiling[download-small]="$(rate "$small_bytes" "$(awk -v ms="$ceiling_down" 'BEGIN { print (ms > 0 ? ms : 1) / 1000 }')")"
 
 share() { awk -v a="${1:-0}" -v b="$2" 'BEGIN { printf "%.2fx", a / (b > 0 ? b : 1) }'; }
-printf '%-16s %12s %13s %13s %9s %9s\n' measurement "engine MB/s" "OpenSSH MB/s" "ceiling MB/s" "/OpenSSH" "/ceiling"
+per_file() { awk -v r="${1:-0}" 'BEGIN { printf "%.1f", (r > 0 ? 16384 / 1048576 / r * 1000 : 0) }'; }
+printf '%-16s %12s %13s %15s %9s %9s\n' measurement "engine MB/s" "OpenSSH MB/s" "raw socket MB/s" "/OpenSSH" "/raw"
 for what in upload-large download-large upload-small download-small; do
-    printf '%-16s %12s %13s %13s %9s %9s\n' "$what" "${ours[$what]:-failed}" "${theirs[$what]}" "${ceiling[$what]}" \
+    printf '%-16s %12s %13s %15s %9s %9s\n' "$what" "${ours[$what]:-failed}" "${theirs[$what]}" "${ceiling[$what]}" \
         "$(share "${ours[$what]}" "${theirs[$what]}")" "$(share "${ours[$what]}" "${ceiling[$what]}")"
+done
+for what in upload-small download-small; do
+    echo "$what: engine $(per_file "${ours[$what]}") ms per file, OpenSSH $(per_file "${theirs[$what]}") ms per file"
 done
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

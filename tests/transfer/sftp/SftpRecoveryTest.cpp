@@ -19,18 +19,10 @@ sshd::CSftpTestEnvironment g_environment;
 
 const char RETRY_LINE[] = "The SFTP session was lost; logging in again to repeat the operation.";
 
-class SftpRecoveryTest : public ::testing::Test
+class SftpRecoveryTest : public ::testing::Test, protected sshd::CLocalFiles
 {
 protected:
-    std::string MakeLocalFile(const std::string& strName, size_t nSize, unsigned nSeed)
-    {
-        const std::string strPath = m_local.Path(strName);
-        EXPECT_TRUE(WriteWholeFile(strPath, sshd::TestBytes(nSize, nSeed)));
-        return strPath;
-    }
-
-    CTestTempFolder m_local{"vk-sftp-recovery"};
-    CRecordingLog m_log;
+    SftpRecoveryTest() : CLocalFiles("vk-sftp-recovery") {}
 };
 
 TEST_F(SftpRecoveryTest, EveryOperationLogsInAgainAfterTheServerDroppedTheSession)

@@ -13,6 +13,8 @@
 #include "tests/support/TempFolder.h"
 #include "tests/transfer/sftp/SshdPeer.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -251,6 +253,23 @@ public:
     CTcpPair& operator=(const CTcpPair&) = delete;
 
     SOCKET m_client, m_accepted;
+};
+
+// A local scratch folder with files of test bytes, and a log, for the transfer engine's tests.
+class CLocalFiles
+{
+public:
+    explicit CLocalFiles(const char* szFolder) : m_local(szFolder) {}
+    std::string MakeLocalFile(const std::string& strName, size_t nSize, unsigned nSeed)
+    {
+        const std::string strPath = m_local.Path(strName);
+        if (!WriteWholeFile(strPath, TestBytes(nSize, nSeed)))
+            ADD_FAILURE() << "cannot write " << strPath;
+        return strPath;
+    }
+
+    CTestTempFolder m_local;
+    CRecordingLog m_log;
 };
 
 // Winsock for the relay and a known-hosts store of the test program's own.

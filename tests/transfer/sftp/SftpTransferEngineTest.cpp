@@ -16,21 +16,12 @@ namespace
 {
 sshd::CSftpTestEnvironment g_environment;
 
-class SftpTransferEngineTest : public ::testing::Test
+class SftpTransferEngineTest : public ::testing::Test, protected sshd::CLocalFiles
 {
 protected:
+    SftpTransferEngineTest() : CLocalFiles("vk-sftp-local") {}
     // A fresh folder of this test under the server's data folder (not made yet).
     std::string RemoteFolder() { return sshd::ServerDataFolder() + "/" + sshd::UniqueName("xfer"); }
-
-    std::string MakeLocalFile(const std::string& strName, size_t nSize, unsigned nSeed)
-    {
-        const std::string strPath = m_local.Path(strName);
-        EXPECT_TRUE(WriteWholeFile(strPath, sshd::TestBytes(nSize, nSeed)));
-        return strPath;
-    }
-
-    CTestTempFolder m_local{"vk-sftp-local"};
-    CRecordingLog m_log;
 };
 
 TEST_F(SftpTransferEngineTest, EveryOperationWorksWithEachLogin)
