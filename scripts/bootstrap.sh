@@ -6,7 +6,7 @@ source "$(dirname "$0")/common.sh"
 packages=(
     cmake ninja-build g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
     wine64 xvfb xauth x11-apps x11-utils imagemagick bzip2 binutils-mingw-w64-x86-64
-    dpkg-dev perl make mingw-w64-tools libwine-dev
+    dpkg-dev perl make mingw-w64-tools libwine-dev fonts-wine
     vsftpd openssh-server openssh-client openssl curl python3 python3-aiosmtpd zip unzip
 )
 

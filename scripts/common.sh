@@ -16,6 +16,19 @@ vk_locked() {
     ( flock 9; "$@" ) 9>"$VK_DEPS/.$name.lock"
 }
 
+# Puts wine's own fonts (Debian's fonts-wine: "MS Sans Serif", Tahoma and the others, drawn to
+# the metrics of the Windows fonts of those names) into the font folder of the prefix PREFIX.
+# Wine does not take them from its data folder here; without them the dialogs' "MS Sans Serif"
+# comes out as DejaVu Sans, whose wider letters cut the dialogs' texts.
+vk_wine_link_fonts() {
+    local folder="$1/drive_c/windows/Fonts" font
+    mkdir -p "$folder"
+    for font in /usr/share/wine/fonts/*; do
+        [ -e "$font" ] && ln -sfn "$font" "$folder/"
+    done
+    return 0
+}
+
 # The version of an installed Debian package, for cache keys.
 vk_deb_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null; }
 

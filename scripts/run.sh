@@ -59,6 +59,7 @@ start_product() {
         "$VK_WINESERVER" -w
         touch "$VK_RUN_PREFIX/.vaultkeep-ready"
     fi
+    vk_wine_link_fonts "$VK_RUN_PREFIX"
     if alive "$(saved_pid vke)"; then
         vk_log "vke.exe runs already (stop it with: bash scripts/run.sh stop)"
     else

@@ -27,6 +27,7 @@ vk_wine_prepare() {
         "$VK_WINESERVER" -w
         touch "$WINEPREFIX/.vk-ready-2"
     fi
+    vk_wine_link_fonts "$WINEPREFIX"
     # A persistent server keeps ctest from waiting on wine's service processes after each test.
     # One left running by an interrupted earlier run of this prefix is used as it is: a second
     # one refuses to start (status 2), which would end the calling script without a word.
