@@ -1,6 +1,8 @@
-// The ceiling of a transfer under wine: plain 64 KB sends or receives of a given number of
-// bytes over loopback, against a native peer, with no engine in between.
-//   RawSocketBench.exe send|recv PORT BYTES   prints "raw_ms=N"
+// The ceiling of a transfer under wine: plain sends or receives of a given number of bytes over
+// loopback, against a native peer, with no engine in between. BLOCK is the size of each call
+// (64 KB unless given); given, the socket's own buffers take that size as well, as a transfer
+// engine's data connections do.
+//   RawSocketBench.exe send|recv PORT BYTES [BLOCK]   prints "raw_ms=N"
 
 #include <winsock2.h>
 #include <windows.h>
@@ -12,9 +14,9 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
     {
-        std::fprintf(stderr, "usage: RawSocketBench send|recv PORT BYTES\n");
+        std::fprintf(stderr, "usage: RawSocketBench send|recv PORT BYTES [BLOCK]\n");
         return 2;
     }
     const bool bSend = std::strcmp(argv[1], "send") == 0;
@@ -23,7 +25,15 @@ int main(int argc, char** argv)
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
         return 1;
+    const int nBlock = argc == 5 ? std::atoi(argv[4]) : 0x10000;
+    if (nBlock <= 0)
+        return 2;
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (argc == 5)
+    {
+        setsockopt(s, SOL_SOCKET, SO_RCVBUF, (const char*)&nBlock, sizeof(nBlock));
+        setsockopt(s, SOL_SOCKET, SO_SNDBUF, (const char*)&nBlock, sizeof(nBlock));
+    }
     sockaddr_in addr = {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -33,7 +43,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "connect to port %u failed: %d\n", (unsigned)nPort, WSAGetLastError());
         return 1;
     }
-    std::vector<char> block(0x10000, 'x');
+    std::vector<char> block((size_t)nBlock, 'x');
     LARGE_INTEGER frequency, t0, t1;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&t0);

@@ -221,10 +221,7 @@ TEST(FTPSessionPeer, TransferCutMidwayIsRepeatedFromTheStartAndRepliesStayInStep
                               c.SendData(strData.substr(0, 100000));
                               c.CloseData();
                               c.Send("426 Connection closed; transfer aborted.\r\n");
-                              c.Expect("PORT", "502 no active mode here\r\n");
-                          },
-                          [&](Peer& c) {
-                              c.LogIn();
+                              // Repeated in the same mode on the same connection: neither was at fault.
                               c.Expect("PASV", c.OpenPassive());
                               c.ReadLine();   // RETR
                               c.AcceptData();
@@ -303,46 +300,97 @@ TEST(FTPSessionPeer, MultiLineRepliesAndStrayRepliesNeverAnswerALaterCommand)
     session.Close();
 }
 
-TEST(FTPSessionPeer, RetriedFailuresAreLoggedAndLaterLostConnectionsStillRestored)
+TEST(FTPSessionPeer, FailedTransfersAreRepeatedOnlyWhereThatCanHelp)
 {
-    // Every attempt at a missing file: passive, then active.
-    auto missing = [](Peer& c) {
+    // The file comes over a passive or an active data connection.
+    auto sendPassive = [](Peer& c) {
         c.Expect("PASV", c.OpenPassive());
-        c.Expect("RETR", "550 no such file\r\n");
-        c.Expect("PORT", "200 ok\r\n");
-        c.Expect("RETR", "550 no such file\r\n");
+        c.ReadLine();   // RETR
+        c.AcceptData();
+        c.Send("150 sending\r\n");
+        c.SendData("payload");
+        c.CloseData();
+        c.Send("226 done\r\n");
     };
-    ScriptedFtpPeer peer({[&](Peer& c) { c.LogIn(); missing(c); },
-                          [&](Peer& c) {
-                              c.LogIn();
-                              missing(c);   // the first file, after the new login
-                              missing(c);   // the second file
-                          },
-                          [&](Peer& c) {
-                              c.LogIn();
-                              missing(c);
-                              // Then the server goes away.
-                              ::closesocket(c.m_control);
-                              c.m_control = INVALID_SOCKET;
-                          },
-                          [&](Peer& c) {
-                              c.LogIn();
-                              c.Expect("CWD /", "250 ok\r\n");
-                              c.Expect("DELE /c.zip", "250 deleted\r\n");
-                          }});
-    CapturedLog log;
-    CFTPSession session;
-    Connect(session, peer, &log);
-    ASSERT_EQ(ERR_OK, session.Connect());
-    CBufferStream first, second;
-    EXPECT_EQ(ERR_FTP_REPLY, session.Download(nullptr, "/a.zip", &first));
-    EXPECT_EQ(ERR_FTP_REPLY, session.Download(nullptr, "/b.zip", &second));
-    EXPECT_EQ(ERR_OK, session.DeleteFile("/c.zip"));
-    session.Close();
-    peer.Join();
-    EXPECT_TRUE(log.Has("failed in passive mode; trying active mode. (0xA004A402)"));
-    EXPECT_TRUE(log.Has("failed in both modes; logging in again"));
-    EXPECT_TRUE(log.Has("connection was lost; logging in again"));
+    auto sendActive = [](Peer& c) {
+        std::string strPort = c.ReadLine();
+        c.Send("200 ok\r\n");
+        c.Expect("RETR", "150 connecting\r\n");
+        c.ConnectData(strPort, "127.0.0.1");
+        c.SendData("payload");
+        c.CloseData();
+        c.Send("226 done\r\n");
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<ScriptedFtpPeer::Script> scripts;
+        ErrorID expected;
+        bool bPassiveAfter;
+        int nRetrSent;
+        std::vector<const char*> logged, notLogged;
+    };
+    const Case cases[] = {
+        {"permanent reply",
+         {[](Peer& c) {
+             c.LogIn();
+             c.Expect("PASV", c.OpenPassive());
+             c.Expect("RETR", "550 no such file\r\n");
+         }},
+         ERR_FTP_REPLY, true, 1, {"The server refused RETR /f.bin: 550 no such file"}, {"trying", "logging in again"}},
+        {"passive mode refused",
+         {[&](Peer& c) {
+             c.LogIn();
+             c.Expect("PASV", "502 not here\r\n");
+             sendActive(c);
+         }},
+         ERR_OK, false, 1, {"failed in passive mode; trying active mode"}, {"logging in again"}},
+        {"passive data connection refused",
+         {[&](Peer& c) {
+             c.LogIn();
+             c.Expect("PASV", c.OpenPassive());
+             ::closesocket(c.m_listen);
+             c.m_listen = INVALID_SOCKET;
+             c.Expect("RETR", "425 cannot open data connection\r\n");
+             sendActive(c);
+         }},
+         ERR_OK, false, 2, {"failed in passive mode; trying active mode"}, {"logging in again"}},
+        {"control connection lost",
+         {[](Peer& c) {
+              c.LogIn();
+              c.Expect("PASV", c.OpenPassive());
+              c.ReadLine();   // RETR, and then the server goes away
+              ::closesocket(c.m_control);
+              c.m_control = INVALID_SOCKET;
+          },
+          [&](Peer& c) {
+              c.LogIn();
+              sendPassive(c);
+          }},
+         ERR_OK, true, 2, {"The connection was lost; logging in again"}, {"trying"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptedFtpPeer peer(c.scripts);
+        CapturedLog log;
+        CFTPSession session;
+        Connect(session, peer, &log);
+        ASSERT_EQ(ERR_OK, session.Connect());
+        CBufferStream stream;
+        EXPECT_EQ(c.expected, session.Download(nullptr, "/f.bin", &stream));
+        EXPECT_EQ(c.expected == ERR_OK ? "payload" : "", std::string(stream.GetData(), stream.GetLength()));
+        EXPECT_EQ(c.bPassiveAfter, session.IsPassive());
+        session.Close();
+        peer.Join();
+        for (const char* szPart : c.logged)
+            EXPECT_TRUE(log.Has(szPart)) << szPart;
+        for (const char* szPart : c.notLogged)
+            EXPECT_FALSE(log.Has(szPart)) << szPart;
+        EXPECT_EQ(c.nRetrSent, std::count_if(peer.commands.begin(), peer.commands.end(), [](const std::string& s) {
+                      return s.compare(0, 4, "RETR") == 0;
+                  }));
+    }
 }
 
 TEST(FTPSessionPeer, FoldersWithBlanksAreListedAndUploadsReplaceTheTargetOnlyWhenComplete)
