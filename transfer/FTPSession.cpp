@@ -35,8 +35,9 @@ std::string GetAnonymousPassword()
 }
 
 CFTPSession::CFTPSession()
-    : m_nPort(0), m_nProtocol(FTP_PROTOCOL_PLAIN), m_bPassive(true), m_pLog(nullptr),
-      m_bReplyPending(false), m_bDataMoved(false), m_bRecovering(false), m_bModifiedTimeUsable(true), m_nFailure(FailNone), m_nRefusal(ERR_OK), m_bClosed(false)
+    : m_nPort(0), m_nProtocol(FTP_PROTOCOL_PLAIN), m_bPassive(true), m_pLog(nullptr), m_bReplyPending(false),
+      m_bDataMoved(false), m_bRecovering(false), m_bModifiedTimeUsable(true), m_nFailure(FailNone), m_nRefusal(ERR_OK),
+      m_bClosed(false)
 {
 }
 
@@ -194,12 +195,13 @@ void CFTPSession::LogCertificate(const CSSLSocket* pSocket, ErrorID nResult)
     std::string strLine;
     if (nResult == ERR_TLS_CERTIFICATE_CHANGED)
     {
-        WriteLog(LOGGER_ERROR,
-                 ("The server's certificate is not the one trusted before: trusted is " + DescribeTrusted() +
-                  ", the server now shows SHA-256 " + pEngine->GetFingerprint() +
-                  ". To trust the new one, remove the server's entry from the registry key Settings\\TrustedCertificates.")
-                     .c_str(),
-                 nResult);
+        WriteLog(
+            LOGGER_ERROR,
+            ("The server's certificate is not the one trusted before: trusted is " + DescribeTrusted() +
+             ", the server now shows SHA-256 " + pEngine->GetFingerprint() +
+             ". To trust the new one, remove the server's entry from the registry key Settings\\TrustedCertificates.")
+                .c_str(),
+            nResult);
     }
     else if (nResult == ERR_OK && pEngine->IsUnrecorded())
     {

@@ -111,10 +111,10 @@ private:
     enum TransferFailure
     {
         FailNone,
-        FailModeRefused,       // the server refused PASV or PORT
-        FailDataConnection,    // the data connection could not be opened or secured
-        FailRefused,           // a permanent (5xx) reply to the transfer command
-        FailOther,             // a cut transfer, a transient reply, a lost control connection
+        FailModeRefused,      // the server refused PASV or PORT
+        FailDataConnection,   // the data connection could not be opened or secured
+        FailRefused,          // a permanent (5xx) reply to the transfer command
+        FailOther,            // a cut transfer, a transient reply, a lost control connection
     };
     // The first failure of an attempt is the one that counts.
     void NoteFailure(TransferFailure nFailure);

@@ -190,7 +190,8 @@ void CFTPSession::NoteFinalReply(const CFTPResponse& reply)
 ErrorID CFTPSession::ProcessTransferRequestImpl(IProgressHandler* pHandler, const CFTPRequest& request,
                                                 ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut)
 {
-    TRACED_OPERATION("ErrorID CFTPSession::ProcessTransferRequestImpl( IProgressHandler* pHandler, const CFTPRequest& request, ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut )");
+    TRACED_OPERATION("ErrorID CFTPSession::ProcessTransferRequestImpl( IProgressHandler* pHandler, const CFTPRequest& "
+                     "request, ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut )");
     m_nFailure = FailNone;
     m_strRefusal.clear();
     ErrorID nResult = m_bPassive ? ProcessTransferRequestImplPasv(pHandler, request, pStreamIn, pStreamOut)

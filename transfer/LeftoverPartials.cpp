@@ -6,7 +6,8 @@ namespace
 {
 bool EndsWith(const std::string& strText, const std::string& strEnd)
 {
-    return strText.size() > strEnd.size() && strText.compare(strText.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
+    return strText.size() > strEnd.size() &&
+           strText.compare(strText.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
 }
 
 // "<hex>-<hex>-<hex>", the SFTP engine's id of one upload.
@@ -28,7 +29,7 @@ bool IsUploadId(const std::string& strId)
     }
     return nGroups == 3 && bDigitBefore;
 }
-} // namespace
+}   // namespace
 
 bool IsLeftoverPartialName(HostInfo::ProtocolType nProtocol, const std::string& strName)
 {
@@ -36,8 +37,7 @@ bool IsLeftoverPartialName(HostInfo::ProtocolType nProtocol, const std::string& 
     {
     case HostInfo::PROTOCOL_FTP:
     case HostInfo::PROTOCOL_FTP_IMPLICIT_SSL:
-    case HostInfo::PROTOCOL_FTP_EXPLICIT_SSL:
-        return EndsWith(strName, ".vkpart");
+    case HostInfo::PROTOCOL_FTP_EXPLICIT_SSL: return EndsWith(strName, ".vkpart");
     case HostInfo::PROTOCOL_SFTP:
     {
         if (strName.size() < 2 || strName[0] != '.' || !EndsWith(strName, ".part"))
@@ -46,7 +46,6 @@ bool IsLeftoverPartialName(HostInfo::ProtocolType nProtocol, const std::string& 
         const size_t nDot = strStem.rfind('.');
         return nDot != std::string::npos && nDot > 0 && IsUploadId(strStem.substr(nDot + 1));
     }
-    default:
-        return false;
+    default: return false;
     }
 }

@@ -12,7 +12,8 @@ const unsigned CloseDrainBytes = 0x100000;
 }
 
 CSSLSocket::CSSLSocket(bool bStartOnConnect)
-    : m_hWatched(INVALID_SOCKET), m_nPeerPort(0), m_bShort(false), m_bTls(false), m_bHandshakeDone(false), m_bStartOnConnect(bStartOnConnect)
+    : m_hWatched(INVALID_SOCKET), m_nPeerPort(0), m_bShort(false), m_bTls(false), m_bHandshakeDone(false),
+      m_bStartOnConnect(bStartOnConnect)
 {
 }
 
@@ -124,8 +125,7 @@ ErrorID CSSLSocket::WaitWatching(DWORD dwStart)
         if (::select(0, &readable, nullptr, nullptr, &slice) == SOCKET_ERROR)
             return LastSocketErrorID();
         u_long nWaiting = 0;
-        if (!FD_ISSET(m_hWatched, &readable) &&
-            (::ioctlsocket(m_hWatched, FIONREAD, &nWaiting) != 0 || nWaiting == 0))
+        if (!FD_ISSET(m_hWatched, &readable) && (::ioctlsocket(m_hWatched, FIONREAD, &nWaiting) != 0 || nWaiting == 0))
             continue;
         bool bKeepWatching = true;
         nResult = m_fnWatch(bKeepWatching);

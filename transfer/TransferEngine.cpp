@@ -1,10 +1,10 @@
-#include <winsock2.h>   // before any windows.h, for the socket-based engines
 #include "transfer/TransferEngine.h"
+#include "foundation/Tracer.h"
 #include "transfer/FTPTransferEngine.h"
 #include "transfer/LeftoverPartials.h"
 #include "transfer/LocalTransferEngine.h"
 #include "transfer/SftpTransferEngine.h"
-#include "foundation/Tracer.h"
+#include <winsock2.h>   // before any windows.h, for the socket-based engines
 
 CTransferEngine::CTransferEngine() {}
 
@@ -87,10 +87,12 @@ void CTransferEngine::RemoveLeftoverPartials(const std::string& strRemoteTarget)
         if (!m_pLog)
             continue;
         if (nResult == ERR_OK)
-            m_pLog->Log(LOG_CATEGORY_PROTOCOL, ("Removed a partial upload that an earlier run left: " + strPath).c_str());
+            m_pLog->Log(LOG_CATEGORY_PROTOCOL,
+                        ("Removed a partial upload that an earlier run left: " + strPath).c_str());
         else
             m_pLog->LogError(LOG_CATEGORY_PROTOCOL,
-                             ("Could not remove a partial upload that an earlier run left: " + strPath).c_str(), nResult);
+                             ("Could not remove a partial upload that an earlier run left: " + strPath).c_str(),
+                             nResult);
     }
 }
 

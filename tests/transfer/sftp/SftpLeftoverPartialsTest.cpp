@@ -25,9 +25,14 @@ TEST(SftpLeftoverPartials, TheNextRunWritingIntoTheFolderRemovesOnlyItsOwnPartia
     {
         const char* name;
         bool bRemoved;
-    } entries[] = {{".a.zip.1a2c-5f3e01-2.part", true}, {".b c.enc.3-4-5.part", true}, {"a.zip", false},
-                   {".profile", false}, {".a.zip.part", false}, {".a.zip.x-y-z.part", false},
-                   {"a.zip.1-2-3.part", false}, {"a.zip.vkpart", false}};
+    } entries[] = {{".a.zip.1a2c-5f3e01-2.part", true},
+                   {".b c.enc.3-4-5.part", true},
+                   {"a.zip", false},
+                   {".profile", false},
+                   {".a.zip.part", false},
+                   {".a.zip.x-y-z.part", false},
+                   {"a.zip.1-2-3.part", false},
+                   {"a.zip.vkpart", false}};
     for (const Entry& e : entries)
         ASSERT_TRUE(WriteWholeFile(strLocalView + "\\" + e.name, "left"));
 
