@@ -3,8 +3,8 @@
 // carries, as a server's idle time-out or a broken link does. Data connections go to the
 // server directly (the client connects to the address it reached the relay at).
 
+#include <winsock2.h>   // before windows.h
 #include <windows.h>
-#include <winsock2.h>
 
 #include <atomic>
 #include <mutex>
