@@ -1,10 +1,11 @@
+#include <winsock2.h>   // before any windows.h, for the socket-based engines
+
 #include "transfer/TransferEngine.h"
-#include "foundation/Tracer.h"
 #include "transfer/FTPTransferEngine.h"
 #include "transfer/LeftoverPartials.h"
 #include "transfer/LocalTransferEngine.h"
 #include "transfer/SftpTransferEngine.h"
-#include <winsock2.h>   // before any windows.h, for the socket-based engines
+#include "foundation/Tracer.h"
 
 CTransferEngine::CTransferEngine() {}
 
