@@ -1,7 +1,8 @@
 // Times uploads and downloads through the transfer engine on an FTP or FTPS destination.
 //   FtpTransferBench PROTOCOL PORT USER PASSWORD SOURCE_FOLDER REMOTE_FOLDER RESTORE_FOLDER
 // Every file of SOURCE_FOLDER is uploaded into REMOTE_FOLDER on 127.0.0.1:PORT, then downloaded
-// from there into RESTORE_FOLDER, over one connection; prints the milliseconds of each half.
+// from there into RESTORE_FOLDER, over one connection; prints the milliseconds of each half, and
+// of the connection with its login and of its close, which a whole operation adds to a half.
 
 #include "transfer/BaseSocket.h"
 #include "transfer/CertificateTrust.h"
@@ -70,7 +71,9 @@ int main(int argc, char** argv)
         ~ForgetAtEnd() { CCertificateTrust::Forget(host.strHost, (UINT)host.nPort); }
     } forget{info};
     CTransferEngine engine;
+    const double tConnect = NowMs();
     ErrorID nResult = engine.Create(nullptr, info);
+    const double tConnected = NowMs();
     if (nResult != ERR_OK)
     {
         fprintf(stderr, "connect failed: %08lX\n", (unsigned long)nResult);
@@ -93,7 +96,8 @@ int main(int argc, char** argv)
         }
     double t2 = NowMs();
     engine.Close();
-    printf("files=%u upload_ms=%.0f download_ms=%.0f missed_wakeups=%ld\n", (unsigned)names.size(), t1 - t0,
-           t2 - t1, CSyncSocket::GetMissedWakeups());
+    double t3 = NowMs();
+    printf("files=%u upload_ms=%.0f download_ms=%.0f connect_ms=%.0f close_ms=%.0f missed_wakeups=%ld\n",
+           (unsigned)names.size(), t1 - t0, t2 - t1, tConnected - tConnect, t3 - t2, CSyncSocket::GetMissedWakeups());
     return 0;
 }

@@ -1,6 +1,7 @@
 // The ceiling of a transfer under wine: plain sends or receives of a given number of bytes over
-// loopback, against a native peer, with no engine in between, in calls of BLOCK bytes (64 KB
-// when not given; an engine's own call size makes the figure comparable with that engine).
+// loopback, against a native peer, with no engine in between. BLOCK is the size of each call
+// (64 KB unless given); given, the socket's own buffers take that size as well, as a transfer
+// engine's data connections do.
 //   RawSocketBench.exe send|recv PORT BYTES [BLOCK]   prints "raw_ms=N"
 
 #include <winsock2.h>
@@ -28,6 +29,11 @@ int main(int argc, char** argv)
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
         return 1;
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (argc == 5)
+    {
+        setsockopt(s, SOL_SOCKET, SO_RCVBUF, (const char*)&nBlock, sizeof(nBlock));
+        setsockopt(s, SOL_SOCKET, SO_SNDBUF, (const char*)&nBlock, sizeof(nBlock));
+    }
     sockaddr_in addr = {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

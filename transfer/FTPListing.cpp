@@ -350,6 +350,16 @@ bool ParseDosLine(const std::string& line, ParsedLine& out)
         out.nType = CFTPListing::TypeFile;
     }
     out.strName = nEnd[2] < line.size() ? line.substr(nEnd[2] + 1) : std::string();
+    // Windows servers pad "<DIR>" to the name column with ten blanks in all; blanks beyond
+    // those begin the name. Other padding is read as the separator alone.
+    if (out.nType == CFTPListing::TypeFolder)
+    {
+        const size_t nPadding = line.compare(nEnd[2], 10, std::string(10, ' ')) == 0 ? 10 : 0;
+        if (nPadding > 0)
+            out.strName = line.substr(nEnd[2] + nPadding);
+        else
+            out.strName.erase(0, std::min(out.strName.size(), out.strName.find_first_not_of(" \t")));
+    }
 
     const std::string stamp = line.substr(nStart[0], nEnd[0] - nStart[0]) + " " +
                               line.substr(nStart[1], nEnd[1] - nStart[1]);
@@ -383,7 +393,7 @@ bool ParseDosLine(const std::string& line, ParsedLine& out)
 // A name that could step out of the listed folder or break a path is no entry to offer.
 bool IsUsableName(const std::string& strName)
 {
-    return !strName.empty() && strName != "." && strName != ".." &&
+    return strName.find_first_not_of(' ') != std::string::npos && strName != "." && strName != ".." &&
            strName.find_first_of("/\\\r\n") == std::string::npos;
 }
 
@@ -420,8 +430,6 @@ bool ParseListLine(const char* szLine, const SYSTEMTIME& stNow, std::string& str
     }
     while (!parsed.strName.empty() && parsed.strName.back() == '/')
         parsed.strName.pop_back();
-    size_t nFirst = parsed.strName.find_first_not_of(' ');
-    parsed.strName.erase(0, nFirst == std::string::npos ? parsed.strName.size() : nFirst);
     if (!IsUsableName(parsed.strName))
         return false;
     strName = parsed.strName;

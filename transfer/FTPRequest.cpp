@@ -48,3 +48,11 @@ ErrorID CFTPRequest::Create(RequestType nType, LPCTSTR szParam)
     m_bValid = true;
     return ERR_OK;
 }
+
+std::string CFTPRequest::GetText() const
+{
+    std::string strLine(GetData() ? GetData() : "", GetLength());
+    while (!strLine.empty() && (strLine.back() == '\r' || strLine.back() == '\n'))
+        strLine.pop_back();
+    return strLine;
+}

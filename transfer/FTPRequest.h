@@ -7,6 +7,8 @@
 #include "foundation/Buffer.h"
 #include "foundation/ErrorID.h"
 
+#include <string>
+
 class CFTPRequest : public CBuffer
 {
 public:
@@ -29,6 +31,9 @@ public:
 
     // Built and safe to send.
     bool IsValid() const { return m_bValid; }
+
+    // The command line without its line end, for messages (never for PASS).
+    std::string GetText() const;
 
     RequestType type;
 

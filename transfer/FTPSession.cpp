@@ -4,6 +4,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/Tracer.h"
 #include "model/RegistryValue.h"
+#include "transfer/CertificateTrust.h"
 #include "transfer/SSLSocket.h"
 #include "transfer/SyncSocket.h"
 
@@ -34,8 +35,9 @@ std::string GetAnonymousPassword()
 }
 
 CFTPSession::CFTPSession()
-    : m_nPort(0), m_nProtocol(FTP_PROTOCOL_PLAIN), m_bPassive(true), m_pLog(nullptr),
-      m_bReplyPending(false), m_bDataMoved(false), m_bRecovering(false), m_bClosed(false)
+    : m_nPort(0), m_nProtocol(FTP_PROTOCOL_PLAIN), m_bPassive(true), m_pLog(nullptr), m_bReplyPending(false),
+      m_bDataMoved(false), m_bRecovering(false), m_bModifiedTimeUsable(true), m_nFailure(FailNone), m_nRefusal(ERR_OK),
+      m_bClosed(false)
 {
 }
 
@@ -79,6 +81,9 @@ ErrorID CFTPSession::Connect()
 {
     TRACED_OPERATION("ErrorID CFTPSession::Connect()");
     m_bClosed = false;
+    // The mode learned on a server (active where passive failed) outlives a new login.
+    m_bPassive = GetPassiveMode();
+    m_bModifiedTimeUsable = true;
     return Reconnect();
 }
 
@@ -89,7 +94,6 @@ ErrorID CFTPSession::Reconnect()
     // Not Close: a new login is no cancel, and later failures must still be recovered.
     if (IsConnected())
         Disconnect();
-    m_bPassive = GetPassiveMode();
     // Bytes of an earlier connection must never be read as a reply of this one.
     m_replies.Release();
     m_bReplyPending = false;
@@ -173,6 +177,16 @@ ErrorID CFTPSession::StartControlTls(CBufferSocket* pControl)
     return nResult;
 }
 
+std::string CFTPSession::DescribeTrusted() const
+{
+    std::string strKnown;
+    if (!CCertificateTrust::Get(m_strHost, m_nPort, strKnown))
+        return "no certificate";
+    if (_stricmp(strKnown.c_str(), CCertificateTrust::AuthorityRecord) == 0)
+        return "any certificate that a system authority issued for this server";
+    return "SHA-256 " + strKnown;
+}
+
 void CFTPSession::LogCertificate(const CSSLSocket* pSocket, ErrorID nResult)
 {
     auto pEngine = pSocket->GetEngine();
@@ -181,11 +195,13 @@ void CFTPSession::LogCertificate(const CSSLSocket* pSocket, ErrorID nResult)
     std::string strLine;
     if (nResult == ERR_TLS_CERTIFICATE_CHANGED)
     {
-        WriteLog(LOGGER_ERROR,
-                 ("The server's certificate is not the one trusted before (SHA-256 " + pEngine->GetFingerprint() +
-                  "). To trust the new one, remove the server's entry from the registry key Settings\\TrustedCertificates.")
-                     .c_str(),
-                 nResult);
+        WriteLog(
+            LOGGER_ERROR,
+            ("The server's certificate is not the one trusted before: trusted is " + DescribeTrusted() +
+             ", the server now shows SHA-256 " + pEngine->GetFingerprint() +
+             ". To trust the new one, remove the server's entry from the registry key Settings\\TrustedCertificates.")
+                .c_str(),
+            nResult);
     }
     else if (nResult == ERR_OK && pEngine->IsUnrecorded())
     {

@@ -85,13 +85,20 @@ public:
     ErrorID DeleteFile(LPCTSTR szPath);
     ErrorID DeleteFolder(LPCTSTR szPath);
     ErrorID GetSize(LPCTSTR szPath, Stream64::Size& size);
+    // The size by SIZE, and the date by MDTM where the server knows that command.
     ErrorID GetFileInfo(const std::string& szRemoteFile, CFTPListing::FileInfo& info);
+    ErrorID GetModifiedTime(LPCTSTR szPath, FILETIME& ftUtc);
+    // The time of an MDTM reply's text; ERR_FTP_REPLY for anything else.
+    static ErrorID ParseModifiedTime(const std::string& strText, FILETIME& ftUtc);
 
     // The name an upload has until it is complete, beside its target.
     static std::string PartialUploadName(const std::string& strTarget);
 
     bool IsPassive() const { return m_bPassive; }
     void SetPassive(bool bPassive) { m_bPassive = bPassive; }
+
+    // How often one transfer is tried: a mode switch and a new login may each take one more.
+    static const int MaxTransferAttempts = 3;
 
     // How long the rest of a failed transfer's replies is waited for before the control
     // connection is given up as out of step.
@@ -100,6 +107,26 @@ public:
     static const int AcceptSeconds = 5;
 
 private:
+    // What made a transfer attempt fail, which decides whether and how it is tried again.
+    enum TransferFailure
+    {
+        FailNone,
+        FailModeRefused,      // the server refused PASV or PORT
+        FailDataConnection,   // the data connection could not be opened or secured
+        FailRefused,          // a permanent (5xx) reply to the transfer command
+        FailOther,            // a cut transfer, a transient reply, a lost control connection
+    };
+    // The first failure of an attempt is the one that counts.
+    void NoteFailure(TransferFailure nFailure);
+    // The transfer command's reply that ended it (not a preliminary one).
+    void NoteFinalReply(const CFTPResponse& reply);
+    // Repeats a failed attempt where that can help: a new login for a lost connection, the
+    // other mode for a data connection that failed. False when the failure is final.
+    bool PrepareRetry(ErrorID nResult, bool& bModeSwitched);
+    // Secures a passive data connection while watching the control connection, where the
+    // command's reply may arrive instead of the handshake.
+    ErrorID StartDataTls(CBufferSocket* pData, const CFTPRequest& request, CFTPResponse& preliminary,
+                         bool& bHavePreliminary);
     // The control socket as a counted reference taken under the lock, so that a Close on
     // another thread can never free it while this thread still uses it.
     CBaseSocketPtr GetControl() const;
@@ -118,6 +145,8 @@ private:
     ErrorID LogIn();
     ErrorID StartControlTls(CBufferSocket* pControl);
     void LogCertificate(const CSSLSocket* pSocket, ErrorID nResult);
+    // The certificate remembered for this server, in words for the log.
+    std::string DescribeTrusted() const;
     CBaseSocketPtr MakeDataSocket(bool bStartOnConnect) const;
     ErrorID AcceptDataConnection(CBufferSocket* pListen, CBufferSocket* pData);
     ErrorID FinishTransfer(CBufferSocket* pData, ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut,
@@ -148,6 +177,10 @@ private:
     // Set once a transfer loop moved bytes, so a repeated attempt must rewind its streams.
     bool m_bDataMoved;
     bool m_bRecovering;
+    bool m_bModifiedTimeUsable;
+    TransferFailure m_nFailure;
+    std::string m_strRefusal;   // the server's reply that refused the transfer
+    ErrorID m_nRefusal;         // and its code
     // Close was called; cleared by the next Connect.
     std::atomic<bool> m_bClosed;
 };

@@ -107,55 +107,97 @@ ErrorID CFTPSession::ProcessTransferRequest(IProgressHandler* pHandler, const CF
     if (!request.IsValid())
         return ERR_INVALID_ARG;
     const StreamMarks marks = MarkStreams(pStreamIn, pStreamOut);
-    m_bDataMoved = false;
-    ErrorID nResult = ProcessTransferRequestImpl(pHandler, request, pStreamIn, pStreamOut);
-    if (nResult == ERR_OK || nResult == ERR_CANCELLED)
-        return nResult;
-    if (m_bDataMoved && !RewindStreams(marks, pStreamIn, pStreamOut))
-        return nResult;
-    LogRetry("The transfer failed in both modes; logging in again to repeat it.", nResult);
-    ErrorID nConnect = ReconnectInFolder();
-    if (nConnect != ERR_OK)
-        return nConnect;
-    m_bDataMoved = false;
-    return ProcessTransferRequestImpl(pHandler, request, pStreamIn, pStreamOut);
+    bool bModeSwitched = false;
+    ErrorID nResult = ERR_UNEXPECTED;
+    for (int nAttempt = 0; nAttempt < MaxTransferAttempts; ++nAttempt)
+    {
+        // A repeated STOR would store only the rest of the file, a repeated RETR append the
+        // whole file behind the part already written.
+        if (nAttempt > 0 && m_bDataMoved && !RewindStreams(marks, pStreamIn, pStreamOut))
+            return nResult;
+        m_bDataMoved = false;
+        nResult = ProcessTransferRequestImpl(pHandler, request, pStreamIn, pStreamOut);
+        if (nResult == ERR_OK || nResult == ERR_CANCELLED)
+            return nResult;
+        SettleAfterFailure();
+        // The user's Close ends the transfer, however it failed.
+        if (m_bClosed)
+            return ERR_CANCELLED;
+        if (nAttempt + 1 == MaxTransferAttempts || !PrepareRetry(nResult, bModeSwitched))
+            break;
+    }
+    if (m_nFailure == FailRefused)
+    {
+        // The refusal may have come while the data connection failed: it is the answer.
+        nResult = m_nRefusal;
+        WriteLog(LOGGER_ERROR, ("The server refused " + request.GetText() + ": " + m_strRefusal).c_str(), nResult);
+    }
+    return nResult;
+}
+
+bool CFTPSession::PrepareRetry(ErrorID nResult, bool& bModeSwitched)
+{
+    // A permanent reply means the same on every connection and in every mode.
+    if (m_nFailure == FailRefused || m_bClosed)
+        return false;
+    const bool bDataFailed = m_nFailure == FailModeRefused || m_nFailure == FailDataConnection;
+    if (bDataFailed && !bModeSwitched)
+    {
+        LogRetry(m_bPassive ? "The data connection failed in passive mode; trying active mode."
+                            : "The data connection failed in active mode; trying passive mode.",
+                 nResult);
+        m_bPassive = !m_bPassive;
+        bModeSwitched = true;
+    }
+    else if (!IsConnected())
+        LogRetry("The connection was lost; logging in again to repeat the transfer.", nResult);
+    else
+        LogRetry("The transfer failed; repeating it.", nResult);
+    // The control connection was lost, or given up while settling. The mode stays as it is:
+    // the lost connection says nothing about it.
+    if (!IsConnected() && ReconnectInFolder() != ERR_OK)
+        return false;
+    return true;
+}
+
+void CFTPSession::NoteFailure(TransferFailure nFailure)
+{
+    if (m_nFailure == FailNone)
+        m_nFailure = nFailure;
+}
+
+void CFTPSession::NoteFinalReply(const CFTPResponse& reply)
+{
+    // 425: the server could not open the data connection, which the other mode may mend.
+    if (reply.code == 425)
+        NoteFailure(FailDataConnection);
+    else if (reply.code / 100 == 5)
+    {
+        if (m_nFailure == FailNone)
+        {
+            std::string strText = reply.wholeText;
+            while (!strText.empty() && (strText.back() == '\r' || strText.back() == '\n'))
+                strText.pop_back();
+            m_strRefusal = strText;
+            m_nRefusal = reply.GetErrorCode(CFTPRequest::REQ_RETR);
+        }
+        NoteFailure(FailRefused);
+    }
+    else
+        NoteFailure(FailOther);
 }
 
 ErrorID CFTPSession::ProcessTransferRequestImpl(IProgressHandler* pHandler, const CFTPRequest& request,
                                                 ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut)
 {
-    TRACED_OPERATION("ErrorID CFTPSession::ProcessTransferRequestImpl( IProgressHandler* pHandler, const CFTPRequest& request, ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut )");
-    const StreamMarks marks = MarkStreams(pStreamIn, pStreamOut);
-    ErrorID nResult = ERR_UNEXPECTED;
-    for (int nAttempt = 0; nAttempt < 2; ++nAttempt)
-    {
-        if (nAttempt > 0)
-        {
-            // A repeated STOR would store only the rest of the file, a repeated RETR append
-            // the whole file behind the part already written.
-            if (m_bDataMoved && !RewindStreams(marks, pStreamIn, pStreamOut))
-                return nResult;
-            m_bDataMoved = false;
-        }
-        nResult = m_bPassive ? ProcessTransferRequestImplPasv(pHandler, request, pStreamIn, pStreamOut)
-                             : ProcessTransferRequestImplPort(pHandler, request, pStreamIn, pStreamOut);
-        if (nResult == ERR_OK || nResult == ERR_CANCELLED)
-            return nResult;
-        SettleAfterFailure();
-        bool bPassive = !m_bPassive;
-        if (nAttempt == 0)
-            LogRetry(bPassive ? "The transfer failed in active mode; trying passive mode."
-                              : "The transfer failed in passive mode; trying active mode.",
-                     nResult);
-        if (nAttempt == 0 && !IsConnected())
-        {
-            // The control connection was given up while settling: the other mode needs a new one.
-            ErrorID nConnect = ReconnectInFolder();
-            if (nConnect != ERR_OK)
-                return nConnect;
-        }
-        m_bPassive = bPassive;
-    }
+    TRACED_OPERATION("ErrorID CFTPSession::ProcessTransferRequestImpl( IProgressHandler* pHandler, const CFTPRequest& "
+                     "request, ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut )");
+    m_nFailure = FailNone;
+    m_strRefusal.clear();
+    ErrorID nResult = m_bPassive ? ProcessTransferRequestImplPasv(pHandler, request, pStreamIn, pStreamOut)
+                                 : ProcessTransferRequestImplPort(pHandler, request, pStreamIn, pStreamOut);
+    if (nResult != ERR_OK)
+        NoteFailure(FailOther);
     return nResult;
 }
 
@@ -183,8 +225,16 @@ void CFTPSession::SettleAfterFailure()
             }
         }
         WriteLog(LOGGER_INFO, response.wholeText.c_str(), ERR_OK);
-        if (response.code / 100 != 1)
-            return;
+        if (response.code / 100 == 1)
+            continue;
+        // A server may refuse the command (a missing file) and close its data port before we
+        // reach it: the refusal, not the data connection, is what failed.
+        if (response.code / 100 == 5 && response.code != 425)
+        {
+            m_nFailure = FailNone;
+            NoteFinalReply(response);
+        }
+        return;
     }
 }
 
@@ -209,19 +259,23 @@ ErrorID CFTPSession::ProcessTransferRequestImplPasv(IProgressHandler* pHandler, 
     // Only the user's Close is a cancel; a connection that was lost is made again.
     if (!IsConnected())
         return m_bClosed ? ERR_CANCELLED : ERR_NOT_OPEN;
-    CBaseSocketPtr pControl = GetControl();
-    CBaseSocketPtr pData = MakeDataSocket(true);
     CFTPResponse response;
     UINT nIP = 0;
     int nPort = 0;
     ErrorID nResult = SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_PASV, nullptr), response);
     if (nResult == ERR_OK)
         nResult = ParsePASVReply(response, nIP, nPort);
-    if (nResult == ERR_OK)
+    if (nResult != ERR_OK)
     {
-        nResult = SendRequest(request);
-        m_bReplyPending = nResult == ERR_OK;
+        if (response.code >= 400 || nResult == ERR_FTP_REPLY)
+            NoteFailure(FailModeRefused);
+        return nResult;
     }
+    // Made only now: a new login while PASV was asked gives data connections a new TLS
+    // session to resume.
+    CBaseSocketPtr pData = MakeDataSocket(false);
+    nResult = SendRequest(request);
+    m_bReplyPending = nResult == ERR_OK;
     if (nResult == ERR_OK)
         nResult = pData->create();
     if (nResult == ERR_OK)
@@ -229,22 +283,28 @@ ErrorID CFTPSession::ProcessTransferRequestImplPasv(IProgressHandler* pHandler, 
         TuneDataSocket(pData.get());
         // The address in the reply is the server's say; connecting wherever it points would
         // let it aim us at any host. The data connection goes to the control connection's peer.
-        pControl = GetControl();
+        CBaseSocketPtr pControl = GetControl();
         DWORD dwServer = pControl ? pControl->get_peer_ip() : 0;
         nResult = pData->connect(dwServer, (UINT)nPort);
         if (nResult != ERR_OK)
-            LogRetry("The data connection to the server failed or was refused.", nResult);
-    }
-    if (nResult == ERR_OK)
-    {
-        CFTPResponse preliminary;
-        nResult = GetResponse(preliminary);
-        if (nResult == ERR_OK)
         {
+            NoteFailure(FailDataConnection);
+            LogRetry("The data connection to the server failed or was refused.", nResult);
+        }
+    }
+    CFTPResponse preliminary;
+    bool bHavePreliminary = false;
+    if (nResult == ERR_OK && m_nProtocol != FTP_PROTOCOL_PLAIN)
+        nResult = StartDataTls(static_cast<CBufferSocket*>(pData.get()), request, preliminary, bHavePreliminary);
+    if (nResult == ERR_OK && !bHavePreliminary)
+    {
+        nResult = GetResponse(preliminary);
+        // A negative preliminary reply is the command's last.
+        if (nResult == ERR_OK && preliminary.code / 100 != 1)
+        {
+            m_bReplyPending = false;
+            NoteFinalReply(preliminary);
             nResult = preliminary.GetErrorCode(request.type);
-            // A negative preliminary reply is the command's last.
-            if (preliminary.code / 100 != 1)
-                m_bReplyPending = false;
         }
     }
     if (nResult != ERR_OK)
@@ -253,6 +313,34 @@ ErrorID CFTPSession::ProcessTransferRequestImplPasv(IProgressHandler* pHandler, 
         return nResult;
     }
     return FinishTransfer(static_cast<CBufferSocket*>(pData.get()), pStreamIn, pStreamOut, pHandler);
+}
+
+ErrorID CFTPSession::StartDataTls(CBufferSocket* pData, const CFTPRequest& request, CFTPResponse& preliminary,
+                                  bool& bHavePreliminary)
+{
+    CBaseSocketPtr pControl = GetControl();
+    if (!pControl)
+        return ERR_NOT_OPEN;
+    CSSLSocket* pTls = static_cast<CSSLSocket*>(pData->GetHandler().get());
+    SOCKET hControl =
+        static_cast<CSyncSocket*>(static_cast<CBufferSocket*>(pControl.get())->GetHandler().get())->GetSocketHandle();
+    pTls->SetHandshakeWatch(hControl, [&](bool& bKeepWatching) {
+        // One reply is read: a preliminary one lets the handshake go on, any other ends it.
+        bKeepWatching = false;
+        bHavePreliminary = true;
+        ErrorID nResult = GetResponse(preliminary);
+        if (nResult != ERR_OK || preliminary.code / 100 == 1)
+            return nResult;
+        m_bReplyPending = false;
+        NoteFinalReply(preliminary);
+        nResult = preliminary.GetErrorCode(request.type);
+        return nResult != ERR_OK ? nResult : ERR_FTP_REPLY;
+    });
+    ErrorID nResult = pData->StartSSL();
+    pTls->SetHandshakeWatch(INVALID_SOCKET, nullptr);
+    if (nResult != ERR_OK)
+        NoteFailure(FailDataConnection);
+    return nResult;
 }
 
 ErrorID CFTPSession::ProcessTransferRequestImplPort(IProgressHandler* pHandler, const CFTPRequest& request,
@@ -289,14 +377,20 @@ ErrorID CFTPSession::ProcessTransferRequestImplPort(IProgressHandler* pHandler, 
         snprintf(szAddress, sizeof(szAddress), "%u,%u,%u,%u,%u,%u", a[0], a[1], a[2], a[3], nPort >> 8, nPort & 0xFF);
         CFTPResponse response;
         nResult = SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_PORT, szAddress), response);
+        if (nResult != ERR_OK && response.code >= 400)
+            NoteFailure(FailModeRefused);
         if (nResult == ERR_OK)
         {
+            // Never repeated on a new login by itself: without its PORT it would fail there.
             m_bReplyPending = true;
-            nResult = SendRequestGetResponse(request, response);
+            nResult = SendRequestGetResponseImpl(request, response);
             if (nResult != ERR_OK || response.code / 100 != 1)
                 m_bReplyPending = false;
+            if (response.code != 0 && response.code / 100 != 1)
+                NoteFinalReply(response);
         }
     }
+    // Made only now, for the TLS session of the control connection as it is after a new login.
     CBaseSocketPtr pData = MakeDataSocket(true);
     if (nResult == ERR_OK)
         nResult = pData->create();
@@ -305,7 +399,10 @@ ErrorID CFTPSession::ProcessTransferRequestImplPort(IProgressHandler* pHandler, 
         nResult = AcceptDataConnection(static_cast<CBufferSocket*>(pListen.get()),
                                        static_cast<CBufferSocket*>(pData.get()));
         if (nResult != ERR_OK)
+        {
+            NoteFailure(FailDataConnection);
             LogRetry("The data connection from the server failed or was refused.", nResult);
+        }
     }
     ErrorID nClose = pListen->close();
     if (nResult == ERR_OK)
@@ -358,7 +455,10 @@ ErrorID CFTPSession::FinishTransfer(CBufferSocket* pData, ISerialStream64Out* pS
     nResult = GetResponse(final);
     if (nResult != ERR_OK)
         return nResult;
-    return final.GetErrorCode(CFTPRequest::REQ_RETR);
+    nResult = final.GetErrorCode(CFTPRequest::REQ_RETR);
+    if (nResult != ERR_OK)
+        NoteFinalReply(final);
+    return nResult;
 }
 
 ErrorID CFTPSession::ProcessTransfer(IProgressHandler* pHandler, CBufferSocket* socket, ISerialStream64Out* pStream)
@@ -631,5 +731,58 @@ ErrorID CFTPSession::GetFileInfo(const std::string& szRemoteFile, CFTPListing::F
 {
     TRACED_OPERATION("ErrorID CFTPSession::GetFileInfo( const std::string& szRemoteFile, CFTPListing::FileInfo& info )");
     info.strName = GetFileNamePart(szRemoteFile);
-    return GetSize(szRemoteFile.c_str(), info.nSize);
+    ErrorID nResult = GetSize(szRemoteFile.c_str(), info.nSize);
+    if (nResult != ERR_OK || !m_bModifiedTimeUsable)
+        return nResult;
+    // The date is a help, not a condition: a server that has none for the file still gave its size.
+    FILETIME ftUtc, ftLocal;
+    SYSTEMTIME st;
+    if (GetModifiedTime(szRemoteFile.c_str(), ftUtc) == ERR_OK && ::FileTimeToLocalFileTime(&ftUtc, &ftLocal) &&
+        ::FileTimeToSystemTime(&ftLocal, &st))
+    {
+        info.date = {st.wYear, (uint8_t)st.wMonth, (uint8_t)st.wDay};
+        info.time = {(uint8_t)st.wHour, (uint8_t)st.wMinute, (uint8_t)st.wSecond, 0};
+    }
+    return ERR_OK;
+}
+
+ErrorID CFTPSession::GetModifiedTime(LPCTSTR szPath, FILETIME& ftUtc)
+{
+    TRACED_OPERATION("ErrorID CFTPSession::GetModifiedTime(LPCTSTR szPath, FILETIME& ftUtc)");
+    CFTPResponse response;
+    ErrorID nResult = SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_MDTM, szPath), response);
+    // A server without the command is not asked again.
+    if (response.code == 500 || response.code == 502)
+        m_bModifiedTimeUsable = false;
+    if (nResult != ERR_OK)
+        return nResult;
+    return ParseModifiedTime(response.text, ftUtc);
+}
+
+ErrorID CFTPSession::ParseModifiedTime(const std::string& strText, FILETIME& ftUtc)
+{
+    // "YYYYMMDDHHMMSS", perhaps with fractions of a second behind it (RFC 3659), in UTC.
+    size_t nStart = strText.find_first_not_of(' ');
+    if (nStart == std::string::npos || strText.size() < nStart + 14)
+        return ERR_FTP_REPLY;
+    int nValues[6] = {};
+    const int nWidths[6] = {4, 2, 2, 2, 2, 2};
+    size_t nPos = nStart;
+    for (int i = 0; i < 6; ++i)
+        for (int n = 0; n < nWidths[i]; ++n, ++nPos)
+        {
+            if (!isdigit((unsigned char)strText[nPos]))
+                return ERR_FTP_REPLY;
+            nValues[i] = nValues[i] * 10 + (strText[nPos] - '0');
+        }
+    if (nPos < strText.size() && isdigit((unsigned char)strText[nPos]))
+        return ERR_FTP_REPLY;
+    SYSTEMTIME st = {};
+    st.wYear = (WORD)nValues[0];
+    st.wMonth = (WORD)nValues[1];
+    st.wDay = (WORD)nValues[2];
+    st.wHour = (WORD)nValues[3];
+    st.wMinute = (WORD)nValues[4];
+    st.wSecond = (WORD)nValues[5];
+    return ::SystemTimeToFileTime(&st, &ftUtc) ? ERR_OK : ERR_FTP_REPLY;
 }

@@ -12,7 +12,8 @@ const unsigned CloseDrainBytes = 0x100000;
 }
 
 CSSLSocket::CSSLSocket(bool bStartOnConnect)
-    : m_nPeerPort(0), m_bShort(false), m_bTls(false), m_bStartOnConnect(bStartOnConnect)
+    : m_hWatched(INVALID_SOCKET), m_nPeerPort(0), m_bShort(false), m_bTls(false), m_bHandshakeDone(false),
+      m_bStartOnConnect(bStartOnConnect)
 {
 }
 
@@ -28,6 +29,12 @@ void CSSLSocket::SetPeerName(const std::string& strHost, UINT nPort)
 {
     m_strPeerHost = strHost;
     m_nPeerPort = nPort;
+}
+
+void CSSLSocket::SetHandshakeWatch(SOCKET hWatched, HandshakeWatch fnInput)
+{
+    m_hWatched = hWatched;
+    m_fnWatch = std::move(fnInput);
 }
 
 void CSSLSocket::SetSessionSource(const CSSLSocket* pControl)
@@ -70,13 +77,67 @@ ErrorID CSSLSocket::StartSSL()
         pEngine->WantRead(&nWant);
         if (nWant)
         {
-            ErrorID nResult = wait(HandshakeWaitSeconds, nullptr);
+            ErrorID nResult = WaitDuringHandshake();
             if (nResult != ERR_OK)
                 return nResult;
         }
         else if (nState > 0)
+        {
+            m_bHandshakeDone = true;
             return ERR_OK;
+        }
     }
+}
+
+ErrorID CSSLSocket::WaitDuringHandshake()
+{
+    if (m_hWatched == INVALID_SOCKET || !m_fnWatch)
+        return wait(HandshakeWaitSeconds, nullptr);
+    const DWORD dwStart = GetTickCount();
+    ErrorID nResult = WaitWatching(dwStart);
+    if (nResult != ERR_SOCKET_TIMEOUT || m_hWatched != INVALID_SOCKET)
+        return nResult;
+    // The watch ended: the rest of the time-out is waited for this connection alone.
+    const DWORD dwElapsed = GetTickCount() - dwStart;
+    const DWORD dwLimit = (DWORD)HandshakeWaitSeconds * 1000;
+    if (dwElapsed >= dwLimit)
+        return ERR_SOCKET_TIMEOUT;
+    return wait((int)((dwLimit - dwElapsed + 999) / 1000), nullptr);
+}
+
+ErrorID CSSLSocket::WaitWatching(DWORD dwStart)
+{
+    const SOCKET hOwn = GetSocketHandle();
+    while (m_hWatched != INVALID_SOCKET)
+    {
+        // What this connection holds already, or what waits on it, needs no system wait.
+        ErrorID nResult = wait(0, nullptr);
+        if (nResult != ERR_SOCKET_TIMEOUT)
+            return nResult;
+        if (GetTickCount() - dwStart >= (DWORD)HandshakeWaitSeconds * 1000)
+            return ERR_SOCKET_TIMEOUT;
+        // Both in the read set only, in slices, as in CSyncSocket::wait.
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(hOwn, &readable);
+        FD_SET(m_hWatched, &readable);
+        timeval slice = {(long)(WaitSliceMs / 1000), (long)(WaitSliceMs % 1000) * 1000};
+        if (::select(0, &readable, nullptr, nullptr, &slice) == SOCKET_ERROR)
+            return LastSocketErrorID();
+        u_long nWaiting = 0;
+        if (!FD_ISSET(m_hWatched, &readable) && (::ioctlsocket(m_hWatched, FIONREAD, &nWaiting) != 0 || nWaiting == 0))
+            continue;
+        bool bKeepWatching = true;
+        nResult = m_fnWatch(bKeepWatching);
+        if (!bKeepWatching)
+        {
+            m_hWatched = INVALID_SOCKET;
+            m_fnWatch = nullptr;
+        }
+        if (nResult != ERR_OK)
+            return nResult;
+    }
+    return ERR_SOCKET_TIMEOUT;
 }
 
 ErrorID CSSLSocket::connect(const sockaddr_in* addr)
@@ -160,7 +221,7 @@ ErrorID CSSLSocket::close()
         std::lock_guard<std::mutex> guard(m_engineLock);
         pEngine.swap(m_pEngine);
     }
-    if (pEngine && is_valid())
+    if (pEngine && is_valid() && m_bHandshakeDone)
     {
         pEngine->Close();
         shutdown(GetSocketHandle(), SD_SEND);

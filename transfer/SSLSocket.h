@@ -8,6 +8,7 @@
 #include "foundation/Buffer.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,6 +36,12 @@ public:
     // A data connection resumes the session of its control connection and must show the same
     // certificate (servers may demand the reuse; it also proves the same server answers).
     void SetSessionSource(const CSSLSocket* pControl);
+    // Called when the watched connection has input while the handshake waits for the peer: a
+    // result other than ERR_OK ends the handshake with it; bKeepWatching false ends the watch.
+    typedef std::function<ErrorID(bool& bKeepWatching)> HandshakeWatch;
+    // An FTP server answers a refused transfer on the control connection and never takes part
+    // in the data connection's handshake, which would otherwise wait out its whole time-out.
+    void SetHandshakeWatch(SOCKET hWatched, HandshakeWatch fnInput);
     // The engine of the running TLS session, if any (for its certificate details).
     std::shared_ptr<CSslEngine> GetEngine() const;
 
@@ -51,10 +58,16 @@ private:
     // instead of seeing a reset; bounded in time and bytes.
     void DrainBeforeClose(CSslEngine& engine);
     bool PeerHasClosed();
+    // Waits for the peer's next handshake bytes, handing input on the watched connection over
+    // as it comes.
+    ErrorID WaitDuringHandshake();
+    ErrorID WaitWatching(DWORD dwStart);
 
     mutable std::mutex m_engineLock;
     std::shared_ptr<CSslEngine> m_pEngine;
     std::shared_ptr<CSslEngine> m_pSessionSource;
+    SOCKET m_hWatched;
+    HandshakeWatch m_fnWatch;
     std::string m_strPeerHost;
     UINT m_nPeerPort;
     CBuffer m_received;          // raw bytes read for the engine, not yet taken by it
@@ -62,5 +75,8 @@ private:
     // TLS was started on this connection: from then on nothing passes in the clear, also while
     // the engine sends its close_notify and drains, when it is no longer held.
     std::atomic<bool> m_bTls;
+    // The handshake completed: only then is there a session to close with close_notify, and a
+    // peer that answers it (one that never took part would be waited for in vain).
+    std::atomic<bool> m_bHandshakeDone;
     const bool m_bStartOnConnect;
 };

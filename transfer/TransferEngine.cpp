@@ -1,6 +1,8 @@
 #include <winsock2.h>   // before any windows.h, for the socket-based engines
+
 #include "transfer/TransferEngine.h"
 #include "transfer/FTPTransferEngine.h"
+#include "transfer/LeftoverPartials.h"
 #include "transfer/LocalTransferEngine.h"
 #include "transfer/SftpTransferEngine.h"
 #include "foundation/Tracer.h"
@@ -30,6 +32,8 @@ ErrorID CTransferEngine::Create(ILog* pLog, const HostInfo& info)
 {
     TRACED_OPERATION("ErrorID CTransferEngine::Create(ILog* pLog, const HostInfo& info)");
     m_info = info;
+    m_pLog = pLog;
+    m_checkedFolders.clear();
     if (m_pImpl)
     {
         m_pImpl->Close();
@@ -56,7 +60,41 @@ ErrorID CTransferEngine::UploadFile(IProgressHandler* pHandler, const std::strin
     TRACED_OPERATION("ErrorID CTransferEngine::UploadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const std::string& strRemotePath)");
     if (!m_pImpl)
         return ERR_NOT_OPEN;
-    return m_pImpl->UploadFile(pHandler, strLocalPath, m_info.RemovePathSeparator(strRemotePath));
+    const std::string strTarget = m_info.RemovePathSeparator(strRemotePath);
+    RemoveLeftoverPartials(strTarget);
+    return m_pImpl->UploadFile(pHandler, strLocalPath, strTarget);
+}
+
+void CTransferEngine::RemoveLeftoverPartials(const std::string& strRemoteTarget)
+{
+    if (m_info.nProtocol == HostInfo::PROTOCOL_LOCAL)
+        return;
+    const size_t nSlash = strRemoteTarget.rfind('/');
+    if (nSlash == std::string::npos)
+        return;
+    const std::string strFolder = strRemoteTarget.substr(0, nSlash + 1);
+    if (!m_checkedFolders.insert(strFolder).second)
+        return;
+    // A folder that cannot be listed (not made yet) holds nothing to remove.
+    CFTPListing listing;
+    if (m_pImpl->GetList(strFolder, listing) != ERR_OK)
+        return;
+    for (const CFTPListing::FileInfo& file : listing.lstFiles)
+    {
+        if (!IsLeftoverPartialName(m_info.nProtocol, file.strName))
+            continue;
+        const std::string strPath = strFolder + file.strName;
+        ErrorID nResult = m_pImpl->DeleteFile(strPath);
+        if (!m_pLog)
+            continue;
+        if (nResult == ERR_OK)
+            m_pLog->Log(LOG_CATEGORY_PROTOCOL,
+                        ("Removed a partial upload that an earlier run left: " + strPath).c_str());
+        else
+            m_pLog->LogError(LOG_CATEGORY_PROTOCOL,
+                             ("Could not remove a partial upload that an earlier run left: " + strPath).c_str(),
+                             nResult);
+    }
 }
 
 ErrorID CTransferEngine::DownloadFile(IProgressHandler* pHandler, const std::string& strLocalPath,

@@ -6,6 +6,8 @@
 #include "transfer/TransferEngineInterface.h"
 
 #include <memory>
+#include <set>
+#include <string>
 
 class CTransferEngine : public ITransferEngine
 {
@@ -35,6 +37,12 @@ protected:
     virtual ITransferEngine* MakeImplementation(HostInfo::ProtocolType nProtocol);
 
 private:
+    // The first upload into a remote folder removes the partial uploads that a cut connection
+    // left there: only names of our own pattern, only in folders this connection writes.
+    void RemoveLeftoverPartials(const std::string& strRemoteTarget);
+
     std::unique_ptr<ITransferEngine> m_pImpl;
     HostInfo m_info;
+    ILog* m_pLog = nullptr;
+    std::set<std::string> m_checkedFolders;
 };

@@ -2,7 +2,13 @@
 # Uploads and downloads one 512 MB file and 1000 files of 16 KB through the FTP transfer
 # engine against vsftpd (plain FTP and explicit FTPS), and compares each with curl doing the
 # same transfers against the same server in the same run, and with the ceiling of wine itself:
-# a wine program sending or receiving the same bytes over loopback with plain 64 KB calls.
+# a wine program sending or receiving the same bytes over loopback with the engine's own call
+# and socket buffer sizes (1 MB).
+# Both programs are timed the same two ways, neither counting the start and exit of a process:
+#   - whole: connection and login, the transfers, the close (curl: the sum of its -w
+#     time_total over the files; the engine: its connect, the half, its close);
+#   - transfer: the transfers alone (curl: time_total - time_pretransfer of each file, which
+#     leaves out its commands before each transfer; the engine: the half, commands included).
 # Each figure is the better of two runs. A transfer program that dies or hangs ends the
 # benchmark with an error.
 #   scripts/bench/ftp-transfer.sh [WORK_FOLDER]   (default: build/bench-ftp, needs ~3 GB)
@@ -30,70 +36,78 @@ min() { [ "$1" -lt "$2" ] && echo "$1" || echo "$2"; }
 
 fail() { echo "ftp-transfer: $*" >&2; exit 1; }
 
-# The engine's upload and download times, into $up and $down.
+# The engine's times as "WHOLE_UP WHOLE_DOWN UP DOWN" in milliseconds, into $times.
 engine_run() {
-    local set="$1" protocol="$2" port="$3" times
+    local set="$1" protocol="$2" port="$3" line
     rm -rf "$home/engine" "$set/restore"
     mkdir -p "$set/restore"
     vk_wine_run "$VK_BUILD/bin/FtpTransferBench.exe" "$protocol" "$port" "$user" "$password" \
         "$(winpath "$set/source")" "/engine" "$(winpath "$set/restore")"
-    times="$(tr -d '\r' <"$work/out" | sed -n 's/.*upload_ms=\([0-9]*\) download_ms=\([0-9]*\).*/\1 \2/p')"
+    line="$(tr -d '\r' <"$work/out")"
+    times="$(echo "$line" | sed -n 's/.*upload_ms=\([0-9]*\) download_ms=\([0-9]*\) connect_ms=\([0-9]*\) close_ms=\([0-9]*\).*/\1 \2 \3 \4/p' |
+        awk '{ print $3 + $1 + $4, $3 + $2 + $4, $1, $2 }')"
     [ -n "$times" ] || fail "FtpTransferBench printed no times"
-    missed=$(( missed + $(tr -d '\r' <"$work/out" | sed -n 's/.*missed_wakeups=\([0-9]*\).*/\1/p') ))
+    missed=$(( missed + $(echo "$line" | sed -n 's/.*missed_wakeups=\([0-9]*\).*/\1/p') ))
     cmp_dirs "$set/source" "$set/restore"
-    read -r up down <<<"$times"
 }
 
-# wine's own ceiling for the same bytes, into $up and $down.
+# wine's own ceiling for the same bytes with the engine's buffer sizes, into $up and $down.
 raw_run() {
-    vk_wine_ceiling "$1" $((base + 90))
+    vk_wine_ceiling "$1" $((base + 90)) 1048576
     up=$ceiling_up
     down=$ceiling_down
 }
 
-# curl with the same files over one connection (URL globbing), as "UP DOWN".
+# curl's -w lines ("TOTAL PRETRANSFER" in seconds, one per file) as "WHOLE TRANSFER" in ms.
+curl_times() { awk '{ whole += $1; transfer += $1 - $2 } END { printf "%.0f %.0f\n", whole * 1000, transfer * 1000 }' "$1"; }
+
+# curl with the same files over one connection (URL globbing), as "WHOLE_UP WHOLE_DOWN UP DOWN".
 curl_run() {
-    local set="$1" tls="$2" port="$3" names t0 up n
+    local set="$1" tls="$2" port="$3" names n up down
     rm -rf "$home/curl" "$set/curl-restore"
     mkdir -p "$set/curl-restore"
     n=$(ls "$set/source" | wc -l)
-    local opts=(-s --ftp-create-dirs -u "$user:$password")
+    local opts=(-s --ftp-create-dirs -u "$user:$password" -w '%{time_total} %{time_pretransfer}\n')
     [ "$tls" = 1 ] && opts+=(--ssl-reqd -k)
     if [ "$n" = 1 ]; then names="$(ls "$set/source")"; else names="f[0000-$(printf %04d $((n - 1)))]"; fi
-    t0=$(now_ms)
-    curl "${opts[@]}" -T "$set/source/$names" "ftp://127.0.0.1:$port/curl/"
-    up=$(( $(now_ms) - t0 ))
-    t0=$(now_ms)
-    ( cd "$set/curl-restore" && curl "${opts[@]}" "ftp://127.0.0.1:$port/curl/$names" -o "#1" )
+    curl "${opts[@]}" -T "$set/source/$names" "ftp://127.0.0.1:$port/curl/" >"$work/curl-up"
+    ( cd "$set/curl-restore" && curl "${opts[@]}" "ftp://127.0.0.1:$port/curl/$names" -o "#1" ) >"$work/curl-down"
     [ "$n" = 1 ] && mv "$set/curl-restore/#1" "$set/curl-restore/$names" 2>/dev/null || true
-    echo "$up $(( $(now_ms) - t0 ))"
+    read -r up_whole up < <(curl_times "$work/curl-up")
+    read -r down_whole down < <(curl_times "$work/curl-down")
+    echo "$up_whole $down_whole $up $down"
 }
 
 cmp_dirs() { diff -rq "$1" "$2" >/dev/null || { echo "restored data differs" >&2; exit 1; }; }
 
+# The better (smaller) of two lists of four times, field by field.
+min4() { echo "$1 $2" | awk '{ for (i = 1; i <= 4; ++i) printf "%d ", ($i < $(i + 4) ? $i : $(i + 4)); print "" }'; }
+
 measure() {
-    local name="$1" mode="$2" set="$work/$1" protocol=0 port=$((base + 1)) tls=0 eu ed cu cd a b
+    local name="$1" mode="$2" set="$work/$1" protocol=0 port=$((base + 1)) tls=0 engine curl ru rd
     [ "$mode" = ftps ] && { protocol=3; port=$((base + 2)); tls=1; }
-    local bytes ru rd up down
+    local bytes times up down
     bytes=$(du -sb --apparent-size "$set/source" | cut -f1)
-    engine_run "$set" $protocol $port; eu=$up; ed=$down
-    engine_run "$set" $protocol $port; eu=$(min "$eu" "$up"); ed=$(min "$ed" "$down")
+    engine_run "$set" $protocol $port; engine="$times"
+    engine_run "$set" $protocol $port; engine="$(min4 "$engine" "$times")"
     # curl is no reference for small files over FTPS (its SIZE takes ~200 ms per file there,
     # a quarter of an hour for this set): left out, shown as 0.
-    cu=0; cd=0
+    curl="0 0 0 0"
     if [ "$mode" = ftp ] || [ "$name" != 1000-files ]; then
-        read -r cu cd < <(curl_run "$set" $tls $port)
-        read -r a b < <(curl_run "$set" $tls $port); cu=$(min "$cu" "$a"); cd=$(min "$cd" "$b")
+        curl="$(curl_run "$set" $tls $port)"
+        curl="$(min4 "$curl" "$(curl_run "$set" $tls $port)")"
     fi
     raw_run "$bytes"; ru=$up; rd=$down
     raw_run "$bytes"; ru=$(min "$ru" "$up"); rd=$(min "$rd" "$down")
-    awk -v n="$name/$mode" -v eu="$eu" -v ed="$ed" -v cu="$cu" -v cd="$cd" -v ru="$ru" -v rd="$rd" -v b="$bytes" \
+    echo "$engine $curl" | awk -v n="$name/$mode" -v ru="$ru" -v rd="$rd" -v b="$bytes" \
         -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
         function rate(ms) { return b / 1048576 * 1000 / (ms > 0 ? ms : 1) }
-        function half(what, e, c, r) {
-            return sprintf("%s: engine %6d ms (%6.1f MB/s), curl %6.1f MB/s, wine ceiling %6.1f MB/s; engine/curl %.2f, engine/ceiling %.2f",
-                           what, e, rate(e), c > 0 ? rate(c) : 0, rate(r), c / (e > 0 ? e : 1), r / (e > 0 ? e : 1)) }
-        BEGIN { printf "%-16s %s | %s | load %s\n", n, half("upload", eu, cu, ru), half("download", ed, cd, rd), load }'
+        # engine/curl above 1 means the engine was faster.
+        function half(what, ew, et, cw, ct, r) {
+            return sprintf("%s: engine %6d ms whole %6d ms (%6.1f MB/s), curl %6.1f MB/s whole %6.1f MB/s, ceiling %6.1f MB/s; engine/curl %.2f whole %.2f, engine/ceiling %.2f",
+                           what, et, ew, rate(et), ct > 0 ? rate(ct) : 0, cw > 0 ? rate(cw) : 0, rate(r),
+                           ct / (et > 0 ? et : 1), cw / (ew > 0 ? ew : 1), r / (et > 0 ? et : 1)) }
+        { printf "%-16s %s | %s | load %s\n", n, half("upload", $1, $3, $5, $7, ru), half("download", $2, $4, $6, $8, rd), load }'
 }
 
 mkdir -p "$work/512mb-file/source" "$work/1000-files/source"

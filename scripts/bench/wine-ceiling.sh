@@ -1,10 +1,10 @@
 # The ceiling of a transfer under wine, shared by the transfer benchmarks: RawSocketBench.exe
-# sends or receives the same number of bytes over loopback with plain calls (64 KB, or the
-# engine's own call size where given) against a native peer, with no engine in between. Sourced
-# after wine-env.sh, by a script that sets $work (a scratch folder) and defines fail MESSAGE
-# (which ends the script).
-#   vk_wine_run PROGRAM ARGS...           output in $work/out; a death or hang is fatal
-#   vk_wine_ceiling BYTES PORT [BLOCK]    milliseconds into $ceiling_up and $ceiling_down
+# sends or receives the same number of bytes over loopback with plain calls against a native
+# peer, with no engine in between: 64 KB calls, or calls and socket buffers of a given size
+# (the engine's own, for a ceiling that means something for it). Sourced after wine-env.sh, by a script that sets
+# $work (a scratch folder) and defines fail MESSAGE (which ends the script).
+#   vk_wine_run PROGRAM ARGS...      output in $work/out; a death or hang is fatal
+#   vk_wine_ceiling BYTES PORT [BLOCK]   milliseconds into $ceiling_up and $ceiling_down
 vk_ceiling_peer_pid=
 
 # A wine program with a time limit: a dead wine server leaves its clients waiting for ever.
@@ -54,9 +54,9 @@ PY
 
 # One raw transfer in direction MODE (send|recv); its milliseconds into $ceiling_ms.
 vk_ceiling_once() {
-    local mode="$1" port="$2" bytes="$3" block="${4:-65536}"
+    local mode="$1" port="$2" bytes="$3" block="${4:-}"
     vk_ceiling_peer "$([ "$mode" = send ] && echo sink || echo source)" "$port" "$bytes"
-    vk_wine_run "$VK_BUILD/bin/RawSocketBench.exe" "$mode" "$port" "$bytes" "$block"
+    vk_wine_run "$VK_BUILD/bin/RawSocketBench.exe" "$mode" "$port" "$bytes" $block
     wait "$vk_ceiling_peer_pid" || fail "the loopback peer on port $port failed: $(tail -3 "$work/peer.out")"
     vk_ceiling_peer_pid=
     ceiling_ms="$(tr -d '\r' <"$work/out" | sed -n 's/raw_ms=//p')"
@@ -64,7 +64,7 @@ vk_ceiling_once() {
 }
 
 vk_wine_ceiling() {
-    local bytes="$1" port="$2" block="${3:-65536}"
+    local bytes="$1" port="$2" block="${3:-}"
     vk_ceiling_once send "$port" "$bytes" "$block"; ceiling_up=$ceiling_ms
     vk_ceiling_once recv "$port" "$bytes" "$block"; ceiling_down=$ceiling_ms
 }

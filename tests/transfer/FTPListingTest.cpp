@@ -87,6 +87,9 @@ TEST(FTPListing, UnixLinesInTheirVariants)
         {"-rw-r--r--   1 owner group      100 ??? 15 11:00 unknown-date", "unknown-date", 2, 100, 2006, 1, 1, 0, 0},
         {"-rw-r--r--   1 owner group      100 Jan 10 12:30 name with  two  blanks ", "name with  two  blanks ", 2, 100, 2006, 1, 10, 12, 30},
         {"-rw-r--r--   1 owner group      100 Jan 10 12:30 star * name", "star   name", 2, 100, 2006, 1, 10, 12, 30},
+        // Blanks that begin a name belong to it: the entry is reached by that name alone.
+        {"-rw-r--r--   1 owner group      100 Jan 10 12:30  leading.txt", " leading.txt", 2, 100, 2006, 1, 10, 12, 30},
+        {"-rw-r--r--   1 owner group      100 Mar  3  2004   two.txt", "  two.txt", 2, 100, 2004, 3, 3, 0, 0},
         {"drwxr-xr-x   2 owner group     4096 Jan 10 12:30 crlf-folder/\r", "crlf-folder", 1, 4096, 2006, 1, 10, 12, 30},
         // The date cannot be a real one: the entry stays with the zero date.
         {"-rw-r--r--   1 owner group      100 Feb 31 10:00 bad-day", "bad-day", 2, 100, 1601, 1, 1, 0, 0},
@@ -123,6 +126,8 @@ TEST(FTPListing, DosLines)
         {"01-15-06  09:30PM       <DIR>          backup", "backup", 1, 0, 2006, 1, 15, 21, 30},
         {"12-31-99  12:00AM             12345 report.doc", "report.doc", 2, 12345, 1999, 12, 31, 0, 0},
         {"06-01-06  12:15PM              10 noon.txt\r", "noon.txt", 2, 10, 2006, 6, 1, 12, 15},
+        {"01-15-06  09:30PM       <DIR>           lead dir", " lead dir", 1, 0, 2006, 1, 15, 21, 30},
+        {"06-01-06  12:15PM              10  leading.txt", " leading.txt", 2, 10, 2006, 6, 1, 12, 15},
         {"01-15-06\t09:30AM\t<dir>\tlower dir", "lower dir", 1, 0, 2006, 1, 15, 9, 30},
         {"13-15-06  09:30AM              10 month13", "month13", 2, 10, 1601, 1, 1, 0, 0},
         {"01-15-06  09:30pm 12 x", nullptr},

@@ -20,7 +20,13 @@ class CapturedLog : public ILog
 {
 public:
     void Separator(int) override {}
-    void Write(int nKind, int, const char* pszText) override { lines.push_back(std::to_string(nKind) + " " + pszText); }
+    // Echoed, so that a failing or hanging case shows the dialogue.
+    void Write(int nKind, int, const char* pszText) override
+    {
+        printf("%lu %d %s\n", GetTickCount() % 1000000, nKind, pszText);
+        fflush(stdout);
+        lines.push_back(std::to_string(nKind) + " " + pszText);
+    }
     bool Has(const std::string& strPart) const
     {
         return std::any_of(lines.begin(), lines.end(),
@@ -221,10 +227,7 @@ TEST(FTPSessionPeer, TransferCutMidwayIsRepeatedFromTheStartAndRepliesStayInStep
                               c.SendData(strData.substr(0, 100000));
                               c.CloseData();
                               c.Send("426 Connection closed; transfer aborted.\r\n");
-                              c.Expect("PORT", "502 no active mode here\r\n");
-                          },
-                          [&](Peer& c) {
-                              c.LogIn();
+                              // Repeated in the same mode on the same connection: neither was at fault.
                               c.Expect("PASV", c.OpenPassive());
                               c.ReadLine();   // RETR
                               c.AcceptData();
@@ -301,48 +304,6 @@ TEST(FTPSessionPeer, MultiLineRepliesAndStrayRepliesNeverAnswerALaterCommand)
     ASSERT_EQ(ERR_OK, session.GetSize("/a.zip", nSize));
     EXPECT_EQ(42u, nSize);
     session.Close();
-}
-
-TEST(FTPSessionPeer, RetriedFailuresAreLoggedAndLaterLostConnectionsStillRestored)
-{
-    // Every attempt at a missing file: passive, then active.
-    auto missing = [](Peer& c) {
-        c.Expect("PASV", c.OpenPassive());
-        c.Expect("RETR", "550 no such file\r\n");
-        c.Expect("PORT", "200 ok\r\n");
-        c.Expect("RETR", "550 no such file\r\n");
-    };
-    ScriptedFtpPeer peer({[&](Peer& c) { c.LogIn(); missing(c); },
-                          [&](Peer& c) {
-                              c.LogIn();
-                              missing(c);   // the first file, after the new login
-                              missing(c);   // the second file
-                          },
-                          [&](Peer& c) {
-                              c.LogIn();
-                              missing(c);
-                              // Then the server goes away.
-                              ::closesocket(c.m_control);
-                              c.m_control = INVALID_SOCKET;
-                          },
-                          [&](Peer& c) {
-                              c.LogIn();
-                              c.Expect("CWD /", "250 ok\r\n");
-                              c.Expect("DELE /c.zip", "250 deleted\r\n");
-                          }});
-    CapturedLog log;
-    CFTPSession session;
-    Connect(session, peer, &log);
-    ASSERT_EQ(ERR_OK, session.Connect());
-    CBufferStream first, second;
-    EXPECT_EQ(ERR_FTP_REPLY, session.Download(nullptr, "/a.zip", &first));
-    EXPECT_EQ(ERR_FTP_REPLY, session.Download(nullptr, "/b.zip", &second));
-    EXPECT_EQ(ERR_OK, session.DeleteFile("/c.zip"));
-    session.Close();
-    peer.Join();
-    EXPECT_TRUE(log.Has("failed in passive mode; trying active mode. (0xA004A402)"));
-    EXPECT_TRUE(log.Has("failed in both modes; logging in again"));
-    EXPECT_TRUE(log.Has("connection was lost; logging in again"));
 }
 
 TEST(FTPSessionPeer, FoldersWithBlanksAreListedAndUploadsReplaceTheTargetOnlyWhenComplete)

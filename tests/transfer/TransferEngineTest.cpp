@@ -167,8 +167,14 @@ TEST(TransferEngine, RemotePathsTakeTheDestinationsForm)
         else if (op == "DeleteFile") front.DeleteFile(c.strPath);
         else if (op == "DeleteFolder") front.DeleteFolder(c.strPath);
         else if (op == "GetList") front.GetList(c.strPath, listing);
-        ASSERT_EQ(2u, log.calls.size()) << op;
-        EXPECT_EQ(c.szPassed, log.calls[1]) << op << " " << c.strPath;
+        // An upload to a server first lists its folder once, for partial files left there.
+        const bool bListsFirst = op == "UploadFile" && c.nProtocol != 1;
+        ASSERT_EQ(bListsFirst ? 3u : 2u, log.calls.size()) << op;
+        if (bListsFirst)
+        {
+            EXPECT_EQ("1:GetList /backup//docs/", log.calls[1]);
+        }
+        EXPECT_EQ(c.szPassed, log.calls.back()) << op << " " << c.strPath;
         EXPECT_EQ(strBefore, c.strPath);
     }
 }

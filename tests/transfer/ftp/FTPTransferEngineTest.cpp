@@ -1,5 +1,6 @@
 // The FTP transfer engine against real vsftpd servers: plain FTP, explicit and implicit FTPS,
 // a server that honours ASCII mode, and one that allows active mode only.
+#include "CuttingRelay.h"
 #include "VsftpdPeer.h"
 
 #include "foundation/BufferStream.h"
@@ -7,6 +8,7 @@
 #include "transfer/CertificateTrust.h"
 #include "transfer/FTPTransferEngine.h"
 #include "transfer/SslEngine.h"
+#include "transfer/TransferEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,25 @@ std::string ServerName(Server n)
     default: return "ActiveOnly";
     }
 }
+// The last-write time of a file in the server's folder, in local time.
+SYSTEMTIME ServerFileTime(const std::string& strPath)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    FILETIME ftLocal = {};
+    SYSTEMTIME st = {};
+    if (GetFileAttributesExA(strPath.c_str(), GetFileExInfoStandard, &data) &&
+        FileTimeToLocalFileTime(&data.ftLastWriteTime, &ftLocal))
+        FileTimeToSystemTime(&ftLocal, &st);
+    return st;
+}
+
+size_t CountLines(const CapturedLog& log, const std::string& strStart)
+{
+    size_t n = 0;
+    for (const auto& line : log.lines)
+        n += line.compare(0, strStart.size(), strStart) == 0 ? 1 : 0;
+    return n;
+}
 } // namespace
 
 class FTPTransferEngineOnServer : public ::testing::TestWithParam<Server>
@@ -106,6 +127,14 @@ TEST_P(FTPTransferEngineOnServer, FilesSurviveUploadAndDownloadByteForByte)
         ASSERT_EQ(ERR_OK, engine.GetFileInfo(strRemoteFolder + c.name, info));
         EXPECT_EQ(c.name, info.strName);
         EXPECT_EQ(c.size, info.nSize);
+        // The date is the server file's, to the second, in local time.
+        SYSTEMTIME stServer = ServerFileTime(HomeFolder(GetParam()) + "\\rt-" + strName + "\\deep\\er\\" + c.name);
+        EXPECT_EQ(stServer.wYear, info.date.nYear);
+        EXPECT_EQ(stServer.wMonth, info.date.nMonth);
+        EXPECT_EQ(stServer.wDay, info.date.nDay);
+        EXPECT_EQ(stServer.wHour, info.time.nHour);
+        EXPECT_EQ(stServer.wMinute, info.time.nMinute);
+        EXPECT_EQ(stServer.wSecond, info.time.nSecond);
     }
 
     CFTPListing listing;
@@ -119,6 +148,7 @@ TEST_P(FTPTransferEngineOnServer, FilesSurviveUploadAndDownloadByteForByte)
     EXPECT_EQ(ERR_OK, engine.DeleteFolder("/rt-" + strName + "/"));
     EXPECT_EQ(ERR_OK, engine.Close());
     EXPECT_TRUE(log.Has("0 TYPE I"));
+    EXPECT_TRUE(log.Has("0 MDTM "));
     if (GetParam() == Explicit || GetParam() == Implicit)
     {
         EXPECT_TRUE(log.Has("0 PBSZ 0"));
@@ -165,7 +195,10 @@ TEST(FTPTransferEngine, ChangedServerCertificateIsRefused)
         CapturedLog log;
         CFTPTransferEngine engine;
         EXPECT_EQ(ERR_TLS_CERTIFICATE_CHANGED, engine.Create(&log, host));
-        EXPECT_TRUE(log.Has("not the one trusted before"));
+        // Both fingerprints are named, each for what it is.
+        EXPECT_TRUE(log.Has("not the one trusted before: trusted is SHA-256 " + std::string(64, 'a') +
+                            ", the server now shows SHA-256 "));
+        EXPECT_FALSE(log.Has("now shows SHA-256 " + std::string(64, 'a')));
         EXPECT_FALSE(log.Has("USER"));
         // Once the user removes the old fingerprint, the server is trusted again.
         ASSERT_TRUE(CCertificateTrust::Forget(host.strHost, (UINT)host.nPort));
@@ -373,5 +406,106 @@ TEST(FTPTransferEngine, DownloadKeepsTheOriginalWhenItCannotBeReplaced)
         EXPECT_EQ("original", strNow);
     engine.DeleteFile("/held/new.txt");
     engine.DeleteFolder("/held/");
+    engine.Close();
+}
+
+TEST(FTPTransferEngine, MissingFileIsRefusedAtOnceWithTheServersText)
+{
+    // Over TLS the refusal comes on the control connection while the data connection's
+    // handshake waits for a server that never takes part in it.
+    for (Server nServer : {Plain, Explicit, Implicit, ActiveOnly, ProExplicit})
+    {
+        SCOPED_TRACE(ServerName(nServer));
+        CTestTempFolder localFolder("ftp-missing");
+        CapturedLog log;
+        CFTPTransferEngine engine;
+        ASSERT_EQ(ERR_OK, engine.Create(&log, Host(nServer)));
+        EXPECT_EQ(ERR_FTP_REPLY, engine.DownloadFile(nullptr, localFolder / "missing.txt", "/no-such-file.txt"));
+        EXPECT_EQ(1u, CountLines(log, "0 RETR "));
+        EXPECT_EQ(1u, CountLines(log, "0 USER "));
+        // Only where passive mode itself is refused is the other mode tried.
+        EXPECT_EQ(nServer == ActiveOnly, log.Has("trying active mode"));
+        EXPECT_TRUE(log.Has("2 The server refused RETR /no-such-file.txt: 550 "));
+        engine.Close();
+    }
+}
+
+TEST(FTPTransferEngine, LostControlConnectionIsMadeAgainInTheSameModeWithItsOwnTlsSession)
+{
+    // The servers with TLS demand that data connections resume the control connection's
+    // session: after a new login only the new connection's session is accepted.
+    for (Server nServer : {Plain, Explicit, ProExplicit})
+    {
+        SCOPED_TRACE(ServerName(nServer));
+        HostInfo host = Host(nServer);
+        CCuttingRelay relay((unsigned)host.nPort);
+        host.nPort = (int32_t)relay.port;
+        CapturedLog log;
+        CFTPSession session;
+        session.Create(&log, host.nProtocol, host.strUser, host.strPassword, host.strHost, (UINT)host.nPort);
+        ASSERT_EQ(ERR_OK, session.Connect());
+        for (const char* szName : {"first.txt", "second.txt", "third.txt"})
+        {
+            SCOPED_TRACE(szName);
+            CBufferStream stream;
+            Stream64::Size nWritten = 0;
+            stream.Write(szName, (Stream64::Size)strlen(szName), &nWritten);
+            ASSERT_EQ(ERR_OK, session.Upload(nullptr, (std::string("/relayed/") + szName).c_str(), &stream));
+            EXPECT_EQ(szName, ReadWholeFile(HomeFolder(nServer) + "\\relayed\\" + szName));
+            relay.Cut();
+        }
+        EXPECT_TRUE(session.IsPassive());
+        EXPECT_TRUE(log.Has("logging in again"));
+        EXPECT_FALSE(log.Has("trying active mode"));
+        EXPECT_EQ(3u, CountLines(log, "0 STOR "));
+        for (const char* szName : {"first.txt", "second.txt", "third.txt"})
+            session.DeleteFile((std::string("/relayed/") + szName).c_str());
+        session.DeleteFolder("/relayed/");
+        session.Close();
+    }
+}
+
+TEST(FTPTransferEngine, PartialUploadsLeftOnTheServerAreRemovedByTheNextRunWritingThere)
+{
+    CTestTempFolder local("ftp-leftovers");
+    ASSERT_TRUE(WriteWholeFile(local / "new.zip", "new"));
+    // An earlier run made the folders, and its cut connection left partial files.
+    {
+        CTransferEngine earlier;
+        ASSERT_EQ(ERR_OK, earlier.Create(nullptr, Host(Plain)));
+        ASSERT_EQ(ERR_OK, earlier.UploadFile(nullptr, local / "new.zip", "/leftovers/first.zip"));
+        ASSERT_EQ(ERR_OK, earlier.UploadFile(nullptr, local / "new.zip", "/untouched/first.zip"));
+        earlier.Close();
+    }
+    const std::string strHome = HomeFolder(Plain);
+    struct Entry
+    {
+        const char* name;
+        bool bRemoved;
+    } entries[] = {{"a.zip.vkpart", true}, {"b c.enc.vkpart", true}, {"a.zip", false}, {"notes.vkpart.txt", false},
+                   {".a.zip.1a-2b-3c.part", false}, {"vkpart", false}};
+    for (const Entry& e : entries)
+        ASSERT_TRUE(WriteWholeFile(strHome + "\\leftovers\\" + e.name, "left"));
+    ASSERT_TRUE(WriteWholeFile(strHome + "\\untouched\\old.zip.vkpart", "left"));
+
+    CapturedLog log;
+    CTransferEngine engine;
+    ASSERT_EQ(ERR_OK, engine.Create(&log, Host(Plain)));
+    ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, local / "new.zip", "/leftovers/new.zip"));
+    ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, local / "new.zip", "/leftovers/newer.zip"));
+    for (const Entry& e : entries)
+        EXPECT_EQ(e.bRemoved, GetFileAttributesA((strHome + "\\leftovers\\" + e.name).c_str()) == INVALID_FILE_ATTRIBUTES)
+            << e.name;
+    EXPECT_EQ("new", ReadWholeFile(strHome + "\\leftovers\\newer.zip"));
+    EXPECT_EQ("left", ReadWholeFile(strHome + "\\untouched\\old.zip.vkpart"));
+    EXPECT_TRUE(log.Has("Removed a partial upload that an earlier run left: /leftovers/a.zip.vkpart"));
+    // The folder is looked at once per connection.
+    EXPECT_EQ(1u, CountLines(log, "0 LIST"));
+    for (const char* szName : {"first.zip", "new.zip", "newer.zip", "a.zip", "notes.vkpart.txt", ".a.zip.1a-2b-3c.part", "vkpart"})
+        engine.DeleteFile(std::string("/leftovers/") + szName);
+    for (const char* szName : {"first.zip", "old.zip.vkpart"})
+        engine.DeleteFile(std::string("/untouched/") + szName);
+    engine.DeleteFolder("/leftovers/");
+    engine.DeleteFolder("/untouched/");
     engine.Close();
 }
