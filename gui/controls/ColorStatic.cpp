@@ -3,8 +3,8 @@
 #include "ui/WindowMessages.h"
 
 BEGIN_MESSAGE_MAP(CColorStatic, CStatic)
-ON_WM_ERASEBKGND()
-ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CColorStatic::CColorStatic() : m_crBack(::GetSysColor(COLOR_BTNFACE))

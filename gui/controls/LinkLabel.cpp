@@ -11,7 +11,7 @@ HCURSOR g_hHandCursor = nullptr;
 }   // namespace
 
 BEGIN_MESSAGE_MAP(CLinkLabel, CStatic)
-ON_WM_PAINT()
+    ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CLinkLabel::~CLinkLabel()

@@ -40,8 +40,8 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CLinkHost, CWnd)
-ON_WM_ERASEBKGND()
-ON_MESSAGE(WM_LINK_CLICKED, OnLinkClicked)
+    ON_WM_ERASEBKGND()
+    ON_MESSAGE(WM_LINK_CLICKED, OnLinkClicked)
 END_MESSAGE_MAP()
 
 struct LinkWindow
