@@ -124,6 +124,12 @@ def grey(canvas):
     return canvas
 
 
+def half_white_corners(canvas, size):
+    for x in range(0, canvas.width, size):
+        canvas.pixels[0][x] = (255, 255, 255, 128)
+    return canvas
+
+
 def vault_classic(size):
     """The vault door in the flat look of older Windows: no highlight, a plain square dial."""
     c = Canvas(size, size)
@@ -292,6 +298,48 @@ def bmp_bytes(c, bits):
     return header + info + pixels
 
 
+NAVY = (0, 0, 128, 255)
+
+
+def chevrons(pointing_down):
+    """A double chevron in a 16 x 16 cell: the expand (down) or collapse (up) glyph of a panel, in
+    navy, one of the 16 colours of the list that holds it."""
+    c = Canvas(16, 16)
+    for top in (4, 8):
+        for i in range(4):
+            y = top + i if pointing_down else top + 3 - i
+            c.fill(4 + i, y, 6 + i, y + 1, NAVY)
+            c.fill(10 - i, y, 12 - i, y + 1, NAVY)
+    return c
+
+
+def check_box(checked, pressed):
+    """A 13 x 13 check box in a 16 x 16 cell, its face grey while pressed."""
+    c = Canvas(16, 16)
+    c.fill(1, 2, 14, 15, (224, 224, 224, 255) if pressed else WHITE)
+    c.frame(1, 2, 14, 15, STEEL_DARK)
+    if checked:
+        for i in range(3):
+            c.fill(4 + i, 7 + i, 5 + i, 10 + i, STEEL_DARK)
+        for i in range(4):
+            c.fill(7 + i, 8 - i * 1, 8 + i, 11 - i * 1, STEEL_DARK)
+    return c
+
+
+def alpha_probe():
+    """Four 4 x 4 blocks for the tests of alpha composing: white at alpha 128, black at alpha 128,
+    red at alpha 0 and blue at alpha 255; below them a 16 x 4 band of opaque green (row order)."""
+    c = Canvas(16, 8, (0, 160, 0, 255))
+    c.fill(0, 0, 4, 4, (255, 255, 255, 128))
+    c.fill(4, 0, 8, 4, (0, 0, 0, 128))
+    c.fill(8, 0, 12, 4, (255, 0, 0, 0))
+    c.fill(12, 0, 16, 4, (0, 0, 255, 255))
+    return c
+
+
+# The mask colour of the panel glyphs and the check boxes.
+MAGENTA = (255, 0, 255, 255)
+
 # The toolbar's mask colour (the system's button face), replaced by the toolbar at run time.
 MASK = (192, 192, 192, 255)
 TOOLBAR = [glyph_backup, glyph_refresh, glyph_stop, glyph_properties]
@@ -302,8 +350,10 @@ DRAWINGS = {
     "toolbar32.bmp": lambda: bmp_bytes(strip(TOOLBAR, 32, MASK), 24),
     "toolbar32_disabled.bmp": lambda: bmp_bytes(grey(strip(TOOLBAR, 32, MASK)), 24),
     # The same pictures with alpha on a transparent background, for the lists that blend them.
-    "toolbar16_alpha.bmp": lambda: bmp_bytes(strip(TOOLBAR, 16, (0, 0, 0, 0)), 32),
-    "toolbar16_alpha_disabled.bmp": lambda: bmp_bytes(grey(strip(TOOLBAR, 16, (0, 0, 0, 0))), 32),
+    # Each cell's top-left pixel is half-transparent white, which shows what a list blended it on.
+    "toolbar16_alpha.bmp": lambda: bmp_bytes(half_white_corners(strip(TOOLBAR, 16, (0, 0, 0, 0)), 16), 32),
+    "toolbar16_alpha_disabled.bmp": lambda: bmp_bytes(
+        half_white_corners(grey(strip(TOOLBAR, 16, (0, 0, 0, 0))), 16), 32),
     # The engine's tray icons: idle, busy and error, in the XP look and in the older look.
     "tray_idle.ico": lambda: tray_icon(vault),
     "tray_busy.ico": lambda: tray_icon(vault, badge_busy),
@@ -318,6 +368,14 @@ DRAWINGS = {
     "about_logo.bmp": lambda: bmp_bytes(logo(), 24),
     "menu_images.bmp": lambda: bmp_bytes(menu_strip(False), 32),
     "menu_images_disabled.bmp": lambda: bmp_bytes(menu_strip(True), 32),
+    # The classic panel painter's glyphs: expand, then collapse.
+    "panelglyphs.bmp": lambda: bmp_bytes(strip([lambda s: chevrons(True), lambda s: chevrons(False)], 16, MAGENTA), 24),
+    # Check boxes of the colour buttons: checked, unchecked, then the same pressed.
+    "checkboxes.bmp": lambda: bmp_bytes(strip([lambda s: check_box(True, False), lambda s: check_box(False, False),
+                                               lambda s: check_box(True, True), lambda s: check_box(False, True)],
+                                              16, MAGENTA), 24),
+    # A 32-bit bitmap with straight alpha, for the tests of the alpha image lists.
+    "alphaprobe.bmp": lambda: bmp_bytes(alpha_probe(), 32),
 }
 
 

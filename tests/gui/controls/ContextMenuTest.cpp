@@ -5,7 +5,6 @@
 
 #include "ControlsTestIds.h"
 #include "ui/CmdUI.h"
-#include "ui/WindowMessages.h"
 #include "ui/Wnd.h"
 
 #include <gtest/gtest.h>
