@@ -129,6 +129,18 @@ protected:
         return &map;                                                                        \
     }
 
+// The class that declares a handler: a derived map may name a handler it inherits (OnBarCheck)
+// or its base's by full name (CFrameWnd::OnBarCheck when it is public), and the thunk calls it
+// on the derived object. The signature is still checked against the entry.
+template <class M>
+struct HandlerClassOf;
+template <class C, class R, class... A>
+struct HandlerClassOf<R (C::*)(A...)>
+{
+    typedef C type;
+};
+#define VK_HANDLER_CLASS(memberFxn) HandlerClassOf<decltype(&ThisClass::memberFxn)>::type
+
 // ---- Thunks of the command entries -------------------------------------------------------------
 
 class CCmdUI;
@@ -137,17 +149,17 @@ BOOL EndUpdateRouting(CCmdUI* pCmdUI);
 
 namespace MessageMapThunks
 {
-template <class T, void (T::*F)()>
+template <class T, class C, void (C::*F)()>
 BOOL Command(CCmdTarget* p, UINT, int, void*) { (static_cast<T*>(p)->*F)(); return TRUE; }
 
-template <class T, void (T::*F)(UINT)>
+template <class T, class C, void (C::*F)(UINT)>
 BOOL CommandRange(CCmdTarget* p, UINT nID, int, void*) { (static_cast<T*>(p)->*F)(nID); return TRUE; }
 
-template <class T, BOOL (T::*F)(UINT)>
+template <class T, class C, BOOL (C::*F)(UINT)>
 BOOL CommandEx(CCmdTarget* p, UINT nID, int, void*) { return (static_cast<T*>(p)->*F)(nID); }
 
 // An update handler may call ContinueRouting to let the next target of the route see the item.
-template <class T, void (T::*F)(CCmdUI*)>
+template <class T, class C, void (C::*F)(CCmdUI*)>
 BOOL UpdateUI(CCmdTarget* p, UINT, int, void* pExtra)
 {
     CCmdUI* pCmdUI = static_cast<CCmdUI*>(pExtra);
@@ -156,7 +168,7 @@ BOOL UpdateUI(CCmdTarget* p, UINT, int, void* pExtra)
     return EndUpdateRouting(pCmdUI);
 }
 
-template <class T, void (T::*F)(NMHDR*, LRESULT*)>
+template <class T, class C, void (C::*F)(NMHDR*, LRESULT*)>
 BOOL Notify(CCmdTarget* p, UINT, int, void* pExtra)
 {
     auto* pArgs = static_cast<NotifyArgs*>(pExtra);
@@ -164,7 +176,7 @@ BOOL Notify(CCmdTarget* p, UINT, int, void* pExtra)
     return TRUE;
 }
 
-template <class T, void (T::*F)(UINT, NMHDR*, LRESULT*)>
+template <class T, class C, void (C::*F)(UINT, NMHDR*, LRESULT*)>
 BOOL NotifyRange(CCmdTarget* p, UINT nID, int, void* pExtra)
 {
     auto* pArgs = static_cast<NotifyArgs*>(pExtra);
@@ -172,7 +184,7 @@ BOOL NotifyRange(CCmdTarget* p, UINT nID, int, void* pExtra)
     return TRUE;
 }
 
-template <class T, LRESULT (T::*F)(WPARAM, LPARAM)>
+template <class T, class C, LRESULT (C::*F)(WPARAM, LPARAM)>
 LRESULT Message(CCmdTarget* p, const MessageArgs& a) { return (static_cast<T*>(p)->*F)(a.wParam, a.lParam); }
 }
 
@@ -180,22 +192,22 @@ LRESULT Message(CCmdTarget* p, const MessageArgs& a) { return (static_cast<T*>(p
 
 // Menu, accelerator and toolbar commands, and control notifications with code 0 (BN_CLICKED).
 #define ON_COMMAND(id, memberFxn) \
-    { WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(id), nullptr, &MessageMapThunks::Command<ThisClass, &ThisClass::memberFxn> },
+    { WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(id), nullptr, &MessageMapThunks::Command<ThisClass, VK_HANDLER_CLASS(memberFxn), &ThisClass::memberFxn> },
 #define ON_COMMAND_RANGE(idFirst, idLast, memberFxn) \
-    { WM_COMMAND, CN_COMMAND, (UINT)(idFirst), (UINT)(idLast), nullptr, &MessageMapThunks::CommandRange<ThisClass, &ThisClass::memberFxn> },
+    { WM_COMMAND, CN_COMMAND, (UINT)(idFirst), (UINT)(idLast), nullptr, &MessageMapThunks::CommandRange<ThisClass, VK_HANDLER_CLASS(memberFxn), &ThisClass::memberFxn> },
 // A handler that may decline (FALSE lets the command go on along the route).
 #define ON_COMMAND_EX(id, memberFxn) \
-    { WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(id), nullptr, &MessageMapThunks::CommandEx<ThisClass, &ThisClass::memberFxn> },
+    { WM_COMMAND, CN_COMMAND, (UINT)(id), (UINT)(id), nullptr, &MessageMapThunks::CommandEx<ThisClass, VK_HANDLER_CLASS(memberFxn), &ThisClass::memberFxn> },
 #define ON_UPDATE_COMMAND_UI(id, memberFxn) \
-    { WM_COMMAND, CN_UPDATE_COMMAND_UI, (UINT)(id), (UINT)(id), nullptr, &MessageMapThunks::UpdateUI<ThisClass, &ThisClass::memberFxn> },
+    { WM_COMMAND, CN_UPDATE_COMMAND_UI, (UINT)(id), (UINT)(id), nullptr, &MessageMapThunks::UpdateUI<ThisClass, VK_HANDLER_CLASS(memberFxn), &ThisClass::memberFxn> },
 #define ON_UPDATE_COMMAND_UI_RANGE(idFirst, idLast, memberFxn) \
-    { WM_COMMAND, CN_UPDATE_COMMAND_UI, (UINT)(idFirst), (UINT)(idLast), nullptr, &MessageMapThunks::UpdateUI<ThisClass, &ThisClass::memberFxn> },
+    { WM_COMMAND, CN_UPDATE_COMMAND_UI, (UINT)(idFirst), (UINT)(idLast), nullptr, &MessageMapThunks::UpdateUI<ThisClass, VK_HANDLER_CLASS(memberFxn), &ThisClass::memberFxn> },
 
 // Notifications of child controls through WM_COMMAND.
 #define ON_CONTROL(code, id, memberFxn) \
-    { WM_COMMAND, (int)(code), (UINT)(id), (UINT)(id), nullptr, &MessageMapThunks::Command<ThisClass, &ThisClass::memberFxn> },
+    { WM_COMMAND, (int)(code), (UINT)(id), (UINT)(id), nullptr, &MessageMapThunks::Command<ThisClass, VK_HANDLER_CLASS(memberFxn), &ThisClass::memberFxn> },
 #define ON_CONTROL_RANGE(code, idFirst, idLast, memberFxn) \
-    { WM_COMMAND, (int)(code), (UINT)(idFirst), (UINT)(idLast), nullptr, &MessageMapThunks::CommandRange<ThisClass, &ThisClass::memberFxn> },
+    { WM_COMMAND, (int)(code), (UINT)(idFirst), (UINT)(idLast), nullptr, &MessageMapThunks::CommandRange<ThisClass, VK_HANDLER_CLASS(memberFxn), &ThisClass::memberFxn> },
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
 #define ON_EN_KILLFOCUS(id, memberFxn) ON_CONTROL(EN_KILLFOCUS, id, memberFxn)
@@ -205,17 +217,17 @@ LRESULT Message(CCmdTarget* p, const MessageArgs& a) { return (static_cast<T*>(p
 
 // Notifications of child controls through WM_NOTIFY: void OnX(NMHDR*, LRESULT*).
 #define ON_NOTIFY(code, id, memberFxn) \
-    { WM_NOTIFY, (int)(code), (UINT)(id), (UINT)(id), nullptr, &MessageMapThunks::Notify<ThisClass, &ThisClass::memberFxn> },
+    { WM_NOTIFY, (int)(code), (UINT)(id), (UINT)(id), nullptr, &MessageMapThunks::Notify<ThisClass, VK_HANDLER_CLASS(memberFxn), &ThisClass::memberFxn> },
 #define ON_NOTIFY_RANGE(code, idFirst, idLast, memberFxn) \
-    { WM_NOTIFY, (int)(code), (UINT)(idFirst), (UINT)(idLast), nullptr, &MessageMapThunks::NotifyRange<ThisClass, &ThisClass::memberFxn> },
+    { WM_NOTIFY, (int)(code), (UINT)(idFirst), (UINT)(idLast), nullptr, &MessageMapThunks::NotifyRange<ThisClass, VK_HANDLER_CLASS(memberFxn), &ThisClass::memberFxn> },
 
 // A control's own handling of what it sent its parent (the parent offers it back first).
 #define ON_NOTIFY_REFLECT(code, memberFxn) \
-    { WM_REFLECT_BASE + WM_NOTIFY, (int)(code), 0, 0xFFFFFFFF, nullptr, &MessageMapThunks::Notify<ThisClass, &ThisClass::memberFxn> },
+    { WM_REFLECT_BASE + WM_NOTIFY, (int)(code), 0, 0xFFFFFFFF, nullptr, &MessageMapThunks::Notify<ThisClass, VK_HANDLER_CLASS(memberFxn), &ThisClass::memberFxn> },
 #define ON_CONTROL_REFLECT(code, memberFxn) \
-    { WM_REFLECT_BASE + WM_COMMAND, (int)(code), 0, 0xFFFFFFFF, nullptr, &MessageMapThunks::Command<ThisClass, &ThisClass::memberFxn> },
+    { WM_REFLECT_BASE + WM_COMMAND, (int)(code), 0, 0xFFFFFFFF, nullptr, &MessageMapThunks::Command<ThisClass, VK_HANDLER_CLASS(memberFxn), &ThisClass::memberFxn> },
 #define ON_CBN_CLOSEUP_REFLECT(memberFxn) ON_CONTROL_REFLECT(CBN_CLOSEUP, memberFxn)
 
 // Any message, registered or private: LRESULT OnX(WPARAM, LPARAM).
 #define ON_MESSAGE(message, memberFxn) \
-    { (UINT)(message), 0, 0, 0, &MessageMapThunks::Message<ThisClass, &ThisClass::memberFxn>, nullptr },
+    { (UINT)(message), 0, 0, 0, &MessageMapThunks::Message<ThisClass, VK_HANDLER_CLASS(memberFxn), &ThisClass::memberFxn>, nullptr },

@@ -1,7 +1,10 @@
 #include "ui/DataExchange.h"
 
+#include "ui/Dialog.h"
 #include "ui/WinApp.h"
 #include "ui/Wnd.h"
+
+#include "foundation/Tracer.h"
 
 #include <commctrl.h>
 
@@ -10,9 +13,13 @@
 
 namespace
 {
-void ShowRefusal(CDataExchange* pDX, const char* pszText)
+void ShowRefusal(CDataExchange* pDX, ExchangeRefusal eKind, const char* pszText)
 {
-    ::MessageBoxA(pDX->m_pDlgWnd->GetSafeHwnd(), pszText, GetAppTitle(), MB_OK | MB_ICONEXCLAMATION);
+    // A dialog or page may say it in its own words.
+    CString strText(pszText);
+    if (CDialog* pDialog = dynamic_cast<CDialog*>(pDX->m_pDlgWnd))
+        strText = pDialog->GetRefusalText(eKind, strText);
+    ::MessageBoxA(pDX->m_pDlgWnd->GetSafeHwnd(), strText, GetAppTitle(), MB_OK | MB_ICONEXCLAMATION);
     pDX->Fail();
 }
 
@@ -51,7 +58,13 @@ HWND CDataExchange::PrepareCtrl(int nID)
 {
     HWND hWnd = ::GetDlgItem(m_pDlgWnd->GetSafeHwnd(), nID);
     if (!hWnd)
+    {
+        // A fault of the program, not of the user's input: nothing is shown, but it is traced.
+        CString strTrace;
+        strTrace.Format("! data exchange: no control %d in \"%s\"", nID, (const char*)m_pDlgWnd->GetText());
+        CheckPoint(strTrace);
         throw CDataExchangeFailure();
+    }
     m_hWndLastControl = hWnd;
     m_bEditLastControl = false;
     return hWnd;
@@ -129,7 +142,7 @@ void DDX_Text(CDataExchange* pDX, int nID, int& value)
     }
     long long nValue = 0;
     if (!ParseSignedInteger(ControlText(hWnd), INT_MIN, INT_MAX, nValue))
-        ShowRefusal(pDX, "Please enter an integer.");
+        ShowRefusal(pDX, ExchangeRefusal::Integer, "Please enter an integer.");
     value = (int)nValue;
 }
 
@@ -145,7 +158,7 @@ void DDX_Text(CDataExchange* pDX, int nID, UINT& value)
     }
     unsigned long long nValue = 0;
     if (!ParseUnsignedInteger(ControlText(hWnd), UINT_MAX, nValue))
-        ShowRefusal(pDX, "Please enter a positive integer.");
+        ShowRefusal(pDX, ExchangeRefusal::PositiveInteger, "Please enter a positive integer.");
     value = (UINT)nValue;
 }
 
@@ -273,7 +286,7 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars)
     {
         CString strText;
         strText.Format("Enter no more than %d characters.", nChars);
-        ShowRefusal(pDX, strText);
+        ShowRefusal(pDX, ExchangeRefusal::TooManyCharacters, strText);
     }
 }
 
@@ -283,7 +296,7 @@ void DDV_MinMaxInt(CDataExchange* pDX, int value, int nMin, int nMax)
     {
         CString strText;
         strText.Format("Enter an integer between %d and %d.", nMin, nMax);
-        ShowRefusal(pDX, strText);
+        ShowRefusal(pDX, ExchangeRefusal::IntegerOutOfRange, strText);
     }
 }
 
@@ -293,6 +306,6 @@ void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT nMin, UINT nMax)
     {
         CString strText;
         strText.Format("Enter a positive integer between %u and %u.", nMin, nMax);
-        ShowRefusal(pDX, strText);
+        ShowRefusal(pDX, ExchangeRefusal::PositiveIntegerOutOfRange, strText);
     }
 }

@@ -13,6 +13,16 @@
 
 class CWnd;
 
+// Why a value was refused; the dialog's GetRefusalText may replace the message shown.
+enum class ExchangeRefusal
+{
+    Integer,                      // "Please enter an integer."
+    PositiveInteger,              // "Please enter a positive integer."
+    TooManyCharacters,            // "Enter no more than N characters."
+    IntegerOutOfRange,            // "Enter an integer between N and M."
+    PositiveIntegerOutOfRange     // "Enter a positive integer between N and M."
+};
+
 // Thrown by Fail, caught by UpdateData.
 struct CDataExchangeFailure
 {
@@ -23,7 +33,8 @@ class CDataExchange
 public:
     CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate) : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
 
-    // The control's window (a missing control is a fault of the program: it fails the exchange).
+    // The control's window (a missing control is a fault of the program: it is traced and fails
+    // the exchange without a message).
     HWND PrepareCtrl(int nID);
     HWND PrepareEditCtrl(int nID);
     // Focus (and selection) to the last prepared control, then the exchange stops.

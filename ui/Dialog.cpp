@@ -50,14 +50,27 @@ INT_PTR CDialog::DoModal()
     if (bOwnerWasEnabled)
         ::EnableWindow(hOwner, FALSE);
     // OnInitDialog may have ended the dialog already.
+    EnterModalRun();
     if (!m_bEndModal)
     {
         ShowWindow(SW_SHOWNORMAL);
         RunModalLoop();
     }
-    EndModalRun(hOwner, bOwnerWasEnabled);
+    LeaveModalRun();
+    // The owner may have gone during the run (its window closed under the dialog).
+    if (hOwner && !::IsWindow(hOwner))
+        hOwner = nullptr;
+    EndModalRun(hOwner, bOwnerWasEnabled && hOwner);
     m_bModal = false;
     return m_nModalResult;
+}
+
+void CDialog::EndModalLoop(int nResult)
+{
+    m_nModalResult = nResult;
+    m_bEndModal = true;
+    if (m_hWnd)
+        PostMsg(WM_NULL);
 }
 
 bool CDialog::RunModalLoop()

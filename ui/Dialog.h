@@ -30,6 +30,8 @@ public:
     virtual void DoDataExchange(CDataExchange*) {}
     // FALSE when a control's value was refused (the control has the focus then).
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+    // The message shown when data exchange refuses a value; strDefault is the library's text.
+    virtual CString GetRefusalText(ExchangeRefusal, const CString& strDefault) { return strDefault; }
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
@@ -47,6 +49,7 @@ public:
 protected:
     DECLARE_MESSAGE_MAP()
     LRESULT HandleInitDialog(WPARAM, LPARAM);
+    void EndModalLoop(int nResult) override;
     // The owner of a modal dialog: the parent's top-level window, else the active window.
     HWND FindOwner() const;
     // Runs until EndDialog; false when WM_QUIT came first (it is posted again for the outer loop).

@@ -77,6 +77,9 @@ BOOL CFrameWnd::PreCreateWindow(CREATESTRUCTA& cs)
 
 BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, CmdHandlerInfo* pHandlerInfo)
 {
+    CWnd* pView = GetActiveView();
+    if (pView && pView != this && pView->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
     if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
         return TRUE;
     CWinApp* pApp = GetApp();
@@ -164,6 +167,14 @@ void CFrameWnd::OnSize(UINT nType, int cx, int cy)
 
 void CFrameWnd::OnClose()
 {
+    // A dialog running over the frame ends first (as if cancelled); the frame closes once the
+    // code that opened it has returned, so that nothing after DoModal runs on a gone frame.
+    if (InModalRun())
+    {
+        CancelModalRuns();
+        PostMsg(WM_CLOSE);
+        return;
+    }
     DestroyWindow();
 }
 

@@ -3,8 +3,9 @@
 // (the child with id AFX_IDW_PANE_FIRST) that fills what the bars leave. LoadFrame takes the
 // menu, accelerator table, title string and icon of one resource id.
 //
-// Commands arrive through OnCmdMsg: the frame's own map, then the application's; a derived frame
-// that has a view offers the command to the view first in its own OnCmdMsg. Menus and bars
+// Commands arrive through OnCmdMsg: the active view first (SetActiveView; a view with panes
+// passes the command on to them in its own OnCmdMsg), then the frame's own map, then the
+// application's. A derived frame does not route again. Menus and bars
 // follow the update handlers on the same route: popups when they open, bars when the
 // application is idle. The frame answers ID_VIEW_TOOLBAR and ID_VIEW_STATUS_BAR (show or hide
 // the bar, checked while shown), shows the prompts of menu items and toolbar buttons (the
@@ -38,6 +39,9 @@ public:
     void SetMessageText(UINT nID);
     const CString& GetTitle() const { return m_strTitle; }
     void SetTitle(const char* pszTitle) { m_strTitle = pszTitle; }
+    // The window that gets commands and their updates before the frame (null: none).
+    CWnd* GetActiveView() const { return CWnd::FromHandlePermanent(m_hActiveView); }
+    void SetActiveView(CWnd* pView) { m_hActiveView = SafeHwnd(pView); }
 
     CString m_strTitle;
     HACCEL m_hAccelTable = nullptr;
@@ -64,4 +68,5 @@ private:
     CMenu m_menu;
     UINT m_nIDResource = 0;
     UINT m_nPromptID = 0;
+    HWND m_hActiveView = nullptr;   // a handle: a view that has gone is found no more
 };

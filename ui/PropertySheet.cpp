@@ -29,11 +29,19 @@ INT_PTR CALLBACK CPropertyPage::PageDialogProc(HWND hWnd, UINT message, WPARAM w
     // over here and answers everything from then on through its own window procedure.
     if (message != WM_INITDIALOG)
         return FALSE;
-    const PROPSHEETPAGEA* pPageInfo = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
-    CPropertyPage* pPage = reinterpret_cast<CPropertyPage*>(pPageInfo->lParam);
-    if (!pPage || !pPage->SubclassWindow(hWnd))
-        return FALSE;
-    return ::SendMessageA(hWnd, WM_INITDIALOG, wParam, lParam);
+    try
+    {
+        const PROPSHEETPAGEA* pPageInfo = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
+        CPropertyPage* pPage = reinterpret_cast<CPropertyPage*>(pPageInfo->lParam);
+        if (!pPage || !pPage->SubclassWindow(hWnd))
+            return FALSE;
+        return ::SendMessageA(hWnd, WM_INITDIALOG, wParam, lParam);
+    }
+    catch (...)
+    {
+        MSG msg = { hWnd, message, wParam, lParam, 0, {} };
+        return ReportWindowProcException(std::current_exception(), msg);
+    }
 }
 
 BOOL CPropertyPage::OnSetActive()
@@ -239,6 +247,7 @@ INT_PTR CPropertySheet::DoModal()
         ::EnableWindow(hOwner, FALSE);
     // A modeless sheet stays until it is destroyed; it is done when it has no current page.
     INT_PTR nResult = -1;
+    EnterModalRun();
     while (!m_bEnded && m_hWnd && SendMsg(PSM_GETCURRENTPAGEHWND))
     {
         MSG msg;
@@ -254,7 +263,10 @@ INT_PTR CPropertySheet::DoModal()
             ::DispatchMessageA(&msg);
         }
     }
+    LeaveModalRun();
     nResult = m_bEnded ? m_nEndResult : m_nLastButton;
-    EndModalRun(hOwner, bOwnerWasEnabled);
+    if (hOwner && !::IsWindow(hOwner))
+        hOwner = nullptr;
+    EndModalRun(hOwner, bOwnerWasEnabled && hOwner);
     return nResult;
 }

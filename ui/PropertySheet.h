@@ -86,6 +86,7 @@ protected:
     LRESULT HandleInitDialog(WPARAM, LPARAM);
     LRESULT OnPressButton(WPARAM wParam, LPARAM lParam);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void EndModalLoop(int nResult) override { EndDialog(nResult); }
 
 private:
     void Construct(CWnd* pParentWnd, UINT iSelectPage);

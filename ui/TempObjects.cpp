@@ -30,6 +30,11 @@ void* Find(std::type_index type, void* hHandle)
     return it == Map().end() ? nullptr : it->second.pObject;
 }
 
+size_t Count()
+{
+    return Map().size();
+}
+
 void Purge()
 {
     // Releasing may not add temporaries, but take the map out first all the same.

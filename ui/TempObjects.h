@@ -3,6 +3,7 @@
 // objects and menus). They belong to the calling thread and are deleted, without touching the
 // handles, when the thread's message queue runs empty (CWinApp::OnIdle) or it ends a modal loop.
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +16,8 @@ namespace TempObjects
 void Keep(std::type_index type, void* hHandle, void* pObject, std::function<void()> release);
 void* Find(std::type_index type, void* hHandle);
 void Purge();
+// How many temporaries the calling thread holds.
+size_t Count();
 
 // The temporary T wrapping hHandle, made on first request. T must have a default constructor,
 // Attach(handle) and Detach().

@@ -72,6 +72,7 @@ bool CWinApp::PumpMessage()
         m_nExitCode = (int)msg.wParam;
         return false;
     }
+    m_msgCur = msg;
     if (!PreTranslateMessage(&msg))
     {
         ::TranslateMessage(&msg);
@@ -82,14 +83,32 @@ bool CWinApp::PumpMessage()
 
 int CWinApp::Run()
 {
+    bool bIdle = true;
     for (;;)
     {
         MSG msg;
-        for (LONG lIdle = 0; !::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);)
+        for (LONG lIdle = 0; bIdle && !::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);)
             if (!OnIdle(lIdle++))
-                break;
+                bIdle = false;
         if (!PumpMessage())
             return ExitInstance();
+        if (IsIdleMessage(&m_msgCur))
+            bIdle = true;
+    }
+}
+
+BOOL CWinApp::IsIdleMessage(const MSG* pMsg)
+{
+    const UINT WM_SYSTIMER = 0x0118;   // the caret's blink
+    switch (pMsg->message)
+    {
+    case WM_MOUSEMOVE:
+    case WM_NCMOUSEMOVE:
+    case WM_PAINT:
+    case WM_SYSTIMER:
+        return FALSE;
+    default:
+        return TRUE;
     }
 }
 

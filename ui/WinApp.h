@@ -47,6 +47,10 @@ public:
     // first call updates the command UI of the main window and its descendants and deletes the
     // temporary wrappers.
     virtual BOOL OnIdle(LONG lCount);
+    // Whether the message just handled calls for idle work: input, timers and commands do; mouse
+    // moves, paints and the caret's blink do not, so that moving the mouse over a window does not
+    // update every command item on the way.
+    virtual BOOL IsIdleMessage(const MSG* pMsg);
     virtual BOOL PreTranslateMessage(MSG* pMsg);
     // A C++ exception that reached a window procedure: shown in a message box by default; the
     // result is what the window procedure returns (-1 for WM_CREATE, so creation fails).
@@ -63,6 +67,7 @@ public:
     CString m_strAppName;
     CWnd* m_pMainWnd = nullptr;
     int m_nExitCode = 0;
+    MSG m_msgCur = {};                 // the message PumpMessage handled last
 
     DECLARE_MESSAGE_MAP()
     void OnAppExit();

@@ -10,108 +10,108 @@ namespace WindowMessageThunks
 {
 template <class T> T* Self(CCmdTarget* p) { return static_cast<T*>(p); }
 
-template <class T, int (T::*F)(LPCREATESTRUCTA)>
+template <class T, class C, int (C::*F)(LPCREATESTRUCTA)>
 LRESULT Create(CCmdTarget* p, const MessageArgs& a) { return (Self<T>(p)->*F)((LPCREATESTRUCTA)a.lParam); }
 
-template <class T, void (T::*F)()>
+template <class T, class C, void (C::*F)()>
 LRESULT Void(CCmdTarget* p, const MessageArgs&) { (Self<T>(p)->*F)(); return 0; }
 
-template <class T, BOOL (T::*F)(CDC*)>
+template <class T, class C, BOOL (C::*F)(CDC*)>
 LRESULT EraseBkgnd(CCmdTarget* p, const MessageArgs& a) { return (Self<T>(p)->*F)(CDC::FromHandle((HDC)a.wParam)); }
 
-template <class T, void (T::*F)(UINT, int, int)>
+template <class T, class C, void (C::*F)(UINT, int, int)>
 LRESULT Size(CCmdTarget* p, const MessageArgs& a)
 {
     (Self<T>(p)->*F)((UINT)a.wParam, (short)LOWORD(a.lParam), (short)HIWORD(a.lParam));
     return 0;
 }
 
-template <class T, void (T::*F)(UINT_PTR)>
+template <class T, class C, void (C::*F)(UINT_PTR)>
 LRESULT Timer(CCmdTarget* p, const MessageArgs& a) { (Self<T>(p)->*F)((UINT_PTR)a.wParam); return 0; }
 
-template <class T, void (T::*F)(CWnd*, CPoint)>
+template <class T, class C, void (C::*F)(CWnd*, CPoint)>
 LRESULT ContextMenu(CCmdTarget* p, const MessageArgs& a)
 {
     (Self<T>(p)->*F)(CWnd::FromHandle((HWND)a.wParam), CPoint(a.lParam));
     return 0;
 }
 
-template <class T, BOOL (T::*F)(CWnd*, UINT, UINT)>
+template <class T, class C, BOOL (C::*F)(CWnd*, UINT, UINT)>
 LRESULT SetCursor(CCmdTarget* p, const MessageArgs& a)
 {
     return (Self<T>(p)->*F)(CWnd::FromHandle((HWND)a.wParam), LOWORD(a.lParam), HIWORD(a.lParam));
 }
 
-template <class T, HBRUSH (T::*F)(CDC*, CWnd*, UINT)>
+template <class T, class C, HBRUSH (C::*F)(CDC*, CWnd*, UINT)>
 LRESULT CtlColor(CCmdTarget* p, const MessageArgs& a)
 {
     UINT nCtlColor = a.nMessage == WM_CTLCOLORDLG ? CTLCOLOR_DLG : a.nMessage - WM_CTLCOLORMSGBOX;
     return (LRESULT)(Self<T>(p)->*F)(CDC::FromHandle((HDC)a.wParam), CWnd::FromHandle((HWND)a.lParam), nCtlColor);
 }
 
-template <class T, void (T::*F)(UINT, CPoint)>
+template <class T, class C, void (C::*F)(UINT, CPoint)>
 LRESULT Mouse(CCmdTarget* p, const MessageArgs& a) { (Self<T>(p)->*F)((UINT)a.wParam, CPoint(a.lParam)); return 0; }
 
-template <class T, void (T::*F)(UINT, UINT, UINT)>
+template <class T, class C, void (C::*F)(UINT, UINT, UINT)>
 LRESULT Key(CCmdTarget* p, const MessageArgs& a)
 {
     (Self<T>(p)->*F)((UINT)a.wParam, LOWORD(a.lParam), HIWORD(a.lParam));
     return 0;
 }
 
-template <class T, void (T::*F)(CWnd*)>
+template <class T, class C, void (C::*F)(CWnd*)>
 LRESULT Focus(CCmdTarget* p, const MessageArgs& a) { (Self<T>(p)->*F)(CWnd::FromHandle((HWND)a.wParam)); return 0; }
 
-template <class T, void (T::*F)(BOOL, UINT)>
+template <class T, class C, void (C::*F)(BOOL, UINT)>
 LRESULT ShowWindow(CCmdTarget* p, const MessageArgs& a) { (Self<T>(p)->*F)((BOOL)a.wParam, (UINT)a.lParam); return 0; }
 
-template <class T, void (T::*F)(WINDOWPOS*)>
+template <class T, class C, void (C::*F)(WINDOWPOS*)>
 LRESULT WindowPos(CCmdTarget* p, const MessageArgs& a) { (Self<T>(p)->*F)((WINDOWPOS*)a.lParam); return 0; }
 
-template <class T, void (T::*F)(MINMAXINFO*)>
+template <class T, class C, void (C::*F)(MINMAXINFO*)>
 LRESULT MinMaxInfo(CCmdTarget* p, const MessageArgs& a) { (Self<T>(p)->*F)((MINMAXINFO*)a.lParam); return 0; }
 
-template <class T, void (T::*F)(UINT, const char*)>
+template <class T, class C, void (C::*F)(UINT, const char*)>
 LRESULT SettingChange(CCmdTarget* p, const MessageArgs& a) { (Self<T>(p)->*F)((UINT)a.wParam, (const char*)a.lParam); return 0; }
 
-template <class T, void (T::*F)(int, LPDRAWITEMSTRUCT)>
+template <class T, class C, void (C::*F)(int, LPDRAWITEMSTRUCT)>
 LRESULT DrawItem(CCmdTarget* p, const MessageArgs& a) { (Self<T>(p)->*F)((int)a.wParam, (LPDRAWITEMSTRUCT)a.lParam); return TRUE; }
 
-template <class T, void (T::*F)(int, LPMEASUREITEMSTRUCT)>
+template <class T, class C, void (C::*F)(int, LPMEASUREITEMSTRUCT)>
 LRESULT MeasureItem(CCmdTarget* p, const MessageArgs& a) { (Self<T>(p)->*F)((int)a.wParam, (LPMEASUREITEMSTRUCT)a.lParam); return TRUE; }
 
-template <class T, void (T::*F)(CMenu*, UINT, BOOL)>
+template <class T, class C, void (C::*F)(CMenu*, UINT, BOOL)>
 LRESULT InitMenuPopup(CCmdTarget* p, const MessageArgs& a)
 {
     (Self<T>(p)->*F)(CMenu::FromHandle((HMENU)a.wParam), LOWORD(a.lParam), (BOOL)HIWORD(a.lParam));
     return 0;
 }
 
-template <class T, LRESULT (T::*F)(UINT, UINT, CMenu*)>
+template <class T, class C, LRESULT (C::*F)(UINT, UINT, CMenu*)>
 LRESULT MenuChar(CCmdTarget* p, const MessageArgs& a)
 {
     return (Self<T>(p)->*F)(LOWORD(a.wParam), HIWORD(a.wParam), CMenu::FromHandle((HMENU)a.lParam));
 }
 
-template <class T, void (T::*F)(BOOL, NCCALCSIZE_PARAMS*)>
+template <class T, class C, void (C::*F)(BOOL, NCCALCSIZE_PARAMS*)>
 LRESULT NcCalcSize(CCmdTarget* p, const MessageArgs& a)
 {
     (Self<T>(p)->*F)((BOOL)a.wParam, (NCCALCSIZE_PARAMS*)a.lParam);
     return 0;
 }
 
-template <class T, BOOL (T::*F)(BOOL)>
+template <class T, class C, BOOL (C::*F)(BOOL)>
 LRESULT NcActivate(CCmdTarget* p, const MessageArgs& a) { return (Self<T>(p)->*F)((BOOL)a.wParam); }
 
-template <class T, void (T::*F)(UINT, LPARAM)>
+template <class T, class C, void (C::*F)(UINT, LPARAM)>
 LRESULT SysCommand(CCmdTarget* p, const MessageArgs& a) { (Self<T>(p)->*F)((UINT)a.wParam, a.lParam); return 0; }
 
-template <class T, UINT (T::*F)()>
+template <class T, class C, UINT (C::*F)()>
 LRESULT GetDlgCode(CCmdTarget* p, const MessageArgs&) { return (Self<T>(p)->*F)(); }
 }
 
 #define VK_ON_WM(message, thunk, memberFxn) \
-    { (UINT)(message), 0, 0, 0, &WindowMessageThunks::thunk<ThisClass, &ThisClass::memberFxn>, nullptr },
+    { (UINT)(message), 0, 0, 0, &WindowMessageThunks::thunk<ThisClass, VK_HANDLER_CLASS(memberFxn), &ThisClass::memberFxn>, nullptr },
 
 #define ON_WM_CREATE()            VK_ON_WM(WM_CREATE, Create, OnCreate)
 #define ON_WM_DESTROY()           VK_ON_WM(WM_DESTROY, Void, OnDestroy)
@@ -160,7 +160,7 @@ LRESULT GetDlgCode(CCmdTarget* p, const MessageArgs&) { return (Self<T>(p)->*F)(
 // Reflected messages a control handles itself: HBRUSH CtlColor(CDC*, UINT nCtlColor).
 namespace WindowMessageThunks
 {
-template <class T, HBRUSH (T::*F)(CDC*, UINT)>
+template <class T, class C, HBRUSH (C::*F)(CDC*, UINT)>
 LRESULT CtlColorReflect(CCmdTarget* p, const MessageArgs& a)
 {
     UINT nMessage = a.nMessage - WM_REFLECT_BASE;

@@ -8,14 +8,22 @@
 
 #include "foundation/Tracer.h"
 
+#include <commctrl.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
 // The window property that leads from a window to its object.
 const char* const kObjectProperty = "VkWndObject";
+// The procedure under ours, kept on the window while another subclass sits on top of ours, so
+// that our procedure can still pass messages down after its object let go of the window.
+const char* const kSuperProperty = "VkWndSuper";
 
 struct CreationHook
 {
@@ -28,6 +36,12 @@ CreationHook& ThreadCreationHook()
 {
     thread_local CreationHook hook;
     return hook;
+}
+
+std::vector<CWnd*>& ThreadModalRuns()
+{
+    thread_local std::vector<CWnd*> runs;
+    return runs;
 }
 
 bool IsControlColorMessage(UINT message)
@@ -44,7 +58,7 @@ CWnd::~CWnd()
 {
     if (!m_hWnd)
         return;
-    if (FromHandlePermanent(m_hWnd) != this)
+    if (!m_bChained && FromHandlePermanent(m_hWnd) != this)
     {
         Detach();
         return;
@@ -88,14 +102,42 @@ void CWnd::AttachProcedure(HWND hWnd)
     m_hWnd = hWnd;
     ::SetPropA(hWnd, kObjectProperty, this);
     m_pfnSuper = (WNDPROC)::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, (LONG_PTR)&CWnd::StaticWindowProc);
-    PreSubclassWindow();
+    ::SetPropA(hWnd, kSuperProperty, (HANDLE)m_pfnSuper);
+    RunPreSubclassWindow();
+}
+
+void CWnd::AttachToChain(HWND hWnd)
+{
+    m_hWnd = hWnd;
+    m_bChained = true;
+    ::SetWindowSubclass(hWnd, &CWnd::ChainedWindowProc, (UINT_PTR)this, (DWORD_PTR)this);
+    RunPreSubclassWindow();
+}
+
+void CWnd::RunPreSubclassWindow()
+{
+    // Runs inside a window creation or a dialog's set-up: no exception may leave it.
+    try
+    {
+        PreSubclassWindow();
+    }
+    catch (...)
+    {
+        MSG msg = {};
+        msg.hwnd = m_hWnd;
+        ReportWindowProcException(std::current_exception(), msg);
+    }
 }
 
 bool CWnd::SubclassWindow(HWND hWnd)
 {
-    if (!hWnd || !::IsWindow(hWnd) || FromHandlePermanent(hWnd))
+    if (!hWnd || !::IsWindow(hWnd) || m_hWnd)
         return false;
-    AttachProcedure(hWnd);
+    // A window that is (or was) an object's keeps that object's procedure where it is.
+    if (FromHandlePermanent(hWnd) || ::GetPropA(hWnd, kSuperProperty))
+        AttachToChain(hWnd);
+    else
+        AttachProcedure(hWnd);
     return true;
 }
 
@@ -109,9 +151,23 @@ HWND CWnd::UnsubclassWindow()
     HWND hWnd = m_hWnd;
     if (!hWnd)
         return nullptr;
-    if (m_pfnSuper)
-        ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, (LONG_PTR)m_pfnSuper);
-    ::RemovePropA(hWnd, kObjectProperty);
+    if (m_bChained)
+    {
+        ::RemoveWindowSubclass(hWnd, &CWnd::ChainedWindowProc, (UINT_PTR)this);
+        m_bChained = false;
+    }
+    else
+    {
+        // Another subclass on top of ours keeps its place: our procedure stays under it and
+        // passes everything down through the kept property.
+        bool bOnTop = (WNDPROC)::GetWindowLongPtrA(hWnd, GWLP_WNDPROC) == &CWnd::StaticWindowProc;
+        if (m_pfnSuper && bOnTop)
+            ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, (LONG_PTR)m_pfnSuper);
+        if (bOnTop)
+            ::RemovePropA(hWnd, kSuperProperty);
+        if (FromHandlePermanent(hWnd) == this)
+            ::RemovePropA(hWnd, kObjectProperty);
+    }
     m_pfnSuper = nullptr;
     m_hWnd = nullptr;
     m_bCreatedHere = false;
@@ -134,7 +190,7 @@ LRESULT CALLBACK CWnd::CreationHookProc(int nCode, WPARAM wParam, LPARAM lParam)
     {
         CWnd* pWnd = hook.pPending;
         hook.pPending = nullptr;
-        pWnd->AttachProcedure((HWND)wParam);
+        pWnd->AttachProcedure((HWND)wParam);   // its PreSubclassWindow has a boundary of its own
     }
     return ::CallNextHookEx(hook.hHook, nCode, wParam, lParam);
 }
@@ -214,7 +270,7 @@ BOOL CWnd::DestroyWindow()
 {
     if (!m_hWnd)
         return FALSE;
-    if (FromHandlePermanent(m_hWnd) == this)
+    if (m_bChained || FromHandlePermanent(m_hWnd) == this)
         return ::DestroyWindow(m_hWnd);
     // A wrapper without our procedure learns nothing of WM_NCDESTROY: let go of the handle here.
     BOOL bDestroyed = ::DestroyWindow(m_hWnd);
@@ -232,14 +288,52 @@ void CWnd::EndModalRun(HWND hOwner, bool bOwnerWasEnabled)
         DestroyWindow();
 }
 
+bool CWnd::InModalRun()
+{
+    return !ThreadModalRuns().empty();
+}
+
+void CWnd::CancelModalRuns()
+{
+    std::vector<CWnd*> runs = ThreadModalRuns();
+    for (CWnd* pRun : runs)
+        pRun->EndModalLoop(IDCANCEL);
+}
+
+void CWnd::EnterModalRun()
+{
+    ThreadModalRuns().push_back(this);
+}
+
+void CWnd::LeaveModalRun()
+{
+    std::vector<CWnd*>& runs = ThreadModalRuns();
+    runs.erase(std::remove(runs.begin(), runs.end(), this), runs.end());
+    // Wrappers handed out during the run may not outlive it.
+    TempObjects::Purge();
+}
+
 // ---- Message processing ------------------------------------------------------------------------
 
 LRESULT CALLBACK CWnd::StaticWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     CWnd* pWnd = FromHandlePermanent(hWnd);
-    if (!pWnd)
-        return ::DefWindowProcA(hWnd, message, wParam, lParam);
-    return pWnd->CallWindowProcedure(message, wParam, lParam);
+    if (pWnd)
+        return pWnd->CallWindowProcedure(message, wParam, lParam);
+    // An object that let go while another subclass sat on top of it: pass everything down.
+    if (WNDPROC pfnSuper = (WNDPROC)::GetPropA(hWnd, kSuperProperty))
+    {
+        if (message == WM_NCDESTROY)
+            ::RemovePropA(hWnd, kSuperProperty);
+        return ::CallWindowProcA(pfnSuper, hWnd, message, wParam, lParam);
+    }
+    return ::DefWindowProcA(hWnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK CWnd::ChainedWindowProc(HWND, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                         DWORD_PTR pRefData)
+{
+    return reinterpret_cast<CWnd*>(pRefData)->CallWindowProcedure(message, wParam, lParam);
 }
 
 LRESULT CWnd::CallWindowProcedure(UINT message, WPARAM wParam, LPARAM lParam)
@@ -249,6 +343,7 @@ LRESULT CWnd::CallWindowProcedure(UINT message, WPARAM wParam, LPARAM lParam)
     m_currentMsg.message = message;
     m_currentMsg.wParam = wParam;
     m_currentMsg.lParam = lParam;
+    ++m_nCallDepth;
 
     LRESULT nResult = 0;
     try
@@ -264,10 +359,16 @@ LRESULT CWnd::CallWindowProcedure(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_NCDESTROY)
     {
         DetachAfterLastMessage();
-        PostNcDestroy();   // may delete this object
-        return nResult;
+        m_bFinalPending = true;
     }
     m_currentMsg = saved;
+    // The window may go inside any handler (its close box, a command, a dialog's OK): the
+    // object is finished only when the outermost call on it unwinds, never under a running one.
+    if (--m_nCallDepth == 0 && m_bFinalPending)
+    {
+        m_bFinalPending = false;
+        PostNcDestroy();   // may delete this object
+    }
     return nResult;
 }
 
@@ -281,6 +382,8 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CWnd::DefaultWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (m_bChained)
+        return ::DefSubclassProc(m_hWnd, message, wParam, lParam);
     if (m_pfnSuper)
         return ::CallWindowProcA(m_pfnSuper, m_hWnd, message, wParam, lParam);
     return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
@@ -563,7 +666,10 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner)
 
 const char* RegisterWindowClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hBackground, HICON hIcon)
 {
+    // Any thread may make windows of the library's classes.
+    static std::mutex lock;
     static std::set<std::string> registered;
+    std::lock_guard<std::mutex> guard(lock);
     char szName[96];
     std::snprintf(szName, sizeof(szName), "VkWnd:%x:%p:%p:%p", nClassStyle, (void*)hCursor, (void*)hBackground, (void*)hIcon);
     auto it = registered.find(szName);

@@ -36,8 +36,11 @@ public:
     operator HWND() const { return m_hWnd; }
     bool Attach(HWND hWnd);
     HWND Detach();
+    // A window that already is an object's gets this one linked on top of it through the
+    // system's subclass chain: it sees every message first, Default() passes it on.
     bool SubclassWindow(HWND hWnd);
     bool SubclassDlgItem(UINT nID, CWnd* pParent);
+    // Gives the window back; a procedure that was put on top of ours later stays in place.
     HWND UnsubclassWindow();
 
     // ---- Creation and destruction
@@ -53,7 +56,8 @@ public:
                   DWORD dwStyle, int x, int y, int cx, int cy, HWND hWndParent, HMENU nIDorHMenu,
                   void* lpParam = nullptr);
     virtual BOOL DestroyWindow();
-    // Called after the window's last message (WM_NCDESTROY); a heap object may delete itself here.
+    // Called after the window's last message (WM_NCDESTROY), once the outermost message call on
+    // this object has returned; a heap object may delete itself here.
     virtual void PostNcDestroy() {}
 
     // ---- Message processing
@@ -75,6 +79,12 @@ public:
     // The default processing of the message being handled now.
     LRESULT Default();
     const MSG* GetCurrentMessage() const { return &m_currentMsg; }
+
+    // ---- Modal runs of the calling thread (dialogs and sheets with their own loops)
+    static bool InModalRun();
+    // Ends every modal run of the thread with IDCANCEL, asking nothing; each DoModal returns
+    // once its loop sees it.
+    static void CancelModalRuns();
 
     // ---- Messages
     LRESULT SendMsg(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const { return ::SendMessageA(m_hWnd, message, wParam, lParam); }
@@ -247,6 +257,11 @@ protected:
     // is enabled again before the window goes, so that it gets the activation back; then the
     // window is destroyed.
     void EndModalRun(HWND hOwner, bool bOwnerWasEnabled);
+    // The modal loop of this window starts or has returned (temporaries are purged then).
+    void EnterModalRun();
+    void LeaveModalRun();
+    // Ends this window's modal loop with nResult, as CancelModalRuns asks.
+    virtual void EndModalLoop(int) {}
 
     WNDPROC m_pfnSuper;      // the procedure the window had before it was subclassed
     bool m_bCreatedHere;     // the destructor destroys what Create made
@@ -254,10 +269,17 @@ protected:
 private:
     LRESULT CallWindowProcedure(UINT message, WPARAM wParam, LPARAM lParam);
     void AttachProcedure(HWND hWnd);
+    void AttachToChain(HWND hWnd);
+    void RunPreSubclassWindow();
     void DetachAfterLastMessage();
     static LRESULT CALLBACK CreationHookProc(int nCode, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK ChainedWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                              UINT_PTR nIdSubclass, DWORD_PTR pRefData);
 
     MSG m_currentMsg;
+    int m_nCallDepth = 0;            // message calls on this object that have not returned yet
+    bool m_bFinalPending = false;    // WM_NCDESTROY came; PostNcDestroy waits for the outermost call
+    bool m_bChained = false;         // linked into the system's subclass chain above another object
 };
 
 // The library's window class for plain windows: double clicks and redraw on size, arrow cursor,

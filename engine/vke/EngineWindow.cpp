@@ -7,6 +7,10 @@
 #include "engine/EngineInterface.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Event.h"
+#include "foundation/Tracer.h"
+
+#include <exception>
+#include <string>
 
 namespace
 {
@@ -123,7 +127,9 @@ bool CloseEngineWindow(DWORD dwMilliseconds)
     return WindowThreadEndedEvent().Wait(dwMilliseconds) == WAIT_OBJECT_0;
 }
 
-LRESULT CALLBACK EngineWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
+namespace
+{
+LRESULT HandleEngineMessage(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
 {
     // Explorer sends this to every top-level window when it has made the notification area anew.
     static const UINT s_nTaskbarCreated = ::RegisterWindowMessageA("TaskbarCreated");
@@ -163,6 +169,26 @@ LRESULT CALLBACK EngineWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lPara
         break;
     }
     return ::DefWindowProcA(hWnd, nMsg, wParam, lParam);
+}
+} // namespace
+
+LRESULT CALLBACK EngineWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
+{
+    // No exception may unwind into the system's code that called the procedure: it is traced,
+    // and the window goes on with the next message.
+    try
+    {
+        return HandleEngineMessage(hWnd, nMsg, wParam, lParam);
+    }
+    catch (const std::exception& error)
+    {
+        CheckPoint((std::string("! tray window: ") + error.what()).c_str());
+    }
+    catch (...)
+    {
+        CheckPoint("! tray window: an unexpected error");
+    }
+    return 0;
 }
 
 unsigned __stdcall EngineWindowThread(void*)

@@ -3,6 +3,8 @@
 #include "support/UiThread.h"
 #include "support/WindowDriver.h"
 
+#include "foundation/Tracer.h"
+
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
@@ -119,4 +121,59 @@ TEST(UiDialogTest, OwnValidationOnOkShowsItsMessageAndTheEnterKeyPressesOk)
     ASSERT_TRUE(open.pThread->WaitDone());
     EXPECT_EQ(IDOK, open.nResult);
     EXPECT_EQ("Music", open.dialog.m_strName.str());
+}
+
+namespace
+{
+// The demo dialog in its own words for a refused port.
+class CWordedSettingsDlg : public CDemoSettingsDlg
+{
+public:
+    CString GetRefusalText(ExchangeRefusal eKind, const CString& strDefault) override
+    {
+        if (eKind == ExchangeRefusal::PositiveInteger)
+            return CString("The port is a number from 1 to 65535.");
+        return strDefault;
+    }
+};
+
+// Exchanges a control the template does not have.
+class CMisnumberedDlg : public CDialog
+{
+public:
+    CMisnumberedDlg() : CDialog(IDD_DEMO_SETTINGS) {}
+    CString m_strValue;
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, 4242, m_strValue); }
+};
+}
+
+TEST(UiDialogTest, ADialogMayReplaceTheRefusalTextOfDataExchange)
+{
+    CWordedSettingsDlg dialog;
+    CUiThread thread([&]() { dialog.DoModal(); });
+    HWND hDialog = Driver::WaitForTopWindow("#32770", "Demo Settings");
+    ASSERT_NE(nullptr, hDialog);
+    Driver::Type(::GetDlgItem(hDialog, IDC_NAME), "Mail");
+    Driver::Type(::GetDlgItem(hDialog, IDC_PORT), "port 21");
+
+    Driver::Click(::GetDlgItem(hDialog, IDOK));
+    std::vector<std::string> texts = Driver::AnswerMessageBox(hDialog);
+    EXPECT_TRUE(Contains(texts, "The port is a number from 1 to 65535.")) << ::testing::PrintToString(texts);
+    Driver::Click(::GetDlgItem(hDialog, IDCANCEL));
+    EXPECT_TRUE(thread.WaitDone());
+}
+
+TEST(UiDialogTest, DataExchangeWithAControlIdTheTemplateLacksFailsAndIsTraced)
+{
+    RegisterTracedThread();
+    CMisnumberedDlg dialog;
+    ASSERT_TRUE(dialog.Create(IDD_DEMO_SETTINGS));
+    EXPECT_FALSE(dialog.UpdateData(TRUE));
+    dialog.DestroyWindow();
+
+    bool bTraced = false;
+    for (const CheckPointEntry& entry : GetCurrentThreadTrace()->entries)
+        bTraced = bTraced || entry.strText.find("no control 4242") != std::string::npos;
+    EXPECT_TRUE(bTraced);
+    UnregisterTracedThread();
 }

@@ -1,6 +1,7 @@
 // The drawing pieces of the class library that owner-drawn controls need: bottom-up DIB sections
 // in the row order of bitmap resources, icons drawn through DrawState, device contexts borrowed
 // for a scope, and the request for a mouse-leave message.
+#include "support/SolidIcon.h"
 #include "ui/Gdi.h"
 #include "ui/Wnd.h"
 
@@ -10,19 +11,6 @@
 
 namespace
 {
-HICON MakeIcon(DWORD dwColour)
-{
-    std::vector<DWORD> colour(16 * 16, dwColour);
-    std::vector<BYTE> mask(16 * 16 / 8, 0);
-    HBITMAP hColour = ::CreateBitmap(16, 16, 1, 32, colour.data());
-    HBITMAP hMask = ::CreateBitmap(16, 16, 1, 1, mask.data());
-    ICONINFO info = {TRUE, 8, 8, hMask, hColour};
-    HICON hIcon = ::CreateIconIndirect(&info);
-    ::DeleteObject(hColour);
-    ::DeleteObject(hMask);
-    return hIcon;
-}
-
 TEST(UiDrawing, BottomUpDibKeepsTheBottomLineFirst)
 {
     for (bool bBottomUp : {true, false})
@@ -52,7 +40,7 @@ TEST(UiDrawing, DrawStateDrawsAnIconNormalOrDisabled)
     CGdiSelection select(dc, bitmap);
     CRect all(0, 0, 40, 20);
     dc.FillSolidRect(&all, RGB(255, 255, 255));
-    HICON hIcon = MakeIcon(0xFFFF0000);
+    HICON hIcon = MakeSolidIcon(0xFFFF0000);
     EXPECT_TRUE(dc.DrawState(CPoint(2, 2), CSize(0, 0), hIcon, DSS_NORMAL));
     EXPECT_TRUE(dc.DrawState(CPoint(22, 2), CSize(0, 0), hIcon, DSS_DISABLED));
     ::GdiFlush();

@@ -1,16 +1,35 @@
 // A program built on the class library, started as its own process: its resources are in the
-// file, its window opens with the title from its string table, and it answers a click.
+// file, its window opens with the title from its string table, it answers a click, and the
+// driver reads and drives its lists, tree, combo box, toolbar, status bar and message box from
+// outside.
 #include "support/WindowDriver.h"
 
 #include "foundation/AutoHandle.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace
 {
 typedef CWindowDriver Driver;
+
+struct RunningDemo
+{
+    CAutoHandle hProcess, hThread;
+    HWND hWindow = nullptr;
+
+    RunningDemo();
+    ~RunningDemo()
+    {
+        if (hWindow)
+            ::PostMessageA(hWindow, WM_CLOSE, 0, 0);
+        if (hProcess && ::WaitForSingleObject(hProcess, 10000) != WAIT_OBJECT_0)
+            ::TerminateProcess(hProcess, 1);
+    }
+};
 
 std::string ProgramPath()
 {
@@ -19,6 +38,18 @@ std::string ProgramPath()
     std::string strPath(szPath);
     return strPath.substr(0, strPath.rfind('\\') + 1) + "vkuidemo.exe";
 }
+}
+
+RunningDemo::RunningDemo()
+{
+    std::string strCommand = "\"" + ProgramPath() + "\"";
+    STARTUPINFOA startup = { sizeof(startup) };
+    PROCESS_INFORMATION process = {};
+    if (!::CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return;
+    hProcess.Attach(process.hProcess);
+    hThread.Attach(process.hThread);
+    hWindow = Driver::WaitForTopWindow(nullptr, "Vaultkeep UI Demo");
 }
 
 TEST(UiProgramTest, ProgramFileCarriesManifestIconTitleAndVersion)
@@ -60,4 +91,50 @@ TEST(UiProgramTest, ProgramOpensItsWindowAnswersAClickAndEndsOnClose)
     DWORD nExitCode = 1;
     ::GetExitCodeProcess(hProcess, &nExitCode);
     EXPECT_EQ(0u, nExitCode);
+}
+
+TEST(UiProgramTest, DriverReadsListTreeComboToolbarAndStatusBarOfAnotherProcess)
+{
+    RunningDemo demo;
+    ASSERT_NE(nullptr, demo.hWindow);
+    HWND hList = Driver::FindChildById(demo.hWindow, 103);
+    HWND hTree = Driver::FindChildById(demo.hWindow, 104);
+    HWND hCombo = Driver::FindChildById(demo.hWindow, 105);
+    HWND hStatus = Driver::FindChildById(demo.hWindow, 106);
+    HWND hTools = Driver::FindChildById(demo.hWindow, 107);
+
+    EXPECT_EQ((std::vector<std::string>{"notes.txt", "photo.jpg"}), Driver::ReadListItems(hList));
+    EXPECT_EQ((std::vector<std::string>{"12 KB", "2 MB"}), Driver::ReadListItems(hList, 1));
+    EXPECT_EQ((std::vector<std::string>{"Documents", "  Letters", "  Media", "    Music"}), Driver::ReadTreeItems(hTree));
+    EXPECT_EQ((std::vector<std::string>{"Daily", "Weekly", "Monthly"}), Driver::ReadComboItems(hCombo));
+    EXPECT_EQ("Ready", Driver::ReadStatusPane(hStatus, 0));
+    EXPECT_EQ("2 items", Driver::ReadStatusPane(hStatus, 1));
+    EXPECT_EQ("Restore", Driver::ReadToolbarButtonText(hTools, 40002));
+    EXPECT_FALSE(Driver::SaveScreenshot(demo.hWindow, "DemoProgramControls").empty());
+
+    // A choice in the combo box reaches the program with its notification.
+    ASSERT_TRUE(Driver::ChooseComboItem(hCombo, 2));
+    EXPECT_TRUE(Driver::WaitFor([&]() { return Driver::ReadText(demo.hWindow) == "Chosen: Monthly"; }))
+        << Driver::ReadText(demo.hWindow);
+    EXPECT_FALSE(Driver::ChooseComboItem(hCombo, 3));
+}
+
+TEST(UiProgramTest, DriverAnswersAMessageBoxOfAnotherProcess)
+{
+    RunningDemo demo;
+    ASSERT_NE(nullptr, demo.hWindow);
+    struct Case
+    {
+        int nButton;
+        const char* pszTitle;
+    };
+    for (const Case& test : {Case{IDNO, "Answer: No"}, Case{IDYES, "Answer: Yes"}})
+    {
+        Driver::Click(Driver::FindChild(demo.hWindow, "Button", "Ask"));
+        std::vector<std::string> texts = Driver::AnswerMessageBox(demo.hWindow, test.nButton);
+        EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "Back up the music folder now?"))
+            << ::testing::PrintToString(texts);
+        EXPECT_TRUE(Driver::WaitFor([&]() { return Driver::ReadText(demo.hWindow) == test.pszTitle; }))
+            << Driver::ReadText(demo.hWindow);
+    }
 }

@@ -10,6 +10,7 @@ std::atomic<int> nStops{0};
 std::atomic<int> nBackups{0};
 std::atomic<int> nAborts{0};
 std::function<void()> onStop;
+std::function<void()> onBackup;
 } // namespace FakeKernel
 
 ErrorID KernelStart() { return ERR_OK; }
@@ -26,6 +27,8 @@ ErrorID KernelStop()
 ErrorID KernelBackup()
 {
     ++FakeKernel::nBackups;
+    if (FakeKernel::onBackup)
+        FakeKernel::onBackup();
     return ERR_OK;
 }
 

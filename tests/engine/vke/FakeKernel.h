@@ -14,4 +14,6 @@ extern std::atomic<int> nBackups;
 extern std::atomic<int> nAborts;
 // Runs inside KernelStop, on the window's thread.
 extern std::function<void()> onStop;
+// Runs inside KernelBackup, on the window's thread.
+extern std::function<void()> onBackup;
 } // namespace FakeKernel

@@ -7,6 +7,7 @@
 #include "engine/vke/TrayIcon.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Mutex.h"
+#include "foundation/Tracer.h"
 #include "support/UiThread.h"
 #include "support/WindowDriver.h"
 
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,7 +81,11 @@ protected:
     {
         FakeKernel::bBusy = false;
         FakeKernel::bError = false;
-        m_window = std::make_unique<CUiThread>([] { EngineWindowThread(nullptr); });
+        m_window = std::make_unique<CUiThread>([] {
+            RegisterTracedThread();
+            EngineWindowThread(nullptr);
+            UnregisterTracedThread();
+        });
         ASSERT_TRUE(CWindowDriver::WaitFor([] { return GetTrayIcon().GetWindow() != nullptr; }));
         m_hWnd = GetTrayIcon().GetWindow();
     }
@@ -110,6 +116,23 @@ protected:
     {
         ::PostMessageA(hMenu, WM_KEYDOWN, nKey, 0);
         ::PostMessageA(hMenu, WM_KEYUP, nKey, 0xC0000000);
+    }
+
+    // Whether the window's thread recorded the check point.
+    bool WindowThreadTraced(const std::string& strText)
+    {
+        const DWORD nThread = ::GetWindowThreadProcessId(m_hWnd, nullptr);
+        CCritSecLock listLock(GetTracedThreadListLock());
+        for (ThreadTrace* pTrace : GetTracedThreadList())
+        {
+            CCritSecLock lock(pTrace->lock);
+            if (pTrace->nThreadID != nThread)
+                continue;
+            for (const CheckPointEntry& entry : pTrace->entries)
+                if (entry.strText == strText)
+                    return true;
+        }
+        return false;
     }
 
     std::unique_ptr<CUiThread> m_window;
@@ -163,6 +186,19 @@ TEST_F(TrayWindow, RunStopStartsABackupWhenIdleAndStopsTheRunningOne)
     EXPECT_EQ(1, FakeKernel::nBackups);
     EXPECT_EQ(1, FakeKernel::nAborts);
     EXPECT_EQ(0, FakeKernel::nStops);
+}
+
+TEST_F(TrayWindow, AnExceptionInACommandStopsAtTheWindowProcedureAndTheWindowGoesOn)
+{
+    FakeKernel::nBackups = 0;
+    FakeKernel::onBackup = [] { throw std::runtime_error("backup refused"); };
+    ::SendMessageA(m_hWnd, WM_COMMAND, ID_TRAY_RUNSTOP, 0);
+    FakeKernel::onBackup = nullptr;
+    EXPECT_EQ(1, FakeKernel::nBackups);
+    EXPECT_TRUE(WindowThreadTraced("! tray window: backup refused"));
+    EXPECT_EQ(IDI_TRAY_IDLE_XP, Tick());
+    ::SendMessageA(m_hWnd, WM_COMMAND, ID_TRAY_RUNSTOP, 0);
+    EXPECT_EQ(2, FakeKernel::nBackups);
 }
 
 TEST_F(TrayWindow, OpenRestoresTheRunningUsersProgram)

@@ -6,6 +6,8 @@
 #include "model/StaticProperties.h"
 #include "tests/foundation/RecordBytes.h"
 
+#include "support/WindowDriver.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -320,6 +322,10 @@ TEST_F(VkProgram, ClosingConnectionClosedEndsVkWithoutFurtherMessages)
     ASSERT_TRUE(Run(vk, "/backup"));
     HWND hClosed = WaitForDialog(vk.Process(), "Connection Closed");
     ASSERT_NE(nullptr, hClosed);
-    PressButton(hClosed, IDCANCEL);
+    // Read and pressed from outside, as a user sees and presses it.
+    const std::vector<std::string> texts = CWindowDriver::ReadChildTexts(hClosed);
+    EXPECT_EQ((std::vector<std::string>{"Connection with backup engine was closed by peer.", "Retry", "Close"}), texts);
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(hClosed, "VkConnectionClosed").empty());
+    CWindowDriver::Click(CWindowDriver::FindChild(hClosed, "Button", "Close"));
     EXPECT_EQ(0u, vk.Wait(END_TIMEOUT_MS));
 }

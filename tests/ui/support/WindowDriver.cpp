@@ -59,6 +59,7 @@ BOOL CALLBACK FindChildProc(HWND hWnd, LPARAM lParam)
 struct NewWindowSearch
 {
     const std::vector<HWND>* pExcept;
+    DWORD nProcessId;
     HWND hFound;
 };
 
@@ -67,7 +68,7 @@ BOOL CALLBACK FindNewProc(HWND hWnd, LPARAM lParam)
     NewWindowSearch* pSearch = reinterpret_cast<NewWindowSearch*>(lParam);
     DWORD nProcess = 0;
     ::GetWindowThreadProcessId(hWnd, &nProcess);
-    if (nProcess != ::GetCurrentProcessId() || !::IsWindowVisible(hWnd))
+    if (nProcess != pSearch->nProcessId || !::IsWindowVisible(hWnd))
         return TRUE;
     if (std::find(pSearch->pExcept->begin(), pSearch->pExcept->end(), hWnd) != pSearch->pExcept->end())
         return TRUE;
@@ -97,21 +98,144 @@ int FindMenuItem(HMENU hMenu, const std::string& strText)
     return -1;
 }
 
-void ReadTreeLevel(HWND hTree, HTREEITEM hItem, int nDepth, std::vector<std::string>& items)
+const size_t kTextSize = 1024;
+
+// A structure followed by a text buffer in the target, the text read back as a string.
+template <class T>
+std::string ReadRemoteText(CRemoteBuffer& buffer, T& item, UINT message, WPARAM wParam)
+{
+    item.pszText = static_cast<char*>(buffer.At(sizeof(T)));
+    item.cchTextMax = (int)kTextSize;
+    char szText[kTextSize] = "";
+    if (!buffer.Write(0, &item, sizeof(item)) || !buffer.Write(sizeof(T), szText, 1))
+        return std::string();
+    buffer.Send(message, wParam);
+    buffer.Read(sizeof(T), szText, sizeof(szText));
+    szText[kTextSize - 1] = '\0';
+    return szText;
+}
+
+void ReadTreeLevel(HWND hTree, CRemoteBuffer& buffer, HTREEITEM hItem, int nDepth, std::vector<std::string>& items)
 {
     for (; hItem; hItem = TreeView_GetNextSibling(hTree, hItem))
     {
-        char szText[512] = "";
         TVITEMA item = {};
         item.mask = TVIF_TEXT;
         item.hItem = hItem;
-        item.pszText = szText;
-        item.cchTextMax = sizeof(szText);
-        ::SendMessageA(hTree, TVM_GETITEMA, 0, (LPARAM)&item);
-        items.push_back(std::string(nDepth * 2, ' ') + szText);
-        ReadTreeLevel(hTree, TreeView_GetChild(hTree, hItem), nDepth + 1, items);
+        items.push_back(std::string(nDepth * 2, ' ') +
+                        ReadRemoteText(buffer, item, TVM_GETITEMA, 0));
+        ReadTreeLevel(hTree, buffer, TreeView_GetChild(hTree, hItem), nDepth + 1, items);
     }
 }
+
+// A thread that has just left a long wait counts as hung for a moment: every send waits for
+// the answer within the limit instead of giving up at once.
+LRESULT SendWithTimeout(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DWORD_PTR nResult = 0;
+    if (!::SendMessageTimeoutA(hWnd, message, wParam, lParam, SMTO_NORMAL, 5000, &nResult))
+        return 0;
+    return (LRESULT)nResult;
+}
+
+// The window and all its descendants.
+std::vector<HWND> WindowAndDescendants(HWND hWnd)
+{
+    std::vector<HWND> windows{hWnd};
+    ::EnumChildWindows(hWnd, [](HWND hChild, LPARAM lParam) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hChild);
+        return TRUE;
+    }, (LPARAM)&windows);
+    return windows;
+}
+
+bool HasPendingPaint(HWND hWnd)
+{
+    for (HWND hEach : WindowAndDescendants(hWnd))
+        if (::IsWindowVisible(hEach) && ::GetUpdateRect(hEach, nullptr, FALSE))
+            return true;
+    return false;
+}
+
+// The screen's pixels under the window's rectangle (a round trip to the display).
+bool GrabScreen(const RECT& rc, std::vector<DWORD>& pixels)
+{
+    int nWidth = rc.right - rc.left, nHeight = rc.bottom - rc.top;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = nWidth;
+    info.bmiHeader.biHeight = -nHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* pBits = nullptr;
+    HDC hScreen = ::GetDC(nullptr);
+    HDC hMemory = ::CreateCompatibleDC(hScreen);
+    HBITMAP hBitmap = ::CreateDIBSection(hScreen, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    bool bCaptured = false;
+    if (hBitmap && hMemory)
+    {
+        HGDIOBJ hOld = ::SelectObject(hMemory, hBitmap);
+        // The display as it shows the window: its children and owned pop-ups included. The
+        // window tests of one display run one at a time, so nothing else covers it.
+        bCaptured = ::BitBlt(hMemory, 0, 0, nWidth, nHeight, hScreen, rc.left, rc.top, SRCCOPY) != FALSE;
+        ::GdiFlush();
+        if (bCaptured)
+        {
+            const DWORD* pPixels = static_cast<const DWORD*>(pBits);
+            pixels.assign(pPixels, pPixels + (size_t)nWidth * nHeight);
+            for (DWORD& nPixel : pixels)
+                nPixel &= 0x00FFFFFF;
+        }
+        ::SelectObject(hMemory, hOld);
+    }
+    if (hBitmap)
+        ::DeleteObject(hBitmap);
+    if (hMemory)
+        ::DeleteDC(hMemory);
+    ::ReleaseDC(nullptr, hScreen);
+    return bCaptured;
+}
+}
+
+// ---- CRemoteBuffer -----------------------------------------------------------------------------
+
+CRemoteBuffer::CRemoteBuffer(HWND hWnd, size_t nSize) : m_hWnd(hWnd), m_nSize(nSize)
+{
+    DWORD nProcessId = 0;
+    ::GetWindowThreadProcessId(hWnd, &nProcessId);
+    if (nProcessId == 0)
+        return;
+    m_hProcess = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, nProcessId);
+    if (m_hProcess)
+        m_pRemote = ::VirtualAllocEx(m_hProcess, nullptr, nSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+}
+
+CRemoteBuffer::~CRemoteBuffer()
+{
+    if (m_pRemote)
+        ::VirtualFreeEx(m_hProcess, m_pRemote, 0, MEM_RELEASE);
+    if (m_hProcess)
+        ::CloseHandle(m_hProcess);
+}
+
+bool CRemoteBuffer::Write(size_t nOffset, const void* pData, size_t nSize)
+{
+    SIZE_T nWritten = 0;
+    return m_pRemote && nOffset + nSize <= m_nSize &&
+           ::WriteProcessMemory(m_hProcess, At(nOffset), pData, nSize, &nWritten) && nWritten == nSize;
+}
+
+bool CRemoteBuffer::Read(size_t nOffset, void* pData, size_t nSize) const
+{
+    SIZE_T nRead = 0;
+    return m_pRemote && nOffset + nSize <= m_nSize &&
+           ::ReadProcessMemory(m_hProcess, At(nOffset), pData, nSize, &nRead) && nRead == nSize;
+}
+
+LRESULT CRemoteBuffer::Send(UINT message, WPARAM wParam, size_t nOffset) const
+{
+    return m_pRemote ? SendWithTimeout(m_hWnd, message, wParam, (LPARAM)At(nOffset)) : 0;
 }
 
 bool CWindowDriver::WaitFor(const std::function<bool()>& condition, DWORD nTimeout)
@@ -141,9 +265,9 @@ HWND CWindowDriver::WaitForTopWindow(const char* pszClass, const char* pszTitle,
     return hFound;
 }
 
-HWND CWindowDriver::WaitForNewWindow(const std::vector<HWND>& except, DWORD nTimeout)
+HWND CWindowDriver::WaitForNewWindow(const std::vector<HWND>& except, DWORD nTimeout, DWORD nProcessId)
 {
-    NewWindowSearch search = { &except, nullptr };
+    NewWindowSearch search = { &except, nProcessId ? nProcessId : ::GetCurrentProcessId(), nullptr };
     WaitFor([&]() {
         ::EnumWindows(&FindNewProc, (LPARAM)&search);
         return search.hFound != nullptr;
@@ -153,7 +277,9 @@ HWND CWindowDriver::WaitForNewWindow(const std::vector<HWND>& except, DWORD nTim
 
 std::vector<std::string> CWindowDriver::AnswerMessageBox(HWND hOwner, int nButton)
 {
-    HWND hBox = WaitForNewWindow({hOwner});
+    DWORD nProcessId = 0;
+    ::GetWindowThreadProcessId(hOwner, &nProcessId);
+    HWND hBox = WaitForNewWindow({hOwner}, kDefaultTimeout, nProcessId);
     if (hBox == nullptr)
         return {};
     std::vector<std::string> texts = ReadChildTexts(hBox);
@@ -180,7 +306,7 @@ std::string CWindowDriver::ReadText(HWND hWnd)
 {
     char szText[4096] = "";
     DWORD_PTR nLength = 0;
-    if (!::SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof(szText), (LPARAM)szText, SMTO_ABORTIFHUNG, 5000, &nLength))
+    if (!::SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof(szText), (LPARAM)szText, SMTO_NORMAL, 5000, &nLength))
         return std::string();
     return std::string(szText, std::min<size_t>(nLength, sizeof(szText) - 1));
 }
@@ -217,7 +343,8 @@ void CWindowDriver::Click(HWND hButton)
 bool CWindowDriver::ClickToolbarButton(HWND hToolbar, UINT nCommand)
 {
     RECT rect = {};
-    if (!::SendMessageA(hToolbar, TB_GETRECT, nCommand, (LPARAM)&rect))
+    CRemoteBuffer buffer(hToolbar, sizeof(rect));
+    if (!buffer.Send(TB_GETRECT, nCommand) || !buffer.Read(0, &rect, sizeof(rect)))
         return false;
     LPARAM point = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
     ::PostMessageA(hToolbar, WM_MOUSEMOVE, 0, point);
@@ -284,24 +411,32 @@ void CWindowDriver::PressKey(HWND hWnd, UINT nVirtualKey, bool bControl)
         ::PostMessageA(hWnd, WM_KEYUP, VK_CONTROL, 0xC0000001);
 }
 
-void CWindowDriver::PressSheetButton(HWND hSheet, int nButton)
+bool CWindowDriver::PressSheetButton(HWND hSheet, int nButton)
 {
-    ::PostMessageA(hSheet, PSM_PRESSBUTTON, nButton, 0);
+    const int kApplyNow = 0x3021;
+    int nID = nButton == PSBTN_OK ? IDOK : nButton == PSBTN_CANCEL ? IDCANCEL : nButton == PSBTN_APPLYNOW ? kApplyNow : 0;
+    if (nID == 0)
+    {
+        // The wizard's buttons change places and visibility as pages go: the sheet presses them.
+        return ::PostMessageA(hSheet, PSM_PRESSBUTTON, nButton, 0) != FALSE;
+    }
+    HWND hButton = ::GetDlgItem(hSheet, nID);
+    if (!hButton || !::IsWindowVisible(hButton) || !::IsWindowEnabled(hButton))
+        return false;
+    Click(hButton);
+    return true;
 }
 
 std::vector<std::string> CWindowDriver::ReadListItems(HWND hList, int nColumn)
 {
     std::vector<std::string> items;
-    int nCount = (int)::SendMessageA(hList, LVM_GETITEMCOUNT, 0, 0);
+    CRemoteBuffer buffer(hList, sizeof(LVITEMA) + kTextSize);
+    int nCount = (int)SendWithTimeout(hList, LVM_GETITEMCOUNT, 0, 0);
     for (int i = 0; i < nCount; ++i)
     {
-        char szText[512] = "";
         LVITEMA item = {};
         item.iSubItem = nColumn;
-        item.pszText = szText;
-        item.cchTextMax = sizeof(szText);
-        ::SendMessageA(hList, LVM_GETITEMTEXTA, i, (LPARAM)&item);
-        items.push_back(szText);
+        items.push_back(ReadRemoteText(buffer, item, LVM_GETITEMTEXTA, i));
     }
     return items;
 }
@@ -309,20 +444,111 @@ std::vector<std::string> CWindowDriver::ReadListItems(HWND hList, int nColumn)
 std::vector<std::string> CWindowDriver::ReadTreeItems(HWND hTree)
 {
     std::vector<std::string> items;
-    ReadTreeLevel(hTree, TreeView_GetRoot(hTree), 0, items);
+    CRemoteBuffer buffer(hTree, sizeof(TVITEMA) + kTextSize);
+    ReadTreeLevel(hTree, buffer, TreeView_GetRoot(hTree), 0, items);
     return items;
 }
 
 std::string CWindowDriver::ReadStatusPane(HWND hStatusBar, int nPane)
 {
-    char szText[1024] = "";
-    ::SendMessageA(hStatusBar, SB_GETTEXTA, nPane, (LPARAM)szText);
+    char szText[kTextSize] = "";
+    CRemoteBuffer buffer(hStatusBar, kTextSize);
+    if (LOWORD(SendWithTimeout(hStatusBar, SB_GETTEXTLENGTHA, nPane, 0)) >= kTextSize || !buffer.Write(0, szText, 1))
+        return std::string();
+    buffer.Send(SB_GETTEXTA, nPane);
+    buffer.Read(0, szText, sizeof(szText));
+    szText[kTextSize - 1] = '\0';
     return szText;
+}
+
+std::string CWindowDriver::ReadToolbarButtonText(HWND hToolbar, UINT nCommand)
+{
+    char szText[kTextSize] = "";
+    CRemoteBuffer buffer(hToolbar, kTextSize);
+    LRESULT nLength = SendWithTimeout(hToolbar, TB_GETBUTTONTEXTA, nCommand, 0);
+    if (nLength <= 0 || nLength >= (LRESULT)kTextSize)
+        return std::string();
+    buffer.Send(TB_GETBUTTONTEXTA, nCommand);
+    buffer.Read(0, szText, sizeof(szText));
+    szText[kTextSize - 1] = '\0';
+    return szText;
+}
+
+std::vector<std::string> CWindowDriver::ReadComboItems(HWND hCombo)
+{
+    // The system copies a combo box's item texts across processes itself (as it does WM_GETTEXT):
+    // the buffer is the caller's.
+    std::vector<std::string> items;
+    int nCount = (int)SendWithTimeout(hCombo, CB_GETCOUNT, 0, 0);
+    for (int i = 0; i < nCount; ++i)
+    {
+        // Wide: under wine the copy for another process comes back wide even to the ANSI call.
+        wchar_t szText[kTextSize] = L"";
+        char szAnsi[kTextSize * 2] = "";
+        DWORD_PTR nLength = 0;
+        if (::SendMessageTimeoutW(hCombo, CB_GETLBTEXTLEN, i, 0, SMTO_NORMAL, 5000, &nLength) &&
+            nLength < kTextSize)
+            ::SendMessageTimeoutW(hCombo, CB_GETLBTEXT, i, (LPARAM)szText, SMTO_NORMAL, 5000, &nLength);
+        szText[kTextSize - 1] = L'\0';
+        ::WideCharToMultiByte(CP_ACP, 0, szText, -1, szAnsi, sizeof(szAnsi), nullptr, nullptr);
+        items.push_back(szAnsi);
+    }
+    return items;
+}
+
+bool CWindowDriver::ChooseComboItem(HWND hCombo, int nIndex)
+{
+    if (nIndex < 0 || nIndex >= (int)SendWithTimeout(hCombo, CB_GETCOUNT, 0, 0))
+        return false;
+    if (SendWithTimeout(hCombo, CB_SETCURSEL, nIndex, 0) != nIndex)
+        return false;
+    HWND hParent = ::GetParent(hCombo);
+    WORD nID = (WORD)::GetDlgCtrlID(hCombo);
+    ::PostMessageA(hParent, WM_COMMAND, MAKEWPARAM(nID, CBN_SELCHANGE), (LPARAM)hCombo);
+    ::PostMessageA(hParent, WM_COMMAND, MAKEWPARAM(nID, CBN_SELENDOK), (LPARAM)hCombo);
+    return true;
 }
 
 UINT CWindowDriver::ReadToolbarButtonState(HWND hToolbar, UINT nCommand)
 {
     return (UINT)::SendMessageA(hToolbar, TB_GETSTATE, nCommand, 0);
+}
+
+bool CWindowDriver::WaitForPainted(HWND hWnd, DWORD nTimeout)
+{
+    DWORD nStart = ::GetTickCount();
+    auto timeLeft = [&]() { return ::GetTickCount() - nStart < nTimeout; };
+    // Paints still pending are done now (for another thread's window the paint is sent to it);
+    // then the window's thread goes back to its queue between two answers, and there it hands
+    // what it painted to the display. A paint that came up meanwhile starts it over.
+    do
+    {
+        while (HasPendingPaint(hWnd) && timeLeft())
+        {
+            ::RedrawWindow(hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            ::Sleep(10);
+        }
+        for (int i = 0; i < 2; ++i)
+            if (!::SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr))
+                return false;
+    } while (HasPendingPaint(hWnd) && timeLeft());
+    ::GdiFlush();
+    // The display has it when two pictures in a row agree (each is a round trip to the server).
+    RECT rc;
+    if (!::GetWindowRect(hWnd, &rc) || rc.right <= rc.left || rc.bottom <= rc.top)
+        return false;
+    std::vector<DWORD> before, after;
+    if (!GrabScreen(rc, before))
+        return false;
+    while (timeLeft())
+    {
+        if (!GrabScreen(rc, after))
+            return false;
+        if (after == before)
+            return true;
+        before.swap(after);
+    }
+    return false;
 }
 
 bool CWindowDriver::Capture(HWND hWnd, int& nWidth, int& nHeight, std::vector<DWORD>& pixels)
@@ -334,44 +560,11 @@ bool CWindowDriver::Capture(HWND hWnd, int& nWidth, int& nHeight, std::vector<DW
     nHeight = rc.bottom - rc.top;
     if (nWidth <= 0 || nHeight <= 0)
         return false;
-    // Everything shown must have been painted before the picture is taken.
+    // Everything shown is painted anew, and the picture is taken once it is finished.
     ::RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-    ::GdiFlush();
-
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = nWidth;
-    info.bmiHeader.biHeight = -nHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* pBits = nullptr;
-    HDC hScreen = ::GetDC(nullptr);
-    HDC hMemory = ::CreateCompatibleDC(hScreen);
-    HBITMAP hBitmap = ::CreateDIBSection(hScreen, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
-    bool bCaptured = false;
-    if (hBitmap && hMemory)
-    {
-        HGDIOBJ hOld = ::SelectObject(hMemory, hBitmap);
-        // The display as it shows the window: its children and owned pop-ups included. The
-        // window tests of one display run one at a time, so nothing else covers it.
-        bCaptured = ::BitBlt(hMemory, 0, 0, nWidth, nHeight, hScreen, rc.left, rc.top, SRCCOPY) != FALSE;
-        ::GdiFlush();
-        if (bCaptured)
-        {
-            const DWORD* pPixels = static_cast<const DWORD*>(pBits);
-            pixels.assign(pPixels, pPixels + (size_t)nWidth * nHeight);
-            for (DWORD& nPixel : pixels)
-                nPixel &= 0x00FFFFFF;
-        }
-        ::SelectObject(hMemory, hOld);
-    }
-    if (hBitmap)
-        ::DeleteObject(hBitmap);
-    if (hMemory)
-        ::DeleteDC(hMemory);
-    ::ReleaseDC(nullptr, hScreen);
-    return bCaptured;
+    if (!WaitForPainted(hWnd))
+        return false;
+    return GrabScreen(rc, pixels);
 }
 
 std::string CWindowDriver::SaveScreenshot(HWND hWnd, const std::string& strName)

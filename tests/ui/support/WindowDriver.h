@@ -5,8 +5,10 @@
 //
 // The windows under test run on another thread (or in another process); the driver posts the
 // actions that may open a modal window (a click, a menu command) so that it never waits inside
-// one, and sends what only reads. Reading the items of lists, trees and status bars passes
-// pointers and so works only for windows of the test's own process.
+// one, and sends what only reads. A message of the common controls that carries a pointer (the
+// items of lists, trees, status bars and toolbars) gets a buffer in the
+// target's own process (CRemoteBuffer), so the same reads work for windows of any process; the
+// system copies the texts of the older messages (WM_GETTEXT, CB_GETLBTEXT) across itself.
 
 #include <windows.h>
 
@@ -26,11 +28,11 @@ public:
     // Top-level windows (visible or not) of any process; a null class or title matches any.
     static HWND FindTopWindow(const char* pszClass, const char* pszTitle);
     static HWND WaitForTopWindow(const char* pszClass, const char* pszTitle, DWORD nTimeout = kDefaultTimeout);
-    // A visible top-level window of this process other than those in except, e.g. a dialog that
-    // an action opened.
-    static HWND WaitForNewWindow(const std::vector<HWND>& except, DWORD nTimeout = kDefaultTimeout);
-    // The message box that an action opened over hOwner: its texts, once it was answered with the
-    // button and has gone; empty when none came.
+    // A visible top-level window of the process (0: this one) other than those in except, e.g. a
+    // dialog that an action opened.
+    static HWND WaitForNewWindow(const std::vector<HWND>& except, DWORD nTimeout = kDefaultTimeout, DWORD nProcessId = 0);
+    // The message box (or other dialog) that an action opened over hOwner, in hOwner's process:
+    // its texts, once it was answered with the button and has gone; empty when none came.
     static std::vector<std::string> AnswerMessageBox(HWND hOwner, int nButton = IDOK);
     // A descendant with the class (null: any) and the text (null: any).
     static HWND FindChild(HWND hParent, const char* pszClass, const char* pszText);
@@ -56,17 +58,53 @@ public:
     // Replaces the text of an edit control as typing would: select all, then one WM_CHAR per byte.
     static void Type(HWND hEdit, const std::string& strText);
     static void PressKey(HWND hWnd, UINT nVirtualKey, bool bControl = false);
-    // PSBTN_NEXT, PSBTN_BACK, PSBTN_FINISH, PSBTN_CANCEL, PSBTN_OK, PSBTN_APPLYNOW.
-    static void PressSheetButton(HWND hSheet, int nButton);
+    // PSBTN_NEXT, PSBTN_BACK, PSBTN_FINISH, PSBTN_CANCEL, PSBTN_OK, PSBTN_APPLYNOW. OK, Cancel
+    // and Apply are clicked as a user clicks them (the sheet gets the button's WM_COMMAND); false
+    // when such a button is missing, hidden or disabled.
+    static bool PressSheetButton(HWND hSheet, int nButton);
 
     static std::vector<std::string> ReadListItems(HWND hList, int nColumn = 0);
     static std::vector<std::string> ReadTreeItems(HWND hTree);   // depth first, indented by two blanks per level
     static std::string ReadStatusPane(HWND hStatusBar, int nPane);
     static UINT ReadToolbarButtonState(HWND hToolbar, UINT nCommand);
+    static std::string ReadToolbarButtonText(HWND hToolbar, UINT nCommand);
+    static std::vector<std::string> ReadComboItems(HWND hCombo);
+    // Selects the item as a user's choice does: the selection, then CBN_SELCHANGE and
+    // CBN_SELENDOK to the combo box's parent (posted); false when there is no such item.
+    static bool ChooseComboItem(HWND hCombo, int nIndex);
 
-    // What the window shows on the display, as 0x00RRGGBB pixels top row first.
+    // Waits until the window has finished painting: its pending paints (and its children's) are
+    // done, its thread answered round-trip messages, and the picture on the display holds still.
+    static bool WaitForPainted(HWND hWnd, DWORD nTimeout = kDefaultTimeout);
+    // What the window shows on the display, as 0x00RRGGBB pixels top row first, once it has
+    // finished painting.
     static bool Capture(HWND hWnd, int& nWidth, int& nHeight, std::vector<DWORD>& pixels);
     // Saves the capture as screenshots/<name>.png in the working folder (the test's build
     // folder); returns the path, empty on failure.
     static std::string SaveScreenshot(HWND hWnd, const std::string& strName);
+};
+
+// Memory in the process that owns a window, for the pointers of messages sent to it: the system
+// copies no structure across processes except for a few messages (WM_GETTEXT, WM_SETTEXT).
+class CRemoteBuffer
+{
+public:
+    CRemoteBuffer(HWND hWnd, size_t nSize);
+    ~CRemoteBuffer();
+    CRemoteBuffer(const CRemoteBuffer&) = delete;
+    CRemoteBuffer& operator=(const CRemoteBuffer&) = delete;
+
+    bool IsValid() const { return m_pRemote != nullptr; }
+    // The buffer's address in the target, offset by nOffset bytes.
+    void* At(size_t nOffset = 0) const { return static_cast<char*>(m_pRemote) + nOffset; }
+    bool Write(size_t nOffset, const void* pData, size_t nSize);
+    bool Read(size_t nOffset, void* pData, size_t nSize) const;
+    // Sends the message with the buffer's address (offset) as lParam.
+    LRESULT Send(UINT message, WPARAM wParam, size_t nOffset = 0) const;
+
+private:
+    HWND m_hWnd;
+    HANDLE m_hProcess = nullptr;
+    void* m_pRemote = nullptr;
+    size_t m_nSize;
 };

@@ -1,0 +1,203 @@
+// Command routing through the frame (active view, its panes, the frame, the application), handlers
+// of a base class named in a derived map, and when the application's loop does its idle work.
+#include "support/UiThread.h"
+
+#include "ui/FrameWnd.h"
+#include "ui/WinApp.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace
+{
+const UINT ID_PANE_ONLY = 42001;
+const UINT ID_VIEW_ONLY = 42002;
+const UINT ID_FRAME_ONLY = 42003;
+const UINT ID_APP_ONLY = 42004;
+const UINT ID_EVERYONE = 42005;
+const UINT ID_NOBODY = 42006;
+const UINT ID_BASE_INHERITED = 42007;
+const UINT ID_BASE_QUALIFIED = 42008;
+
+std::vector<std::string> g_calls;
+
+class CRouteApp : public CWinApp
+{
+public:
+    CRouteApp() : CWinApp("Routing") {}
+    std::atomic<int> nIdle{0};
+    BOOL OnIdle(LONG lCount) override
+    {
+        if (lCount == 0)
+            ++nIdle;
+        return CWinApp::OnIdle(lCount);
+    }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnApp() { g_calls.push_back("app"); }
+};
+
+BEGIN_MESSAGE_MAP(CRouteApp, CWinApp)
+    ON_COMMAND(ID_APP_ONLY, OnApp)
+    ON_COMMAND(ID_EVERYONE, OnApp)
+END_MESSAGE_MAP()
+
+class CRoutePane : public CWnd
+{
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnPane() { g_calls.push_back("pane"); }
+};
+
+BEGIN_MESSAGE_MAP(CRoutePane, CWnd)
+    ON_COMMAND(ID_PANE_ONLY, OnPane)
+    ON_COMMAND(ID_EVERYONE, OnPane)
+END_MESSAGE_MAP()
+
+// A view passes commands to its pane before its own map.
+class CRouteView : public CWnd
+{
+public:
+    CRoutePane m_pane;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, CmdHandlerInfo* pHandlerInfo) override
+    {
+        if (m_pane.GetSafeHwnd() && m_pane.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+            return TRUE;
+        return CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnView() { g_calls.push_back("view"); }
+};
+
+BEGIN_MESSAGE_MAP(CRouteView, CWnd)
+    ON_COMMAND(ID_VIEW_ONLY, OnView)
+    ON_COMMAND(ID_PANE_ONLY, OnView)
+    ON_COMMAND(ID_EVERYONE, OnView)
+END_MESSAGE_MAP()
+
+// Handlers a base frame has but does not map itself.
+class CRouteBaseFrame : public CFrameWnd
+{
+public:
+    void OnBaseQualified() { g_calls.push_back("base qualified"); }
+
+protected:
+    void OnBaseInherited() { g_calls.push_back("base inherited"); }
+};
+
+class CRouteFrame : public CRouteBaseFrame
+{
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnFrame() { g_calls.push_back("frame"); }
+};
+
+BEGIN_MESSAGE_MAP(CRouteFrame, CRouteBaseFrame)
+    ON_COMMAND(ID_FRAME_ONLY, OnFrame)
+    ON_COMMAND(ID_VIEW_ONLY, OnFrame)
+    ON_COMMAND(ID_EVERYONE, OnFrame)
+    ON_COMMAND(ID_BASE_INHERITED, OnBaseInherited)
+    ON_COMMAND(ID_BASE_QUALIFIED, CRouteBaseFrame::OnBaseQualified)
+END_MESSAGE_MAP()
+
+std::string Route(HWND hFrame, UINT nID)
+{
+    g_calls.clear();
+    ::SendMessageA(hFrame, WM_COMMAND, MAKEWPARAM(nID, 0), 0);
+    std::string strCalls;
+    for (const std::string& strCall : g_calls)
+        strCalls += (strCalls.empty() ? "" : ",") + strCall;
+    return strCalls;
+}
+} // namespace
+
+TEST(UiRoutingTest, CommandsGoToTheActiveViewItsPanesTheFrameAndTheApplicationInThisOrder)
+{
+    CRouteApp app;
+    CRouteFrame* pFrame = new CRouteFrame;
+    ASSERT_TRUE(pFrame->CreateEx(0, nullptr, "Routing", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr));
+    HWND hFrame = pFrame->m_hWnd;
+    CRouteView view;
+    ASSERT_TRUE(view.Create(nullptr, "", WS_VISIBLE, CRect(0, 0, 100, 100), pFrame, AFX_IDW_PANE_FIRST));
+    ASSERT_TRUE(view.m_pane.Create(nullptr, "", WS_VISIBLE, CRect(0, 0, 50, 50), &view, 1));
+    pFrame->SetActiveView(&view);
+
+    struct Case
+    {
+        UINT nID;
+        const char* pszHandledBy;
+    };
+    const Case cases[] = {
+        {ID_PANE_ONLY, "pane"},   {ID_VIEW_ONLY, "view"}, {ID_FRAME_ONLY, "frame"},
+        {ID_APP_ONLY, "app"},     {ID_EVERYONE, "pane"},  {ID_NOBODY, ""},
+        {ID_BASE_INHERITED, "base inherited"},            {ID_BASE_QUALIFIED, "base qualified"},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(test.pszHandledBy, Route(hFrame, test.nID)) << test.nID;
+
+    // A view that has gone is asked no more.
+    view.DestroyWindow();
+    EXPECT_EQ(nullptr, pFrame->GetActiveView());
+    EXPECT_EQ("frame", Route(hFrame, ID_VIEW_ONLY));
+    EXPECT_EQ("frame", Route(hFrame, ID_EVERYONE));
+    ::DestroyWindow(hFrame);
+}
+
+TEST(UiRoutingTest, IdleWorkFollowsInputAndTimersButNotMouseMovesAndPaints)
+{
+    CRouteApp* pApp = nullptr;
+    std::atomic<HWND> hWnd{nullptr};
+    CUiThread thread([&]() {
+        CRouteApp app;
+        pApp = &app;
+        CWnd window;
+        if (!window.CreateEx(0, nullptr, "Idle", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr))
+            return;
+        hWnd = window.m_hWnd;
+        app.Run();
+        window.DestroyWindow();
+    });
+    for (int i = 0; i < 100 && !hWnd; ++i)
+        ::Sleep(20);
+    ASSERT_NE(nullptr, (HWND)hWnd);
+
+    // Three round trips: the loop has passed its idle point after the message posted before.
+    auto settle = [&]() {
+        for (int i = 0; i < 3; ++i)
+            ::SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_BLOCK, 10000, nullptr);
+    };
+    struct Case
+    {
+        const char* pszName;
+        UINT nMessage;
+        WPARAM wParam;
+        int nIdlePasses;
+    };
+    const Case cases[] = {
+        {"mouse move", WM_MOUSEMOVE, 0, 0},
+        {"mouse move over the frame", WM_NCMOUSEMOVE, HTCAPTION, 0},
+        {"paint", WM_PAINT, 0, 0},
+        {"caret blink", 0x0118, 0, 0},
+        {"key", WM_KEYDOWN, VK_SPACE, 1},
+        {"click", WM_LBUTTONDOWN, MK_LBUTTON, 1},
+        {"timer", WM_TIMER, 7, 1},
+        {"command", WM_COMMAND, ID_NOBODY, 1},
+    };
+    settle();
+    for (const Case& test : cases)
+    {
+        int nBefore = pApp->nIdle;
+        for (int i = 0; i < 3; ++i)
+        {
+            ::PostMessageA(hWnd, test.nMessage, test.wParam, MAKELPARAM(10, 10));
+            settle();
+        }
+        EXPECT_EQ(3 * test.nIdlePasses, pApp->nIdle - nBefore) << test.pszName;
+    }
+}
