@@ -5,7 +5,7 @@
 
 Each NAME is one of the drawings below; the file is written as OUTPUT_FOLDER/NAME. Only the
 Python standard library is used: a small canvas of 32-bit pixels, written as .ico (32-bit with
-alpha and an AND mask) or as .bmp (24-bit, or 32-bit with alpha).
+alpha and an AND mask), .cur (the same with a hot spot) or as .bmp (24-bit, or 32-bit with alpha).
 """
 import struct
 import sys
@@ -124,6 +124,12 @@ def grey(canvas):
     return canvas
 
 
+def half_white_corners(canvas, size):
+    for x in range(0, canvas.width, size):
+        canvas.pixels[0][x] = (255, 255, 255, 128)
+    return canvas
+
+
 def vault_classic(size):
     """The vault door in the flat look of older Windows: no highlight, a plain square dial."""
     c = Canvas(size, size)
@@ -172,6 +178,84 @@ def tray_icon(door, badge=None):
     return ico_bytes(canvases)
 
 
+MAGENTA = (255, 0, 255, 255)
+BLACK = (0, 0, 0, 255)
+BROWN = (150, 110, 50, 255)
+FOLDER_YELLOW = (236, 200, 90, 255)
+
+
+def hand_cursor():
+    """A pointing hand: the index finger up, its tip the hot spot at (6, 0)."""
+    c = Canvas(32, 32)
+    c.fill(5, 0, 9, 14, BLACK)            # index finger outline
+    c.fill(6, 1, 8, 14, WHITE)
+    c.fill(5, 9, 17, 22, BLACK)           # the other fingers and the palm
+    c.fill(6, 10, 16, 21, WHITE)
+    for x in (9, 12):
+        c.fill(x, 10, x + 1, 14, BLACK)   # the folds between the fingers
+    c.fill(1, 12, 5, 15, BLACK)           # the thumb
+    c.fill(2, 13, 6, 14, WHITE)
+    c.fill(7, 22, 16, 24, BLACK)          # the wrist
+    return c
+
+
+def logo():
+    """The About box's logo, 150 x 70, on magenta (its transparent colour)."""
+    c = Canvas(150, 70, MAGENTA)
+    c.paste(vault(48), 6, 11)
+    c.fill(62, 22, 144, 30, STEEL_DARK)   # the product name as two bars of type
+    c.fill(62, 36, 120, 42, STEEL)
+    c.fill(62, 48, 100, 52, GOLD)
+    return c
+
+
+def menu_glyph(index):
+    """The 16 x 16 command images of the menus: 28 cells, each a small picture of its own."""
+    c = Canvas(16, 16)
+    simple = {0: glyph_backup, 7: glyph_refresh, 9: glyph_stop, 8: glyph_properties}
+    if index in simple:
+        return simple[index](16)
+    if index in (1, 3, 4):                # backup or restore of the selection: an arrow on a page
+        c.fill(3, 1, 13, 15, WHITE)
+        c.frame(3, 1, 13, 15, STEEL_DARK)
+        c.fill(6, 5, 10, 11, GREEN if index == 1 else BLUE)
+    elif index == 2:                      # restore: a blue arrow down
+        c.fill(6, 1, 10, 9, BLUE)
+        for i in range(6):
+            c.fill(2 + i, 8 + i, 14 - i, 9 + i, BLUE)
+    elif index in (6, 21):                # delete, remove: a red cross
+        for i in range(12):
+            c.fill(2 + i, 2 + i, 4 + i, 3 + i, RED)
+            c.fill(12 - i, 2 + i, 14 - i, 3 + i, RED)
+    elif index in (10, 5):                # folder, open
+        c.fill(1, 4, 7, 6, BROWN)
+        c.fill(1, 5, 15, 14, FOLDER_YELLOW)
+        c.frame(1, 5, 15, 14, BROWN)
+    elif index in (11, 15, 16, 17, 18):   # profile, files, copy, paste, cut: pages
+        c.fill(3, 1, 12, 15, WHITE)
+        c.frame(3, 1, 12, 15, STEEL_DARK)
+        c.fill(5, 4, 10, 5, STEEL)
+        c.fill(5, 7, 10, 8, STEEL)
+        if index == 11:
+            c.disc(11, 11, 4, GOLD)
+    elif index in (12, 13):               # the web and the help: a globe, a question mark
+        c.disc(8, 8, 7, BLUE)
+        c.fill(7, 3, 9, 10, WHITE if index == 13 else GREEN)
+        c.fill(7, 11, 9, 13, WHITE)
+    else:                                 # registry, mail and program settings: a coloured tile
+        colours = [STEEL, GREEN, RED, BLUE, GOLD, BROWN]
+        c.fill(2, 2, 14, 14, colours[index % len(colours)])
+        c.frame(2, 2, 14, 14, STEEL_DARK)
+    return c
+
+
+def menu_strip(disabled):
+    c = Canvas(16 * 28, 16)
+    for i in range(28):
+        c.paste(menu_glyph(i), 16 * i, 0)
+    return grey(c) if disabled else c
+
+
 # ---- File formats ---------------------------------------------------------------------------------
 
 def ico_bytes(canvases):
@@ -190,6 +274,15 @@ def ico_bytes(canvases):
         images += image
         offset += len(image)
     return header + entries + images
+
+
+def cur_bytes(c, hot_x, hot_y):
+    """One 32-bit cursor image: the icon format with type 2 and the hot spot in the entry."""
+    data = ico_bytes([c])
+    header = struct.pack("<HHH", 0, 2, 1)
+    entry = bytearray(data[6:22])
+    struct.pack_into("<HH", entry, 4, hot_x, hot_y)
+    return header + bytes(entry) + data[22:]
 
 
 def bmp_bytes(c, bits):
@@ -256,6 +349,11 @@ DRAWINGS = {
     "toolbar16.bmp": lambda: bmp_bytes(strip(TOOLBAR, 16, MASK), 24),
     "toolbar32.bmp": lambda: bmp_bytes(strip(TOOLBAR, 32, MASK), 24),
     "toolbar32_disabled.bmp": lambda: bmp_bytes(grey(strip(TOOLBAR, 32, MASK)), 24),
+    # The same pictures with alpha on a transparent background, for the lists that blend them.
+    # Each cell's top-left pixel is half-transparent white, which shows what a list blended it on.
+    "toolbar16_alpha.bmp": lambda: bmp_bytes(half_white_corners(strip(TOOLBAR, 16, (0, 0, 0, 0)), 16), 32),
+    "toolbar16_alpha_disabled.bmp": lambda: bmp_bytes(
+        half_white_corners(grey(strip(TOOLBAR, 16, (0, 0, 0, 0))), 16), 32),
     # The engine's tray icons: idle, busy and error, in the XP look and in the older look.
     "tray_idle.ico": lambda: tray_icon(vault),
     "tray_busy.ico": lambda: tray_icon(vault, badge_busy),
@@ -265,6 +363,11 @@ DRAWINGS = {
     "tray_error_classic.ico": lambda: tray_icon(vault_classic, badge_error),
     # Beside the Explorer menu item "Add to Backup Set": the vault on the menu's white.
     "shellmenu16.bmp": lambda: bmp_bytes(strip([vault], 16, WHITE), 24),
+    # The user's program: the links' hand cursor, the About box's logo and the menus' images.
+    "hand.cur": lambda: cur_bytes(hand_cursor(), 6, 0),
+    "about_logo.bmp": lambda: bmp_bytes(logo(), 24),
+    "menu_images.bmp": lambda: bmp_bytes(menu_strip(False), 32),
+    "menu_images_disabled.bmp": lambda: bmp_bytes(menu_strip(True), 32),
     # The classic panel painter's glyphs: expand, then collapse.
     "panelglyphs.bmp": lambda: bmp_bytes(strip([lambda s: chevrons(True), lambda s: chevrons(False)], 16, MAGENTA), 24),
     # Check boxes of the colour buttons: checked, unchecked, then the same pressed.

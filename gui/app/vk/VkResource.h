@@ -4,3 +4,7 @@
 // vk.rc includes the template of every dialog the program shows.
 
 #define IDS_APP_TITLE_TEXT 57344
+
+// The command images of the menus (16 x 16 cells, 32 bits with alpha).
+#define IDB_MENU_IMAGES_DISABLED 155
+#define IDB_MENU_IMAGES 156
