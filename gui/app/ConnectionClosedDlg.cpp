@@ -1,6 +1,6 @@
 #include "gui/app/ConnectionClosedDlg.h"
 
-#include "gui/app/VkResource.h"
+#include "gui/app/ConnectionClosedDlgIds.h"
 #include "ui/WindowMessages.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "gui/app/OperationStatusDlg.h"
 
-#include "gui/app/VkResource.h"
+#include "gui/app/OperationStatusDlgIds.h"
 #include "ui/WindowMessages.h"
 
 #include <commctrl.h>

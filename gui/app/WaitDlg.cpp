@@ -1,6 +1,6 @@
 #include "gui/app/WaitDlg.h"
 
-#include "gui/app/VkResource.h"
+#include "gui/app/WaitDlgIds.h"
 #include "ui/WindowMessages.h"
 
 namespace

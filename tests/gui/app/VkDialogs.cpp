@@ -2,8 +2,9 @@
 // question, and the hidden status dialog that polls the engine.
 
 #include "gui/app/OperationStatusDlg.h"
-#include "gui/app/VkResource.h"
+#include "gui/app/OperationStatusDlgIds.h"
 #include "gui/app/WaitDlg.h"
+#include "gui/app/WaitDlgIds.h"
 
 #include "ScriptedEngineRun.h"
 #include "support/UiThread.h"

@@ -1,9 +1,7 @@
 #pragma once
-// Resource ids of the user's program.
+// Resource ids of the status poller's hidden dialog (OperationStatusDlg.rc).
 
 #define IDD_OPERATION_STATUS 103
-#define IDD_CONNECTION_CLOSED 114
-#define IDD_WAIT 115
 
 #define IDC_OVERALL_PROGRESS 1000
 #define IDC_CURRENT_PROGRESS 1002
@@ -13,6 +11,3 @@
 #define IDC_ELAPSED_TEXT 1012
 #define IDC_STARTED_TEXT 1013
 #define IDC_FINISHED_TEXT 1014
-#define IDC_WAIT_TEXT 1047
-
-#define IDS_APP_TITLE_TEXT 57344

@@ -1,7 +1,7 @@
 // Winsock before windows.h.
 #include "transfer/BaseSocket.h"
 
-#include "gui/app/BackupApp.h"
+#include "gui/app/vk/BackupApp.h"
 
 #include "foundation/AppPaths.h"
 #include "foundation/Serialization.h"

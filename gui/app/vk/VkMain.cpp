@@ -1,7 +1,7 @@
 // Entry point of the user's program "vk.exe".
 
 #include "foundation/CrashHandler.h"
-#include "gui/app/BackupApp.h"
+#include "gui/app/vk/BackupApp.h"
 
 namespace
 {
