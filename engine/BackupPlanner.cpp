@@ -322,6 +322,9 @@ CFileInfo* CBackupPlanner::TakeRecord(const SourceInfo& info, bool& bCreated)
 // them settles what the destination holds, the others take its answer.
 bool CBackupPlanner::CheckRemoteCopy(CFileInfo& record, bool& bChanged)
 {
+    // Without a verification every remote copy counts as there: nothing to remember per file.
+    if (m_pVerifier == nullptr)
+        return false;
     auto it = m_mapRemoteChecks.find(record.strRemotePath);
     if (it != m_mapRemoteChecks.end())
     {
@@ -332,8 +335,6 @@ bool CBackupPlanner::CheckRemoteCopy(CFileInfo& record, bool& bChanged)
         return true;
     }
     int32_t& nCheck = m_mapRemoteChecks[record.strRemotePath] = FILE_STATE_BACKED_UP;
-    if (!m_pVerifier)
-        return false;
     CFTPListing::FileInfo remote;
     if (m_pVerifier->GetFileInfo(GetFullRemotePath(m_props.host, m_strVerifyTimeStamp, record.strRemotePath), remote))
         record.nState = nCheck = FILE_STATE_MISSING_IN_BACKUP;

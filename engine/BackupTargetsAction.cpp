@@ -91,6 +91,8 @@ void CBackupTargetsAction::ActionImpl(IProgressHandler* /*pProgress*/)
     {
         if (IsStopRequested())
             Raise(m_nLevel, ERR_CANCELLED, "Operation stopped.");
+        CBasicProgressControl* pControl = m_pContext != nullptr ? m_pContext->pProgressControl : nullptr;
+        const size_t nMark = pControl != nullptr ? pControl->GetItemMark() : 0;
         IScriptAction* pAction = m_factory(m_targets.front());
         ReleaseReserves(m_targets.front());
         m_targets.pop_front();
@@ -114,6 +116,8 @@ void CBackupTargetsAction::ActionImpl(IProgressHandler* /*pProgress*/)
             }
         }
         ForgetCurrent(pAction);
+        if (pControl != nullptr)
+            pControl->RetireItemsSince(nMark);
     }
 }
 

@@ -402,17 +402,17 @@ void CFileInfoManager::SetStateWithAncestors(CFileInfo* pInfo, int nState, int n
 
 ErrorID CFileInfoManager::LookupMissingLocallyItems()
 {
-    return LookupMissingLocallyItems([](const std::string&) { return false; });
+    return LookupMissingLocallyItems([](const CFileInfo&) { return false; });
 }
 
-ErrorID CFileInfoManager::LookupMissingLocallyItems(const std::function<bool(const std::string& strKey)>& isFound)
+ErrorID CFileInfoManager::LookupMissingLocallyItems(const std::function<bool(const CFileInfo& record)>& isFound)
 {
     TRACED_OPERATION("ErrorID CFileInfoManager::LookupMissingLocallyItems()");
     CCritSecLock lock(m_lock);
     for (auto it = m_records.begin(); it != m_records.end();)
     {
         CFileInfo& record = it->second;
-        if (isFound(it->first) || ::GetFileAttributesA(record.strLocalPath.c_str()) != INVALID_FILE_ATTRIBUTES)
+        if (isFound(record) || ::GetFileAttributesA(record.strLocalPath.c_str()) != INVALID_FILE_ATTRIBUTES)
         {
             ++it;
             continue;

@@ -87,8 +87,8 @@ public:
     // Drops never backed-up records whose item is gone; marks the others, and the folders above,
     // "Missing Locally" ("Error" when access is denied).
     ErrorID LookupMissingLocallyItems();
-    // The same, where the caller has just found on disk the items whose keys it names.
-    ErrorID LookupMissingLocallyItems(const std::function<bool(const std::string& strKey)>& isFound);
+    // The same, where the caller has just found on disk the items of the records it names.
+    ErrorID LookupMissingLocallyItems(const std::function<bool(const CFileInfo& record)>& isFound);
     void ResetBackupCounts();
     void RemoveExcluded(const CBackupSource& source);
     void GetStatistics(FileStatistics& stats);

@@ -53,7 +53,7 @@ ErrorID CRefreshPass::Run(CBasicProgressControl* pProgress, bool bValidate)
             nResult = RefreshByList(lstRoots, nullptr);
         if (nResult == ERR_OK)
             nResult = m_item.fileInfo.LookupMissingLocallyItems(
-                [this](const std::string& strKey) { return m_found.count(strKey) != 0; });
+                [this](const CFileInfo& record) { return m_found.count(&record) != 0; });
         m_found.clear();
     }
     if (pVerifier)
@@ -136,15 +136,15 @@ ErrorID CRefreshPass::RefreshList(const SourceList& lst, Combined& parent, bool 
             parent.Add(pRecord->nLocalSize, pRecord->nState);
             // A file that could not be read may be gone since it was listed: the disk tells.
             if (item.bListed && pRecord->nState != FILE_STATE_ERROR)
-                NoteFound(item.strLocalPath);
+                NoteFound(pRecord);
         }
     }
     return ERR_OK;
 }
 
-void CRefreshPass::NoteFound(const std::string& strLocalPath)
+void CRefreshPass::NoteFound(const CFileInfo* pRecord)
 {
-    m_found.insert(MakeFileInfoKey(strLocalPath));
+    m_found.insert(pRecord);
 }
 
 ErrorID CRefreshPass::RefreshFolder(const SourceInfo& folder, Combined& parent)
@@ -166,7 +166,10 @@ ErrorID CRefreshPass::RefreshFolder(const SourceInfo& folder, Combined& parent)
             records.SetSubtreeState(pRecord, nResult == ERR_ACCESS_DENIED ? FILE_STATE_ERROR : FILE_STATE_MISSING_LOCALLY);
         return ERR_OK;
     }
-    NoteFound(folder.strLocalPath);
+    {
+        CCritSecLock lock(records.GetLock());
+        NoteFound(records.Find(folder.strLocalPath));
+    }
     lstFiles.splice(lstFiles.end(), lstFolders);
     Combined children;
     nResult = RefreshList(lstFiles, children, m_pLookedAt != nullptr && m_pLookedAt->Contains(folder.strLocalPath));

@@ -41,7 +41,7 @@ private:
 
     // bLookedAt: the files were opened by the backup's change test moments ago.
     ErrorID RefreshList(const SourceList& lst, Combined& parent, bool bLookedAt);
-    void NoteFound(const std::string& strLocalPath);
+    void NoteFound(const CFileInfo* pRecord);
     ErrorID RefreshFolder(const SourceInfo& folder, Combined& parent);
     void WriteSummary(CBasicProgressControl* pProgress, const char* pszName, ErrorID nResult);
 
@@ -52,7 +52,8 @@ private:
     CManagerRecords m_records;
     CBackupPlanner m_planner;
     const CLookedAtFolders* m_pLookedAt;
-    // The keys of the records whose items this pass found on disk: the look for missing items
-    // needs to ask the disk only about the others.
-    std::unordered_set<std::string> m_found;
+    // The records whose items this pass found on disk: the look for missing items needs to ask
+    // the disk only about the others. Only compared, never followed: no record is erased while
+    // the pass runs.
+    std::unordered_set<const CFileInfo*> m_found;
 };
