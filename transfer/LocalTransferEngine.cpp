@@ -64,14 +64,12 @@ namespace {
 // Most uploads of a backup, and most restores, create new files. Those are copied straight to
 // their name: a temporary name and a rename cost more file-system round trips per file (each one
 // a trip to the wine server), and protect nothing when there is no old file to keep. The folder is
-// made only when the copy finds none. The copy itself refuses an existing destination (it creates
-// the new file only where no item of that name is), so no look beforehand is needed; a copy that
-// fails otherwise removes what it left.
-// Returns false when the destination exists, or a cancel is already asked for: the careful copy
-// then takes over.
+// made only when the copy finds none. A copy that fails removes what it left.
+// Returns false when the destination exists (or appeared meanwhile), or a cancel is already
+// asked for: the careful copy then takes over.
 bool CopyToNewFile(const std::string& strSource, const std::string& strTarget, BOOL* pbCancel, ErrorID& nResult)
 {
-    if (pbCancel != nullptr && *pbCancel)
+    if ((pbCancel != nullptr && *pbCancel) || ::GetFileAttributesA(strTarget.c_str()) != INVALID_FILE_ATTRIBUTES)
         return false;
     const std::string strFolder = GetFolderPart(strTarget);
     if (strFolder.empty())
