@@ -95,6 +95,38 @@ std::string TemporaryNameBeside(const std::string& strTarget)
     return strFolder + "." + strName + "." + szId + ".part";
 }
 
+SftpListEntry ListEntry(const std::string& strName, const char* szLongLine, const LIBSSH2_SFTP_ATTRIBUTES& attrs)
+{
+    SftpListEntry entry = {strName.c_str(), strName.size(), szLongLine, 0, 0, 0, 0};
+    if ((attrs.flags & LIBSSH2_SFTP_ATTR_SIZE) != 0)
+    {
+        entry.nFlags |= SFTP_ENTRY_SIZE;
+        entry.nSize = attrs.filesize;
+    }
+    if ((attrs.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS) != 0)
+    {
+        entry.nFlags |= SFTP_ENTRY_PERMISSIONS;
+        entry.nPermissions = (DWORD)attrs.permissions;
+    }
+    if ((attrs.flags & LIBSSH2_SFTP_ATTR_ACMODTIME) != 0)
+    {
+        entry.nFlags |= SFTP_ENTRY_MODIFIED;
+        entry.nModified = (DWORD)attrs.mtime;
+    }
+    return entry;
+}
+
+// The text form of a listing: the server's long lines, one per entry.
+class CLongLineWriter : public ISftpListCallback
+{
+public:
+    explicit CLongLineWriter(ISerialStream64Out* pOut) : m_pOut(pOut) {}
+    HRESULT OnEntry(const SftpListEntry& entry) override;
+
+private:
+    ISerialStream64Out* m_pOut;
+};
+
 class CSftpEngine : public ISftpEngine
 {
 public:
@@ -113,6 +145,7 @@ public:
     HRESULT ReadFile(const char* szPath, ISerialStream64Out* pOut, LONGLONG nOffset, LONGLONG nLength) override;
     HRESULT WriteFile(const char* szPath, ISerialStream64In* pIn, LONGLONG nOffset, LONGLONG nLength) override;
     HRESULT GetList(const char* szPath, ISerialStream64Out* pOut) override;
+    HRESULT ListFolder(const char* szPath, ISftpListCallback* pCallback) override;
     HRESULT MakeDir(const char* szPath) override;
     HRESULT ChangeDir(const char* szPath) override;
     HRESULT GetFileInfo(const char* szPath, ISerialStream64Out* pOut) override;
@@ -639,10 +672,29 @@ void CSftpEngine::Discard(const std::string& strTemp)
 
 HRESULT CSftpEngine::GetList(const char* szPath, ISerialStream64Out* pOut)
 {
-    if (!HasSession())
-        return FailStatus(SFTP_STATUS_NO_CONNECTION, "No SFTP session is open.");
     if (pOut == nullptr)
         return FailStatus(SFTP_STATUS_FAILURE, "No stream was given.");
+    CLongLineWriter writer(pOut);
+    return ListFolder(szPath, &writer);
+}
+
+HRESULT CLongLineWriter::OnEntry(const SftpListEntry& entry)
+{
+    if (entry.szLongLine == nullptr || *entry.szLongLine == 0)
+        return S_OK;
+    const std::string strLine = std::string(entry.szLongLine) + "\n";
+    Stream64::Size nWritten = 0;
+    if (m_pOut->Write(strLine.data(), strLine.size(), &nWritten) != 0 || nWritten != strLine.size())
+        return E_FAIL;
+    return S_OK;
+}
+
+HRESULT CSftpEngine::ListFolder(const char* szPath, ISftpListCallback* pCallback)
+{
+    if (!HasSession())
+        return FailStatus(SFTP_STATUS_NO_CONNECTION, "No SFTP session is open.");
+    if (pCallback == nullptr)
+        return FailStatus(SFTP_STATUS_FAILURE, "No listing receiver was given.");
     const std::string strPath = Resolve(szPath);
     LIBSSH2_SFTP_HANDLE* pDir = libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size(), 0, 0,
                                                      LIBSSH2_SFTP_OPENDIR);
@@ -661,12 +713,15 @@ HRESULT CSftpEngine::GetList(const char* szPath, ISerialStream64Out* pOut)
         }
         if (nLength == 0)
             break;
-        std::string strName(name.data(), nLength);
-        if (strName == "." || strName == ".." || line[0] == 0)
+        const std::string strName(name.data(), nLength);
+        if (strName == "." || strName == "..")
             continue;
-        hr = WriteText(pOut, std::string(line.data()) + "\n");
+        hr = pCallback->OnEntry(ListEntry(strName, line.data(), attrs));
         if (FAILED(hr))
+        {
+            hr = FailStatus(SFTP_STATUS_FAILURE, "Storing the listing of " + strPath + " failed.");
             break;
+        }
     }
     libssh2_sftp_close_handle(pDir);
     return hr;

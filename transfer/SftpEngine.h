@@ -63,14 +63,43 @@ public:
     virtual ~ISftpEngineCallback() {}
 };
 
+// One entry of a folder listing: the name exactly as the server gave it (blanks at either end
+// included) and the attributes it sent; nFlags holds the SFTP_ENTRY_* of the attributes present.
+struct SftpListEntry
+{
+    const char* szName;
+    size_t nNameLength;
+    // The server's own long listing line, for people to read; may be empty.
+    const char* szLongLine;
+    DWORD nFlags;
+    ULONGLONG nSize;
+    DWORD nPermissions;   // Unix type and mode bits
+    DWORD nModified;      // seconds since 1970, UTC
+};
+
+enum SftpEntryFlags
+{
+    SFTP_ENTRY_SIZE = 1,
+    SFTP_ENTRY_PERMISSIONS = 2,
+    SFTP_ENTRY_MODIFIED = 4,
+};
+
+class ISftpListCallback
+{
+public:
+    // A failure ends the listing with that result.
+    virtual HRESULT OnEntry(const SftpListEntry& entry) = 0;
+    virtual ~ISftpListCallback() {}
+};
+
 class ISftpEngine : public IUnknown
 {
 public:
     // Runs the SSH connection and authentication over s; the caller keeps owning s and
-    // closes it. The callback must outlive the engine's use of it.
-    virtual HRESULT Connect(SOCKET s, const SftpAuthInfo* pAuth, const SftpCipherInfo* pCiphers,
-                            int nFlags, const char* szHost, UINT nPort,
-                            ISftpEngineCallback* pCallback) = 0;
+    // closes it only after the engine's last reference is gone (the engine says farewell on s
+    // when it ends). The callback must outlive the engine's use of it.
+    virtual HRESULT Connect(SOCKET s, const SftpAuthInfo* pAuth, const SftpCipherInfo* pCiphers, int nFlags,
+                            const char* szHost, UINT nPort, ISftpEngineCallback* pCallback) = 0;
     virtual HRESULT OpenSession() = 0;
     virtual HRESULT GetLastError(DWORD* pStatus) = 0;
     // Whole files only: nOffset 0 and nLength -1.
@@ -80,6 +109,8 @@ public:
                               LONGLONG nLength) = 0;
     // One long Unix listing line per entry, each ended by a line feed.
     virtual HRESULT GetList(const char* szPath, ISerialStream64Out* pOut) = 0;
+    // Every entry of the folder but "." and "..", in the server's order.
+    virtual HRESULT ListFolder(const char* szPath, ISftpListCallback* pCallback) = 0;
     virtual HRESULT MakeDir(const char* szPath) = 0;
     virtual HRESULT ChangeDir(const char* szPath) = 0;
     // "<size> <modified, seconds since 1970>"

@@ -23,6 +23,45 @@ void SecondsSince1970ToSystemTime(uint32_t nSeconds, SYSTEMTIME& st)
     FileTimeToSystemTime(&ft, &st);
 }
 
+void SetDateAndTime(uint32_t nSeconds, CFTPListing::FileInfo& info)
+{
+    SYSTEMTIME st;
+    SecondsSince1970ToSystemTime(nSeconds, st);
+    info.date.nYear = st.wYear;
+    info.date.nMonth = (uint8_t)st.wMonth;
+    info.date.nDay = (uint8_t)st.wDay;
+    info.time.nHour = (uint8_t)st.wHour;
+    info.time.nMinute = (uint8_t)st.wMinute;
+    info.time.nSecond = (uint8_t)st.wSecond;
+}
+
+// Unix file types in the permissions the server sends.
+const DWORD UNIX_TYPE_MASK = 0170000;
+const DWORD UNIX_TYPE_FOLDER = 0040000;
+const DWORD UNIX_TYPE_LINK = 0120000;
+
+// Listing entries as the server gave them: the name is never taken from the long line, whose
+// layout is the server's own and cannot tell a name's leading blanks from the separator.
+class CListingBuilder : public ISftpListCallback
+{
+public:
+    HRESULT OnEntry(const SftpListEntry& entry) override
+    {
+        CFTPListing::FileInfo info;
+        info.strName.assign(entry.szName, entry.nNameLength);
+        const DWORD nType = (entry.nFlags & SFTP_ENTRY_PERMISSIONS) != 0 ? entry.nPermissions & UNIX_TYPE_MASK : 0;
+        info.nType = nType == UNIX_TYPE_FOLDER ? CFTPListing::TypeFolder
+                     : nType == UNIX_TYPE_LINK ? CFTPListing::TypeLink
+                                               : CFTPListing::TypeFile;
+        info.nSize = (entry.nFlags & SFTP_ENTRY_SIZE) != 0 ? entry.nSize : 0;
+        if ((entry.nFlags & SFTP_ENTRY_MODIFIED) != 0)
+            SetDateAndTime(entry.nModified, info);
+        (info.nType == CFTPListing::TypeFile ? m_listing.lstFiles : m_listing.lstFolders).push_back(info);
+        return S_OK;
+    }
+    CFTPListing m_listing;
+};
+
 // "<size> <seconds since 1970>": false for anything else.
 bool ParseFileInfoText(const std::string& strText, uint64_t& nSize, uint32_t& nTime)
 {
@@ -69,7 +108,10 @@ ErrorID SftpStatusToError(DWORD nStatus)
     }
 }
 
-CSftpSession::CSftpSession() : m_pProgress(nullptr), m_nBytes(0), m_pLog(nullptr) {}
+CSftpSession::CSftpSession()
+    : m_pProgress(nullptr), m_nBytes(0), m_pLog(nullptr), m_bOpened(false), m_bClosed(false), m_bRefused(false)
+{
+}
 
 CSftpSession::~CSftpSession()
 {
@@ -148,7 +190,22 @@ ErrorID CSftpSession::Open(ILog* pLog, const HostInfo& info)
     }
     if (bOpen)
         Close();
+    {
+        CCritSecLock lock(m_lock);
+        m_info = info;
+        m_bOpened = m_bClosed = m_bRefused = false;
+    }
+    ErrorID err = Connect();
+    CCritSecLock lock(m_lock);
+    m_bOpened = err == 0;
+    return err;
+}
+
+ErrorID CSftpSession::Connect()
+{
     WriteLog("Initializing SFTP Engine.", 0);
+    // The socket is declared first so that it outlives the engine, which says farewell on it.
+    CBaseSocketPtr pSocket(new CSyncSocket());
     EnginePtr pEngine;
     HRESULT hr = CreateSftpEngine(pEngine.GetAddressOf());
     if (FAILED(hr))
@@ -156,12 +213,14 @@ ErrorID CSftpSession::Open(ILog* pLog, const HostInfo& info)
         WriteLog("Failed to initialize SFTP Engine.", hr);
         return hr;
     }
-    CBaseSocketPtr pSocket(new CSyncSocket());
     {
         CCritSecLock lock(m_lock);
+        if (m_bClosed)
+            return ERR_CANCELLED;
         m_pEngine = pEngine;
         m_pSocket = pSocket;
     }
+    const HostInfo& info = m_info;
     WriteLog("Connecting to " + info.strHost + "...", 0);
     ErrorID err = pSocket->create();
     if (err == 0)
@@ -184,6 +243,12 @@ ErrorID CSftpSession::Open(ILog* pLog, const HostInfo& info)
     {
         WriteLog("Failed to establish SFTP connection...", hr);
         LogEngineText(pEngine.Get(), hr);
+        // A refused login or host key stays refused: asking again could lock the account.
+        if (hr != HRESULT_FROM_WIN32(WSAETIMEDOUT) && hr != HRESULT_FROM_WIN32(ERROR_CONNECTION_ABORTED))
+        {
+            CCritSecLock lock(m_lock);
+            m_bRefused = true;
+        }
         return hr;
     }
     // Which host key was accepted, and whether it was seen for the first time.
@@ -207,6 +272,7 @@ ErrorID CSftpSession::Close()
     CBaseSocketPtr pSocket;
     {
         CCritSecLock lock(m_lock);
+        m_bClosed = true;
         m_strUploadFolder.clear();
         pEngine.Swap(m_pEngine);
         pSocket = m_pSocket;
@@ -222,13 +288,62 @@ ErrorID CSftpSession::Close()
     if (pSocket)
     {
         WriteLog("Connection closed.", 0);
-        // Shut down first: a call blocked on the socket in another thread wakes up at once.
+        // Shut down only: a call blocked on the socket in another thread wakes up at once,
+        // while the handle stays that call's until it lets go of it. A handle closed here
+        // could be given to another connection before that call sends on it again.
         SOCKET s = static_cast<CSyncSocket*>(pSocket.get())->GetSocketHandle();
         if (s != INVALID_SOCKET)
             ::shutdown(s, SD_BOTH);
-        pSocket->close();
     }
     return 0;
+}
+
+bool CSftpSession::MayReconnect()
+{
+    CCritSecLock lock(m_lock);
+    return m_bOpened && !m_bClosed && !m_bRefused;
+}
+
+ErrorID CSftpSession::Reconnect()
+{
+    std::string strFolder;
+    GetCurrentDir(strFolder);
+    EnginePtr pEngine;
+    CBaseSocketPtr pSocket;
+    {
+        CCritSecLock lock(m_lock);
+        m_strUploadFolder.clear();
+        pSocket = m_pSocket;
+        pEngine.Swap(m_pEngine);
+        m_pSocket = CBaseSocketPtr();
+    }
+    // The old session is lost: no farewell is waited for on it.
+    if (pSocket)
+    {
+        SOCKET s = static_cast<CSyncSocket*>(pSocket.get())->GetSocketHandle();
+        if (s != INVALID_SOCKET)
+            ::shutdown(s, SD_BOTH);
+    }
+    pEngine.Reset();
+    pSocket = CBaseSocketPtr();
+    ErrorID err = Connect();
+    // Paths of the transfer engine are absolute: a folder gone since does not matter.
+    if (err == 0 && !strFolder.empty())
+        ChangeDir(strFolder);
+    return err;
+}
+
+ErrorID CSftpSession::Recovering(const std::function<ErrorID()>& operation)
+{
+    TRACED_OPERATION("ErrorID CSftpSession::Recovering(const std::function<ErrorID()>& operation)");
+    ErrorID err = operation();
+    if ((err != ERR_CONNECTION_LOST && err != ERR_NO_CONNECTION) || !MayReconnect())
+        return err;
+    char szCode[32];
+    snprintf(szCode, sizeof(szCode), " (0x%08X)", (unsigned)err);
+    WriteLog(std::string("The SFTP session was lost; logging in again to repeat the operation.") + szCode, 0);
+    err = Reconnect();
+    return err == 0 ? operation() : err;
 }
 
 ErrorID CSftpSession::GetLastError()
@@ -319,11 +434,19 @@ ErrorID CSftpSession::GetList(const std::string& szRemoteFileName, ISerialStream
 ErrorID CSftpSession::GetList(const std::string& szRemoteFileName, CFTPListing& listing)
 {
     TRACED_OPERATION("ErrorID CSftpSession::GetList(const std::string& szRemoteFileName, CFTPListing& listing)");
-    CBufferStream stream;
-    ErrorID err = GetList(szRemoteFileName, &stream);
+    CListingBuilder builder;
+    ErrorID err = LoggedCall("Retrieving folder listing: " + szRemoteFileName, "Listing received successfully.",
+                             "Server returned error.",
+                             [&](ISftpEngine* p) { return p->ListFolder(szRemoteFileName.c_str(), &builder); });
     if (err != 0)
         return err;
-    return listing.Parse(stream);
+    // An empty folder changes nothing, as an empty FTP listing does not.
+    if (!builder.m_listing.lstFiles.empty() || !builder.m_listing.lstFolders.empty())
+    {
+        listing.lstFiles.swap(builder.m_listing.lstFiles);
+        listing.lstFolders.swap(builder.m_listing.lstFolders);
+    }
+    return 0;
 }
 
 ErrorID CSftpSession::MakeDir(const std::string& szRemotePath)
@@ -361,17 +484,10 @@ ErrorID CSftpSession::GetFileInfo(const std::string& szRemoteFile, CFTPListing::
     if (!ParseFileInfoText(std::string(stream.GetData() != nullptr ? stream.GetData() : "", stream.GetLength()),
                            nSize, nTime))
         return ERR_FILE_NOT_FOUND;
-    SYSTEMTIME st;
-    SecondsSince1970ToSystemTime(nTime, st);
     info.strName = GetFileNamePart(szRemoteFile);
     info.nSize = nSize;
     info.nType = CFTPListing::TypeFile;
-    info.date.nYear = st.wYear;
-    info.date.nMonth = (uint8_t)st.wMonth;
-    info.date.nDay = (uint8_t)st.wDay;
-    info.time.nHour = (uint8_t)st.wHour;
-    info.time.nMinute = (uint8_t)st.wMinute;
-    info.time.nSecond = (uint8_t)st.wSecond;
+    SetDateAndTime(nTime, info);
     return 0;
 }
 
@@ -419,7 +535,8 @@ ErrorID CSftpSession::CreatePath(const std::string& szFolder)
 
 ErrorID CSftpSession::Upload(IProgressHandler* pHandler, const std::string& szFileName, ISerialStream64In* pStream)
 {
-    TRACED_OPERATION("ErrorID CSftpSession::Upload(IProgressHandler* pHandler, const std::string& szFileName, ISerialStream64In* pStream)");
+    TRACED_OPERATION("ErrorID CSftpSession::Upload(IProgressHandler* pHandler, const std::string& szFileName, "
+                     "ISerialStream64In* pStream)");
     m_nBytes = 0;
     m_pProgress = pHandler;
     const std::string strFolder = GetFolderPart(szFileName);
@@ -442,7 +559,8 @@ ErrorID CSftpSession::Upload(IProgressHandler* pHandler, const std::string& szFi
 
 ErrorID CSftpSession::Download(IProgressHandler* pHandler, const std::string& szFileName, ISerialStream64Out* pStream)
 {
-    TRACED_OPERATION("ErrorID CSftpSession::Download(IProgressHandler* pHandler, const std::string& szFileName, ISerialStream64Out* pStream)");
+    TRACED_OPERATION("ErrorID CSftpSession::Download(IProgressHandler* pHandler, const std::string& szFileName, "
+                     "ISerialStream64Out* pStream)");
     m_nBytes = 0;
     m_pProgress = pHandler;
     ErrorID err = ReadFile(szFileName, pStream);

@@ -33,8 +33,12 @@ public:
     static bool IsSupported();
 
     ErrorID Open(ILog* pLog, const HostInfo& info);
-    // May come from another thread while a transfer runs: the transfer then fails.
+    // May come from another thread while a transfer runs: the transfer then fails, and no
+    // new login follows until the next Open.
     ErrorID Close();
+    // Runs the operation once more after a new login when the server dropped the session
+    // under it; never after a Close, and never again once the server refused the login.
+    ErrorID Recovering(const std::function<ErrorID()>& operation);
     ErrorID GetLastError();
 
     ErrorID ReadFile(const std::string& szRemoteFileName, ISerialStream64Out* pStreamOut);
@@ -65,12 +69,19 @@ private:
     typedef Microsoft::WRL::ComPtr<ISftpEngine> EnginePtr;
 
     // What one engine call uses, held for the whole call so that a Close from another thread
-    // cannot free it underneath.
+    // cannot free it underneath. The engine goes first: it may still say farewell on the
+    // socket, whose handle closes with its last reference.
     struct CallRefs
     {
-        EnginePtr pEngine;
         CBaseSocketPtr pSocket;
+        EnginePtr pEngine;
     };
+    // The connection and the login, with the engine and socket installed only while no Close
+    // came in between.
+    ErrorID Connect();
+    // A new login after a lost session, back in the folder the engine was in.
+    ErrorID Reconnect();
+    bool MayReconnect();
     bool TakeRefs(CallRefs& refs);
     // The result of an engine call: 0, or the mapped status, which is never 0 for a failure.
     ErrorID CallResult(HRESULT hr, ISftpEngine* pEngine);
@@ -88,10 +99,16 @@ private:
     IProgressHandler* m_pProgress;
     uint64_t m_nBytes;
     ILog* m_pLog;
+    // What Open was given, for a new login after a lost session.
+    HostInfo m_info;
+    bool m_bOpened;
+    // Set by Close and by a refused login; cleared by Open.
+    bool m_bClosed;
+    bool m_bRefused;
     // The remote folder the last upload made sure of, while the current folder stays in it:
     // a run of files into one folder asks the server once, not once per file.
     std::string m_strUploadFolder;
-    // Guards the engine and socket members and the upload folder, never an engine call.
+    // Guards the engine and socket members, the upload folder and the flags, never an engine call.
     CCritSec m_lock;
 };
 

@@ -48,19 +48,24 @@ ErrorID CSftpTransferEngine::Close()
 ErrorID CSftpTransferEngine::UploadFile(IProgressHandler* pHandler, const std::string& strLocalPath,
                                         const std::string& strRemotePath)
 {
-    TRACED_OPERATION("ErrorID UploadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const std::string& strRemotePath)");
-    CFileStream file;
-    ErrorID err = file.Create(strLocalPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (err != 0)
-        return err;
-    return CSftpSession::Upload(pHandler, strRemotePath, &file);
+    TRACED_OPERATION("ErrorID UploadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const "
+                     "std::string& strRemotePath)");
+    // A repeated upload reads the file from its start again.
+    return Recovering([&] {
+        CFileStream file;
+        ErrorID err = file.Create(strLocalPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (err != 0)
+            return err;
+        return CSftpSession::Upload(pHandler, strRemotePath, &file);
+    });
 }
 
 ErrorID CSftpTransferEngine::DownloadFile(IProgressHandler* pHandler, const std::string& strLocalPath,
                                           const std::string& strRemotePath)
 {
-    TRACED_OPERATION("ErrorID DownloadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const std::string& strRemotePath)");
+    TRACED_OPERATION("ErrorID DownloadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const "
+                     "std::string& strRemotePath)");
     const std::string strTarget = RemovePathSeparator(strLocalPath, '\\');
     const std::string strFolder = GetFolderPart(strTarget);
     if (strFolder.empty())
@@ -68,8 +73,14 @@ ErrorID CSftpTransferEngine::DownloadFile(IProgressHandler* pHandler, const std:
     ErrorID err = CreateFolderPath(strFolder);
     if (err != 0)
         return err;
+    return Recovering([&] { return DownloadBeside(pHandler, strFolder, strTarget, strRemotePath); });
+}
+
+ErrorID CSftpTransferEngine::DownloadBeside(IProgressHandler* pHandler, const std::string& strFolder,
+                                            const std::string& strTarget, const std::string& strRemotePath)
+{
     std::string strTemp;
-    err = CreateTempFileBeside(strFolder, strTemp);
+    ErrorID err = CreateTempFileBeside(strFolder, strTemp);
     if (err != 0)
         return err;
     {
@@ -89,12 +100,19 @@ ErrorID CSftpTransferEngine::DownloadFile(IProgressHandler* pHandler, const std:
 ErrorID CSftpTransferEngine::GetFileInfo(const std::string& strRemotePath, CFTPListing::FileInfo& info)
 {
     TRACED_OPERATION("ErrorID GetFileInfo(const std::string& strRemotePath, CFTPListing::FileInfo& info)");
+    return Recovering([&] { return DescribeFile(strRemotePath, info); });
+}
+
+ErrorID CSftpTransferEngine::DescribeFile(const std::string& strRemotePath, CFTPListing::FileInfo& info)
+{
     ErrorID err = CSftpSession::GetFileInfo(strRemotePath, info);
     if (err == 0)
         return 0;
     // A server that describes no single file may still list it.
     CFTPListing listing;
-    CSftpSession::GetList(strRemotePath, listing);
+    ErrorID errList = CSftpSession::GetList(strRemotePath, listing);
+    if (errList == ERR_CONNECTION_LOST || errList == ERR_NO_CONNECTION)
+        return errList;
     if (listing.lstFiles.empty())
         return err;
     info = listing.lstFiles.front();
@@ -104,19 +122,19 @@ ErrorID CSftpTransferEngine::GetFileInfo(const std::string& strRemotePath, CFTPL
 ErrorID CSftpTransferEngine::DeleteFile(const std::string& strRemotePath)
 {
     TRACED_OPERATION("ErrorID DeleteFile(const std::string& strRemotePath)");
-    return CSftpSession::DeleteFile(strRemotePath);
+    return Recovering([&] { return CSftpSession::DeleteFile(strRemotePath); });
 }
 
 ErrorID CSftpTransferEngine::DeleteFolder(const std::string& strRemotePath)
 {
     TRACED_OPERATION("ErrorID DeleteFolder(const std::string& strRemotePath)");
-    return CSftpSession::DeleteDir(strRemotePath);
+    return Recovering([&] { return CSftpSession::DeleteDir(strRemotePath); });
 }
 
 ErrorID CSftpTransferEngine::GetList(const std::string& strRemotePath, CFTPListing& listing)
 {
     TRACED_OPERATION("ErrorID GetList(const std::string& strRemotePath, CFTPListing& listing)");
-    return CSftpSession::GetList(strRemotePath, listing);
+    return Recovering([&] { return CSftpSession::GetList(strRemotePath, listing); });
 }
 
 ErrorID CSftpTransferEngine::GetHomeFolder(std::string& strFolder)

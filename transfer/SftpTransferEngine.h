@@ -1,7 +1,7 @@
 #pragma once
 // CSftpTransferEngine: SFTP destinations. The session does the remote side; this adds the
-// local files, the home folder, and file information through the listing when the server
-// gives none directly.
+// local files, the home folder, file information through the listing when the server gives
+// none directly, and one new login per operation when the server dropped the session.
 
 #include "transfer/SftpSession.h"
 #include "transfer/TransferEngineInterface.h"
@@ -26,5 +26,9 @@ public:
     ErrorID GetHomeFolder(std::string& strFolder) override;
 
 private:
+    ErrorID DownloadBeside(IProgressHandler* pHandler, const std::string& strFolder, const std::string& strTarget,
+                           const std::string& strRemotePath);
+    ErrorID DescribeFile(const std::string& strRemotePath, CFTPListing::FileInfo& info);
+
     std::string m_strHomeFolder;
 };

@@ -13,7 +13,9 @@
 #include "tests/support/TempFolder.h"
 #include "tests/transfer/sftp/SshdPeer.h"
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -67,18 +69,25 @@ inline HostInfo Destination(Login login, unsigned nPort = 0)
     return info;
 }
 
-// Forwards one connection to the server and cuts it, like a server that dies, once more than
-// the given number of bytes went up (client to server) or down.
+// Forwards connections to the server one at a time and cuts one, like a server that dies,
+// once more than the given number of bytes went up (client to server) or down, or when the test
+// drops it. Connection i goes to targets[i] (the last target for all later ones); after the
+// last of nConnections the relay refuses connections.
 class CRelay
 {
 public:
     CRelay(unsigned nTargetPort, size_t nUpLimit, size_t nDownLimit)
-        : m_nTargetPort(nTargetPort), m_nUpLimit(nUpLimit), m_nDownLimit(nDownLimit)
+        : CRelay(std::vector<unsigned>{nTargetPort}, 1, nUpLimit, nDownLimit)
+    {
+    }
+    CRelay(const std::vector<unsigned>& targets, int nConnections, size_t nUpLimit = (size_t)-1,
+           size_t nDownLimit = (size_t)-1)
+        : m_targets(targets), m_nConnections(nConnections), m_nUpLimit(nUpLimit), m_nDownLimit(nDownLimit)
     {
         m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         sockaddr_in addr = Address(0);
         bind(m_listener, (sockaddr*)&addr, sizeof(addr));
-        listen(m_listener, 1);
+        listen(m_listener, 4);
         int nLength = sizeof(addr);
         getsockname(m_listener, (sockaddr*)&addr, &nLength);
         m_nPort = ntohs(addr.sin_port);
@@ -86,11 +95,21 @@ public:
     }
     ~CRelay()
     {
-        closesocket(m_listener);
+        CloseListener();
+        Drop();
         m_thread.join();
     }
     unsigned Port() const { return m_nPort; }
     bool Cut() const { return m_bCut; }
+    int Accepted() const { return m_nAccepted; }
+    // Ends the connection being forwarded, as a server that drops its client does.
+    void Drop()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (SOCKET s : {m_client, m_server})
+            if (s != INVALID_SOCKET)
+                shutdown(s, SD_BOTH);
+    }
 
 private:
     static sockaddr_in Address(unsigned nPort)
@@ -102,17 +121,45 @@ private:
         return addr;
     }
 
+    void CloseListener()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_listener != INVALID_SOCKET)
+            closesocket(m_listener);
+        m_listener = INVALID_SOCKET;
+    }
+
     void Run()
     {
-        SOCKET client = accept(m_listener, nullptr, nullptr);
-        if (client == INVALID_SOCKET)
-            return;
-        SOCKET server = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in addr = Address(m_nTargetPort);
-        if (connect(server, (sockaddr*)&addr, sizeof(addr)) == 0)
-            Forward(client, server);
-        closesocket(client);
-        closesocket(server);
+        for (int i = 0; i < m_nConnections; ++i)
+        {
+            SOCKET listener;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                listener = m_listener;
+            }
+            SOCKET client = accept(listener, nullptr, nullptr);
+            if (client == INVALID_SOCKET)
+                return;
+            ++m_nAccepted;
+            SOCKET server = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_client = client;
+                m_server = server;
+            }
+            sockaddr_in addr = Address(m_targets[std::min((size_t)i, m_targets.size() - 1)]);
+            if (connect(server, (sockaddr*)&addr, sizeof(addr)) == 0)
+                Forward(client, server);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_client = m_server = INVALID_SOCKET;
+            }
+            closesocket(client);
+            closesocket(server);
+        }
+        // Refused from now on, rather than left waiting in the queue.
+        CloseListener();
     }
 
     void Forward(SOCKET client, SOCKET server)
@@ -149,12 +196,61 @@ private:
         }
     }
 
-    unsigned m_nTargetPort;
+    std::vector<unsigned> m_targets;
+    int m_nConnections;
     size_t m_nUpLimit, m_nDownLimit;
+    std::mutex m_mutex;
     SOCKET m_listener;
+    SOCKET m_client = INVALID_SOCKET, m_server = INVALID_SOCKET;
     unsigned m_nPort = 0;
     std::atomic<bool> m_bCut{false};
+    std::atomic<int> m_nAccepted{0};
     std::thread m_thread;
+};
+
+// A loopback connection of the test's own, standing for another connection of the program.
+class CTcpPair
+{
+public:
+    class Listener
+    {
+    public:
+        Listener()
+        {
+            m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            sockaddr_in addr = {};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = inet_addr("127.0.0.1");
+            bind(m_socket, (sockaddr*)&addr, sizeof(addr));
+            listen(m_socket, 8);
+            int nLength = sizeof(addr);
+            getsockname(m_socket, (sockaddr*)&addr, &nLength);
+            m_nPort = ntohs(addr.sin_port);
+        }
+        ~Listener() { closesocket(m_socket); }
+        SOCKET m_socket;
+        unsigned m_nPort = 0;
+    };
+
+    explicit CTcpPair(const Listener& listener)
+    {
+        m_client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons((u_short)listener.m_nPort);
+        addr.sin_addr.s_addr = inet_addr("127.0.0.1");
+        connect(m_client, (sockaddr*)&addr, sizeof(addr));
+        m_accepted = accept(listener.m_socket, nullptr, nullptr);
+    }
+    ~CTcpPair()
+    {
+        closesocket(m_client);
+        closesocket(m_accepted);
+    }
+    CTcpPair(const CTcpPair&) = delete;
+    CTcpPair& operator=(const CTcpPair&) = delete;
+
+    SOCKET m_client, m_accepted;
 };
 
 // Winsock for the relay and a known-hosts store of the test program's own.

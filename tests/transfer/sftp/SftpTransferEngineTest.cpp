@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -344,9 +345,9 @@ TEST_F(SftpTransferEngineTest, FailuresKeepTheirCodesAndLeaveLocalFilesAlone)
     CFTPListing::FileInfo info;
 
     EXPECT_EQ(ERR_FILE_NOT_FOUND, engine.UploadFile(nullptr, m_local.Path("no-such-file"), strRoot + "/x"));
+    EXPECT_EQ(ERR_ACCESS_DENIED, engine.UploadFile(nullptr, strOld, sshd::ServerDataFolder() + "/readonly/keep.txt"));
     EXPECT_EQ(ERR_ACCESS_DENIED,
-              engine.UploadFile(nullptr, strOld, sshd::ServerDataFolder() + "/readonly/keep.txt"));
-    EXPECT_EQ(ERR_ACCESS_DENIED, engine.UploadFile(nullptr, strOld, sshd::ServerDataFolder() + "/readonly/new/keep.txt"));
+              engine.UploadFile(nullptr, strOld, sshd::ServerDataFolder() + "/readonly/new/keep.txt"));
     EXPECT_EQ(ERR_FILE_NOT_FOUND, engine.GetFileInfo(strRoot + "/missing", info));
     EXPECT_EQ(ERR_FILE_NOT_FOUND, engine.DownloadFile(nullptr, strOld, strRoot + "/missing"));
     EXPECT_EQ(strOldContent, ReadWholeFile(strOld));
@@ -422,5 +423,51 @@ TEST_F(SftpTransferEngineTest, RunOfUploadsIntoOneFolderSurvivesTheFolderGoing)
     EXPECT_EQ(0, engine.DeleteFile(strFolder + "/4.bin"));
     EXPECT_EQ(0, engine.DeleteFolder(strFolder));
     EXPECT_EQ(0, engine.DeleteFolder(strRoot));
+}
+}
+
+namespace
+{
+// Blanks belong to a name wherever they stand: the listing gives the server's names exactly, and
+// those names reach the same files again.
+TEST_F(SftpTransferEngineTest, NamesWithBlanksAtEitherEndAreListedFetchedAndDeletedAsTheyAre)
+{
+    CTransferEngine engine;
+    ASSERT_EQ(0, engine.Create(&m_log, sshd::Destination(sshd::LOGIN_KEY)));
+    const std::string strRoot = RemoteFolder();
+    const std::vector<std::string> names = {" lead.txt", "  two blanks", "trail.txt ", " both ", "plain.txt"};
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        const unsigned nSeed = 41 + (unsigned)i;
+        ASSERT_EQ(0, engine.UploadFile(nullptr, MakeLocalFile("n" + std::to_string(nSeed), 100 + nSeed, nSeed),
+                                       strRoot + "/" + names[i]))
+            << m_log.All();
+    }
+    ASSERT_EQ(0, engine.UploadFile(nullptr, MakeLocalFile("in-folder", 10, 1), strRoot + "/ folder/x.txt"));
+
+    CFTPListing listing;
+    ASSERT_EQ(0, engine.GetList(strRoot + "/", listing));
+    std::vector<std::string> listed;
+    for (const CFTPListing::FileInfo& info : listing.lstFiles)
+        listed.push_back(info.strName);
+    std::vector<std::string> expected = names;
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, listed);
+    ASSERT_EQ(1u, listing.lstFolders.size());
+    EXPECT_EQ(" folder", listing.lstFolders.front().strName);
+    EXPECT_EQ(CFTPListing::TypeFolder, listing.lstFolders.front().nType);
+
+    for (const CFTPListing::FileInfo& info : listing.lstFiles)
+    {
+        SCOPED_TRACE("[" + info.strName + "]");
+        const size_t nIndex = std::find(names.begin(), names.end(), info.strName) - names.begin();
+        EXPECT_EQ(100u + 41 + nIndex, info.nSize);
+        const std::string strBack = m_local.Path("back" + std::to_string(nIndex));
+        ASSERT_EQ(0, engine.DownloadFile(nullptr, strBack, strRoot + "/" + info.strName)) << m_log.All();
+        EXPECT_TRUE(ReadWholeFile(strBack) == ReadWholeFile(m_local.Path("n" + std::to_string(41 + nIndex))));
+        EXPECT_EQ(0, engine.DeleteFile(strRoot + "/" + info.strName));
+    }
+    EXPECT_EQ(std::vector<std::string>{" folder"}, RemoteNames(strRoot));
 }
 }

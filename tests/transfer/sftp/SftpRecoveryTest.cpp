@@ -1,0 +1,200 @@
+// SFTP sessions that end under the engine, against real OpenSSH servers behind a relay: a session
+// the server dropped is logged in again once per operation, a refused login is not asked again,
+// and a Close from another thread never leaves the engine a socket handle that was closed.
+
+#include "transfer/SftpTransferEngine.h"
+#include "transfer/TransferEngine.h"
+
+#include "tests/transfer/sftp/SftpTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace
+{
+sshd::CSftpTestEnvironment g_environment;
+
+const char RETRY_LINE[] = "The SFTP session was lost; logging in again to repeat the operation.";
+
+class SftpRecoveryTest : public ::testing::Test
+{
+protected:
+    std::string MakeLocalFile(const std::string& strName, size_t nSize, unsigned nSeed)
+    {
+        const std::string strPath = m_local.Path(strName);
+        EXPECT_TRUE(WriteWholeFile(strPath, sshd::TestBytes(nSize, nSeed)));
+        return strPath;
+    }
+
+    CTestTempFolder m_local{"vk-sftp-recovery"};
+    CRecordingLog m_log;
+};
+
+TEST_F(SftpRecoveryTest, EveryOperationLogsInAgainAfterTheServerDroppedTheSession)
+{
+    const std::string strRoot = sshd::ServerDataFolder() + "/" + sshd::UniqueName("recover");
+    const std::string strKept = MakeLocalFile("kept.bin", 70000, 1);
+    {
+        CTransferEngine direct;
+        ASSERT_EQ(0, direct.Create(nullptr, sshd::Destination(sshd::LOGIN_PASSWORD)));
+        ASSERT_EQ(0, direct.UploadFile(nullptr, strKept, strRoot + "/kept.bin"));
+        ASSERT_EQ(0, direct.UploadFile(nullptr, strKept, strRoot + "/gone.bin"));
+        ASSERT_EQ(0, direct.UploadFile(nullptr, strKept, strRoot + "/sub/x.bin"));
+        ASSERT_EQ(0, direct.DeleteFile(strRoot + "/sub/x.bin"));
+    }
+    sshd::CRelay relay(std::vector<unsigned>{sshd::Port()}, 10);
+    CTransferEngine engine;
+    ASSERT_EQ(0, engine.Create(&m_log, sshd::Destination(sshd::LOGIN_PASSWORD, relay.Port()))) << m_log.All();
+    const std::string strUp = MakeLocalFile("up.bin", 3 * 1024 * 1024 + 5, 2);
+    const std::string strBack = m_local.Path("back\\kept.bin");
+    CFTPListing listing;
+    CFTPListing::FileInfo info;
+    const struct
+    {
+        const char* szName;
+        std::function<ErrorID()> operation;
+    } cases[] = {
+        {"upload", [&] { return engine.UploadFile(nullptr, strUp, strRoot + "/up.bin"); }},
+        {"download", [&] { return engine.DownloadFile(nullptr, strBack, strRoot + "/kept.bin"); }},
+        {"listing", [&] { return engine.GetList(strRoot + "/", listing); }},
+        {"file information", [&] { return engine.GetFileInfo(strRoot + "/kept.bin", info); }},
+        {"delete a file", [&] { return engine.DeleteFile(strRoot + "/gone.bin"); }},
+        {"delete a folder", [&] { return engine.DeleteFolder(strRoot + "/sub"); }},
+    };
+    int nLogins = 1;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.szName);
+        relay.Drop();
+        EXPECT_EQ(0, c.operation()) << m_log.All();
+        EXPECT_EQ(++nLogins, relay.Accepted());
+    }
+    EXPECT_TRUE(ReadWholeFile(sshd::LocalPath(strRoot + "/up.bin")) == ReadWholeFile(strUp));
+    EXPECT_TRUE(ReadWholeFile(strBack) == ReadWholeFile(strKept));
+    EXPECT_EQ(4u, listing.lstFiles.size() + listing.lstFolders.size());
+    EXPECT_EQ(70000u, info.nSize);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(sshd::LocalPath(strRoot + "/gone.bin").c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(sshd::LocalPath(strRoot + "/sub").c_str()));
+    EXPECT_TRUE(m_log.Contains(RETRY_LINE)) << m_log.All();
+
+    // A session that still stands is used as it is.
+    EXPECT_EQ(0, engine.GetList(strRoot + "/", listing));
+    EXPECT_EQ(nLogins, relay.Accepted());
+}
+
+TEST_F(SftpRecoveryTest, OneNewLoginPerOperationAndNoneAfterARefusal)
+{
+    const std::string strRoot = sshd::ServerDataFolder() + "/" + sshd::UniqueName("recover");
+    const std::string strBig = MakeLocalFile("big.bin", 4 * 1024 * 1024, 3);
+    CFTPListing listing;
+
+    // Every connection is cut after 1 MB went up: the repeated upload is lost too, and that
+    // ends it; the next operation logs in again on its own.
+    {
+        sshd::CRelay relay(std::vector<unsigned>{sshd::Port()}, 3, 1024 * 1024);
+        CTransferEngine engine;
+        ASSERT_EQ(0, engine.Create(&m_log, sshd::Destination(sshd::LOGIN_PASSWORD, relay.Port())));
+        EXPECT_EQ(ERR_CONNECTION_LOST, engine.UploadFile(nullptr, strBig, strRoot + "/big.bin"));
+        EXPECT_EQ(2, relay.Accepted());
+        EXPECT_EQ(0, engine.GetList(sshd::ServerDataFolder() + "/", listing)) << m_log.All();
+        EXPECT_EQ(3, relay.Accepted());
+    }
+    // The second server wants a key and a password: the password alone, which the first took,
+    // is refused, and never offered again.
+    {
+        sshd::CRelay relay(std::vector<unsigned>{sshd::Port(), sshd::BothPort()}, 3);
+        CTransferEngine engine;
+        ASSERT_EQ(0, engine.Create(&m_log, sshd::Destination(sshd::LOGIN_PASSWORD, relay.Port())));
+        relay.Drop();
+        EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), engine.GetList(sshd::ServerDataFolder() + "/", listing));
+        EXPECT_EQ(2, relay.Accepted());
+        relay.Drop();
+        EXPECT_NE(0, engine.GetList(sshd::ServerDataFolder() + "/", listing));
+        EXPECT_NE(0, engine.UploadFile(nullptr, strBig, strRoot + "/big.bin"));
+        EXPECT_EQ(2, relay.Accepted());
+    }
+    // A failed first login is the caller's to handle: nothing is retried behind its back.
+    {
+        sshd::CRelay relay(std::vector<unsigned>{sshd::BothPort()}, 3);
+        CTransferEngine engine;
+        EXPECT_NE(0, engine.Create(&m_log, sshd::Destination(sshd::LOGIN_PASSWORD, relay.Port())));
+        EXPECT_NE(0, engine.GetList(sshd::ServerDataFolder() + "/", listing));
+        EXPECT_EQ(1, relay.Accepted());
+    }
+}
+
+// Holds the transfer on its first progress report until the test lets it go on.
+class CProgressGate : public CRecordingProgress
+{
+public:
+    CProgressGate()
+        : m_reached(CreateEventA(nullptr, TRUE, FALSE, nullptr)), m_open(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    {
+    }
+    ~CProgressGate()
+    {
+        CloseHandle(m_reached);
+        CloseHandle(m_open);
+    }
+    void SetProgress(uint64_t nDone) override
+    {
+        CRecordingProgress::SetProgress(nDone);
+        SetEvent(m_reached);
+        WaitForSingleObject(m_open, 30000);
+    }
+    bool WaitReached() { return WaitForSingleObject(m_reached, 30000) == WAIT_OBJECT_0; }
+    void Open() { SetEvent(m_open); }
+
+private:
+    HANDLE m_reached, m_open;
+};
+
+// Bytes waiting on a connected socket, without waiting for any.
+size_t PendingBytes(SOCKET s)
+{
+    u_long nPending = 0;
+    ioctlsocket(s, FIONREAD, &nPending);
+    return nPending;
+}
+
+TEST_F(SftpRecoveryTest, CloseFromAnotherThreadNeverLeavesTheTransferAClosedSocketHandle)
+{
+    sshd::CTcpPair::Listener listener;
+    const std::string strLocal = MakeLocalFile("long.bin", 24 * 1024 * 1024, 4);
+    CTransferEngine engine;
+    ASSERT_EQ(0, engine.Create(&m_log, sshd::Destination(sshd::LOGIN_PASSWORD)));
+    CProgressGate gate;
+    ErrorID errUpload = 0;
+    std::atomic<bool> bDone{false};
+    std::thread uploader([&] {
+        errUpload = engine.UploadFile(&gate, strLocal, sshd::ServerDataFolder() + "/" + sshd::UniqueName("closed"));
+        bDone = true;
+    });
+    ASSERT_TRUE(gate.WaitReached());
+    EXPECT_EQ(0, engine.Close());
+    // New connections made now take the handle numbers that are free, as another connection
+    // of the program would: the transfer, let go on, must send nothing to them.
+    std::vector<std::unique_ptr<sshd::CTcpPair>> others;
+    for (int i = 0; i < 4; ++i)
+        others.push_back(std::make_unique<sshd::CTcpPair>(listener));
+    auto strayBytes = [&] {
+        size_t nBytes = 0;
+        for (const auto& pair : others)
+            nBytes += PendingBytes(pair->m_accepted) + PendingBytes(pair->m_client);
+        return nBytes;
+    };
+    gate.Open();
+    // A transfer writing into another connection would wait there for an answer: the
+    // connections end once its bytes show, which ends the transfer too.
+    for (int i = 0; i < 3000 && !bDone && strayBytes() == 0; ++i)
+        Sleep(10);
+    EXPECT_EQ(0u, strayBytes()) << "bytes of the closed session reached another connection";
+    others.clear();
+    uploader.join();
+    EXPECT_NE(0, errUpload);
+    EXPECT_FALSE(m_log.Contains(RETRY_LINE)) << m_log.All();
+}
+}
