@@ -166,6 +166,29 @@ void Report(CBenchClient& client, const std::string& strFiles, const char* pszWh
                     FOLDER_FILES, pszWhen, dMedian, dWorst, nSize, LISTING_ROUNDS);
 }
 
+// The platform's floor for request 8: one listing of the folder with FindFirstFileA/FindNextFileA,
+// which the engine must make to show what lies there now. Median of the rounds, in ms.
+double ListingFloor(const std::string& strFiles)
+{
+    std::vector<double> times;
+    for (int i = 0; i < LISTING_ROUNDS; ++i)
+    {
+        const double dStart = NowMs();
+        WIN32_FIND_DATAA data;
+        HANDLE hFind = ::FindFirstFileA((strFiles + "*.*").c_str(), &data);
+        if (hFind != INVALID_HANDLE_VALUE)
+        {
+            while (::FindNextFileA(hFind, &data))
+            {
+            }
+            ::FindClose(hFind);
+        }
+        times.push_back(NowMs() - dStart);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 void RemoveFolder(const std::string& strFolder)
 {
     for (int i = 0; i < FOLDER_FILES; ++i)
@@ -211,6 +234,8 @@ int RunClient()
     ::Sleep(500);
 
     const std::string strFiles = strFolder + "files\\";
+    std::printf("listing floor (%d files, FindFirstFileA/FindNextFileA in this process): median %.2f ms\n",
+                FOLDER_FILES, ListingFloor(strFiles));
     Report(client, strFiles, "idle");
     CBufferStream started;
     client.Request(KernelCommand::StartBackup,

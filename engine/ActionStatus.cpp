@@ -1,6 +1,15 @@
 #include "engine/ActionStatus.h"
 
-#include <ctime>
+#include <windows.h>
+
+int32_t ActionClockNow()
+{
+    // FILETIME counts 100 ns steps from 1601; 1970 lies 11,644,473,600 s later.
+    FILETIME ft;
+    ::GetSystemTimeAsFileTime(&ft);
+    const uint64_t nTicks = ((uint64_t)ft.dwHighDateTime << 32) | ft.dwLowDateTime;
+    return (int32_t)(nTicks / 10000000ULL - 11644473600ULL);
+}
 
 CActionStatus::CActionStatus()
     : nState(ACTION_PENDING), strText("Pending"), nStartTime(0), nFinishTime(0), nRemaining(0),
@@ -10,7 +19,7 @@ CActionStatus::CActionStatus()
 
 void CActionStatus::Estimate()
 {
-    const int32_t nEnd = nFinishTime != 0 ? nFinishTime : (int32_t)std::time(nullptr);
+    const int32_t nEnd = nFinishTime != 0 ? nFinishTime : ActionClockNow();
     nElapsed = nEnd - nStartTime;
     nRemaining = 0;
     if (nTotal == 0)

@@ -12,6 +12,10 @@ enum ActionStateID
     ACTION_FAILED = 3,
 };
 
+// Seconds since 1970 from the system clock. The C runtime's time() costs ~15 us under wine (it
+// reads the time-zone data again on every call), and a script asks several times per file.
+int32_t ActionClockNow();
+
 class CActionStatus
 {
 public:

@@ -23,7 +23,7 @@ CBackupAction::CBackupAction(CScriptContext* pContext, IOperationObserver* pObse
 CBackupAction::~CBackupAction() {}
 
 ErrorID CBackupAction::Create(CScriptContext* pContext, const CBackupConfig& config, const std::string& strRemoteFolder,
-                              const StringList& lstLocalFiles, const StringList& lstRootFolders)
+                              const StringList& lstLocalFiles, const StringList& lstRootFolders, uint64_t nListedSize)
 {
     TRACED_OPERATION("ErrorID CBackupAction::Create( CScriptContext* pContext , const CBackupConfig& config , const std::string& strRemoteFolder , const StringList& lstLocalFiles , const StringList& lstRootFolders )");
     if (lstLocalFiles.empty())
@@ -42,7 +42,8 @@ ErrorID CBackupAction::Create(CScriptContext* pContext, const CBackupConfig& con
     m_lstRootFolders = lstRootFolders;
 
     m_strArtefactPath = m_lstLocalFiles.front();
-    m_nArtefactSize = QueryFileSize(m_strArtefactPath);
+    m_nArtefactSize = nListedSize != UINT64_MAX && m_lstLocalFiles.size() == 1 ? nListedSize
+                                                                                : QueryFileSize(m_strArtefactPath);
 
     ErrorID nResult = PrepareZipAction();
     if (!nResult)

@@ -24,9 +24,10 @@ public:
 
     // Checks and keeps the target and builds the steps. ERR_ACTION_ARGUMENTS for no file, and
     // for several files unless the options put them into one archive; the caller then releases
-    // the action.
+    // the action. nListedSize: the files' size as their folder listing gave it (UINT64_MAX: ask).
     ErrorID Create(CScriptContext* pContext, const CBackupConfig& config, const std::string& strRemoteFolder,
-                   const StringList& lstLocalFiles, const StringList& lstRootFolders);
+                   const StringList& lstLocalFiles, const StringList& lstRootFolders,
+                   uint64_t nListedSize = UINT64_MAX);
     ErrorID PrepareZipAction();
     ErrorID PrepareEncryptAction();
     ErrorID PrepareUploadAction();

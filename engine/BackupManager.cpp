@@ -2,6 +2,7 @@
 
 #include "engine/BackupAction.h"
 #include "engine/BackupLayout.h"
+#include "engine/BackupTargetsAction.h"
 #include "engine/InitializeAction.h"
 #include "engine/TimeStampCleanupAction.h"
 #include "engine/UnitializeAction.h"
@@ -28,6 +29,8 @@ void CBackupManager::BeginOperation(ILog* pLog, CBasicProgressControl* pProgress
     m_pFilter = &filter;
     m_pRecords.reset(new CManagerRecords(item.fileInfo));
     m_pPlanner.reset(new CBackupPlanner(*m_pRecords, item.props, filter, pLog));
+    m_lookedAt.Clear();
+    m_pPlanner->SetLookedAtFolders(&m_lookedAt);
     {
         CCritSecLock lock(m_context.engineLock);
         m_context.pEngine = nullptr;
@@ -249,8 +252,10 @@ ErrorID CBackupManager::CreateBackupScript(CScriptContext* pContext, CMainScript
 
     StringList lstRootFolders;
     GetRootFolders(lstRootFolders);
-    for (const BackupTarget& target : targets)
-        pNew->AddAction(CreateBackupAction(pContext, target, lstRootFolders));
+    pNew->AddAction(new CBackupTargetsAction(pContext, std::move(targets), props.config.nOptions,
+                                             [this, pContext, lstRootFolders](const BackupTarget& target) {
+                                                 return CreateBackupAction(pContext, target, lstRootFolders);
+                                             }));
 
     if (props.config.HasOption(BACKUP_TIME_STAMPED))
         pNew->AddAction(new CTimeStampCleanupAction(pContext, m_pItem, m_strTimeStampFolder));
@@ -300,7 +305,7 @@ IScriptAction* CBackupManager::CreateBackupAction(CScriptContext* pContext, cons
     CBackupAction* pAction = new CBackupAction(pContext, this);
     const ErrorID nResult = pAction->Create(pContext, m_pItem->props.config,
                                             GetRemoteFolder(*m_pItem, false) + target.strRemoteFolder,
-                                            target.lstFiles, lstRootFolders);
+                                            target.lstFiles, lstRootFolders, target.nSize);
     if (nResult)
     {
         pAction->Release();
@@ -318,6 +323,7 @@ void CBackupManager::OnOperationCompleted(OperationType op, ActionStateID state,
         RecordDownload(state, strLocalFile, strRemoteFile, nRemoteFileSize);
         return;
     }
+    m_lookedAt.ForgetFolderOf(strLocalFile);
     if (m_pItem == nullptr)
         return;
     const std::string strRelative =

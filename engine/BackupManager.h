@@ -15,6 +15,7 @@
 #include "engine/BackupTarget.h"
 #include "engine/BasicProgressControl.h"
 #include "engine/DelayedAction.h"
+#include "engine/LookedAtFolders.h"
 #include "engine/ManagerRecords.h"
 #include "engine/OperationObserver.h"
 #include "engine/RestoreTargetList.h"
@@ -117,6 +118,8 @@ private:
     int m_nErrors;
     // The item of the last restore script made here, and the keys of its files restored in place.
     CBackupItem* m_pRestoredItem;
+    // From a backup's change search to the refresh that follows it.
+    CLookedAtFolders m_lookedAt;
     std::set<std::string> m_restoredInPlace;
     std::string m_strTimeStampFolder;
 };

@@ -17,11 +17,25 @@ std::string NumberedName(const std::string& strName, int nNumber)
 {
     return strName + " (" + std::to_string(nNumber) + ")";
 }
+
+// The target's size stays known while every file in it was found by a folder listing.
+void AddToTarget(BackupTarget& target, const SourceInfo& file, const std::string& strPath)
+{
+    const bool bFirst = target.lstFiles.empty();
+    target.lstFiles.push_back(strPath);
+    if (!file.bListed)
+        target.nSize = UINT64_MAX;
+    else if (bFirst)
+        target.nSize = file.nListedSize;
+    else if (target.nSize != UINT64_MAX)
+        target.nSize += file.nListedSize;
+}
 }
 
 CBackupPlanner::CBackupPlanner(IBackupRecords& records, const CStaticProperties& props, const CBackupFilter& filter,
                                ILog* pLog)
-    : m_records(records), m_props(props), m_filter(filter), m_pLog(pLog), m_pVerifier(nullptr), m_nSkipped(0)
+    : m_records(records), m_props(props), m_filter(filter), m_pLog(pLog), m_pVerifier(nullptr), m_pLookedAt(nullptr),
+      m_nSkipped(0)
 {
 }
 
@@ -166,7 +180,7 @@ void CBackupPlanner::AddRootFiles(const SourceList& lstRoots, TargetList& list)
     {
         if (root.nType == SourceInfo::Folder)
             continue;
-        pTarget->lstFiles.push_back(root.GetSourcePath());
+        AddToTarget(*pTarget, root, root.GetSourcePath());
         MakeRecord(root);
     }
 }
@@ -213,7 +227,7 @@ ErrorID CBackupPlanner::CreateTargetList(TargetList& list, bool bFull)
         if (bFull)
             MakeRecord(root);
         BackupTarget target;
-        target.lstFiles.push_back(root.GetSourcePath());
+        AddToTarget(target, root, root.GetSourcePath());
         list.push_back(target);
     }
     return ERR_OK;
@@ -235,12 +249,19 @@ ErrorID CBackupPlanner::CreateTargetListFromSource(const SourceInfo& source, Tar
 
     const bool bSetArchive = m_props.config.HasOption(BACKUP_SINGLE_ARCHIVE);
     const bool bFolderArchive = m_props.config.HasOption(BACKUP_ZIP_FOLDERS);
+    bool bAllLookedAt = !bFull;
     for (const SourceInfo& file : lstFiles)
     {
-        if (!bFull && !(m_filter.Match(file) && FileChanged(file)))
+        if (!bFull && !m_filter.Match(file))
+        {
+            bAllLookedAt = false;
+            continue;
+        }
+        if (!bFull && !FileChanged(file))
             continue;
         if (bSetArchive || bFolderArchive)
         {
+            bAllLookedAt = false;
             BackupTarget* pTarget = &list.front();
             if (!bSetArchive)
             {
@@ -250,7 +271,7 @@ ErrorID CBackupPlanner::CreateTargetListFromSource(const SourceInfo& source, Tar
             }
             for (const SourceInfo& member : lstFiles)
             {
-                pTarget->lstFiles.push_back(member.strPath);
+                AddToTarget(*pTarget, member, member.strPath);
                 MakeRecord(member);
             }
             break;
@@ -261,9 +282,11 @@ ErrorID CBackupPlanner::CreateTargetListFromSource(const SourceInfo& source, Tar
             MakeRecord(file);
         BackupTarget target;
         target.strRemoteFolder = source.strRelativePath;
-        target.lstFiles.push_back(file.strPath);
+        AddToTarget(target, file, file.strPath);
         list.push_back(target);
     }
+    if (bAllLookedAt && m_pLookedAt != nullptr)
+        m_pLookedAt->Add(source.strLocalPath);
 
     for (const SourceInfo& folder : lstFolders)
     {
@@ -306,6 +329,9 @@ CFileInfo* CBackupPlanner::TakeRecord(const SourceInfo& info, bool& bCreated)
 // them settles what the destination holds, the others take its answer.
 bool CBackupPlanner::CheckRemoteCopy(CFileInfo& record, bool& bChanged)
 {
+    // Without a verification every remote copy counts as there: nothing to remember per file.
+    if (m_pVerifier == nullptr)
+        return false;
     auto it = m_mapRemoteChecks.find(record.strRemotePath);
     if (it != m_mapRemoteChecks.end())
     {
@@ -316,8 +342,6 @@ bool CBackupPlanner::CheckRemoteCopy(CFileInfo& record, bool& bChanged)
         return true;
     }
     int32_t& nCheck = m_mapRemoteChecks[record.strRemotePath] = FILE_STATE_BACKED_UP;
-    if (!m_pVerifier)
-        return false;
     CFTPListing::FileInfo remote;
     if (m_pVerifier->GetFileInfo(GetFullRemotePath(m_props.host, m_strVerifyTimeStamp, record.strRemotePath), remote))
         record.nState = nCheck = FILE_STATE_MISSING_IN_BACKUP;
@@ -341,6 +365,46 @@ bool CBackupPlanner::SkipUnreadable(CFileInfo& record, const SourceInfo& info, E
 bool CBackupPlanner::FileChanged(const SourceInfo& info)
 {
     TRACED_OPERATION("bool CBackupPlanner::FileChanged(const SourceInfo& info)");
+    return CompareWithRecord(info, true);
+}
+
+bool CBackupPlanner::ListedFileChanged(const SourceInfo& info)
+{
+    return CompareWithRecord(info, false);
+}
+
+// Size and last-write time of the file: from the listing that found it, when there was one. The
+// file is opened all the same, as a reader would: one that another program holds open for
+// writing cannot be read now (and its listing may lag behind its content), so it is not taken
+// for unchanged.
+ErrorID CBackupPlanner::LookAtFile(const SourceInfo& info, bool bOpen, uint64_t& nSize, FILETIME& ftWrite)
+{
+    if (!bOpen)
+    {
+        nSize = info.nListedSize;
+        ftWrite = info.ftListedWrite;
+        return ERR_OK;
+    }
+    // Opened by the path in the user's letter case: the lower-cased key names the same file, but a
+    // file system that tells cases apart (wine's) then searches every folder on the way for it.
+    CFileHandle file;
+    const ErrorID nError = file.Create(info.GetSourcePath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (nError)
+        return nError;
+    if (info.bListed)
+        return LookAtFile(info, false, nSize, ftWrite);
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(file, &size))
+        return LastErrorID();
+    nSize = (uint64_t)size.QuadPart;
+    if (!::GetFileTime(file, nullptr, nullptr, &ftWrite))
+        ftWrite = FILETIME();
+    return ERR_OK;
+}
+
+bool CBackupPlanner::CompareWithRecord(const SourceInfo& info, bool bOpen)
+{
     CCritSecLock lock(m_records.GetLock());
     bool bCreated = false;
     CFileInfo* pRecord = TakeRecord(info, bCreated);
@@ -357,23 +421,17 @@ bool CBackupPlanner::FileChanged(const SourceInfo& info)
     if (pRecord->nState == FILE_STATE_ERROR)
         return true;
 
-    // Opened by the path in the user's letter case: the lower-cased key names the same file, but a
-    // file system that tells cases apart (wine's) then searches every folder on the way for it.
-    CFileHandle file;
-    ErrorID nError = file.Create(info.GetSourcePath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    uint64_t nSize = 0;
+    FILETIME ftWrite;
+    const ErrorID nError = LookAtFile(info, bOpen || !info.bListed, nSize, ftWrite);
     if (nError)
         return SkipUnreadable(*pRecord, info, nError);
-    LARGE_INTEGER size;
-    if (!::GetFileSizeEx(file, &size))
-        return SkipUnreadable(*pRecord, info, LastErrorID());
-    if ((uint64_t)size.QuadPart != pRecord->nLocalSize)
+    if (nSize != pRecord->nLocalSize)
     {
         pRecord->nState = FILE_STATE_MODIFIED;
         return true;
     }
-    FILETIME ftWrite;
-    if (::GetFileTime(file, nullptr, nullptr, &ftWrite) &&
+    if ((ftWrite.dwLowDateTime != 0 || ftWrite.dwHighDateTime != 0) &&
         WinFileTime(ftWrite, true).Compare(pRecord->ftFile, WinFileTime::GREATER))
     {
         pRecord->nState = FILE_STATE_MODIFIED;

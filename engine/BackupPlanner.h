@@ -14,6 +14,7 @@
 
 #include "engine/BackupRecords.h"
 #include "engine/BackupTarget.h"
+#include "engine/LookedAtFolders.h"
 #include "foundation/Log.h"
 #include "model/StaticProperties.h"
 #include "transfer/TransferEngineInterface.h"
@@ -30,12 +31,17 @@ public:
     // Only during a verifying refresh: the change test then asks the destination for the size of
     // every stored file, found under the given last version folder.
     void SetVerificationEngine(ITransferEngine* pEngine, const std::string& strLastTimeStamp);
+    // Where the change search notes the folders whose every file it looked at (null: nowhere).
+    void SetLookedAtFolders(CLookedAtFolders* pLookedAt) { m_pLookedAt = pLookedAt; }
 
     ErrorID CreateTargetList(TargetList& list, bool bFull);
     // The targets of one folder and, recursively, of its sub-folders.
     ErrorID CreateTargetListFromSource(const SourceInfo& source, TargetList& list, bool bFull);
     // The change test of one file or registry item; also sets the state in its record.
     bool FileChanged(const SourceInfo& info);
+    // The same for a file that a folder listing found and that was opened moments ago by a change
+    // test: the listing's size and time are compared, the disk is not asked again.
+    bool ListedFileChanged(const SourceInfo& info);
     // The folder roots (as given) of a set archive; empty for the other modes.
     void GetRootFolders(StringList& lstFolders) const;
     void ClearRemoteChecks() { m_mapRemoteChecks.clear(); }
@@ -53,6 +59,8 @@ private:
     CFileInfo* TakeRecord(const SourceInfo& info, bool& bCreated);
     bool CheckRemoteCopy(CFileInfo& record, bool& bChanged);
     bool SkipUnreadable(CFileInfo& record, const SourceInfo& info, ErrorID nError);
+    bool CompareWithRecord(const SourceInfo& info, bool bOpen);
+    static ErrorID LookAtFile(const SourceInfo& info, bool bOpen, uint64_t& nSize, FILETIME& ftWrite);
     void AddRootFiles(const SourceList& lstRoots, TargetList& list);
     void MakeRecord(const SourceInfo& info);
 
@@ -61,6 +69,7 @@ private:
     const CBackupFilter& m_filter;
     ILog* m_pLog;
     ITransferEngine* m_pVerifier;
+    CLookedAtFolders* m_pLookedAt;
     std::string m_strVerifyTimeStamp;
     std::map<std::string, int32_t> m_mapRemoteChecks;   // remote path -> FileBackupState
     std::map<std::string, bool> m_mapExported;          // registry local path -> record made now

@@ -3,6 +3,7 @@
 
 #include "model/MaskFilter.h"
 
+#include <cstdint>
 #include <list>
 #include <string>
 
@@ -10,6 +11,7 @@ struct BackupTarget
 {
     std::string strRemoteFolder;   // relative to the set's remote folder; empty for that folder
     StringList lstFiles;           // full local paths
+    uint64_t nSize = UINT64_MAX;   // of the files together, as listed; UINT64_MAX: not known
 };
 
 typedef std::list<BackupTarget> TargetList;

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -43,6 +44,35 @@ IProgressHandler* CBasicProgressControl::AddItem(int nKey, uint64_t nTotal, doub
     return m_items.back().get();
 }
 
+size_t CBasicProgressControl::GetItemMark()
+{
+    CCritSecLock lock(m_lock);
+    return m_items.size();
+}
+
+void CBasicProgressControl::RetireItemsSince(size_t nMark)
+{
+    CCritSecLock lock(m_lock);
+    if (nMark >= m_items.size())
+        return;
+    auto it = std::next(m_items.begin(), (std::ptrdiff_t)nMark);
+    while (it != m_items.end())
+    {
+        CProgressItem& item = **it;
+        std::unique_ptr<CProgressItem>& pRetired = m_retired[item.m_nKey];
+        if (!pRetired)
+        {
+            pRetired.reset(new CProgressItem(*this, item.m_nKey, 0));
+            pRetired->m_nEndClock = m_clock.GetMilliseconds();
+        }
+        pRetired->m_nTotal += item.m_nTotal;
+        pRetired->m_nDone += item.m_nDone;
+        if (m_pCurrentItem == &item)
+            m_pCurrentItem = nullptr;
+        it = m_items.erase(it);
+    }
+}
+
 void CBasicProgressControl::Begin(OperationState state)
 {
     TRACED_OPERATION("void CBasicProgressControl::Begin(OperationState state)");
@@ -61,6 +91,7 @@ void CBasicProgressControl::End(ErrorID nResult)
     CCritSecLock lock(m_lock);
     m_nEndClock = m_clock.GetMilliseconds();
     m_items.clear();
+    m_retired.clear();
     m_pCurrentItem = nullptr;
     if (m_nState == OPERATION_BACKUP)
         m_clock.GetLocalNow(m_stFinish);
@@ -193,6 +224,11 @@ double CBasicProgressControl::GetFractionLocked() const
     {
         dDone += (double)pItem->m_nDone;
         dTotal += (double)pItem->m_nTotal;
+    }
+    for (const auto& retired : m_retired)
+    {
+        dDone += (double)retired.second->m_nDone;
+        dTotal += (double)retired.second->m_nTotal;
     }
     return dTotal > 0 ? dDone / dTotal : 0.0;
 }

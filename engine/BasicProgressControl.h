@@ -33,6 +33,11 @@ public:
     // A new item, owned by the control until End. The key's speed starts at the given bytes per
     // second unless the key has a speed already (measured or given before).
     IProgressHandler* AddItem(int nKey, uint64_t nTotal, double dBytesPerSecond);
+    // Items added so far. RetireItemsSince(mark) folds the items added after the mark into one
+    // finished item per key, which keeps the sums the fraction is made of: for a run that drops
+    // each target's steps once they ran, so that a hundred thousand of them do not pile up here.
+    size_t GetItemMark();
+    void RetireItemsSince(size_t nMark);
     // An operation starts. Only a backup sets the start time; the others keep the last backup's.
     void Begin(OperationState state);
     // The operation ended: 0 Finished, ERR_CANCELLED Canceled, anything else Error. Frees the items.
@@ -71,6 +76,7 @@ private:
     double GetIdenticalRatioLocked() const;
 
     std::list<std::unique_ptr<CProgressItem>> m_items;   // in the order they were added
+    std::map<int, std::unique_ptr<CProgressItem>> m_retired;   // by key: the items folded away
     std::map<int, double> m_speeds;                      // bytes per millisecond by item key
     int64_t m_nBeginClock;                               // CLOCK_NOT_SET: no operation has begun
     int64_t m_nEndClock;                                 // CLOCK_NOT_SET while an operation runs

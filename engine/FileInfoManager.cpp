@@ -34,16 +34,7 @@ WinFileTime RecordTime(const FILETIME& ft)
 
 std::string MakeFileInfoKey(const std::string& strPath)
 {
-    std::string strKey = RemovePathSeparator(strPath, '\\');
-    // Plain ASCII, the common case, is lowered here; anything else as the code page says.
-    for (char& ch : strKey)
-    {
-        if ((unsigned char)ch >= 0x80)
-            return LowerPath(strKey);
-        if (ch >= 'A' && ch <= 'Z')
-            ch = (char)(ch - 'A' + 'a');
-    }
-    return strKey;
+    return LowerPath(RemovePathSeparator(strPath, '\\'));
 }
 
 CFileInfoManager::CFileInfoManager(const CFileInfoManager& other)
@@ -140,9 +131,9 @@ FileInfoMap::iterator CFileInfoManager::Erase(FileInfoMap::iterator it)
     return m_records.erase(it);
 }
 
+// Find and UpdateLocalFileInfo are called for every item of every pass: no trace check points.
 CFileInfo* CFileInfoManager::Find(const std::string& strPath)
 {
-    TRACED_OPERATION("CFileInfo* CFileInfoManager::Find(const std::string& strPath)");
     CCritSecLock lock(m_lock);
     return FindRecord(strPath);
 }
@@ -155,7 +146,6 @@ CFileInfo* CFileInfoManager::FindRecord(const std::string& strPath)
 
 CFileInfo* CFileInfoManager::UpdateLocalFileInfo(const SourceInfo& source, bool* pbCreated)
 {
-    TRACED_OPERATION("CFileInfo* CFileInfoManager::UpdateLocalFileInfo(const SourceInfo& source, bool* pbCreated)");
     CCritSecLock lock(m_lock);
     std::string strKey = MakeFileInfoKey(source.strLocalPath);
     const auto itFound = m_records.find(strKey);
@@ -188,7 +178,11 @@ CFileInfo* CFileInfoManager::UpdateLocalFileInfo(const SourceInfo& source, bool*
     CFileInfo* pInfo = &Insert(std::move(strKey), std::move(info))->second;
     if (pInfo->nType == SourceInfo::Registry)
         RefreshRegistryExport(pInfo);
-    RefreshLocalInfo(pInfo);
+    // The folder listing that found a file gave its size and time already.
+    if (source.bListed)
+        TakeListedInfo(pInfo, source);
+    else
+        RefreshLocalInfo(pInfo);
     if (pbCreated != nullptr)
         *pbCreated = true;
     return pInfo;
@@ -258,6 +252,13 @@ ErrorID CFileInfoManager::RefreshLocalInfo(CFileInfo* pInfo)
     pInfo->ftFile = RecordTime(attributes.ftLastWriteTime);
     PropagateTimes(pInfo);
     return ERR_OK;
+}
+
+void CFileInfoManager::TakeListedInfo(CFileInfo* pInfo, const SourceInfo& source)
+{
+    pInfo->nLocalSize = source.nListedSize;
+    pInfo->ftFile = RecordTime(source.ftListedWrite);
+    PropagateTimes(pInfo);
 }
 
 ErrorID CFileInfoManager::RefreshRegistryExport(CFileInfo* pInfo)
@@ -401,12 +402,17 @@ void CFileInfoManager::SetStateWithAncestors(CFileInfo* pInfo, int nState, int n
 
 ErrorID CFileInfoManager::LookupMissingLocallyItems()
 {
+    return LookupMissingLocallyItems([](const CFileInfo&) { return false; });
+}
+
+ErrorID CFileInfoManager::LookupMissingLocallyItems(const std::function<bool(const CFileInfo& record)>& isFound)
+{
     TRACED_OPERATION("ErrorID CFileInfoManager::LookupMissingLocallyItems()");
     CCritSecLock lock(m_lock);
     for (auto it = m_records.begin(); it != m_records.end();)
     {
         CFileInfo& record = it->second;
-        if (::GetFileAttributesA(record.strLocalPath.c_str()) != INVALID_FILE_ATTRIBUTES)
+        if (isFound(record) || ::GetFileAttributesA(record.strLocalPath.c_str()) != INVALID_FILE_ATTRIBUTES)
         {
             ++it;
             continue;

@@ -61,6 +61,8 @@ public:
     // Re-reads a file's size and last-write time. The size is replaced even when the time cannot
     // be read (all bits set for a missing file).
     ErrorID RefreshLocalInfo(CFileInfo* pInfo);
+    // The same from what the folder listing said of the item.
+    void TakeListedInfo(CFileInfo* pInfo, const SourceInfo& source);
     // Exports a registry item's key; the ".reg" file is replaced only when the content changed.
     ErrorID RefreshRegistryExport(CFileInfo* pInfo);
     // Every folder above carries the newest file time and last-operation time below it.
@@ -85,6 +87,8 @@ public:
     // Drops never backed-up records whose item is gone; marks the others, and the folders above,
     // "Missing Locally" ("Error" when access is denied).
     ErrorID LookupMissingLocallyItems();
+    // The same, where the caller has just found on disk the items of the records it names.
+    ErrorID LookupMissingLocallyItems(const std::function<bool(const CFileInfo& record)>& isFound);
     void ResetBackupCounts();
     void RemoveExcluded(const CBackupSource& source);
     void GetStatistics(FileStatistics& stats);

@@ -16,8 +16,11 @@ ErrorID CBackupManager::Refresh(ILog* pLog, CBasicProgressControl* pProgress, CB
     m_pFilter = &filter;
     m_context.pLog = pLog;
     m_context.bStop = false;
+    // Only the refresh right after a backup finds folders looked at; it uses them once.
     CRefreshPass pass(item, filter, pLog, m_context.bStop);
+    pass.SetLookedAtFolders(&m_lookedAt);
     const ErrorID nResult = pass.Run(pProgress, bValidate);
+    m_lookedAt.Clear();
     m_context.pLog = nullptr;
     m_context.bStop = false;
     m_pItem = nullptr;
@@ -45,6 +48,7 @@ ErrorID CBackupManager::Restore(ILog* pLog, CBasicProgressControl* pProgress, CB
 {
     TRACED_OPERATION("ErrorID CBackupManager::Restore(ILog* pLog, CBasicProgressControl* pProgress, CBackupItem& item, const CRestoreTarget& target)");
     m_pItem = &item;
+    m_lookedAt.Clear();
     const ErrorID nResult = RunRestore(m_context, pLog, pProgress, item, target);
     m_pItem = nullptr;
     return nResult;

@@ -20,7 +20,8 @@ CRefreshPass::CRefreshPass(CBackupItem& item, const CBackupFilter& filter, ILog*
       m_pLog(pLog),
       m_bStop(bStop),
       m_records(item.fileInfo),
-      m_planner(m_records, item.props, filter, pLog)
+      m_planner(m_records, item.props, filter, pLog),
+      m_pLookedAt(nullptr)
 {
 }
 
@@ -51,7 +52,9 @@ ErrorID CRefreshPass::Run(CBasicProgressControl* pProgress, bool bValidate)
         if (nResult == ERR_OK)
             nResult = RefreshByList(lstRoots, nullptr);
         if (nResult == ERR_OK)
-            nResult = m_item.fileInfo.LookupMissingLocallyItems();
+            nResult = m_item.fileInfo.LookupMissingLocallyItems(
+                [this](const CFileInfo& record) { return m_found.count(&record) != 0; });
+        m_found.clear();
     }
     if (pVerifier)
     {
@@ -98,7 +101,7 @@ ErrorID CRefreshPass::RefreshByList(const SourceList& lst, CFileInfo* pParent)
 {
     TRACED_OPERATION("ErrorID CRefreshPass::RefreshByList(const SourceList& lst, CFileInfo* pParent)");
     Combined combined;
-    const ErrorID nResult = RefreshList(lst, combined);
+    const ErrorID nResult = RefreshList(lst, combined, false);
     if (nResult == ERR_OK && pParent != nullptr && combined.nState != 0)
     {
         CCritSecLock lock(m_item.fileInfo.GetLock());
@@ -108,7 +111,7 @@ ErrorID CRefreshPass::RefreshByList(const SourceList& lst, CFileInfo* pParent)
     return nResult;
 }
 
-ErrorID CRefreshPass::RefreshList(const SourceList& lst, Combined& parent)
+ErrorID CRefreshPass::RefreshList(const SourceList& lst, Combined& parent, bool bLookedAt)
 {
     for (const SourceInfo& item : lst)
     {
@@ -123,12 +126,25 @@ ErrorID CRefreshPass::RefreshList(const SourceList& lst, Combined& parent)
         }
         if (!m_filter.Match(item))
             continue;
-        m_planner.FileChanged(item);
+        if (bLookedAt)
+            m_planner.ListedFileChanged(item);
+        else
+            m_planner.FileChanged(item);
         CCritSecLock lock(m_item.fileInfo.GetLock());
         if (const CFileInfo* pRecord = m_item.fileInfo.Find(item.strLocalPath))
+        {
             parent.Add(pRecord->nLocalSize, pRecord->nState);
+            // A file that could not be read may be gone since it was listed: the disk tells.
+            if (item.bListed && pRecord->nState != FILE_STATE_ERROR)
+                NoteFound(pRecord);
+        }
     }
     return ERR_OK;
+}
+
+void CRefreshPass::NoteFound(const CFileInfo* pRecord)
+{
+    m_found.insert(pRecord);
 }
 
 ErrorID CRefreshPass::RefreshFolder(const SourceInfo& folder, Combined& parent)
@@ -150,9 +166,13 @@ ErrorID CRefreshPass::RefreshFolder(const SourceInfo& folder, Combined& parent)
             records.SetSubtreeState(pRecord, nResult == ERR_ACCESS_DENIED ? FILE_STATE_ERROR : FILE_STATE_MISSING_LOCALLY);
         return ERR_OK;
     }
+    {
+        CCritSecLock lock(records.GetLock());
+        NoteFound(records.Find(folder.strLocalPath));
+    }
     lstFiles.splice(lstFiles.end(), lstFolders);
     Combined children;
-    nResult = RefreshList(lstFiles, children);
+    nResult = RefreshList(lstFiles, children, m_pLookedAt != nullptr && m_pLookedAt->Contains(folder.strLocalPath));
     if (nResult != ERR_OK)
         return nResult;
 

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <string>
+#include <unordered_set>
 
 class CRefreshPass
 {
@@ -26,6 +27,8 @@ public:
     ErrorID Run(CBasicProgressControl* pProgress, bool bValidate);
     // The pass over a list of items whose parent record is pParent (null for the roots).
     ErrorID RefreshByList(const SourceList& lst, CFileInfo* pParent);
+    // The folders whose files the backup just before looked at (null: none).
+    void SetLookedAtFolders(const CLookedAtFolders* pLookedAt) { m_pLookedAt = pLookedAt; }
 
 private:
     // What the counted items of one list add to their parent.
@@ -36,7 +39,9 @@ private:
         void Add(uint64_t nItemSize, int32_t nItemState);
     };
 
-    ErrorID RefreshList(const SourceList& lst, Combined& parent);
+    // bLookedAt: the files were opened by the backup's change test moments ago.
+    ErrorID RefreshList(const SourceList& lst, Combined& parent, bool bLookedAt);
+    void NoteFound(const CFileInfo* pRecord);
     ErrorID RefreshFolder(const SourceInfo& folder, Combined& parent);
     void WriteSummary(CBasicProgressControl* pProgress, const char* pszName, ErrorID nResult);
 
@@ -46,4 +51,9 @@ private:
     const std::atomic<bool>& m_bStop;
     CManagerRecords m_records;
     CBackupPlanner m_planner;
+    const CLookedAtFolders* m_pLookedAt;
+    // The records whose items this pass found on disk: the look for missing items needs to ask
+    // the disk only about the others. Only compared, never followed: no record is erased while
+    // the pass runs.
+    std::unordered_set<const CFileInfo*> m_found;
 };

@@ -4,15 +4,7 @@
 #include "foundation/Log.h"
 
 #include <cstring>
-#include <ctime>
 
-namespace
-{
-int32_t Now()
-{
-    return (int32_t)std::time(nullptr);
-}
-}
 
 int ProgressKeyOf(const char* pszKeyText)
 {
@@ -103,7 +95,7 @@ void CScriptAction::Complete()
 {
     if (m_pProgress != nullptr)
         m_pProgress->End();
-    m_status.nFinishTime = Now();
+    m_status.nFinishTime = ActionClockNow();
     m_status.Estimate();
 }
 
@@ -113,7 +105,7 @@ void CScriptAction::Run()
         return;
     m_status.nState = ACTION_PROCESSING;
     m_status.strText = "Processing";
-    m_status.nStartTime = Now();
+    m_status.nStartTime = ActionClockNow();
     if (m_pProgress != nullptr)
         m_pProgress->Begin();
     try

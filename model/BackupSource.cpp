@@ -156,9 +156,9 @@ ErrorID CBackupSource::Include(const std::string& strPath, bool bInclude, bool b
     return ERR_OK;
 }
 
+// Asked for every entry of every listed folder: no trace check points here.
 bool CBackupSource::IsIncluded(const std::string& strPath) const
 {
-    TRACED_OPERATION("bool CBackupSource::IsIncluded(const std::string& strPath) const");
     if (!FindContainingRoot(strPath))
         return false;
     const bool* pMark = FindNearestMark(strPath);

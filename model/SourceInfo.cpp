@@ -14,15 +14,29 @@ bool IsRegistryPath(const std::string& strPath)
 {
     return strPath.compare(0, 5, "HKEY_") == 0;
 }
-}
 
-std::string LowerPath(const std::string& strPath)
+std::string LowerByCodePage(const std::string& strPath)
 {
     if (strPath.empty())
         return strPath;
     std::vector<char> buffer(strPath.begin(), strPath.end());
     ::CharLowerBuffA(buffer.data(), (DWORD)buffer.size());
     return std::string(buffer.begin(), buffer.end());
+}
+}
+
+std::string LowerPath(const std::string& strPath)
+{
+    // Plain ASCII, the common case, is lowered here; the code page's rules only for the rest.
+    std::string strLower = strPath;
+    for (char& ch : strLower)
+    {
+        if ((unsigned char)ch >= 0x80)
+            return LowerByCodePage(strPath);
+        if (ch >= 'A' && ch <= 'Z')
+            ch = (char)(ch - 'A' + 'a');
+    }
+    return strLower;
 }
 
 std::string GetSourceTypeName(int nType)
@@ -73,9 +87,10 @@ ErrorID SourceInfo::CreateReg(const std::string& strKeyPath)
     return ERR_OK;
 }
 
+// Called for every entry of every listed folder: no trace check points here, they would cost
+// more than the rest of the work on the entry.
 ErrorID SourceInfo::Create(const SourceInfo& parent, WIN32_FIND_DATAA& data, bool bIncludedOnly)
 {
-    TRACED_OPERATION("ErrorID SourceInfo::Create(const SourceInfo& parent, WIN32_FIND_DATA& data, bool bIncludedOnly)");
     const std::string strEntry = data.cFileName;
     if (strEntry == "." || strEntry == "..")
         return ERR_INVALID_ARG;
@@ -83,17 +98,19 @@ ErrorID SourceInfo::Create(const SourceInfo& parent, WIN32_FIND_DATAA& data, boo
     SourceInfo item;
     item.pOwner = pOwner;
     item.nType = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Folder : File;
+    // The parent's key is lower-cased already: only the entry's name needs it.
+    item.strLocalPath = parent.strLocalPath + LowerPath(strEntry);
+    item.strPath = parent.strPath + strEntry;
     if (item.nType == Folder)
     {
-        item.strLocalPath = AppendPathSeparator(parent.strLocalPath + strEntry, '\\');
-        item.strPath = AppendPathSeparator(parent.strPath + strEntry, '\\');
+        item.strLocalPath = AppendPathSeparator(item.strLocalPath, '\\');
+        item.strPath = AppendPathSeparator(item.strPath, '\\');
     }
     else
     {
-        item.strLocalPath = RemovePathSeparator(parent.strLocalPath + strEntry, '\\');
-        item.strPath = RemovePathSeparator(parent.strPath + strEntry, '\\');
+        item.strLocalPath = RemovePathSeparator(item.strLocalPath, '\\');
+        item.strPath = RemovePathSeparator(item.strPath, '\\');
     }
-    item.strLocalPath = LowerPath(item.strLocalPath);
 
     if (bIncludedOnly)
     {
@@ -106,7 +123,10 @@ ErrorID SourceInfo::Create(const SourceInfo& parent, WIN32_FIND_DATAA& data, boo
 
     item.strName = strEntry;
     item.strRelativePath = parent.strRelativePath + "/" + strEntry;
-    *this = item;
+    item.bListed = true;
+    item.nListedSize = ((uint64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+    item.ftListedWrite = data.ftLastWriteTime;
+    *this = std::move(item);
     return ERR_OK;
 }
 

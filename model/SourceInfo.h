@@ -21,7 +21,7 @@ struct SourceInfo
         Registry = 2
     };
 
-    SourceInfo() : nType(Folder), pOwner(nullptr) {}
+    SourceInfo() : nType(Folder), pOwner(nullptr), bListed(false), nListedSize(0), ftListedWrite() {}
 
     // A registry path (beginning with "HKEY_") or an existing file or folder.
     ErrorID Create(const std::string& strPath);
@@ -45,6 +45,11 @@ struct SourceInfo
     std::string strPath;           // the user's case; for a registry item the key path
     std::string strRelativePath;   // the place below the root's parent at the destination
     CBackupSource* pOwner;         // the tree whose rules apply; not owned
+    // What the folder listing that found the item said of it: a change test needs nothing more.
+    // Not kept for roots, nor sent anywhere.
+    bool bListed;
+    uint64_t nListedSize;
+    FILETIME ftListedWrite;
 };
 
 std::string GetSourceTypeName(int nType);

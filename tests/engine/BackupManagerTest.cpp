@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -331,6 +332,98 @@ TEST_F(BackupManagerTest, IncompleteRunKeepsTheLastCompleteVersion)
     ASSERT_EQ(ERR_OK, Run());
     EXPECT_TRUE(pLog->Contains("TimeStamp changed. Starting full backup."));
     EXPECT_EQ(item.props.config.GetTimeStampFolder(), item.fileInfo.GetLastTimeStamp());
+}
+
+// Sets a file's last-write time a minute later than it is, its size unchanged.
+void TouchLater(const std::string& strPath)
+{
+    HANDLE h = ::CreateFileA(strPath.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    FILETIME ft;
+    ASSERT_TRUE(::GetFileTime(h, nullptr, nullptr, &ft));
+    ULARGE_INTEGER later;
+    later.LowPart = ft.dwLowDateTime;
+    later.HighPart = ft.dwHighDateTime;
+    later.QuadPart += 60ULL * 10000000ULL;
+    ft.dwLowDateTime = later.LowPart;
+    ft.dwHighDateTime = later.HighPart;
+    EXPECT_TRUE(::SetFileTime(h, nullptr, nullptr, &ft));
+    ::CloseHandle(h);
+}
+
+// The refresh after a backup compares the files that the backup's change search opened with a
+// new folder listing instead of opening each again: what changed between the two looks shows all
+// the same, as it does in a refresh of its own. A file that another program locks only after the
+// change search looked at it is the one difference: the refresh right after the backup does not
+// open it again, a refresh of its own finds it unreadable, and the next backup reports it.
+TEST_F(BackupManagerTest, RefreshAfterTheChangeSearchSeesWhatChangedSince)
+{
+    const std::string strB = scratch.Path("one\\" + strDocs + "\\sub\\b.txt");
+    const std::string strNew = scratch.Path("one\\" + strDocs + "\\new.txt");
+    struct Case
+    {
+        const char* pszName;
+        std::function<void()> change;   // between the backup and the refresh
+        std::string strFile;
+        int32_t nAfterBackup;           // the refresh right after the backup
+        int32_t nOwnRefresh;            // a refresh of its own
+    } cases[] = {
+        {"nothing", [] {}, A(), FILE_STATE_BACKED_UP, FILE_STATE_BACKED_UP},
+        {"new size", [&] { CTestTempFolder::WriteFile(A(), "alpha, longer"); }, A(), FILE_STATE_MODIFIED,
+         FILE_STATE_MODIFIED},
+        {"new time", [&] { TouchLater(A()); }, A(), FILE_STATE_MODIFIED, FILE_STATE_MODIFIED},
+        {"deleted", [&] { ::DeleteFileA(A().c_str()); }, A(), FILE_STATE_MISSING_LOCALLY, FILE_STATE_MISSING_LOCALLY},
+        {"added", [&] { CTestTempFolder::WriteFile(strNew, "new"); }, strNew, FILE_STATE_MISSING_IN_BACKUP,
+         FILE_STATE_MISSING_IN_BACKUP},
+        {"deep file, new size", [&] { CTestTempFolder::WriteFile(strB, "bravo, longer"); }, strB,
+         FILE_STATE_MODIFIED, FILE_STATE_MODIFIED},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        for (bool bOwnRefresh : {false, true})
+        {
+            scratch.File("one\\" + strDocs + "\\a.txt", "alpha");
+            scratch.File("one\\" + strDocs + "\\sub\\b.txt", "bravo!");
+            ::DeleteFileA(strNew.c_str());
+            item.fileInfo.Clear();
+            ASSERT_EQ(ERR_OK, Run());
+            // The second run finds nothing to do: its change search opens every file.
+            ASSERT_EQ(ERR_OK, Run());
+            ASSERT_TRUE(pLog->Contains("No changes noticed."));
+            if (bOwnRefresh)
+                manager.Refresh(pLog.get(), &progress, item, filter, false);
+            c.change();
+            EXPECT_EQ(ERR_OK, manager.Refresh(pLog.get(), &progress, item, filter, false));
+            const CFileInfo* pRecord = item.fileInfo.Find(c.strFile);
+            ASSERT_NE(nullptr, pRecord);
+            EXPECT_EQ(bOwnRefresh ? c.nOwnRefresh : c.nAfterBackup, pRecord->nState) << "own refresh " << bOwnRefresh;
+        }
+    }
+
+    // Locked after the change search: see above.
+    ASSERT_EQ(ERR_OK, Run());
+    {
+        CHeldFile held(A(), 0);
+        ASSERT_TRUE(held.IsHeld());
+        EXPECT_EQ(ERR_OK, manager.Refresh(pLog.get(), &progress, item, filter, false));
+        EXPECT_EQ(FILE_STATE_BACKED_UP, Record("one\\" + strDocs + "\\a.txt")->nState);
+        EXPECT_EQ(ERR_OK, manager.Refresh(pLog.get(), &progress, item, filter, false));
+        EXPECT_EQ(FILE_STATE_ERROR, Record("one\\" + strDocs + "\\a.txt")->nState);
+    }
+    // Locked before the change search: the backup and the refresh after it report it alike.
+    ASSERT_EQ(ERR_OK, Run());
+    {
+        CHeldFile held(A(), 0);
+        ASSERT_TRUE(held.IsHeld());
+        CTestTempFolder::WriteFile(scratch.Path("two\\" + strDocs + "\\c.txt"), "charlie, changed");
+        ASSERT_EQ(ERR_OK, Run());
+        EXPECT_TRUE(pLog->Contains("Skipping '" + A() + "'."));
+        EXPECT_EQ(ERR_OK, manager.Refresh(pLog.get(), &progress, item, filter, false));
+        EXPECT_EQ(FILE_STATE_ERROR, Record("one\\" + strDocs + "\\a.txt")->nState);
+        EXPECT_EQ(FILE_STATE_BACKED_UP, Record("two\\" + strDocs + "\\c.txt")->nState);
+    }
 }
 
 // The copy of the configuration at the destination carries no secret.

@@ -130,6 +130,33 @@ TEST_F(BasicProgressControlTest, ProgressIsDoneOverTotalOfAllItems)
     EXPECT_EQ(100u, pSecond->GetTotal());
 }
 
+// Items folded away once their steps ran keep the fraction and the measured speeds as they were,
+// count nothing in the remaining time and leave the items added before the mark alone.
+TEST_F(BasicProgressControlTest, RetiredItemsKeepTheFraction)
+{
+    control.Begin(OPERATION_BACKUP);
+    IProgressHandler* pReserve = control.AddItem(5, 600, 0);
+    const size_t nMark = control.GetItemMark();
+    for (uint64_t nTotal : {100, 200})
+    {
+        IProgressHandler* pItem = control.AddItem(5, nTotal, 0);
+        pItem->Begin();
+        clock.Advance(100);
+        pItem->SetProgress(nTotal / 2);   // 0.5, then 1 byte per millisecond
+        pItem->End();
+    }
+    const double dBefore = control.GetFraction();
+    control.RetireItemsSince(nMark);
+    EXPECT_EQ(control.GetItemMark(), nMark);
+    EXPECT_DOUBLE_EQ(dBefore, control.GetFraction());
+    EXPECT_DOUBLE_EQ(150.0 / 900.0, control.GetFraction());
+    // Only the reserve is left to do, at the speed measured last.
+    EXPECT_EQ(1, control.GetRemainingSeconds());
+    EXPECT_EQ(600u, pReserve->GetTotal());
+    control.End(ERR_OK);
+    EXPECT_EQ(1.0, control.GetFraction());
+}
+
 TEST_F(BasicProgressControlTest, RemainingTimeComesFromTheMeasuredSpeedOfTheKey)
 {
     control.Begin(OPERATION_BACKUP);
