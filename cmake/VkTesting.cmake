@@ -81,11 +81,12 @@ function(_vk_folder_program_name OUT)
     set(${OUT} ${name}Tests PARENT_SCOPE)
 endfunction()
 
-# vk_add_gtest_folder(LIBS lib ... [FIXTURES peer ...] [DEPENDS target ...] [PROGRAM name])
+# vk_add_gtest_folder(LIBS lib ... [FIXTURES peer ...] [DEPENDS target ...] [PROGRAM name]
+#                     [PROPERTIES name value ...])
 # Every *Test.cpp of the calling folder joins the folder's test program (FoundationTests for
 # tests/foundation), as a target named after the file.
 function(vk_add_gtest_folder)
-    cmake_parse_arguments(T "" "PROGRAM" "LIBS;FIXTURES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(T "" "PROGRAM" "LIBS;FIXTURES;DEPENDS;PROPERTIES" ${ARGN})
     if(NOT T_PROGRAM)
         _vk_folder_program_name(T_PROGRAM)
     endif()
@@ -93,7 +94,7 @@ function(vk_add_gtest_folder)
     foreach(source IN LISTS sources)
         get_filename_component(name ${source} NAME_WE)
         vk_add_gtest(${name} PROGRAM ${T_PROGRAM} SOURCES ${source} LIBS ${T_LIBS} FIXTURES ${T_FIXTURES}
-                     DEPENDS ${T_DEPENDS})
+                     DEPENDS ${T_DEPENDS} PROPERTIES ${T_PROPERTIES})
     endforeach()
 endfunction()
 

@@ -230,7 +230,8 @@ public:
         else
             nFormat |= DT_WORDBREAK;
         RECT rc = {0, 0, nWidth, 0};
-        ::DrawTextW(m_hDC, text.strText.c_str(), -1, &rc, nFormat);
+        const std::wstring strShown = ShownText(text.strText);
+        ::DrawTextW(m_hDC, strShown.c_str(), -1, &rc, nFormat);
         if (rc.right <= nWidth && rc.bottom <= nHeight)
             return std::string();
         std::ostringstream out;
@@ -241,6 +242,25 @@ public:
     }
 
 private:
+    // A link label's text holds links as "<target|text>", of which only the text is shown.
+    static std::wstring ShownText(const std::wstring& strText)
+    {
+        std::wstring strShown;
+        for (size_t i = 0; i < strText.size(); ++i)
+        {
+            const size_t nBar = strText[i] == L'<' ? strText.find(L'|', i) : std::wstring::npos;
+            const size_t nEnd = nBar == std::wstring::npos ? std::wstring::npos : strText.find(L'>', nBar);
+            if (nEnd == std::wstring::npos)
+            {
+                strShown += strText[i];
+                continue;
+            }
+            strShown += strText.substr(nBar + 1, nEnd - nBar - 1);
+            i = nEnd;
+        }
+        return strShown;
+    }
+
     HDC m_hDC;
     HFONT m_hFont = nullptr;
     HGDIOBJ m_hOldFont = nullptr;

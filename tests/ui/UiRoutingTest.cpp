@@ -197,6 +197,12 @@ TEST(UiRoutingTest, IdleWorkFollowsInputAndTimersButNotMouseMovesAndPaints)
         {
             ::PostMessageA(hWnd, test.nMessage, test.wParam, MAKELPARAM(10, 10));
             settle();
+            // The loop answers the round trips before it reaches its idle point: wait for that
+            // point, or give a wrong idle pass the time to show, before the next message comes.
+            for (int nWait = 0; nWait < 250 && pApp->nIdle - nBefore < (i + 1) * test.nIdlePasses; ++nWait)
+                ::Sleep(20);
+            if (test.nIdlePasses == 0)
+                ::Sleep(100);
         }
         EXPECT_EQ(3 * test.nIdlePasses, pApp->nIdle - nBefore) << test.pszName;
     }

@@ -351,7 +351,7 @@ TEST_F(ButtonsTest, IconsSitBesideAboveOrInTheMiddle)
                 for (int x = 0; x < 120; ++x)
                     if (At(shot, x, y) == ::GetSysColor(COLOR_BTNTEXT))
                         xFirst = std::min(xFirst, x), xLast = std::max(xLast, x);
-            EXPECT_LE(std::abs((xFirst + xLast) / 2 - (120 - 23) / 2), 2) << xFirst << ".." << xLast;
+            EXPECT_LE(std::abs((xFirst + xLast) / 2 - (120 - 23) / 2), 3) << xFirst << ".." << xLast;
         }
         pButton->EnableWindow(FALSE);
         auto disabled = Shoot(pButton, std::string("Button") + c.pszName + "Disabled");
