@@ -81,11 +81,17 @@ vk_slot_use() {
             done
             [ -s "$VK_DISPLAYS/$slot.display" ] || { vk_log "Xvfb of display slot $slot did not start"; exit 1; }
             export DISPLAY=":$(tr -d '\n' <"$VK_DISPLAYS/$slot.display")"
-            # A slot's prefix starts as a copy of the main one (hard links: wine replaces the
-            # files it changes rather than writing into them).
+            # A slot's prefix starts as a copy of the main one: wine's own files as hard links
+            # (wine replaces the files it changes rather than writing into them), the users'
+            # folders as real copies, since programs write their data files in place and a shared
+            # file would join the slots (a host key remembered in one slot forgotten in another).
             if [ "$slot" != main ] && [ ! -f "$WINEPREFIX/.vk-ready-2" ] && [ -f "$VK_BUILD/wineprefix/.vk-ready-2" ]; then
                 rm -rf "$WINEPREFIX"
                 cp -al "$VK_BUILD/wineprefix" "$WINEPREFIX"
+                rm -rf "$WINEPREFIX/drive_c/users" "$WINEPREFIX/drive_c/ProgramData"
+                cp -a "$VK_BUILD/wineprefix/drive_c/users" "$WINEPREFIX/drive_c/users"
+                [ ! -d "$VK_BUILD/wineprefix/drive_c/ProgramData" ] ||
+                    cp -a "$VK_BUILD/wineprefix/drive_c/ProgramData" "$WINEPREFIX/drive_c/ProgramData"
             fi
             vk_wine_prepare "$persist" 9>&-
             if [ -n "$persist" ]; then
