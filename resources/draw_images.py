@@ -205,6 +205,48 @@ def bmp_bytes(c, bits):
     return header + info + pixels
 
 
+NAVY = (0, 0, 128, 255)
+
+
+def chevrons(pointing_down):
+    """A double chevron in a 16 x 16 cell: the expand (down) or collapse (up) glyph of a panel, in
+    navy, one of the 16 colours of the list that holds it."""
+    c = Canvas(16, 16)
+    for top in (4, 8):
+        for i in range(4):
+            y = top + i if pointing_down else top + 3 - i
+            c.fill(4 + i, y, 6 + i, y + 1, NAVY)
+            c.fill(10 - i, y, 12 - i, y + 1, NAVY)
+    return c
+
+
+def check_box(checked, pressed):
+    """A 13 x 13 check box in a 16 x 16 cell, its face grey while pressed."""
+    c = Canvas(16, 16)
+    c.fill(1, 2, 14, 15, (224, 224, 224, 255) if pressed else WHITE)
+    c.frame(1, 2, 14, 15, STEEL_DARK)
+    if checked:
+        for i in range(3):
+            c.fill(4 + i, 7 + i, 5 + i, 10 + i, STEEL_DARK)
+        for i in range(4):
+            c.fill(7 + i, 8 - i * 1, 8 + i, 11 - i * 1, STEEL_DARK)
+    return c
+
+
+def alpha_probe():
+    """Four 4 x 4 blocks for the tests of alpha composing: white at alpha 128, black at alpha 128,
+    red at alpha 0 and blue at alpha 255; below them a 16 x 4 band of opaque green (row order)."""
+    c = Canvas(16, 8, (0, 160, 0, 255))
+    c.fill(0, 0, 4, 4, (255, 255, 255, 128))
+    c.fill(4, 0, 8, 4, (0, 0, 0, 128))
+    c.fill(8, 0, 12, 4, (255, 0, 0, 0))
+    c.fill(12, 0, 16, 4, (0, 0, 255, 255))
+    return c
+
+
+# The mask colour of the panel glyphs and the check boxes.
+MAGENTA = (255, 0, 255, 255)
+
 # The toolbar's mask colour (the system's button face), replaced by the toolbar at run time.
 MASK = (192, 192, 192, 255)
 TOOLBAR = [glyph_backup, glyph_refresh, glyph_stop, glyph_properties]
@@ -223,6 +265,14 @@ DRAWINGS = {
     "tray_error_classic.ico": lambda: tray_icon(vault_classic, badge_error),
     # Beside the Explorer menu item "Add to Backup Set": the vault on the menu's white.
     "shellmenu16.bmp": lambda: bmp_bytes(strip([vault], 16, WHITE), 24),
+    # The classic panel painter's glyphs: expand, then collapse.
+    "panelglyphs.bmp": lambda: bmp_bytes(strip([lambda s: chevrons(True), lambda s: chevrons(False)], 16, MAGENTA), 24),
+    # Check boxes of the colour buttons: checked, unchecked, then the same pressed.
+    "checkboxes.bmp": lambda: bmp_bytes(strip([lambda s: check_box(True, False), lambda s: check_box(False, False),
+                                               lambda s: check_box(True, True), lambda s: check_box(False, True)],
+                                              16, MAGENTA), 24),
+    # A 32-bit bitmap with straight alpha, for the tests of the alpha image lists.
+    "alphaprobe.bmp": lambda: bmp_bytes(alpha_probe(), 32),
 }
 
 

@@ -1,22 +1,68 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test under wine64 inside a virtual display.
+# Installs what is missing, builds, and runs every test under wine64 in virtual displays.
 # Extra arguments go to ctest (for example: -R Channel).
+#
+# Window tests run side by side, each in one of VK_DISPLAY_SLOTS display slots (a virtual display
+# with a wine prefix of its own); the other tests share the build's main display and prefix.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-if [ "${1:-}" != "--inside-display" ]; then
-    bash "$VK_ROOT/scripts/bootstrap.sh"
-    bash "$VK_ROOT/scripts/build.sh"
-    # The wine server must start inside the display, or later windows cannot be created.
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside-display "$@"
-fi
-shift
+bash "$VK_ROOT/scripts/bootstrap.sh"
+bash "$VK_ROOT/scripts/build.sh"
 
 source "$VK_ROOT/scripts/wine-env.sh"
-vk_wine_prepare
-trap vk_wine_stop EXIT
+slots="${VK_DISPLAY_SLOTS:-$((VK_JOBS < 2 ? 2 : VK_JOBS))}"
+slot_names=(main)
+for i in $(seq "$slots"); do slot_names+=("s$i"); done
+stop_slots() {
+    for slot in "${slot_names[@]}"; do vk_slot_stop "$slot"; done
+}
+trap stop_slots EXIT
+# The main prefix first: the slots' prefixes start as copies of it.
+vk_slot_use main
+for slot in "${slot_names[@]:1}"; do
+    vk_slot_use "$slot" &
+done
+wait
+resources="$VK_DISPLAYS/resources.json"
+python3 - "$resources" "${slot_names[@]:1}" <<'PY'
+import json, sys
+slots = [{"id": name, "slots": 1} for name in sys.argv[2:]]
+json.dump({"version": {"major": 1, "minor": 0}, "local": [{"display": slots}]}, open(sys.argv[1], "w"))
+PY
 
 cd "$VK_BUILD"
-# A test is run once more when it fails: under load a wine program now and then ends at start-up
-# with no output at all, which says nothing about the code under test.
-ctest --output-on-failure --timeout "${VK_TEST_TIMEOUT:-300}" -j "$VK_JOBS" --repeat until-pass:2 "$@"
+results="$VK_BUILD/Testing/vk-results.xml"
+rm -f "$results"
+status=0
+ctest --output-on-failure --timeout "${VK_TEST_TIMEOUT:-300}" -j "$VK_JOBS" --resource-spec-file "$resources" \
+    --output-junit "$results" "$@" || status=$?
+
+# Under load a wine program now and then ends at start-up with no output at all, which says
+# nothing about the code under test: such a test runs once more. A test that printed anything
+# (an assertion, a crash report) failed for real and is never repeated.
+repeats=()
+repeat_results=
+if [ "$status" != 0 ]; then
+    mapfile -t repeats < <(python3 "$VK_ROOT/scripts/test_results.py" silent "$results" | sed '/^$/d')
+fi
+if [ "${#repeats[@]}" -gt 0 ]; then
+    pattern="^($(printf '%s\n' "${repeats[@]}" | sed 's/[][\.*^$+?(){}|]/\\&/g' | paste -sd'|'))\$"
+    vk_log "running once more the tests that failed without printing anything: ${repeats[*]}"
+    repeat_results="$VK_BUILD/Testing/vk-repeats.xml"
+    rm -f "$repeat_results"
+    ctest --output-on-failure --timeout "${VK_TEST_TIMEOUT:-300}" -j "$VK_JOBS" --resource-spec-file "$resources" \
+        --output-junit "$repeat_results" -R "$pattern" || true
+    status=0
+    [ -z "$(python3 "$VK_ROOT/scripts/test_results.py" printed "$results")" ] || status=1
+    [ -z "$(python3 "$VK_ROOT/scripts/test_results.py" printed "$repeat_results")" ] || status=1
+    [ -z "$(python3 "$VK_ROOT/scripts/test_results.py" silent "$repeat_results")" ] || status=1
+fi
+if [ "${#repeats[@]}" -gt 0 ]; then
+    echo "Repeated after failing without any output (${#repeats[@]}):"
+    printf '  %s\n' "${repeats[@]}"
+else
+    echo "No test was repeated."
+fi
+[ -f "$results" ] && python3 "$VK_ROOT/scripts/test_results.py" summary "$results" $repeat_results
+exit "$status"

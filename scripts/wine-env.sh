@@ -5,11 +5,15 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEARCH=win64
 # No Mono or Gecko installer may ever wait for a person.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-# Ports of the test peers are counted from here, so parallel runs can use separate ranges.
-export VK_PORT_BASE="${VK_PORT_BASE:-47000}"
+# Ports of the test peers are counted from VK_PORT_BASE, so parallel runs can use separate ranges.
+source "$VK_ROOT/scripts/peers.sh"
+vk_check_port_base
 VK_WINE=/usr/lib/wine/wine64
 VK_WINESERVER=/usr/lib/wine/wineserver
 
+# Creates the prefix when missing and starts its wine server, which stays PERSIST seconds after
+# its last program (for ever without PERSIST).
+#   vk_wine_prepare [PERSIST]
 vk_wine_prepare() {
     mkdir -p "$WINEPREFIX"
     if [ ! -f "$WINEPREFIX/.vk-ready-2" ]; then
@@ -26,10 +30,77 @@ vk_wine_prepare() {
     # A persistent server keeps ctest from waiting on wine's service processes after each test.
     # One left running by an interrupted earlier run of this prefix is used as it is: a second
     # one refuses to start (status 2), which would end the calling script without a word.
-    "$VK_WINESERVER" -p >/dev/null 2>&1 </dev/null || true
+    "$VK_WINESERVER" "-p${1:-}" >/dev/null 2>&1 </dev/null || true
     "$VK_WINE" wineboot >/dev/null 2>&1 </dev/null || true
 }
 
 vk_wine_stop() {
     "$VK_WINESERVER" -k >/dev/null 2>&1 || true
+}
+
+# Virtual displays and prefixes of the tests. The build folder has a main display and prefix,
+# and window tests take one of several display slots, each with a display and a prefix of its
+# own: one wine server per slot, so that two window tests never see each other's windows,
+# mutexes or registry. ctest hands out the slots as the resource "display" (VK_DISPLAY_SLOTS
+# of them). Xvfb picks its display number itself (-displayfd), so parallel runs on one machine
+# never take the same one. Each slot's state lies in $VK_BUILD/displays/SLOT.*.
+VK_DISPLAYS="$VK_BUILD/displays"
+
+# The prefix of a slot: the main one for "main".
+vk_slot_prefix() {
+    if [ "$1" = main ]; then echo "$VK_BUILD/wineprefix"; else echo "$VK_BUILD/wineprefix-$1"; fi
+}
+
+vk_slot_alive() {
+    local pid
+    pid="$(cat "$VK_DISPLAYS/$1.pid" 2>/dev/null)" || return 1
+    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && [ -s "$VK_DISPLAYS/$1.display" ]
+}
+
+# Starts the display of SLOT when it does not run, then prepares its prefix with the wine server
+# started inside that display. Exports DISPLAY and WINEPREFIX. PERSIST is how long the slot's
+# wine server outlives its last program ("" for ever, until vk_slot_stop); when it ends, so does
+# the display that was started with it.
+#   vk_slot_use SLOT [PERSIST]
+vk_slot_use() {
+    local slot="$1" persist="${2:-}"
+    mkdir -p "$VK_DISPLAYS"
+    export WINEPREFIX; WINEPREFIX="$(vk_slot_prefix "$slot")"
+    if ! vk_slot_alive "$slot"; then
+        (
+            flock 9
+            vk_slot_alive "$slot" && exit 0
+            rm -f "$VK_DISPLAYS/$slot.display"
+            setsid Xvfb -displayfd 8 -screen 0 1024x768x24 -nolisten tcp \
+                8>"$VK_DISPLAYS/$slot.display" 9>&- >/dev/null 2>&1 </dev/null &
+            echo $! >"$VK_DISPLAYS/$slot.pid"
+            for _ in $(seq 200); do
+                [ -s "$VK_DISPLAYS/$slot.display" ] && break
+                sleep 0.05
+            done
+            [ -s "$VK_DISPLAYS/$slot.display" ] || { vk_log "Xvfb of display slot $slot did not start"; exit 1; }
+            export DISPLAY=":$(tr -d '\n' <"$VK_DISPLAYS/$slot.display")"
+            # A slot's prefix starts as a copy of the main one (hard links: wine replaces the
+            # files it changes rather than writing into them).
+            if [ "$slot" != main ] && [ ! -f "$WINEPREFIX/.vk-ready-2" ] && [ -f "$VK_BUILD/wineprefix/.vk-ready-2" ]; then
+                rm -rf "$WINEPREFIX"
+                cp -al "$VK_BUILD/wineprefix" "$WINEPREFIX"
+            fi
+            vk_wine_prepare "$persist" 9>&-
+            if [ -n "$persist" ]; then
+                local xvfb; xvfb="$(cat "$VK_DISPLAYS/$slot.pid")"
+                setsid sh -c "'$VK_WINESERVER' -w; kill $xvfb" >/dev/null 2>&1 </dev/null 9>&- &
+            fi
+        ) 9>"$VK_DISPLAYS/$slot.lock" || return 1
+    fi
+    export DISPLAY=":$(tr -d '\n' <"$VK_DISPLAYS/$slot.display")"
+}
+
+# Ends the wine server and the display of SLOT.
+vk_slot_stop() {
+    local slot="$1" pid
+    WINEPREFIX="$(vk_slot_prefix "$slot")" "$VK_WINESERVER" -k >/dev/null 2>&1 || true
+    pid="$(cat "$VK_DISPLAYS/$slot.pid" 2>/dev/null)" || true
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    rm -f "$VK_DISPLAYS/$slot.pid" "$VK_DISPLAYS/$slot.display"
 }

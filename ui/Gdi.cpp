@@ -64,20 +64,33 @@ bool CBitmap::LoadFromResource(UINT nID, HINSTANCE hModule)
                                IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
 }
 
-bool CBitmap::CreateDIB32(int nWidth, int nHeight, DWORD** ppBits)
+namespace
+{
+HBITMAP CreateDIBSection32(int nWidth, int nHeight, DWORD** ppBits)
 {
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = nWidth;
-    info.bmiHeader.biHeight = -nHeight;   // top-down: row 0 is the top line
+    info.bmiHeader.biHeight = nHeight;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* pBits = nullptr;
-    bool bCreated = Attach(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pBits, nullptr, 0));
+    HBITMAP hBitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
     if (ppBits)
-        *ppBits = bCreated ? static_cast<DWORD*>(pBits) : nullptr;
-    return bCreated;
+        *ppBits = hBitmap ? static_cast<DWORD*>(pBits) : nullptr;
+    return hBitmap;
+}
+}
+
+bool CBitmap::CreateDIB32(int nWidth, int nHeight, DWORD** ppBits)
+{
+    return Attach(CreateDIBSection32(nWidth, -nHeight, ppBits));   // negative: row 0 is the top line
+}
+
+bool CBitmap::CreateDIB32BottomUp(int nWidth, int nHeight, DWORD** ppBits)
+{
+    return Attach(CreateDIBSection32(nWidth, nHeight, ppBits));
 }
 
 CSize CBitmap::GetBitmapSize() const

@@ -83,6 +83,9 @@ public:
     }
     // A top-down 32-bit DIB section; *ppBits (when given) receives its pixels (0x00RRGGBB).
     bool CreateDIB32(int nWidth, int nHeight, DWORD** ppBits = nullptr);
+    // A bottom-up 32-bit DIB section: rows in the order of a bitmap resource (the bottom line
+    // first), so a resource's pixels can be copied in one piece.
+    bool CreateDIB32BottomUp(int nWidth, int nHeight, DWORD** ppBits = nullptr);
     bool GetBitmap(BITMAP* pBitmap) const { return GetObjectInfo(sizeof(BITMAP), pBitmap) != 0; }
     CSize GetBitmapSize() const;
     operator HBITMAP() const { return (HBITMAP)m_hObject; }
@@ -182,6 +185,13 @@ public:
     void DrawFocusRect(const RECT* pRect) { ::DrawFocusRect(m_hDC, pRect); }
     bool DrawIcon(int x, int y, HICON hIcon) { return ::DrawIcon(m_hDC, x, y, hIcon) != FALSE; }
     bool DrawIconEx(int x, int y, HICON hIcon, int cx, int cy) { return ::DrawIconEx(m_hDC, x, y, hIcon, cx, cy, 0, nullptr, DI_NORMAL) != FALSE; }
+    // DrawStateA of an icon at its own size (size 0 x 0) or the given one; nFlags adds DSS_ states
+    // such as DSS_DISABLED to DST_ICON.
+    bool DrawState(POINT point, SIZE size, HICON hIcon, UINT nFlags)
+    {
+        return ::DrawStateA(m_hDC, nullptr, nullptr, (LPARAM)hIcon, 0, point.x, point.y, size.cx, size.cy,
+                            DST_ICON | nFlags) != FALSE;
+    }
     bool FillRgn(CRgn* pRgn, CBrush* pBrush) { return ::FillRgn(m_hDC, *pRgn, *pBrush) != FALSE; }
     bool FrameRgn(CRgn* pRgn, CBrush* pBrush, int nWidth, int nHeight) { return ::FrameRgn(m_hDC, *pRgn, *pBrush, nWidth, nHeight) != FALSE; }
     COLORREF SetPixel(int x, int y, COLORREF cr) { return ::SetPixel(m_hDC, x, y, cr); }
@@ -206,6 +216,14 @@ public:
 
 protected:
     bool m_bOwned = false;   // made by CreateCompatibleDC: DeleteDC deletes it
+};
+
+// A device context the caller owns, wrapped for one scope (nothing is deleted or released): for
+// painters handed a raw HDC, without a temporary object left for the idle time.
+class CBorrowedDC : public CDC
+{
+public:
+    explicit CBorrowedDC(HDC hDC) { Attach(hDC); }
 };
 
 // BeginPaint/EndPaint of a window's WM_PAINT.

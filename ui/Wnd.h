@@ -184,6 +184,12 @@ public:
     // ---- Focus, capture, timers, fonts, icons, menus, properties
     CWnd* SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
     CWnd* SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
+    // Asks for one WM_MOUSELEAVE when the mouse leaves the window (TrackMouseEvent, TME_LEAVE).
+    BOOL TrackMouseLeave()
+    {
+        TRACKMOUSEEVENT track = { sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0 };
+        return ::TrackMouseEvent(&track);
+    }
     UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse) { return ::SetTimer(m_hWnd, nIDEvent, nElapse, nullptr); }
     BOOL KillTimer(UINT_PTR nIDEvent) { return ::KillTimer(m_hWnd, nIDEvent); }
     void SetFont(HFONT hFont, BOOL bRedraw = TRUE) { SendMsg(WM_SETFONT, (WPARAM)hFont, bRedraw); }

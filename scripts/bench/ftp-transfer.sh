@@ -22,7 +22,7 @@ mkdir -p "$work"
 chmod 755 "$work"
 bash "$VK_ROOT/tests/transfer/vsftpd.sh" start "$peers" "$user" "$password"
 home="$peers/home"
-base="${VK_PORT_BASE:-47000}"
+base="$VK_PORT_BASE"
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 winpath() { echo "Z:${1//\//\\}"; }

@@ -14,7 +14,7 @@ source "$VK_ROOT/scripts/wine-env.sh"
 vk_wine_prepare
 work="$VK_BUILD/bench-wake"
 rounds="${1:-3000}"
-port=$(( ${VK_PORT_BASE:-47000} + 95 ))
+port=$((VK_PORT_BASE + 95))
 peer_pid=
 trap '[ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null; vk_wine_stop' EXIT
 rm -rf "$work"
@@ -45,6 +45,8 @@ while True:
 PY
     peer_pid=$!
     for _ in $(seq 100); do grep -q ready "$work/peer.out" 2>/dev/null && break; sleep 0.1; done
+    grep -q ready "$work/peer.out" 2>/dev/null ||
+        { echo "socket-wake: the peer did not listen on port $port: $(tail -3 "$work/peer.out")" >&2; exit 1; }
     rc=0
     timeout --kill-after=10 "${VK_BENCH_LIMIT:-600}" "$VK_WINE" "$VK_BUILD/bin/SocketWakeBench.exe" "$mode" "$port" "$rounds" \
         >"$work/out" 2>"$work/err" || rc=$?

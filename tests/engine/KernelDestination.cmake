@@ -5,8 +5,9 @@ get_directory_property(vk_kernel_proftpd_dir DIRECTORY ${CMAKE_CURRENT_SOURCE_DI
 get_directory_property(vk_kernel_ftp_user DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/../transfer DEFINITION VK_VSFTPD_USER)
 get_directory_property(vk_kernel_ftp_password DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/../transfer
                        DEFINITION VK_VSFTPD_PASSWORD)
-vk_add_gtest(KernelSettingsChangeTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/destination/KernelSettingsChangeTest.cpp
-             LIBS vk_engine vk_model vk_foundation FIXTURES vsftpd)
+vk_add_gtest(KernelSettingsChangeTest PROGRAM EngineFtpTests
+             SOURCES ${CMAKE_CURRENT_LIST_DIR}/destination/KernelSettingsChangeTest.cpp
+             LIBS vk_engine vk_model vk_foundation FIXTURES vsftpd TIMEOUT 900)
 target_include_directories(KernelSettingsChangeTest PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(KernelSettingsChangeTest PRIVATE
     VK_VSFTPD_DIR="${vk_kernel_vsftpd_dir}" VK_PROFTPD_DIR="${vk_kernel_proftpd_dir}"

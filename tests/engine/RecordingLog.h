@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the other recording logs of the tests share its name and a test program.
+namespace LineLog
+{
 class CRecordingLog : public ILog
 {
 public:
@@ -17,3 +20,5 @@ public:
 
     std::vector<std::string> lines;
 };
+}
+using LineLog::CRecordingLog;

@@ -7,12 +7,13 @@ foreach(vk_peer_var VK_VSFTPD_DIR VK_VSFTPD_USER VK_VSFTPD_PASSWORD VK_PROFTPD_D
     get_directory_property(${vk_peer_var}_VALUE DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/../transfer
                            DEFINITION ${vk_peer_var})
 endforeach()
-foreach(name_and_peer RestoreFtpTest:vsftpd RestoreSftpTest:sshd)
+foreach(name_and_peer RestoreFtpTest:vsftpd:EngineFtpTests RestoreSftpTest:sshd:EngineSftpTests)
     string(REPLACE ":" ";" name_and_peer ${name_and_peer})
     list(GET name_and_peer 0 name)
     list(GET name_and_peer 1 peer)
-    vk_add_gtest(${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/peers/${name}.cpp LIBS vk_engine vk_model vk_foundation
-                 FIXTURES ${peer} TIMEOUT 900)
+    list(GET name_and_peer 2 program)
+    vk_add_gtest(${name} PROGRAM ${program} SOURCES ${CMAKE_CURRENT_LIST_DIR}/peers/${name}.cpp
+                 LIBS vk_engine vk_model vk_foundation FIXTURES ${peer} TIMEOUT 900)
     target_compile_definitions(${name} PRIVATE
         VK_VSFTPD_DIR="${VK_VSFTPD_DIR_VALUE}" VK_PROFTPD_DIR="${VK_PROFTPD_DIR_VALUE}"
         VK_VSFTPD_USER="${VK_VSFTPD_USER_VALUE}" VK_VSFTPD_PASSWORD="${VK_VSFTPD_PASSWORD_VALUE}"

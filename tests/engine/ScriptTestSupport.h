@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// Its own namespace: the other recording logs of the tests share its name and a test program.
+namespace ScriptLog
+{
 class CRecordingLog : public ILog
 {
 public:
@@ -28,6 +31,8 @@ public:
 
     std::vector<std::string> lstLines;
 };
+}
+using ScriptLog::CRecordingLog;
 
 struct CTestScriptContext : CScriptContext
 {

@@ -1,7 +1,7 @@
 #pragma once
-// Replaces the program's operator new so that a test can make allocations fail on purpose.
-// Include it in exactly one source file of a test program. Only C++ allocations fail; zlib and
-// the system allocate on their own.
+// Makes allocations fail on purpose. The test program that uses it links FailingAllocation.cpp
+// once, which replaces the program's operator new. Only C++ allocations fail; zlib and the
+// system allocate on their own.
 
 #include <atomic>
 #include <cstdlib>
@@ -64,40 +64,4 @@ __attribute__((noinline)) inline void Release(void* p)
 {
     std::free(p);
 }
-}
-
-void* operator new(std::size_t nSize)
-{
-    void* p = FailingAllocation::Allocate(nSize);
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return p;
-}
-void* operator new[](std::size_t nSize)
-{
-    return operator new(nSize);
-}
-void* operator new(std::size_t nSize, const std::nothrow_t&) noexcept
-{
-    return FailingAllocation::Allocate(nSize);
-}
-void* operator new[](std::size_t nSize, const std::nothrow_t&) noexcept
-{
-    return FailingAllocation::Allocate(nSize);
-}
-void operator delete(void* p) noexcept
-{
-    FailingAllocation::Release(p);
-}
-void operator delete[](void* p) noexcept
-{
-    FailingAllocation::Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    FailingAllocation::Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    FailingAllocation::Release(p);
 }

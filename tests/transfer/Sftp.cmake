@@ -16,7 +16,7 @@ set_tests_properties(sshd_stop PROPERTIES FIXTURES_CLEANUP sshd)
 file(GLOB vk_sftp_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/sftp/*Test.cpp)
 foreach(source IN LISTS vk_sftp_tests)
     get_filename_component(name ${source} NAME_WE)
-    vk_add_gtest(${name} SOURCES ${source} LIBS vk_transfer FIXTURES sshd)
+    vk_add_gtest(${name} PROGRAM TransferSftpTests SOURCES ${source} LIBS vk_transfer FIXTURES sshd)
     target_compile_definitions(${name} PRIVATE
         VK_SSHD_DIR="${VK_SSHD_DIR}" VK_SSHD_USER="${VK_SSHD_USER}"
         VK_SSHD_PASSWORD="${VK_SSHD_PASSWORD}" VK_SSHD_PASSPHRASE="${VK_SSHD_PASSPHRASE}")

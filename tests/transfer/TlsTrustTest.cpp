@@ -41,11 +41,14 @@ Identity MakeIdentity(const char* szAddress)
     return id;
 }
 
+namespace
+{
 struct Winsock : ::testing::Environment
 {
     void SetUp() override { CBaseSocket::WSAStartup(); }
 };
 const auto* g_winsock = ::testing::AddGlobalTestEnvironment(new Winsock);
+}
 
 // Serves one TLS connection per identity, in order, on one port; after the handshake each
 // connection runs the given step.

@@ -5,20 +5,26 @@
 #   listing_corpus.sh capture RUNTIME_DIR
 set -euo pipefail
 run="$2"
-base="${VK_PORT_BASE:-47000}"
+source "$(dirname "$0")/../../scripts/peers.sh"
+vk_check_port_base
+base="$VK_PORT_BASE"
 port=$((base + 60))
 rm -rf "$run"
-mkdir -p "$run/empty" "$run/root/docs" "$run/root/empty folder"
-chmod 755 "$run" "$run/empty" "$run/root"
+mkdir -p "$run/empty"
+vk_remove_peer_folders "$run"
+# The server enters the listed folder as the anonymous account.
+root="$(vk_peer_folder "$run" root)"
+mkdir -p "$root/docs" "$root/empty folder"
+chmod 755 "$run" "$run/empty" "$root"
 
 # Known entries: sizes, an old date with a year, a 5 GB sparse file, a link, and names the
 # parser must refuse because they could break a path.
-head -c 1234 /dev/zero >"$run/root/a file with spaces.txt"
-head -c 100 /dev/zero >"$run/root/old.txt"
-touch -d '2004-03-03 12:00:00 UTC' "$run/root/old.txt"
-truncate -s 5G "$run/root/huge.bin"
-ln -s docs "$run/root/link"
-touch "$run/root/back\\slash" "$run/root/carriage$(printf '\r')return"
+head -c 1234 /dev/zero >"$root/a file with spaces.txt"
+head -c 100 /dev/zero >"$root/old.txt"
+touch -d '2004-03-03 12:00:00 UTC' "$root/old.txt"
+truncate -s 5G "$root/huge.bin"
+ln -s docs "$root/link"
+touch "$root/back\\slash" "$root/carriage$(printf '\r')return"
 
 cat >"$run/vsftpd.conf" <<CONF
 listen=YES
@@ -31,7 +37,7 @@ secure_chroot_dir=$run/empty
 anonymous_enable=YES
 local_enable=NO
 no_anon_password=YES
-anon_root=$run/root
+anon_root=$root
 write_enable=NO
 pasv_enable=YES
 pasv_address=127.0.0.1
@@ -42,11 +48,8 @@ hide_ids=YES
 CONF
 /usr/sbin/vsftpd "$run/vsftpd.conf" >"$run/vsftpd.out" 2>&1 &
 pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-    sleep 0.1
-done
+trap 'kill $pid 2>/dev/null || true; vk_remove_peer_folders "$run"' EXIT
+vk_wait_for_port "$port" vsftpd "$run/vsftpd.out"
 # The raw bytes of the data connection, line ends untouched.
 python3 - "$port" "$run" <<'PY'
 import ftplib, sys

@@ -10,8 +10,9 @@ action="$1"
 run="$2"
 user="${3:-vkftptest}"
 password="${4:-}"
-base="${VK_PORT_BASE:-47000}"
 here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/../../scripts/peers.sh"
+base="$VK_PORT_BASE"
 
 stop() {
     for pidfile in "$run"/*.pid; do
@@ -24,7 +25,7 @@ stop() {
 # The account lives in a file of the server's own, mapped to the unprivileged user nobody.
 write_account() {
     local hash; hash="$(openssl passwd -6 "$password")"
-    echo "$user:$hash:65534:65534::$run/home:/bin/false" >"$run/passwd"
+    echo "$user:$hash:65534:65534::$home:/bin/false" >"$run/passwd"
     chmod 600 "$run/passwd"
 }
 
@@ -73,12 +74,15 @@ CONF
 }
 
 start() {
+    vk_check_port_base
     stop
     prefix="$(bash "$here/../../scripts/deps/proftpd.sh")"
-    mkdir -p "$run/home"
+    mkdir -p "$run"
+    # The server enters the home as the logged-in account.
+    home="$(vk_peer_folder "$run" home)"
     echo "$base" >"$run/port-base"
     chmod 755 "$run"
-    chown nobody:nogroup "$run/home"
+    chown nobody:nogroup "$home"
     write_account
     ensure_certificate
     write_config explicit $((base + 70)) $((base + 80))
@@ -91,16 +95,13 @@ start() {
         echo $! >"$run/$name.pid.start"
     done
     for name in explicit implicit active; do mv "$run/$name.pid.start" "$run/$name.pid"; done
-    for port in $((base + 70)) $((base + 71)) $((base + 74)); do
-        for _ in $(seq 50); do
-            (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-            sleep 0.1
-        done
-    done
+    vk_wait_for_port $((base + 70)) "ProFTPD (explicit)" "$run/explicit.log" &&
+        vk_wait_for_port $((base + 71)) "ProFTPD (implicit)" "$run/implicit.log" &&
+        vk_wait_for_port $((base + 74)) "ProFTPD (active)" "$run/active.log" || { stop; exit 1; }
 }
 
 case "$action" in
     start) start ;;
-    stop) stop ;;
+    stop) stop; vk_remove_peer_folders "$run" ;;
     *) echo "usage: $0 start|stop RUNTIME_DIR" >&2; exit 2 ;;
 esac

@@ -19,7 +19,8 @@
 # with PASSPHRASE; all four are authorized.
 set -euo pipefail
 
-base="${VK_PORT_BASE:-47000}"
+source "$(dirname "$0")/../../scripts/peers.sh"
+base="$VK_PORT_BASE"
 
 fail() { echo "sshd.sh: $*" >&2; exit 1; }
 
@@ -54,20 +55,8 @@ make_account() {
 # The account must reach its data and its authorized keys through every parent folder; a build
 # folder inside a private one (a clone under /root) cannot be reached, so they then live under
 # /var/tmp.
-account_folder() {
-    local dir="$1" p="$1"
-    while [ "$p" != / ]; do
-        p="$(dirname "$p")"
-        case "$(stat -c %A "$p" | cut -c10)" in
-            x | t) ;;
-            *) echo "/var/tmp/vk-sftp-$base"; return ;;
-        esac
-    done
-    echo "$dir"
-}
-
 make_data() {
-    local dir="$1" user="$2" root data; root="$(account_folder "$dir")"; data="$root/data"
+    local dir="$1" user="$2" root data; root="$(vk_enterable_folder "$dir")"; data="$root/data"
     # What earlier runs left behind goes; every run starts from the same folders.
     rm -rf "$data"
     mkdir -p "$data/readonly"
@@ -112,19 +101,11 @@ CFG
     echo "$cfg"
 }
 
-wait_for_port() {
-    local port="$1"
-    for _ in $(seq 50); do
-        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 start() {
     local dir="$1" user="$2" password="$3" pass="$4" offset="${5:-40}" count="${6:-5}"
     local ports=($((base + offset)) $((base + offset + 1)) $((base + offset + 2)) $((base + offset + 3))
                  $((base + offset + 4)))
+    vk_check_port_base
     mkdir -p "$dir" /run/sshd
     stop "$dir"
     make_keys "$dir" "$pass"
@@ -144,7 +125,7 @@ start() {
         echo $! >"$dir/sshd.${ports[$i]}.run"
     done
     for ((i = 0; i < count; i++)); do
-        wait_for_port "${ports[$i]}" || fail "sshd did not listen on ${ports[$i]} (see $dir/sshd.${ports[$i]}.log)"
+        vk_wait_for_port "${ports[$i]}" sshd "$dir/sshd.${ports[$i]}.log" || { stop "$dir"; exit 1; }
     done
     # Wine hides variables named VK_* from Windows programs: the tests read the base here.
     echo "$base" >"$dir/port-base"

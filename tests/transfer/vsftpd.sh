@@ -13,7 +13,8 @@ action="$1"
 run="${2:-}"
 user="${3:-vkftptest}"
 password="${4:-}"
-base="${VK_PORT_BASE:-47000}"
+source "$(dirname "$0")/../../scripts/peers.sh"
+base="$VK_PORT_BASE"
 
 stop() {
     for pidfile in "$run"/*.pid; do
@@ -55,16 +56,16 @@ background=NO
 listen_address=127.0.0.1
 listen_port=$port
 seccomp_sandbox=NO
-secure_chroot_dir=$run/empty
+secure_chroot_dir=$empty
 pam_service_name=vsftpd
 local_enable=YES
 write_enable=YES
 local_umask=022
-local_root=$run/home
+local_root=$home
 chroot_local_user=YES
 allow_writeable_chroot=YES
 anonymous_enable=YES
-anon_root=$run/anon
+anon_root=$anon
 no_anon_password=YES
 anon_upload_enable=NO
 anon_mkdir_write_enable=NO
@@ -88,13 +89,18 @@ tls_lines=(ssl_enable=YES "rsa_cert_file=$run/server.pem" "rsa_private_key_file=
            ssl_ciphers=HIGH allow_anon_ssl=YES force_local_logins_ssl=YES force_local_data_ssl=YES)
 
 start() {
+    vk_check_port_base
     stop
-    mkdir -p "$run/empty" "$run/home" "$run/anon"
+    mkdir -p "$run"
+    # The server enters these as the logged-in account.
+    empty="$(vk_peer_folder "$run" empty)"
+    home="$(vk_peer_folder "$run" home)"
+    anon="$(vk_peer_folder "$run" anon)"
     echo "$base" >"$run/port-base"
-    chmod 755 "$run" "$run/empty" "$run/anon"
+    chmod 755 "$run" "$empty" "$anon"
     ensure_user
-    chown "$user" "$run/home"
-    echo "read-only area" >"$run/anon/readme.txt"
+    chown "$user" "$home"
+    echo "read-only area" >"$anon/readme.txt"
     ensure_certificate
     write_config plain    $((base + 1)) $((base + 10))
     write_config explicit $((base + 2)) $((base + 16)) "${tls_lines[@]}"
@@ -105,12 +111,11 @@ start() {
         /usr/sbin/vsftpd "$run/$name.conf" >"$run/$name.out" 2>&1 &
         echo $! >"$run/$name.pid"
     done
-    # Ready when every port takes connections.
-    for port in $((base + 1)) $((base + 2)) $((base + 3)) $((base + 4)) $((base + 5)); do
-        for _ in $(seq 50); do
-            (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-            sleep 0.1
-        done
+    # Ready when every server takes connections.
+    local port=$((base + 1))
+    for name in plain explicit implicit ascii active; do
+        vk_wait_for_port $port "vsftpd ($name)" "$run/$name.out" || { stop; exit 1; }
+        port=$((port + 1))
     done
 }
 
@@ -124,7 +129,7 @@ remove_account() {
 
 case "$action" in
     start) start ;;
-    stop) stop ;;
+    stop) stop; vk_remove_peer_folders "$run" ;;
     remove-account) remove_account "${2:-}" ;;
     *) echo "usage: $0 start|stop RUNTIME_DIR | remove-account [USER]" >&2; exit 2 ;;
 esac

@@ -10,7 +10,7 @@ vk_add_dll(UiComTestServer
     LIBS vk_ui)
 target_include_directories(UiComTestServer PRIVATE ${CMAKE_CURRENT_LIST_DIR}/com)
 
-vk_add_gtest(UiComServerTest
+vk_add_gtest(UiComServerTest PROGRAM UiTests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/UiComServerTest.cpp ${vk_ui_com_iids}
     LIBS vk_ui_testing
     DEPENDS UiComTestServer)

@@ -9,5 +9,5 @@ vk_add_program(vkuidemo WIN32
     LIBS vk_ui)
 target_include_directories(vkuidemo PRIVATE ${CMAKE_CURRENT_LIST_DIR}/demo)
 
-vk_add_gtest(UiProgramTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/UiProgramTest.cpp LIBS vk_ui_testing
+vk_add_gtest(UiProgramTest PROGRAM UiProgramTests SOURCES ${CMAKE_CURRENT_LIST_DIR}/UiProgramTest.cpp LIBS vk_ui_testing
     DEPENDS vkuidemo PROPERTIES ${VK_UI_DISPLAY_TEST})

@@ -7,5 +7,5 @@ vk_add_dll(UiDialogDll
     LIBS vk_ui)
 target_include_directories(UiDialogDll PRIVATE ${CMAKE_CURRENT_LIST_DIR}/dlldialog)
 
-vk_add_gtest(UiDllDialogTest SOURCES ${CMAKE_CURRENT_LIST_DIR}/UiDllDialogTest.cpp LIBS vk_ui_testing
+vk_add_gtest(UiDllDialogTest PROGRAM UiProgramTests SOURCES ${CMAKE_CURRENT_LIST_DIR}/UiDllDialogTest.cpp LIBS vk_ui_testing
     DEPENDS UiDialogDll PROPERTIES ${VK_UI_DISPLAY_TEST})

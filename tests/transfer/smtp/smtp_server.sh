@@ -6,6 +6,7 @@
 # and, for starttls, the server's certificate (cert.pem) that the tests trust.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/../../../scripts/peers.sh"
 action="$1" folder="$2"
 
 stop() {
@@ -18,7 +19,8 @@ stop() {
 case "$action" in
 start)
     offset="$3" mode="$4" user="$5" password="$6"
-    port=$(( ${VK_PORT_BASE:-47000} + offset ))
+    port=$((VK_PORT_BASE + offset))
+    vk_check_port_base
     stop
     rm -rf "$folder"
     mkdir -p "$folder"
@@ -35,7 +37,7 @@ start)
         --user "$user" --password "$password" "${tls[@]}" >"$folder/server.log" 2>&1 </dev/null &
     echo $! >"$folder/pid"
     for _ in $(seq 100); do
-        [ -f "$folder/ready" ] && exit 0
+        [ -f "$folder/ready" ] && vk_wait_for_port "$port" "the SMTP test server" "$folder/server.log" && exit 0
         kill -0 "$(cat "$folder/pid")" 2>/dev/null || break
         sleep 0.1
     done
