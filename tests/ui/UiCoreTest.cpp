@@ -2,6 +2,7 @@
 // command-UI updates, reflection of child notifications, the pre-translation chain, the
 // exception boundary of the window procedure, and the small value types.
 #include "ui/CmdUI.h"
+#include "ui/CommonControls.h"
 #include "ui/DataExchange.h"
 #include "ui/TempObjects.h"
 #include "ui/WinApp.h"
@@ -14,6 +15,7 @@
 #include <commctrl.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -453,4 +455,27 @@ TEST(UiCoreTest, CenteringFollowsAVisibleOwnerAndStaysInsideTheWorkArea)
         EXPECT_EQ(c.expected, placed.TopLeft()) << c.owner.left << "," << c.owner.top << " visible " << c.bOwnerVisible;
         EXPECT_EQ(CSize(200, 100), placed.Size());
     }
+}
+
+TEST(UiCoreTest, SystemLibrariesComeFromTheSystemFolderOnly)
+{
+    char szSystem[MAX_PATH] = "";
+    ::GetSystemDirectoryA(szSystem, MAX_PATH);
+
+    // The rich edit library of the common controls is the system folder's.
+    EnsureCommonControls();
+    HMODULE hRichEdit = ::GetModuleHandleA("riched20.dll");
+    ASSERT_NE(nullptr, hRichEdit);
+    char szPath[MAX_PATH] = "";
+    ::GetModuleFileNameA(hRichEdit, szPath, MAX_PATH);
+    EXPECT_EQ(0, _strnicmp(szPath, szSystem, strlen(szSystem))) << szPath;
+    EXPECT_EQ(hRichEdit, LoadSystemLibrary("riched20.dll"));
+
+    // A library planted in the current folder is never loaded in its place.
+    char szPlanted[MAX_PATH] = "";
+    ::GetFullPathNameA("vkplanted.dll", MAX_PATH, szPlanted, nullptr);
+    ASSERT_TRUE(::CopyFileA((std::string(szSystem) + "\\riched20.dll").c_str(), szPlanted, FALSE));
+    EXPECT_EQ(nullptr, LoadSystemLibrary("vkplanted.dll"));
+    EXPECT_EQ(nullptr, ::GetModuleHandleA("vkplanted.dll"));
+    ::DeleteFileA(szPlanted);
 }
