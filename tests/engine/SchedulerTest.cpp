@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sstream>
 #include <vector>
 
 namespace
@@ -94,6 +95,20 @@ ScheduleInfo EverySeconds(int nSeconds)
     return info;
 }
 
+// What the scheduler holds, for the message of a wait that ran out.
+std::string DescribeArmed(CScheduler& scheduler)
+{
+    std::ostringstream text;
+    text << "armed timers: " << scheduler.GetArmedCount();
+    FILETIME ftDue;
+    if (scheduler.GetNextDueTime(ftDue))
+    {
+        const int64_t nDue = (int64_t)(((uint64_t)ftDue.dwHighDateTime << 32) | ftDue.dwLowDateTime);
+        text << ", next due in " << (nDue - (int64_t)NowTicks()) / 10000 << " ms";
+    }
+    return text.str();
+}
+
 FILETIME FromTicks(uint64_t n)
 {
     FILETIME ft;
@@ -135,7 +150,7 @@ TEST(Scheduler, OneTimeJobFiresOnceOnTheSchedulerThreadAndStaysUnarmed)
     int nData = 7;
     scheduler.AddJob(&client, &info, &nData, true);
 
-    ASSERT_TRUE(client.WaitForFirings(1));
+    ASSERT_TRUE(client.WaitForFirings(1)) << DescribeArmed(scheduler);
     EXPECT_EQ(&nData, client.m_data[0]);
     EXPECT_NE(::GetCurrentThreadId(), client.m_threadIds[0]);
     // Not before its time (the rule gives whole seconds; one second of slack is allowed).
@@ -203,7 +218,7 @@ TEST(Scheduler, CancelledTimersNeverFireAndNewJobsGetTheirOwn)
     scheduler.CancelAll();
     const ScheduleInfo newInfo = OnceAt(SecondsFromNow(5));
     scheduler.AddJob(&newClient, &newInfo, nullptr, true);
-    ASSERT_TRUE(newClient.WaitForFirings(1));
+    ASSERT_TRUE(newClient.WaitForFirings(1)) << DescribeArmed(scheduler);
     EXPECT_TRUE(oldClient.m_fireTicks.empty());
 }
 
