@@ -83,6 +83,10 @@ void CRegistryBrowseDlg::DoDataExchange(CDataExchange* pDX)
 BOOL CRegistryBrowseDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    m_wndTree.SetImageList(&g_SystemImageLists[1], TVSIL_NORMAL);
+    m_nFolderImage = CSysImageListRef::GetSystemIconIndex(SYSICON_FOLDER | SYSICON_NAME_PLAIN | SYSICON_SMALL, "");
+    m_nOpenFolderImage =
+        CSysImageListRef::GetSystemIconIndex(SYSICON_FOLDER | SYSICON_NAME_PLAIN | SYSICON_SMALL | SYSICON_OPEN, "");
     AddRoots();
     UpdateOkButton();
     return TRUE;
@@ -104,7 +108,9 @@ bool CRegistryBrowseDlg::InsertKey(HTREEITEM hParent, HTREEITEM hAfter, HKEY hKe
     TVINSERTSTRUCTA insert = {};
     insert.hParent = hParent;
     insert.hInsertAfter = hAfter;
-    insert.item.mask = TVIF_TEXT | TVIF_CHILDREN | TVIF_PARAM;
+    insert.item.mask = TVIF_TEXT | TVIF_CHILDREN | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    insert.item.iImage = m_nFolderImage;
+    insert.item.iSelectedImage = m_nOpenFolderImage;
     insert.item.pszText = const_cast<char*>(strName.c_str());
     insert.item.cChildren = nSubKeys > 0 ? 1 : 0;
     insert.item.lParam = (LPARAM)nMaxNameLength;

@@ -2,6 +2,7 @@
 // "Browse For Registry Key": the registry as a tree read on demand; OK returns the full path of
 // the selected key ("HKEY_CURRENT_USER\Software\...") in m_strKey. OK needs a selection.
 
+#include "gui/controls/SysImageList.h"
 #include "ui/Dialog.h"
 #include "ui/TreeCtrl.h"
 
@@ -29,6 +30,9 @@ public:
 
     CTreeCtrl m_wndTree;
     std::string m_strKey;
+    CSysImageListRef m_sysImages;
+    int m_nFolderImage = 0;
+    int m_nOpenFolderImage = 0;
 
 protected:
     DECLARE_MESSAGE_MAP()

@@ -12,7 +12,7 @@ const char kInvalidIntervalMessage[] =
 
 namespace
 {
-const char* const kDayNames[7] = { "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday" };
+const char* const kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
 const char* const kDescriptions[4] = {
     "B&ackup will be started once at date and time specified.",
@@ -21,14 +21,13 @@ const char* const kDescriptions[4] = {
     "B&ackup will be started periodically according to specified interval:",
 };
 
-const int kEnabledControls[] = { IDC_SCHEDULE_RUN_AT,        IDC_SCHEDULE_DATE,        IDC_SCHEDULE_TIME,
-                                 IDC_SCHEDULE_RECURRENCE,    IDC_SCHEDULE_ONCE,        IDC_SCHEDULE_DAILY,
-                                 IDC_SCHEDULE_WEEKLY,        IDC_SCHEDULE_CUSTOM,      IDC_SCHEDULE_DESCRIPTION,
-                                 IDC_SCHEDULE_DAYS,          IDC_SCHEDULE_HOURS,       IDC_SCHEDULE_HOURS_LABEL,
-                                 IDC_SCHEDULE_MINUTES,       IDC_SCHEDULE_MINUTES_LABEL, IDC_SCHEDULE_SECONDS,
-                                 IDC_SCHEDULE_SECONDS_LABEL };
-const int kIntervalControls[] = { IDC_SCHEDULE_HOURS,   IDC_SCHEDULE_HOURS_LABEL,   IDC_SCHEDULE_MINUTES,
-                                  IDC_SCHEDULE_MINUTES_LABEL, IDC_SCHEDULE_SECONDS, IDC_SCHEDULE_SECONDS_LABEL };
+const int kEnabledControls[] = {
+    IDC_SCHEDULE_RUN_AT,      IDC_SCHEDULE_DATE,          IDC_SCHEDULE_TIME,    IDC_SCHEDULE_RECURRENCE,
+    IDC_SCHEDULE_ONCE,        IDC_SCHEDULE_DAILY,         IDC_SCHEDULE_WEEKLY,  IDC_SCHEDULE_CUSTOM,
+    IDC_SCHEDULE_DESCRIPTION, IDC_SCHEDULE_DAYS,          IDC_SCHEDULE_HOURS,   IDC_SCHEDULE_HOURS_LABEL,
+    IDC_SCHEDULE_MINUTES,     IDC_SCHEDULE_MINUTES_LABEL, IDC_SCHEDULE_SECONDS, IDC_SCHEDULE_SECONDS_LABEL};
+const int kIntervalControls[] = {IDC_SCHEDULE_HOURS,         IDC_SCHEDULE_HOURS_LABEL, IDC_SCHEDULE_MINUTES,
+                                 IDC_SCHEDULE_MINUTES_LABEL, IDC_SCHEDULE_SECONDS,     IDC_SCHEDULE_SECONDS_LABEL};
 
 COleDateTime LocalStart(const ScheduleInfo& info)
 {
@@ -51,28 +50,25 @@ bool ParseIntervalPart(const CString& strText, long long& nValue)
     nValue = (long long)nParsed;
     return true;
 }
-} // namespace
+}   // namespace
 
 BEGIN_MESSAGE_MAP(CSchedulerPage, CWizardPage)
-    ON_BN_CLICKED(IDC_SCHEDULE_ENABLED, OnChanged)
-    ON_BN_CLICKED(IDC_SCHEDULE_ONCE, OnChanged)
-    ON_BN_CLICKED(IDC_SCHEDULE_DAILY, OnChanged)
-    ON_BN_CLICKED(IDC_SCHEDULE_WEEKLY, OnChanged)
-    ON_BN_CLICKED(IDC_SCHEDULE_CUSTOM, OnChanged)
-    ON_EN_CHANGE(IDC_SCHEDULE_HOURS, OnChanged)
-    ON_EN_CHANGE(IDC_SCHEDULE_MINUTES, OnChanged)
-    ON_EN_CHANGE(IDC_SCHEDULE_SECONDS, OnChanged)
-    ON_NOTIFY(DTN_DATETIMECHANGE, IDC_SCHEDULE_DATE, OnDateTimeChange)
-    ON_NOTIFY(DTN_DATETIMECHANGE, IDC_SCHEDULE_TIME, OnDateTimeChange)
-    ON_NOTIFY(LVN_ITEMCHANGED, IDC_SCHEDULE_DAYS, OnDaysChanged)
+ON_BN_CLICKED(IDC_SCHEDULE_ENABLED, OnChanged)
+ON_BN_CLICKED(IDC_SCHEDULE_ONCE, OnChanged)
+ON_BN_CLICKED(IDC_SCHEDULE_DAILY, OnChanged)
+ON_BN_CLICKED(IDC_SCHEDULE_WEEKLY, OnChanged)
+ON_BN_CLICKED(IDC_SCHEDULE_CUSTOM, OnChanged)
+ON_EN_CHANGE(IDC_SCHEDULE_HOURS, OnChanged)
+ON_EN_CHANGE(IDC_SCHEDULE_MINUTES, OnChanged)
+ON_EN_CHANGE(IDC_SCHEDULE_SECONDS, OnChanged)
+ON_NOTIFY(DTN_DATETIMECHANGE, IDC_SCHEDULE_DATE, OnDateTimeChange)
+ON_NOTIFY(DTN_DATETIMECHANGE, IDC_SCHEDULE_TIME, OnDateTimeChange)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_SCHEDULE_DAYS, OnDaysChanged)
 END_MESSAGE_MAP()
 
 CSchedulerPage::CSchedulerPage(CScheduleConfig* pSchedule)
-    : CWizardPage(IDD_SCHEDULER_PAGE, PSWIZB_BACK | PSWIZB_NEXT),
-      m_bEnabled(pSchedule->bEnabled),
-      m_dtDate(LocalStart(pSchedule->schedule)),
-      m_dtTime(m_dtDate),
-      m_nKind(pSchedule->schedule.nType),
+    : CWizardPage(IDD_SCHEDULER_PAGE, PSWIZB_BACK | PSWIZB_NEXT), m_bEnabled(pSchedule->bEnabled),
+      m_dtDate(LocalStart(pSchedule->schedule)), m_dtTime(m_dtDate), m_nKind(pSchedule->schedule.nType),
       m_pSchedule(pSchedule)
 {
 }
@@ -110,10 +106,10 @@ void CSchedulerPage::FillDays()
 
 void CSchedulerPage::ShowInterval()
 {
-    int nParts[3] = { 0, 0, 0 };
+    int nParts[3] = {0, 0, 0};
     if (m_pSchedule->schedule.nType == ScheduleInfo::Custom)
         m_pSchedule->schedule.GetInterval(nParts[0], nParts[1], nParts[2]);
-    const int nEdits[3] = { IDC_SCHEDULE_HOURS, IDC_SCHEDULE_MINUTES, IDC_SCHEDULE_SECONDS };
+    const int nEdits[3] = {IDC_SCHEDULE_HOURS, IDC_SCHEDULE_MINUTES, IDC_SCHEDULE_SECONDS};
     for (int i = 0; i < 3; ++i)
         SetItemText(nEdits[i], nParts[i] ? std::to_string(nParts[i]).c_str() : "");
 }
@@ -162,8 +158,8 @@ void CSchedulerPage::OnDaysChanged(NMHDR* pNotify, LRESULT* pResult)
 
 bool CSchedulerPage::ReadInterval(int& nHours, int& nMinutes, int& nSeconds)
 {
-    long long nParts[3] = { 0, 0, 0 };
-    const int nEdits[3] = { IDC_SCHEDULE_HOURS, IDC_SCHEDULE_MINUTES, IDC_SCHEDULE_SECONDS };
+    long long nParts[3] = {0, 0, 0};
+    const int nEdits[3] = {IDC_SCHEDULE_HOURS, IDC_SCHEDULE_MINUTES, IDC_SCHEDULE_SECONDS};
     for (int i = 0; i < 3; ++i)
         if (!ParseIntervalPart(GetItemText(nEdits[i]), nParts[i]))
             return false;
