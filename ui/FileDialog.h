@@ -26,7 +26,7 @@ public:
     CString GetFileExt() const;
     CString GetFolderPath() const;
     // Walks the chosen files of a multiple selection (one file gives itself).
-    size_t GetStartPosition() const { return m_nameBuffer[0] ? 1 : 0; }
+    size_t GetStartPosition() const { return m_ofn.lpstrFile && m_ofn.lpstrFile[0] ? 1 : 0; }
     CString GetNextPathName(size_t& nPosition) const;
 
     OPENFILENAMEA m_ofn;

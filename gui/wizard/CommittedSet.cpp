@@ -23,7 +23,7 @@ bool StorePasswordOfSet(const CBackupConfig& config, const RegValueInfo& value)
         return true;
     return WriteStoredPassword(config.strPassword, value);
 }
-} // namespace
+}   // namespace
 
 ErrorID SendCommittedSet(CEngineClient& client, const CStaticProperties& props, bool bCleanup,
                          const RegValueInfo& passwordValue)

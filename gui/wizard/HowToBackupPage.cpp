@@ -38,23 +38,21 @@ int32_t CompressionOption(int nCompression)
     default: return 0;
     }
 }
-} // namespace
+}   // namespace
 
 BEGIN_MESSAGE_MAP(CHowToBackupPage, CWizardPage)
-    ON_CBN_SELENDOK(IDC_HOW_COMPRESSION, OnChanged)
-    ON_BN_CLICKED(IDC_HOW_INCREMENTAL, OnChanged)
-    ON_CBN_SELENDOK(IDC_HOW_ENCRYPTION, OnEncryptionChanged)
-    ON_BN_CLICKED(IDC_HOW_SET_PASSWORD, OnSetPassword)
-    ON_BN_CLICKED(IDC_HOW_CONFIGURE_TIME_STAMP, OnConfigureTimeStamp)
-    ON_BN_CLICKED(IDC_HOW_TIME_STAMP, OnTimeStampClicked)
+ON_CBN_SELENDOK(IDC_HOW_COMPRESSION, OnChanged)
+ON_BN_CLICKED(IDC_HOW_INCREMENTAL, OnChanged)
+ON_CBN_SELENDOK(IDC_HOW_ENCRYPTION, OnEncryptionChanged)
+ON_BN_CLICKED(IDC_HOW_SET_PASSWORD, OnSetPassword)
+ON_BN_CLICKED(IDC_HOW_CONFIGURE_TIME_STAMP, OnConfigureTimeStamp)
+ON_BN_CLICKED(IDC_HOW_TIME_STAMP, OnTimeStampClicked)
 END_MESSAGE_MAP()
 
 CHowToBackupPage::CHowToBackupPage(CBackupConfig* pConfig)
-    : CWizardPage(IDD_HOW_PAGE, PSWIZB_BACK | PSWIZB_NEXT),
-      m_nCompression(CompressionOf(*pConfig)),
+    : CWizardPage(IDD_HOW_PAGE, PSWIZB_BACK | PSWIZB_NEXT), m_nCompression(CompressionOf(*pConfig)),
       m_nEncryption(pConfig->HasOption(BACKUP_ENCRYPT) ? kEncryptionBlowfish : kEncryptionNone),
-      m_bIncremental(!pConfig->HasOption(BACKUP_FULL)),
-      m_bTimeStamp(pConfig->HasOption(BACKUP_TIME_STAMPED)),
+      m_bIncremental(!pConfig->HasOption(BACKUP_FULL)), m_bTimeStamp(pConfig->HasOption(BACKUP_TIME_STAMPED)),
       m_pConfig(pConfig)
 {
 }

@@ -16,9 +16,9 @@ bool IsPasswordMissing(const CBackupConfig& config)
 }
 
 BEGIN_MESSAGE_MAP(CBlowfishPasswordDlg, CDialog)
-    ON_EN_CHANGE(IDC_PASSWORD, UpdateOkButton)
-    ON_EN_CHANGE(IDC_PASSWORD_CONFIRM, UpdateOkButton)
-    ON_WM_CTLCOLOR()
+ON_EN_CHANGE(IDC_PASSWORD, UpdateOkButton)
+ON_EN_CHANGE(IDC_PASSWORD_CONFIRM, UpdateOkButton)
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 CBlowfishPasswordDlg::CBlowfishPasswordDlg(CBackupConfig* pConfig, CWnd* pParent)

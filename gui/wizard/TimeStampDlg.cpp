@@ -15,21 +15,18 @@ const UINT_PTR kExampleTimer = 1;
 const UINT kExampleInterval = 1000;
 const UINT kMinKeep = 1;
 const UINT kMaxKeep = 100;
-} // namespace
+}   // namespace
 
 BEGIN_MESSAGE_MAP(CTimeStampOptionsDlg, CDialog)
-    ON_BN_CLICKED(IDC_TIME_STAMP_EDIT, OnEditFormat)
-    ON_CBN_SELENDOK(IDC_TIME_STAMP_PERIOD, OnPeriodChanged)
-    ON_WM_TIMER()
-    ON_WM_CTLCOLOR()
+ON_BN_CLICKED(IDC_TIME_STAMP_EDIT, OnEditFormat)
+ON_CBN_SELENDOK(IDC_TIME_STAMP_PERIOD, OnPeriodChanged)
+ON_WM_TIMER()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 CTimeStampOptionsDlg::CTimeStampOptionsDlg(CBackupConfig* pConfig, CWnd* pParent)
-    : CDialog(IDD_TIME_STAMP_OPTIONS, pParent),
-      m_nPeriod(ValidateTimeStampFormat(pConfig->timeStamp.strTemplate)),
-      m_strFormat(pConfig->timeStamp.strTemplate.c_str()),
-      m_nKeep((UINT)pConfig->timeStamp.nKeep),
-      m_pConfig(pConfig)
+    : CDialog(IDD_TIME_STAMP_OPTIONS, pParent), m_nPeriod(ValidateTimeStampFormat(pConfig->timeStamp.strTemplate)),
+      m_strFormat(pConfig->timeStamp.strTemplate.c_str()), m_nKeep((UINT)pConfig->timeStamp.nKeep), m_pConfig(pConfig)
 {
 }
 
@@ -60,7 +57,8 @@ void CTimeStampOptionsDlg::UpdateExample()
     SYSTEMTIME now;
     ::GetLocalTime(&now);
     std::string strExample;
-    FormatTimeStamp(CTimeStamp(now), m_strFormat.GetString(), m_strFormat.GetString() + m_strFormat.GetLength(), strExample);
+    FormatTimeStamp(CTimeStamp(now), m_strFormat.GetString(), m_strFormat.GetString() + m_strFormat.GetLength(),
+                    strExample);
     m_strExample = strExample;
     SetItemText(IDC_TIME_STAMP_EXAMPLE, m_strExample);
     if (m_wndExample.m_hWnd)
@@ -117,9 +115,9 @@ HBRUSH CTimeStampOptionsDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
 }
 
 BEGIN_MESSAGE_MAP(CTimeStampFormatDlg, CDialog)
-    ON_WM_SETCURSOR()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_CTLCOLOR()
+ON_WM_SETCURSOR()
+ON_WM_LBUTTONDOWN()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 CTimeStampFormatDlg::CTimeStampFormatDlg(CWnd* pParent) : CDialog(IDD_TIME_STAMP_FORMAT, pParent)

@@ -31,10 +31,11 @@ bool HasForbiddenCharacter(const std::string& strFormat)
 
 std::string LowerCase(std::string strText)
 {
-    std::transform(strText.begin(), strText.end(), strText.begin(), [](char ch) { return (char)::tolower((unsigned char)ch); });
+    std::transform(strText.begin(), strText.end(), strText.begin(),
+                   [](char ch) { return (char)::tolower((unsigned char)ch); });
     return strText;
 }
-} // namespace
+}   // namespace
 
 const char* GetTimeStampPreset(int nPeriod)
 {
@@ -53,8 +54,8 @@ int ValidateTimeStampFormat(const std::string& strFormat, int* pBadTag)
     }
     const std::string strLower = LowerCase(strFormat);
     const auto Has = [&](const char* pszTag) { return strLower.find(pszTag) != std::string::npos; };
-    const bool flags[5] = { Has("{year}"), Has("{month}") || Has("{monthname}") || Has("{shortmonthname}"),
-                            Has("{day}"), Has("{hour}"), Has("{minute}") };
+    const bool flags[5] = {Has("{year}"), Has("{month}") || Has("{monthname}") || Has("{shortmonthname}"), Has("{day}"),
+                           Has("{hour}"), Has("{minute}")};
     int nLeading = 0;
     while (nLeading < 5 && flags[nLeading])
         ++nLeading;

@@ -6,7 +6,7 @@ namespace
 {
 // The Where page, with the restore texts.
 const LRESULT kWherePage = 107;
-} // namespace
+}   // namespace
 
 CWelcomePage::CWelcomePage(int* pMode) : CWizardPage(IDD_WELCOME_PAGE, PSWIZB_NEXT), m_pMode(pMode)
 {
@@ -19,7 +19,7 @@ CWelcomePage::CWelcomePage(int* pMode) : CWizardPage(IDD_WELCOME_PAGE, PSWIZB_NE
 BOOL CWelcomePage::OnInitDialog()
 {
     CWizardPage::OnInitDialog();
-    for (int nID : { IDC_WELCOME_BACKUP, IDC_WELCOME_RESTORE, IDC_WELCOME_TITLE })
+    for (int nID : {IDC_WELCOME_BACKUP, IDC_WELCOME_RESTORE, IDC_WELCOME_TITLE})
         SendItemMsg(nID, WM_SETFONT, (WPARAM)(HFONT)m_fontBold, TRUE);
     return TRUE;
 }

@@ -4,7 +4,7 @@
 #include "gui/wizard/WizardIds.h"
 
 BEGIN_MESSAGE_MAP(CWizardPage, CPropertyPage)
-    ON_WM_CTLCOLOR()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 CBackupWizard* CWizardPage::GetSheet() const

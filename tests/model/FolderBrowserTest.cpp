@@ -7,7 +7,8 @@
 #include <atomic>
 #include <thread>
 
-namespace {
+namespace
+{
 
 // Answers as the person would: confirms with a chosen path (empty: the shell names none) or
 // cancels, and remembers what it was shown.
@@ -84,7 +85,7 @@ void PressDialogButton(DWORD dwThreadId, int nButton, std::atomic<bool>& bPresse
     }
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(FolderBrowserTest, ConfirmedFolderIsReturnedAndRemembered)
 {
@@ -99,12 +100,47 @@ TEST_F(FolderBrowserTest, ConfirmedFolderIsReturnedAndRemembered)
     EXPECT_EQ("ICQ Data", browser.strSeenTitle);
     EXPECT_EQ((HWND)0x1234, browser.hSeenOwner);
 
-    // The next browse starts there; a choice the shell gives no path for is the start folder.
-    browser.strAnswer.clear();
-    strFolder.clear();
+    // The next browse starts there.
+    browser.strAnswer = "C:\\Next";
     EXPECT_EQ(1, BrowseForFolderLastPath("Again", nullptr, strFolder, nullptr, m_lastPath));
     EXPECT_EQ("C:\\Chosen", browser.strSeenStart);
-    EXPECT_EQ("C:\\Chosen", strFolder);
+    EXPECT_EQ("C:\\Next", strFolder);
+}
+
+TEST_F(FolderBrowserTest, ConfirmedItemWithoutPathIsNoChoice)
+{
+    CScriptedBrowser browser;
+    SetFolderBrowserShell(&browser);
+    ASSERT_TRUE(CRegistryValue(m_lastPath).SetString("C:\\Start"));
+    browser.strAnswer.clear();   // confirmed, but the shell names no path for the item
+    std::string strFolder = "unchanged";
+    EXPECT_EQ(0, BrowseForFolderLastPath("Title", nullptr, strFolder, nullptr, m_lastPath));
+    EXPECT_EQ("unchanged", strFolder);
+    EXPECT_EQ("C:\\Start", LastPath());
+    EXPECT_EQ(1, browser.nCalls);
+}
+
+TEST_F(FolderBrowserTest, StartFolderLosesOneTrailingBackslash)
+{
+    CScriptedBrowser browser;
+    SetFolderBrowserShell(&browser);
+    browser.strAnswer = "C:\\Picked";
+    struct Case
+    {
+        const char* pszInitial;
+        const char* pszSeen;
+    } cases[] = {{nullptr, ""},
+                 {"", ""},
+                 {"C:\\Data\\", "C:\\Data"},
+                 {"C:\\Data", "C:\\Data"},
+                 {"\\\\srv\\share\\\\", "\\\\srv\\share\\"}};
+    for (const Case& c : cases)
+    {
+        std::string strResult;
+        EXPECT_TRUE(BrowseForFolder(c.pszInitial, "T", nullptr, &strResult, nullptr));
+        EXPECT_EQ(c.pszSeen, browser.strSeenStart) << (c.pszInitial ? c.pszInitial : "(none)");
+        EXPECT_EQ("C:\\Picked", strResult);
+    }
 }
 
 TEST_F(FolderBrowserTest, CancelChangesNothing)

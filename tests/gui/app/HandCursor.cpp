@@ -1,7 +1,7 @@
 // The hand cursor over links: the system's where it has one, the program's own before.
 
-#include "gui/app/HandCursor.h"
-#include "gui/app/HandCursorIds.h"
+#include "gui/controls/HandCursor.h"
+#include "gui/controls/HandCursorIds.h"
 #include "ui/ResourceModule.h"
 
 #include <gtest/gtest.h>

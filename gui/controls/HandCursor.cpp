@@ -1,6 +1,6 @@
-#include "gui/app/HandCursor.h"
+#include "gui/controls/HandCursor.h"
 
-#include "gui/app/HandCursorIds.h"
+#include "gui/controls/HandCursorIds.h"
 #include "ui/ResourceModule.h"
 
 bool HasSystemHandCursor(const OSVERSIONINFOA& version)
