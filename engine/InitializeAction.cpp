@@ -21,7 +21,7 @@ void CInitializeAction::CheckForeignSettings()
     {
         CFTPListing::FileInfo info;
         if (m_pContext->pEngine->GetFileInfo(strPath, info) == ERR_OK)
-            Raise(ACTION_LEVEL_OPERATION, ERR_DESTINATION_IN_USE,
+            Raise(ACTION_LEVEL_OPERATION, ErrorFromWin32(ERROR_ALREADY_EXISTS),
                   "The destination folder already holds the backups of another backup set (" + strPath +
                       "); they are kept. Choose another folder for this set. Operation stopped.");
     }
@@ -29,24 +29,7 @@ void CInitializeAction::CheckForeignSettings()
 
 void CInitializeAction::ActionImpl(IProgressHandler* /*pProgress*/)
 {
-    TRACED_OPERATION("void CInitializeAction::RefuseWhenPresent(std::vector<std::string> foreignSettingsFiles)
-{
-    m_foreignSettingsFiles = std::move(foreignSettingsFiles);
-}
-
-void CInitializeAction::CheckForeignSettings()
-{
-    for (const std::string& strPath : m_foreignSettingsFiles)
-    {
-        CFTPListing::FileInfo info;
-        if (m_pContext->pEngine->GetFileInfo(strPath, info) == ERR_OK)
-            Raise(ACTION_LEVEL_OPERATION, ERR_DESTINATION_IN_USE,
-                  "The destination folder already holds the backups of another backup set (" + strPath +
-                      "); they are kept. Choose another folder for this set. Operation stopped.");
-    }
-}
-
-void CInitializeAction::ActionImpl(IProgressHandler *pProgress)");
+    TRACED_OPERATION("void CInitializeAction::ActionImpl(IProgressHandler *pProgress)");
     ReportStatus("Initializing transfer engine...");
     // An empty or relative folder would be taken from the engine's working folder.
     if (!m_info.IsUsable())

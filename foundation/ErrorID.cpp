@@ -77,7 +77,6 @@ const OwnErrorText OWN_ERROR_TEXTS[] = {
     {ERR_FTP_NOT_UNDERSTOOD, "The FTP server does not know the command."},
     {ERR_BLOWFISH_KEY, "The password is empty or longer than 56 characters."},
     {ERR_DESTINATION_NOT_SET, "No usable destination is set: a folder needs a full path, a server its host name."},
-    {ERR_DESTINATION_IN_USE, "The destination folder holds the backups of another backup set."},
     {(ErrorID)0x800B010B, "The server's certificate is not the one trusted for it."},
 };
 

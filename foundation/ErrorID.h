@@ -59,7 +59,6 @@ const ErrorID ERR_FTP_REPLY           = (ErrorID)0xA004A402;
 const ErrorID ERR_FTP_NOT_UNDERSTOOD  = (ErrorID)0xA004A403;
 const ErrorID ERR_BLOWFISH_KEY        = (ErrorID)0xA004A500;
 const ErrorID ERR_DESTINATION_NOT_SET = (ErrorID)0xA004A600; // no usable destination for an operation
-const ErrorID ERR_DESTINATION_IN_USE  = (ErrorID)0xA004A601; // the folder holds another set's backups
 
 // A Windows error number e > 0 becomes 0x8007xxxx with its low 16 bits; any other value is kept,
 // so a code that is already an ErrorID passes through unchanged.
