@@ -176,13 +176,18 @@ ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, 
 }
 
 // A set that has stored nothing has written no settings copy either: one at its destination is
-// another set's (a set restored from that place, or one made by another installation).
+// another set's (a set restored from that place, or one made by another installation). Planning
+// alone gives records their remote names; only a transfer gives them a time and a backed-up state.
 bool CBackupManager::HasStoredAnything(CBackupItem& item)
 {
     if (!item.fileInfo.GetLastTimeStamp().empty())
         return true;
     bool bStored = false;
-    item.fileInfo.ForEach([&](CFileInfo& record) { bStored = bStored || !record.strRemotePath.empty(); });
+    item.fileInfo.ForEach([&](CFileInfo& record) {
+        const FILETIME& ftTransfer = record.ftLastOperation.time;
+        bStored = bStored || record.nState == FILE_STATE_BACKED_UP || ftTransfer.dwLowDateTime != 0 ||
+                  ftTransfer.dwHighDateTime != 0;
+    });
     return bStored;
 }
 

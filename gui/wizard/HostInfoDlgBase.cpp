@@ -1,3 +1,6 @@
+// The transfer headers reach Winsock, which must come before the Windows headers.
+#include <winsock2.h>
+
 #include "gui/wizard/HostInfoDlgBase.h"
 
 #include "transfer/FTPSession.h"

@@ -10,6 +10,7 @@
 #include "gui/wizard/SftpAuthDlg.h"
 #include "gui/wizard/SftpAuthDlgIds.h"
 #include "tests/support/TempFolder.h"
+#include "transfer/BaseSocket.h"
 #include "tests/transfer/ftp/VsftpdPeer.h"
 #include "tests/transfer/sftp/SshdPeer.h"
 
@@ -26,6 +27,14 @@
 namespace
 {
 typedef CWindowDriver Driver;
+
+// The program starts Winsock before any window can connect; so does this one.
+class CWinsockEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { CBaseSocket::WSAStartup(); }
+};
+::testing::Environment* const g_pWinsock = ::testing::AddGlobalTestEnvironment(new CWinsockEnvironment);
 
 enum ServerKind
 {
@@ -164,10 +173,11 @@ TEST_P(RemoteFolderDialog, OpensAtTheTypedFolderAndAcceptsOnlyAFolderWithTheSett
     std::string strTyped = folder.strServerPath + "alpha/BETA";
     CRunningFolderDialog dialog(folder.host, "backup.vkd", strTyped);
     ASSERT_NE(nullptr, dialog.WaitForWindow());
-    ASSERT_TRUE(dialog.WaitForSelected("Beta")) << dialog.LogText();
+    const bool bSelected = dialog.WaitForSelected("Beta");
+    Driver::SaveScreenshot(dialog.Window(), std::string("remote-folder-") + GetParam().pszName);
+    ASSERT_TRUE(bSelected) << dialog.ItemText(dialog.Selected()) << "\n" << dialog.LogText();
     EXPECT_TRUE(Driver::IsEnabled(dialog.OkButton()));
     EXPECT_FALSE(dialog.LogText().empty());
-    Driver::SaveScreenshot(dialog.Window(), std::string("remote-folder-") + GetParam().pszName);
 
     const HTREEITEM hBeta = dialog.Selected();
     dialog.Select(dialog.Parent(hBeta));
