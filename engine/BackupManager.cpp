@@ -6,6 +6,7 @@
 #include "engine/InitializeAction.h"
 #include "engine/TimeStampCleanupAction.h"
 #include "engine/UnitializeAction.h"
+#include "foundation/AppPaths.h"
 #include "foundation/Tracer.h"
 #include "transfer/TransferEngine.h"
 
@@ -174,6 +175,22 @@ ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, 
     return nResult;
 }
 
+// A set that has stored nothing has written no settings copy either: one at its destination is
+// another set's (a set restored from that place, or one made by another installation). Planning
+// alone gives records their remote names; only a transfer gives them a time and a backed-up state.
+bool CBackupManager::HasStoredAnything(CBackupItem& item)
+{
+    if (!item.fileInfo.GetLastTimeStamp().empty())
+        return true;
+    bool bStored = false;
+    item.fileInfo.ForEach([&](CFileInfo& record) {
+        const FILETIME& ftTransfer = record.ftLastOperation.time;
+        bStored = bStored || record.nState == FILE_STATE_BACKED_UP || ftTransfer.dwLowDateTime != 0 ||
+                  ftTransfer.dwHighDateTime != 0;
+    });
+    return bStored;
+}
+
 // A set that cannot be backed up is refused before anything runs or is written; the log says
 // what is missing.
 ErrorID CBackupManager::CheckBackupSet(const CStaticProperties& props, ILog* pLog)
@@ -248,6 +265,9 @@ ErrorID CBackupManager::CreateBackupScript(CScriptContext* pContext, CMainScript
     CMainScript* pNew = new CTopLevelScript(pContext);
     CInitializeAction* pInitialize = new CInitializeAction(ACTION_LEVEL_OPERATION);
     pInitialize->Create(pContext, props.host);
+    if (!HasStoredAnything(*m_pItem))
+        pInitialize->RefuseWhenPresent({props.host.GetFolderPath() + GetDataFileName(),
+                                        GetRemoteFolder(*m_pItem, false) + GetDataFileName()});
     pNew->AddAction(pInitialize);
 
     StringList lstRootFolders;

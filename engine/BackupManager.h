@@ -99,6 +99,7 @@ private:
     // ERR_MISSING for a set without items, ERR_DESTINATION_NOT_SET for one without a usable
     // destination; the log line names what is missing.
     static ErrorID CheckBackupSet(const CStaticProperties& props, ILog* pLog);
+    static bool HasStoredAnything(CBackupItem& item);
     // The end of a refused run: the outcome on the progress and in the log, nothing else.
     ErrorID RefuseBackup(ILog* pLog, CBasicProgressControl* pProgress, ErrorID nResult);
     void KeepRestorePlan(CBackupItem& item, const CRestorePlanner& planner);

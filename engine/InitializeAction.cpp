@@ -10,6 +10,23 @@ void CInitializeAction::Create(CScriptContext* pContext, const HostInfo& info)
     RegisterProgress(pContext, "CInitializeAction", 1, 1);
 }
 
+void CInitializeAction::RefuseWhenPresent(std::vector<std::string> foreignSettingsFiles)
+{
+    m_foreignSettingsFiles = std::move(foreignSettingsFiles);
+}
+
+void CInitializeAction::CheckForeignSettings()
+{
+    for (const std::string& strPath : m_foreignSettingsFiles)
+    {
+        CFTPListing::FileInfo info;
+        if (m_pContext->pEngine->GetFileInfo(strPath, info) == ERR_OK)
+            Raise(ACTION_LEVEL_OPERATION, ErrorFromWin32(ERROR_ALREADY_EXISTS),
+                  "The destination folder already holds the backups of another backup set (" + strPath +
+                      "); they are kept. Choose another folder for this set. Operation stopped.");
+    }
+}
+
 void CInitializeAction::ActionImpl(IProgressHandler* /*pProgress*/)
 {
     TRACED_OPERATION("void CInitializeAction::ActionImpl(IProgressHandler *pProgress)");
@@ -26,4 +43,5 @@ void CInitializeAction::ActionImpl(IProgressHandler* /*pProgress*/)
     SetProgress(1);
     if (nResult != ERR_OK)
         Raise(ACTION_LEVEL_OPERATION, nResult, "Connection failed. Operation stopped.");
+    CheckForeignSettings();
 }

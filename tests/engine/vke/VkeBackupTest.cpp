@@ -362,3 +362,51 @@ TEST_F(VkeBackup, SetWithoutDestinationOrSourceIsRefusedAndNothingIsWritten)
     EXPECT_TRUE(ReadTree(strWork).empty()) << ::testing::PrintToString(TreeNames(ReadTree(strWork)));
     EXPECT_TRUE(ReadTree(m_scratch.Path("store\\")).empty());
 }
+
+// The restore branch of the new-set wizard makes the place restored from the new set's
+// destination. That set has stored nothing, so its first backup would put its own settings copy
+// over the restored set's and its archives over that set's: the engine refuses it, says why, and
+// the restored set's backups stay as they were and still restore every file.
+TEST_F(VkeBackup, FirstBackupOfANewSetKeepsTheBackupsOfTheSetRestoredFromItsFolder)
+{
+    const Destination destination = MakeDestination(LOCAL_FOLDER);
+    const FileTree original = ReadTree(m_strData);
+    {
+        CEngine engine;
+        ASSERT_TRUE(engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        SendSet(client, MakeSet(destination.host, 0));
+        Backup(client);
+        ASSERT_TRUE(RunVkStop());
+        ASSERT_EQ(0u, engine.WaitForEnd());
+    }
+    const FileTree stored = ReadTree(destination.strLocalView);
+    m_scratch.File("data\\readme.txt", "Changed since the restored set's backup.\r\n");
+    ForgetEngineData();
+
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::GetRemoteConfig, destination.host));
+    ASSERT_EQ(6, client.WaitForOperationEnd()) << client.Status().strStatus;
+    SendSet(client, MakeSet(destination.host, 0));
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+    EXPECT_EQ(7, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
+    const std::string strLog = ReadWholeFile(GetLogFilePath());
+    EXPECT_NE(std::string::npos, strLog.find("already holds the backups of another backup set")) << strLog;
+    ExpectSameTree(stored, ReadTree(destination.strLocalView));
+
+    FileInfoReply roots;
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetRemoteConfigRoots, true, roots));
+    ASSERT_EQ(1u, roots.size());
+    CRestoreTarget target;
+    target.AddItem(roots[0]);
+    target.SetDestination(m_scratch.Path("restore\\"));
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::RestoreRemote, target));
+    ASSERT_EQ(6, WaitForEndOf(client, "Restore")) << client.Status().strStatus;
+    ExpectSameTree(original, ReadTree(m_scratch.Path("restore\\data\\")));
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+}

@@ -1,0 +1,374 @@
+// The dialogs of the destination pages as a user meets them: "Specify Home Folder" browsing the
+// real vsftpd (plain and explicit FTPS) and sshd (password and key) servers, a login they refuse,
+// "User name and password" and "SFTP Authentication Options".
+#include <winsock2.h>
+
+#include "gui/wizard/CredentialsDlg.h"
+#include "gui/wizard/CredentialsDlgIds.h"
+#include "gui/wizard/RemoteFolderDlg.h"
+#include "gui/wizard/RemoteFolderDlgIds.h"
+#include "gui/wizard/SftpAuthDlg.h"
+#include "gui/wizard/SftpAuthDlgIds.h"
+#include "tests/support/TempFolder.h"
+#include "transfer/BaseSocket.h"
+#include "tests/transfer/ftp/VsftpdPeer.h"
+#include "tests/transfer/sftp/SshdPeer.h"
+
+#include "support/UiThread.h"
+#include "support/WindowDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace
+{
+typedef CWindowDriver Driver;
+
+// The program starts Winsock before any window can connect; so does this one.
+class CWinsockEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { CBaseSocket::WSAStartup(); }
+};
+::testing::Environment* const g_pWinsock = ::testing::AddGlobalTestEnvironment(new CWinsockEnvironment);
+
+enum ServerKind
+{
+    FTP_PLAIN,
+    FTP_EXPLICIT_TLS,
+    SFTP_PASSWORD,
+    SFTP_KEY,
+};
+
+struct ServerCase
+{
+    const char* pszName;
+    ServerKind kind;
+};
+
+void PrintTo(const ServerCase& serverCase, std::ostream* pOut) { *pOut << serverCase.pszName; }
+
+// A folder of the test's own on the server: the destination that reaches it, its path as the
+// server names it and the same folder as this program sees it on the disk.
+struct ServerFolder
+{
+    HostInfo host;
+    std::string strServerPath;   // ends with "/"
+    std::string strLocalView;    // ends with "\"
+};
+
+ServerFolder MakeServerFolder(ServerKind kind)
+{
+    const std::string strName = "dlg-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount());
+    ServerFolder folder;
+    if (kind == SFTP_PASSWORD || kind == SFTP_KEY)
+    {
+        folder.host.nProtocol = HostInfo::PROTOCOL_SFTP;
+        folder.host.strHost = "127.0.0.1";
+        folder.host.nPort = (int32_t)sshd::Port();
+        folder.host.strUser = sshd::User();
+        if (kind == SFTP_PASSWORD)
+            folder.host.strPassword = sshd::Password();
+        else
+        {
+            folder.host.nAuthMethod = HostInfo::AUTH_PUBLIC_KEY;
+            folder.host.strPrivateKeyFile = sshd::KeyFile("id_ed25519");
+            folder.host.strPublicKeyFile = folder.host.strPrivateKeyFile + ".pub";
+        }
+        folder.strServerPath = sshd::ServerDataFolder() + "/" + strName + "/";
+        folder.strLocalView = sshd::LocalPath(folder.strServerPath);
+    }
+    else
+    {
+        folder.host = vsftpd::Host(kind == FTP_PLAIN ? vsftpd::Plain : vsftpd::Explicit);
+        folder.strServerPath = "/" + strName + "/";
+        folder.strLocalView = vsftpd::HomeFolder() + "\\" + strName + "\\";
+    }
+    return folder;
+}
+
+// The server's tree of the tests: a set's settings file (in capitals) two levels down, and a
+// folder beside it without one.
+class CServerTree
+{
+public:
+    explicit CServerTree(ServerKind kind) : m_folder(MakeServerFolder(kind))
+    {
+        for (const char* pszFolder : {"", "Alpha\\", "Alpha\\Beta\\", "Alpha\\Empty\\", "Zeta\\"})
+            ::CreateDirectoryA((m_folder.strLocalView + pszFolder).c_str(), nullptr);
+        WriteWholeFile(m_folder.strLocalView + "Alpha\\Beta\\BACKUP.VKD", "settings");
+        WriteWholeFile(m_folder.strLocalView + "Alpha\\readme.txt", "not a folder");
+    }
+    ~CServerTree() { CTestTempFolder::RemoveTree(m_folder.strLocalView); }
+
+    const ServerFolder& Folder() const { return m_folder; }
+
+private:
+    ServerFolder m_folder;
+};
+
+// "Specify Home Folder" running on a thread of its own.
+class CRunningFolderDialog
+{
+public:
+    CRunningFolderDialog(const HostInfo& host, const char* pszRequiredFile, const std::string& strFolder)
+        : m_dialog(host, pszRequiredFile)
+    {
+        m_dialog.m_strFolder = strFolder.c_str();
+        m_pThread.reset(new CUiThread([this]() { m_nResult = m_dialog.DoModal(); }));
+    }
+    HWND WaitForWindow() { return m_hDialog = Driver::WaitForTopWindow("#32770", "Specify Home Folder"); }
+    HWND Tree() const { return ::GetDlgItem(m_hDialog, IDC_REMOTE_FOLDER_TREE); }
+    HWND OkButton() const { return ::GetDlgItem(m_hDialog, IDOK); }
+
+    HTREEITEM Selected() const { return (HTREEITEM)::SendMessageA(Tree(), TVM_GETNEXTITEM, TVGN_CARET, 0); }
+    std::string ItemText(HTREEITEM hItem) const
+    {
+        char szText[MAX_PATH] = "";
+        TVITEMA item = {};
+        item.mask = TVIF_TEXT;
+        item.hItem = hItem;
+        item.pszText = szText;
+        item.cchTextMax = MAX_PATH;
+        ::SendMessageA(Tree(), TVM_GETITEMA, 0, (LPARAM)&item);
+        return szText;
+    }
+    bool WaitForSelected(const std::string& strName) const
+    {
+        return Driver::WaitFor([&]() { return ItemText(Selected()) == strName; });
+    }
+    void Select(HTREEITEM hItem) const { ::SendMessageA(Tree(), TVM_SELECTITEM, TVGN_CARET, (LPARAM)hItem); }
+    HTREEITEM Parent(HTREEITEM hItem) const { return (HTREEITEM)::SendMessageA(Tree(), TVM_GETNEXTITEM, TVGN_PARENT, (LPARAM)hItem); }
+    std::string LogText() const { return Driver::ReadText(::GetDlgItem(m_hDialog, IDC_REMOTE_FOLDER_LOG)); }
+
+    bool WaitForEnd() { return Driver::WaitFor([&]() { return m_nResult != -2; }); }
+    INT_PTR Result() const { return m_nResult; }
+    std::string ChosenFolder() const { return (const char*)m_dialog.m_strFolder; }
+    HWND Window() const { return m_hDialog; }
+
+private:
+    CRemoteFolderDlg m_dialog;
+    std::atomic<INT_PTR> m_nResult{-2};
+    HWND m_hDialog = nullptr;
+    std::unique_ptr<CUiThread> m_pThread;
+};
+
+class RemoteFolderDialog : public ::testing::TestWithParam<ServerCase>
+{
+};
+
+} // namespace
+
+// Restoring: the dialog opens at the typed folder whatever its case, keeps OK off until the
+// selected folder's listing shows the settings file (in any case), and hands back the folder as
+// the server names it, with its closing "/". The connection's lines show in the log pane.
+TEST_P(RemoteFolderDialog, OpensAtTheTypedFolderAndAcceptsOnlyAFolderWithTheSettingsFile)
+{
+    const CServerTree tree(GetParam().kind);
+    const ServerFolder& folder = tree.Folder();
+    std::string strTyped = folder.strServerPath + "alpha/BETA";
+    CRunningFolderDialog dialog(folder.host, "backup.vkd", strTyped);
+    ASSERT_NE(nullptr, dialog.WaitForWindow());
+    const bool bSelected = dialog.WaitForSelected("Beta");
+    Driver::SaveScreenshot(dialog.Window(), std::string("remote-folder-") + GetParam().pszName);
+    ASSERT_TRUE(bSelected) << dialog.ItemText(dialog.Selected()) << "\n" << dialog.LogText();
+    EXPECT_TRUE(Driver::IsEnabled(dialog.OkButton()));
+    EXPECT_FALSE(dialog.LogText().empty());
+
+    const HTREEITEM hBeta = dialog.Selected();
+    dialog.Select(dialog.Parent(hBeta));
+    ASSERT_TRUE(dialog.WaitForSelected("Alpha"));
+    EXPECT_FALSE(Driver::IsEnabled(dialog.OkButton()));
+    // Folders are items, sorted; files are not.
+    std::vector<std::string> items = Driver::ReadTreeItems(dialog.Tree());
+    for (std::string& strItem : items)
+        strItem.erase(0, strItem.find_first_not_of(' '));
+    const auto itBeta = std::find(items.begin(), items.end(), "Beta");
+    EXPECT_TRUE(itBeta != items.end() && itBeta + 1 != items.end() && *(itBeta + 1) == "Empty")
+        << ::testing::PrintToString(items);
+    EXPECT_EQ(items.end(), std::find(items.begin(), items.end(), "readme.txt"));
+    dialog.Select(hBeta);
+    ASSERT_TRUE(dialog.WaitForSelected("Beta"));
+    EXPECT_TRUE(Driver::IsEnabled(dialog.OkButton()));
+    Driver::Click(dialog.OkButton());
+    ASSERT_TRUE(dialog.WaitForEnd());
+    EXPECT_EQ(IDOK, dialog.Result());
+    EXPECT_EQ(folder.strServerPath + "Alpha/Beta/", dialog.ChosenFolder());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RemoteFolderDialog,
+                         ::testing::Values(ServerCase{"FtpPlain", FTP_PLAIN}, ServerCase{"FtpsExplicit", FTP_EXPLICIT_TLS},
+                                           ServerCase{"SftpPassword", SFTP_PASSWORD}, ServerCase{"SftpKey", SFTP_KEY}),
+                         [](const ::testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.pszName); });
+
+// Backing up, any folder may be chosen. A typed name that the server does not have is skipped
+// and the next one is looked for among the same folders; names are matched in any case.
+TEST(RemoteFolderDialogPaths, TypedPathSelectsTheDeepestFolderItCanFind)
+{
+    const CServerTree tree(FTP_PLAIN);
+    const ServerFolder& folder = tree.Folder();
+    struct PathCase
+    {
+        std::string strTyped;
+        std::string strSelected;
+        std::string strChosen;
+    };
+    const PathCase cases[] = {
+        {folder.strServerPath + "ALPHA/empty", "Empty", folder.strServerPath + "Alpha/Empty/"},
+        {folder.strServerPath + "Alpha/Missing/Beta/", "Beta", folder.strServerPath + "Alpha/Beta/"},
+        {folder.strServerPath + "Missing", tree.Folder().strServerPath.substr(1, folder.strServerPath.size() - 2),
+         folder.strServerPath},
+        {"///", "/", "/"},
+    };
+    for (const PathCase& path : cases)
+    {
+        SCOPED_TRACE(path.strTyped);
+        CRunningFolderDialog dialog(folder.host, nullptr, path.strTyped);
+        ASSERT_NE(nullptr, dialog.WaitForWindow());
+        ASSERT_TRUE(dialog.WaitForSelected(path.strSelected)) << dialog.ItemText(dialog.Selected());
+        EXPECT_TRUE(Driver::IsEnabled(dialog.OkButton()));
+        Driver::Click(dialog.OkButton());
+        ASSERT_TRUE(dialog.WaitForEnd());
+        EXPECT_EQ(IDOK, dialog.Result());
+        EXPECT_EQ(path.strChosen, dialog.ChosenFolder());
+    }
+}
+
+// A login the server refuses, or no server at all: the dialog says so and gives up, with no
+// folder chosen.
+TEST(RemoteFolderDialogPaths, RefusedLoginSaysTheConnectionFailedAndCancels)
+{
+    HostInfo ftpWrongPassword = vsftpd::Host(vsftpd::Plain);
+    ftpWrongPassword.strPassword = "not the password";
+    HostInfo sftpWrongPassword = MakeServerFolder(SFTP_PASSWORD).host;
+    sftpWrongPassword.strPassword = "not the password";
+    HostInfo noServer = vsftpd::Host(vsftpd::Plain);
+    noServer.nPort = (int32_t)(vsftpd::PortBase() + 299);
+    for (const HostInfo& host : {ftpWrongPassword, sftpWrongPassword, noServer})
+    {
+        SCOPED_TRACE(std::to_string(host.nProtocol) + " port " + std::to_string(host.nPort));
+        CRunningFolderDialog dialog(host, nullptr, "/");
+        // The message comes while the dialog is not shown yet: the first window of the process.
+        const HWND hBox = Driver::WaitForNewWindow({}, 30000);
+        ASSERT_NE(nullptr, hBox);
+        const std::vector<std::string> texts = Driver::ReadChildTexts(hBox);
+        Driver::SaveScreenshot(hBox, "remote-folder-refused-" + std::to_string(host.nPort));
+        EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "Failed to establish connection"))
+            << ::testing::PrintToString(texts);
+        ::PostMessageA(hBox, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(dialog.WaitForEnd());
+        EXPECT_EQ(IDCANCEL, dialog.Result());
+        EXPECT_EQ("/", dialog.ChosenFolder());
+    }
+}
+
+// OK takes both texts, also empty ones (the user's own account); Cancel keeps what was there.
+TEST(CredentialsDialog, OkTakesTheTypedAccountAndCancelKeepsTheOldOne)
+{
+    struct CredentialsCase
+    {
+        int nButton;
+        const char* pszUser;
+        const char* pszPassword;
+        const char* pszScreenshot;
+    };
+    const CredentialsCase cases[] = {
+        {IDOK, "DOMAIN\\backup", "s3cret <b>", "credentials-typed"},
+        {IDOK, "", "", "credentials-emptied"},
+        {IDCANCEL, "old", "old password", "credentials-cancelled"},
+    };
+    for (const CredentialsCase& credentials : cases)
+    {
+        SCOPED_TRACE(credentials.pszScreenshot);
+        CCredentialsDlg dialog;
+        dialog.m_strUser = "old";
+        dialog.m_strPassword = "old password";
+        std::atomic<INT_PTR> nResult{-2};
+        CUiThread thread([&]() { nResult = dialog.DoModal(); });
+        const HWND hDialog = Driver::WaitForTopWindow("#32770", "User name and password");
+        ASSERT_NE(nullptr, hDialog);
+        EXPECT_EQ("old", Driver::ReadText(::GetDlgItem(hDialog, IDC_CREDENTIALS_USER)));
+        EXPECT_TRUE(::GetWindowLongA(::GetDlgItem(hDialog, IDC_CREDENTIALS_PASSWORD), GWL_STYLE) & ES_PASSWORD);
+        Driver::Type(::GetDlgItem(hDialog, IDC_CREDENTIALS_USER), "DOMAIN\\backup");
+        Driver::Type(::GetDlgItem(hDialog, IDC_CREDENTIALS_PASSWORD), "s3cret <b>");
+        if (credentials.nButton == IDOK && *credentials.pszUser == '\0')
+        {
+            Driver::Type(::GetDlgItem(hDialog, IDC_CREDENTIALS_USER), "");
+            Driver::Type(::GetDlgItem(hDialog, IDC_CREDENTIALS_PASSWORD), "");
+        }
+        Driver::SaveScreenshot(hDialog, credentials.pszScreenshot);
+        Driver::Click(::GetDlgItem(hDialog, credentials.nButton));
+        ASSERT_TRUE(thread.WaitDone());
+        EXPECT_EQ(credentials.nButton, nResult);
+        EXPECT_STREQ(credentials.pszUser, (const char*)dialog.m_strUser);
+        EXPECT_STREQ(credentials.pszPassword, (const char*)dialog.m_strPassword);
+    }
+}
+
+namespace
+{
+const int KEY_CONTROLS[] = {IDC_SFTP_PUBLIC_KEY_LABEL,  IDC_SFTP_PUBLIC_KEY,  IDC_SFTP_PUBLIC_KEY_BROWSE,
+                            IDC_SFTP_PRIVATE_KEY_LABEL, IDC_SFTP_PRIVATE_KEY, IDC_SFTP_PRIVATE_KEY_BROWSE,
+                            IDC_SFTP_PASSPHRASE_LABEL,  IDC_SFTP_PASSPHRASE};
+
+int CountEnabled(HWND hDialog)
+{
+    int nEnabled = 0;
+    for (int nID : KEY_CONTROLS)
+        nEnabled += Driver::IsEnabled(::GetDlgItem(hDialog, nID)) ? 1 : 0;
+    return nEnabled;
+}
+} // namespace
+
+// The key controls follow the method, all eight at once; OK writes method, keys and passphrase
+// into the destination as they stand (nothing is checked), Cancel leaves it untouched.
+TEST(SftpAuthDialog, KeyControlsFollowTheMethodAndOnlyOkWritesTheDestination)
+{
+    for (const int nButton : {IDOK, IDCANCEL})
+    {
+        SCOPED_TRACE(nButton);
+        HostInfo host = MakeServerFolder(SFTP_PASSWORD).host;
+        host.strPublicKeyFile = "old.pub";
+        const HostInfo before = host;
+        CSftpAuthDlg dialog(&host);
+        std::atomic<INT_PTR> nResult{-2};
+        CUiThread thread([&]() { nResult = dialog.DoModal(); });
+        const HWND hDialog = Driver::WaitForTopWindow("#32770", "SFTP Authentication Options");
+        ASSERT_NE(nullptr, hDialog);
+        const HWND hMethod = ::GetDlgItem(hDialog, IDC_SFTP_AUTH_METHOD);
+        EXPECT_EQ((std::vector<std::string>{"Password Authentication", "Public Key Authentication",
+                                            "Both Password & Public Key Authentication"}),
+                  Driver::ReadComboItems(hMethod));
+        EXPECT_EQ(0, CountEnabled(hDialog));
+        EXPECT_EQ("old.pub", Driver::ReadText(::GetDlgItem(hDialog, IDC_SFTP_PUBLIC_KEY)));
+        Driver::SaveScreenshot(hDialog, "sftp-auth-password");
+
+        ASSERT_TRUE(Driver::ChooseComboItem(hMethod, HostInfo::AUTH_BOTH));
+        EXPECT_TRUE(Driver::WaitFor([&]() { return CountEnabled(hDialog) == 8; }));
+        ASSERT_TRUE(Driver::ChooseComboItem(hMethod, HostInfo::AUTH_PASSWORD));
+        EXPECT_TRUE(Driver::WaitFor([&]() { return CountEnabled(hDialog) == 0; }));
+        ASSERT_TRUE(Driver::ChooseComboItem(hMethod, HostInfo::AUTH_PUBLIC_KEY));
+        EXPECT_TRUE(Driver::WaitFor([&]() { return CountEnabled(hDialog) == 8; }));
+        Driver::Type(::GetDlgItem(hDialog, IDC_SFTP_PUBLIC_KEY), "");
+        Driver::Type(::GetDlgItem(hDialog, IDC_SFTP_PRIVATE_KEY), "C:\\keys\\id_ed25519");
+        Driver::Type(::GetDlgItem(hDialog, IDC_SFTP_PASSPHRASE), "phrase");
+        Driver::SaveScreenshot(hDialog, "sftp-auth-public-key");
+        Driver::Click(::GetDlgItem(hDialog, nButton));
+        ASSERT_TRUE(thread.WaitDone());
+        EXPECT_EQ(nButton, nResult);
+        if (nButton == IDCANCEL)
+        {
+            EXPECT_TRUE(before == host);
+            continue;
+        }
+        EXPECT_EQ(HostInfo::AUTH_PUBLIC_KEY, host.nAuthMethod);
+        EXPECT_EQ("", host.strPublicKeyFile);
+        EXPECT_EQ("C:\\keys\\id_ed25519", host.strPrivateKeyFile);
+        EXPECT_EQ("phrase", host.strPassphrase);
+        EXPECT_EQ(before.strPassword, host.strPassword);
+    }
+}
