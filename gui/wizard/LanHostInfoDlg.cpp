@@ -3,6 +3,7 @@
 #include "foundation/AppPaths.h"
 #include "gui/controls/UxTheme.h"
 #include "gui/wizard/CredentialsDlg.h"
+#include "gui/wizard/FilePickers.h"
 #include "gui/wizard/LanHostInfoDlgIds.h"
 #include "model/FolderBrowser.h"
 
@@ -11,21 +12,6 @@
 namespace
 {
 const UINT WM_CREDENTIALS_LINK = WM_USER + 1;
-
-// In restore mode only a folder that holds a set's settings file can be chosen.
-class CHoldsSettingsFile : public IFolderTest
-{
-public:
-    bool IsFolderAllowed(const std::string& strPath) override
-    {
-        std::string strFile = strPath;
-        if (!strFile.empty() && strFile.back() != '\\')
-            strFile += '\\';
-        strFile += GetDataFileName();
-        const DWORD dwAttributes = ::GetFileAttributesA(strFile.c_str());
-        return dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
-    }
-};
 } // namespace
 
 BEGIN_MESSAGE_MAP(CLanHostInfoDlg, CHostInfoDlgBase)
@@ -108,7 +94,8 @@ void CLanHostInfoDlg::OnBrowse()
 {
     UpdateData(TRUE);
     const bool bRestore = *m_pMode == 1;
-    CHoldsSettingsFile holdsSettings;
+    // In restore mode only a folder that holds a set's settings file can be chosen.
+    FolderHasDatabaseFile holdsSettings;
     std::string strChosen;
     if (GetShellFolderBrowser().Browse(m_hWnd, bRestore ? "Backup Location" : "Backup Destination",
                                        bRestore ? std::string() : std::string((const char*)m_strFolder),
