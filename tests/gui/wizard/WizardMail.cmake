@@ -12,3 +12,14 @@ target_sources(GuiWizardMailTests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/WizardTest.r
 target_include_directories(GuiWizardMailTests PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
 target_compile_definitions(EmailNotificationDialog PRIVATE
     VK_SMTP_TEST_USER="${vk_wizard_smtp_user}" VK_SMTP_TEST_PASSWORD="${vk_wizard_smtp_password}")
+
+# The whole sheet: a set built in the wizard, sent to the real engine and read back; its e-mail
+# report's test message goes to the SMTP test server.
+vk_add_gtest(WholeSheet PROGRAM GuiWizardMailTests
+             SOURCES ${CMAKE_CURRENT_LIST_DIR}/WholeSheet.cpp
+             LIBS vk_wizard vk_ui_testing
+             FIXTURES smtp
+             DEPENDS vke vkstop
+             PROPERTIES RESOURCE_LOCK display)
+target_compile_definitions(WholeSheet PRIVATE
+    VK_SMTP_TEST_USER="${vk_wizard_smtp_user}" VK_SMTP_TEST_PASSWORD="${vk_wizard_smtp_password}")
