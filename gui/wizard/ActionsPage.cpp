@@ -103,22 +103,21 @@ CString CActionsPage::BrowseForProgram(const CString& strCurrent)
 
 void CActionsPage::OnBrowsePre()
 {
-    UpdateData(TRUE);
-    const CString strChosen = BrowseForProgram(m_strPre);
-    if (strChosen.IsEmpty())
-        return;
-    m_strPre = strChosen;
-    SetModified(TRUE);
-    UpdateData(FALSE);
+    BrowseInto(m_strPre);
 }
 
 void CActionsPage::OnBrowsePost()
 {
+    BrowseInto(m_strPost);
+}
+
+void CActionsPage::BrowseInto(CString& strPath)
+{
     UpdateData(TRUE);
-    const CString strChosen = BrowseForProgram(m_strPost);
+    const CString strChosen = BrowseForProgram(strPath);
     if (strChosen.IsEmpty())
         return;
-    m_strPost = strChosen;
+    strPath = strChosen;
     SetModified(TRUE);
     UpdateData(FALSE);
 }

@@ -38,6 +38,8 @@ private:
     // The program chosen in an open dialog that starts at the current path, or in the folder of
     // the program before the backup; empty when none was chosen.
     CString BrowseForProgram(const CString& strCurrent);
+    // The chosen program replaces the path.
+    void BrowseInto(CString& strPath);
 
     CActionsConfig* m_pActions;
     bool m_bReady = false;

@@ -8,6 +8,7 @@
 #include "gui/wizard/EmailNotificationDlg.h"
 #include "gui/wizard/EmailNotificationDlgIds.h"
 #include "tests/engine/mail/RecordedMail.h"
+#include "tests/support/LoopbackPort.h"
 
 #include <cstdlib>
 
@@ -26,23 +27,6 @@ CNotificationConfig TestServerNotification()
     notify.strUser = VK_SMTP_TEST_USER;
     notify.strPassword = VK_SMTP_TEST_PASSWORD;
     return notify;
-}
-
-// A port on the loopback address where nothing listens.
-int ClosedPort()
-{
-    WSADATA data;
-    ::WSAStartup(MAKEWORD(2, 2), &data);
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, (sockaddr*)&address, sizeof(address));
-    int nLength = sizeof(address);
-    ::getsockname(s, (sockaddr*)&address, &nLength);
-    ::closesocket(s);
-    ::WSACleanup();
-    return ntohs(address.sin_port);
 }
 
 std::string Focused(HWND hDialog)
@@ -186,7 +170,7 @@ TEST(EmailNotificationDialog, TestMessagesReachTheServerOrSayWhyNot)
     Driver::Click(run.Item(IDC_EMAIL_ADVANCED));
     hAdvanced = WaitForDialogOver({ run.Dialog() });
     ASSERT_NE(nullptr, hAdvanced);
-    Driver::Type(::GetDlgItem(hAdvanced, IDC_SMTP_PORT), std::to_string(ClosedPort()));
+    Driver::Type(::GetDlgItem(hAdvanced, IDC_SMTP_PORT), std::to_string(ClosedLoopbackPort()));
     Driver::Click(::GetDlgItem(hAdvanced, IDOK));
     ASSERT_TRUE(Driver::WaitFor([&]() { return !::IsWindow(hAdvanced); }));
     Driver::Click(run.Item(IDC_EMAIL_SEND_TEST));

@@ -4,6 +4,7 @@
 
 #include <winsock2.h>
 
+#include "WizardEngine.h"
 #include "WizardTestSupport.h"
 
 #include "gui/wizard/ActionsPageIds.h"
@@ -16,7 +17,6 @@
 #include "gui/wizard/TimeStampDlgIds.h"
 #include "gui/wizard/WelcomePageIds.h"
 #include "tests/engine/mail/RecordedMail.h"
-#include "tests/engine/vke/VkeEngine.h"
 
 #include <cstdlib>
 
@@ -24,40 +24,6 @@ using namespace WizardTest;
 
 namespace
 {
-class CRunningEngine
-{
-public:
-    CRunningEngine()
-    {
-        VkeTest::ForgetEngineData();
-        m_bStarted = m_engine.Start();
-        if (m_bStarted)
-            m_bConnected = m_client.m_channel.Open(true) == ERR_OK;
-    }
-    ~CRunningEngine()
-    {
-        m_client.m_channel.Close();
-        if (m_bStarted && !VkeTest::RunVkStop())
-            m_engine.Kill();
-        VkeTest::WaitFor([] { return VkeTest::FindEngineWindow() == nullptr; }, VkeTest::END_TIMEOUT_MS);
-        VkeTest::ForgetEngineData();
-    }
-    bool IsReady() const { return m_bStarted && m_bConnected; }
-    CEngineClient& Client() { return m_client; }
-    CStaticProperties Set()
-    {
-        CStaticProperties props;
-        EXPECT_EQ(ERR_OK, SendKernelRequest(m_client.m_channel, KernelCommand::GetProperties, true, props));
-        return props;
-    }
-
-private:
-    VkeTest::CEngine m_engine;
-    CEngineClient m_client;
-    bool m_bStarted = false;
-    bool m_bConnected = false;
-};
-
 void Next(CRunningSheet& run, CPropertyPage* pExpected)
 {
     run.Press(PSBTN_NEXT);
