@@ -1,13 +1,13 @@
 // The How To Backup page: the option word it rebuilds, the password dialog it opens, and the
 // stored password, which only a committed set that the engine took may change.
 
+#include "WizardEngine.h"
 #include "WizardTestSupport.h"
 
 #include "gui/wizard/CommittedSet.h"
 #include "gui/wizard/HowToBackupPageIds.h"
 #include "gui/wizard/PasswordDlgIds.h"
 #include "gui/wizard/WelcomePageIds.h"
-#include "tests/engine/vke/VkeEngine.h"
 
 using namespace WizardTest;
 
@@ -47,42 +47,6 @@ void EnterPassword(HWND hSheet, const char* pszPassword, const char* pszScreensh
     ASSERT_TRUE(Driver::WaitFor([&]() { return !::IsWindow(hDialog); }));
 }
 
-// The set as the engine keeps it.
-CStaticProperties EngineSet(CEngineClient& client)
-{
-    CStaticProperties props;
-    EXPECT_EQ(ERR_OK, SendKernelRequest(client.m_channel, KernelCommand::GetProperties, true, props));
-    return props;
-}
-
-// The real engine for one test, and a client connected to it.
-class CRunningEngine
-{
-public:
-    CRunningEngine()
-    {
-        VkeTest::ForgetEngineData();
-        m_bStarted = m_engine.Start();
-        if (m_bStarted)
-            m_bConnected = m_client.m_channel.Open(true) == ERR_OK;
-    }
-    ~CRunningEngine()
-    {
-        m_client.m_channel.Close();
-        if (m_bStarted && !VkeTest::RunVkStop())
-            m_engine.Kill();
-        VkeTest::WaitFor([] { return VkeTest::FindEngineWindow() == nullptr; }, VkeTest::END_TIMEOUT_MS);
-        VkeTest::ForgetEngineData();
-    }
-    bool IsReady() const { return m_bStarted && m_bConnected; }
-    CEngineClient& Client() { return m_client; }
-
-private:
-    VkeTest::CEngine m_engine;
-    CEngineClient m_client;
-    bool m_bStarted = false;
-    bool m_bConnected = false;
-};
 } // namespace
 
 TEST(HowToBackupPage, CancelledSheetLeavesTheStoredPasswordAsItWas)
@@ -145,7 +109,7 @@ TEST(HowToBackupPage, CommittedPasswordIsStoredSealedOnlyOnceTheEngineTookTheSet
     changed.config.nOptions |= BACKUP_FULL;
     const RegValueInfo unwritable((HKEY)(ULONG_PTR)0x7654, "SOFTWARE\\Halvorix\\Vaultkeep\\Settings", "pwd");
     EXPECT_EQ(ERR_ACCESS_DENIED, SendCommittedSet(engine.Client(), changed, false, unwritable));
-    EXPECT_EQ(BACKUP_ENCRYPT | BACKUP_ZIP_FILES, EngineSet(engine.Client()).config.nOptions);
+    EXPECT_EQ(BACKUP_ENCRYPT | BACKUP_ZIP_FILES, engine.Set().config.nOptions);
     EXPECT_EQ("old secret", ReadStoredPassword());
     EXPECT_STRNE("", DescribeSendFailure(ERR_ACCESS_DENIED));
 
@@ -154,7 +118,7 @@ TEST(HowToBackupPage, CommittedPasswordIsStoredSealedOnlyOnceTheEngineTookTheSet
     std::string strStored;
     CRegistryValue(GetStoredPasswordValue()).ReadString(strStored, "");
     EXPECT_TRUE(IsProtectedStoredPassword(strStored));
-    EXPECT_EQ(BACKUP_ENCRYPT | BACKUP_ZIP_FILES, EngineSet(engine.Client()).config.nOptions);
+    EXPECT_EQ(BACKUP_ENCRYPT | BACKUP_ZIP_FILES, engine.Set().config.nOptions);
 
     // Encryption switched off in a committed set forgets the stored password once sent.
     {
@@ -168,7 +132,7 @@ TEST(HowToBackupPage, CommittedPasswordIsStoredSealedOnlyOnceTheEngineTookTheSet
     EXPECT_EQ("new secret", ReadStoredPassword());
     ASSERT_EQ(ERR_OK, SendCommittedSet(engine.Client(), committed, false));
     EXPECT_EQ("", ReadStoredPassword());
-    EXPECT_EQ(BACKUP_ZIP_FILES, EngineSet(engine.Client()).config.nOptions);
+    EXPECT_EQ(BACKUP_ZIP_FILES, engine.Set().config.nOptions);
 }
 
 TEST(HowToBackupPage, ChoosingEncryptionWithoutAPasswordAsksForOneAndCancelTurnsItOffAgain)

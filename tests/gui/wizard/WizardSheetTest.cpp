@@ -19,6 +19,8 @@ CStaticProperties SomeSet()
     props.actions.strPreCommand = "C:\\tools\\before.bat";
     props.schedule.bEnabled = true;
     props.schedule.schedule.nType = ScheduleInfo::Daily;
+    // A start of its own: the Scheduler page stores the moment it shows when there is none.
+    props.schedule.schedule.stStart = { 2026, 3, 6, 14, 23, 30, 0, 0 };
     return props;
 }
 

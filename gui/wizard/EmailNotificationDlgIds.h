@@ -1,0 +1,19 @@
+#pragma once
+// Resource ids of the e-mail notification dialogs (EmailNotificationDlg.rc).
+
+#define IDD_EMAIL_NOTIFICATION 120
+#define IDD_SMTP_ADVANCED 121
+
+#define IDC_EMAIL_SERVER 1064
+#define IDC_EMAIL_ADVANCED 1065
+#define IDC_EMAIL_FROM 1066
+#define IDC_EMAIL_TO 1067
+#define IDC_EMAIL_SUBJECT 1068
+#define IDC_EMAIL_SEND_TEST 1079
+
+#define IDC_SMTP_PASSWORD 1009
+#define IDC_SMTP_PASSWORD_LABEL 1020
+#define IDC_SMTP_PORT 1046
+#define IDC_SMTP_AUTH 1072
+#define IDC_SMTP_LOGIN_LABEL 1073
+#define IDC_SMTP_LOGIN 1074
