@@ -4,7 +4,9 @@
 #include "gui/app/BlankView.h"
 #include "gui/app/DisplayFormat.h"
 #include "gui/app/EngineClient.h"
+#include "gui/app/HelpCommands.h"
 #include "gui/app/MainFrameIds.h"
+#include "gui/app/ModuleFolder.h"
 #include "gui/app/WindowPlacement.h"
 #include "gui/controls/BitmapImageList.h"
 #include "gui/controls/MenuXP.h"
@@ -43,6 +45,9 @@ ON_WM_INITMENUPOPUP()
 ON_WM_MEASUREITEM()
 ON_WM_DRAWITEM()
 ON_WM_MENUCHAR()
+ON_COMMAND(ID_HELP_CONTENTS, OnHelpContents)
+ON_COMMAND(ID_HELP_WEB_PAGE, OnWebPage)
+ON_COMMAND(ID_HELP_FEEDBACK, OnSendFeedback)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() = default;
@@ -275,4 +280,21 @@ void CMainFrame::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT pDraw)
 LRESULT CMainFrame::OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu)
 {
     return CMenuXP::OnMenuChar(this, nChar, nFlags, pMenu);
+}
+
+void CMainFrame::OnHelpContents()
+{
+    ShowHelpContents(GetModuleFolder() + "vk.chm");
+}
+
+void CMainFrame::OnWebPage()
+{
+    CString strAddress;
+    if (strAddress.LoadFromResource(IDS_WEB_PAGE_ADDRESS))
+        OpenWebPage(strAddress);
+}
+
+void CMainFrame::OnSendFeedback()
+{
+    OpenFeedbackMail(m_hWnd);
 }

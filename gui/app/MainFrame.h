@@ -55,6 +55,9 @@ protected:
     void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT pMeasure);
     void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT pDraw);
     LRESULT OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu);
+    void OnHelpContents();
+    void OnWebPage();
+    void OnSendFeedback();
 
     void LoadBarState();
     void SaveBarState();

@@ -4,7 +4,13 @@
 // size; and the engine's end while a dialog of vk is open.
 
 #include "VkeOperations.h"
+#include "foundation/AppPaths.h"
+#include "foundation/CrashHandler.h"
+#include "gui/app/HelpCommands.h"
 #include "model/RegistryValue.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/SavedRegistryValue.h"
+#include "tests/support/TempFolder.h"
 #include "ui/Geometry.h"
 
 #include "support/WindowDriver.h"
@@ -259,8 +265,9 @@ TEST_F(VkMainFrame, AStoredPlacementIsUsedOnlyWhenItIsSound)
                         {"wp.bottom", (DWORD)c.rc.bottom}});
         if (c.bDamagedValue)
         {
+            // Read as a number it would be 0: a hidden window.
             ASSERT_TRUE(
-                RegWriteString(HKEY_CURRENT_USER, (std::string(kSettingsKey) + "\\Main").c_str(), "wp.right", "530"));
+                RegWriteString(HKEY_CURRENT_USER, (std::string(kSettingsKey) + "\\Main").c_str(), "wp.showCmd", "1"));
         }
         ChannelTest::CChildProcess vk;
         HWND hFrame = StartVk(vk);
@@ -320,4 +327,40 @@ TEST_F(VkMainFrame, TheEnginesEndClosesVkWholeAlsoWhileADialogIsOpen)
         EXPECT_TRUE(ReadSetting("View", "StatusBar", dwValue) && dwValue == 1);
         WaitFor([] { return FindEngineWindow() == nullptr; }, END_TIMEOUT_MS);
     }
+}
+
+TEST_F(VkMainFrame, WebPageAndFeedbackReachTheirProgramsWithTheExactText)
+{
+    // A copy of vk; recorders as browser and mail program.
+    CTestTempFolder installed("vkhelp");
+    ASSERT_TRUE(::CopyFileA((ChannelTest::BinFolder() + "vk.exe").c_str(), (installed / "vk.exe").c_str(), FALSE));
+    const std::string strRecorder = ChannelTest::BinFolder() + "CommandRecorder.exe";
+    ASSERT_TRUE(::CopyFileA(strRecorder.c_str(), (installed / "browser.exe").c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileA(strRecorder.c_str(), (installed / "mailer.exe").c_str(), FALSE));
+    CSavedRegistryValue http(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", nullptr);
+    CSavedRegistryValue mailto(HKEY_CLASSES_ROOT, "mailto\\shell\\open\\command", nullptr);
+    http.SetText("\"" + installed / "browser.exe" + "\" \"%1\"");
+    mailto.SetText("\"" + installed / "mailer.exe" + "\" \"%1\"");
+
+    ChannelTest::CChildProcess vk;
+    ASSERT_TRUE(vk.Start(installed / "vk.exe", "", installed.Path()));
+    m_running.push_back(&vk);
+    HWND hFrame = nullptr;
+    ASSERT_TRUE(
+        WaitFor([&] { return (hFrame = FindWindowOf(::GetProcessId(vk.Process()), nullptr, "Vaultkeep")) != nullptr; },
+                START_TIMEOUT_MS));
+
+    ::PostMessageA(hFrame, WM_COMMAND, 32796, 0);
+    ASSERT_TRUE(WaitForRecordedCommands(installed / "browser.exe", 1));
+    EXPECT_NE(std::string::npos,
+              ReadRecordedCommands(installed / "browser.exe")[0].find("\"http://www.halvorix.example/vaultkeep/\""));
+
+    ::PostMessageA(hFrame, WM_COMMAND, 32797, 0);
+    ASSERT_TRUE(WaitForRecordedCommands(installed / "mailer.exe", 1));
+    const std::string strLink =
+        "mailto:support@halvorix.example?subject=" + PercentEncode(std::string(GetProductTitle()) + " feedback") +
+        "&body=Build%3A%20" + PercentEncode(GetBuildDate()) + "%0D%0AOS%3A%20" + PercentEncode(GetOSVersionText());
+    EXPECT_NE(std::string::npos, ReadRecordedCommands(installed / "mailer.exe")[0].find("\"" + strLink + "\""))
+        << ReadRecordedCommands(installed / "mailer.exe")[0];
+    EXPECT_EQ(0u, CloseVk(vk, hFrame));
 }
