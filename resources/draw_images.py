@@ -381,6 +381,9 @@ DRAWINGS = {
     "toolbar16_alpha.bmp": lambda: bmp_bytes(half_white_corners(strip(TOOLBAR, 16, (0, 0, 0, 0)), 16), 32),
     "toolbar16_alpha_disabled.bmp": lambda: bmp_bytes(
         half_white_corners(grey(strip(TOOLBAR, 16, (0, 0, 0, 0))), 16), 32),
+    # The main toolbar's pictures, 32 x 32 with alpha, normal and disabled.
+    "toolbar32_alpha.bmp": lambda: bmp_bytes(strip(TOOLBAR, 32, (0, 0, 0, 0)), 32),
+    "toolbar32_alpha_disabled.bmp": lambda: bmp_bytes(grey(strip(TOOLBAR, 32, (0, 0, 0, 0))), 32),
     # The engine's tray icons: idle, busy and error, in the XP look and in the older look.
     "tray_idle.ico": lambda: tray_icon(vault),
     "tray_busy.ico": lambda: tray_icon(vault, badge_busy),

@@ -6,9 +6,14 @@
 #include "foundation/AppPaths.h"
 #include "foundation/Serialization.h"
 #include "foundation/Tracer.h"
+#include "gui/app/AboutDlg.h"
 #include "gui/app/CommandLine.h"
 #include "gui/app/CommandLineActions.h"
 #include "gui/app/EngineClient.h"
+#include "gui/app/MainFrame.h"
+#include "gui/app/MainFrameIds.h"
+#include "gui/app/vk/VkResource.h"
+#include "gui/controls/MenuXP.h"
 
 #include <objbase.h>
 
@@ -24,6 +29,16 @@ const DWORD HANDOVER_WAIT_MS = 2000;
 const int HANDOVER_ROUNDS = 5;
 const int FETCH_ATTEMPTS = 2;
 
+// The command images of the menus: an index into the menu bitmaps per command, and per sub-menu.
+// clang-format off
+const MenuCommandImage kCommandImages[] = {
+    {ID_FILE_BACKUP, 0}, {ID_FILE_BACKUP_SELECTED, 1}, {ID_FILE_STOP, 9}, {ID_ADD_FOLDER, 10},
+    {ID_ADD_FILES, 15}, {ID_FILE_PROPERTIES, 8}, {ID_VIEW_REFRESH, 7}, {ID_HELP_CONTENTS, 13},
+    {ID_FILE_RESTORE_SELECTED, 3}, {ID_FILE_REMOVE, 21}, {ID_HELP_WEB_PAGE, 12}, {0, 0},
+};
+const MenuNameImage kNameImages[] = {{"&Add to Backup", 11}, {nullptr, 0}};
+// clang-format on
+
 bool HasKnownOption(const std::string& strCmdLine)
 {
     CCommandLineOptions options;
@@ -37,6 +52,10 @@ void ShowError(const std::string& strText)
     GetApp()->MsgBox(strText.c_str(), MB_OK | MB_ICONERROR);
 }
 } // namespace
+
+BEGIN_MESSAGE_MAP(CBackupApp, CWinApp)
+    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+END_MESSAGE_MAP()
 
 CBackupApp::CBackupApp() : CWinApp(nullptr), m_bSecondInstance(false)
 {
@@ -67,6 +86,7 @@ BOOL CBackupApp::InitInstance()
     // Other copies started from now on hand their command lines to this one.
     m_receiver.Create();
     SetSystemCodePageLocale();
+    CMenuXP::InstallHook();
     CBaseSocket::WSAStartup();
 
     CEngineClient& client = GetEngineClient();
@@ -91,8 +111,31 @@ BOOL CBackupApp::InitInstance()
         client.m_channel.Close();
         return FALSE;
     }
-    // The main window is not part of this program yet: start-up ends as when it cannot be made.
-    return FALSE;
+    return CreateMainFrame();
+}
+
+BOOL CBackupApp::CreateMainFrame()
+{
+    // The frame deletes itself after its window; one that failed to be made is deleted here.
+    CMainFrame* pFrame = new CMainFrame;
+    m_pMainWnd = pFrame;
+    CMenuXP::InitImages(40, 16, 16, IDB_MENU_IMAGES, IDB_MENU_IMAGES_DISABLED, kCommandImages, kNameImages);
+    if (!pFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE))
+    {
+        m_pMainWnd = nullptr;
+        if (pFrame->m_hWnd == nullptr)
+            delete pFrame;
+        return FALSE;
+    }
+    pFrame->ShowWindow(m_nCmdShow);
+    pFrame->UpdateWindow();
+    return TRUE;
+}
+
+void CBackupApp::OnAppAbout()
+{
+    CAboutDlg dlg;
+    dlg.DoModal();
 }
 
 int CBackupApp::ExitInstance()
@@ -100,6 +143,7 @@ int CBackupApp::ExitInstance()
     // Nobody can hand a line to a copy that is leaving: a second copy then takes over.
     m_receiver.Destroy();
     ::CoUninitialize();
+    CMenuXP::UninstallHook();
     return CWinApp::ExitInstance();
 }
 

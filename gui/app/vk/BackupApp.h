@@ -29,7 +29,13 @@ public:
 
     bool IsSecondInstance() const { return m_bSecondInstance; }
 
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnAppAbout();
+
 private:
+    // The main frame, made and shown; FALSE when it cannot be made.
+    BOOL CreateMainFrame();
     // A second copy hands its command line over; false when it turned out to be the only copy.
     bool HandOverToRunningCopy();
     bool TakeOverMutex();

@@ -1,0 +1,79 @@
+#pragma once
+// CMainFrame: the top-level window of the user's program: menu bar, toolbar with text buttons,
+// status bar with the state and last-run panes, the balloon that points at Backup after a new set
+// was made, and the client window. It remembers its placement and which bars show under the
+// program's settings ("Settings\Main", "Settings\View") when it closes, and restores them when it
+// is made; a stored placement that is not sound is ignored.
+
+#include "gui/app/OperationStatusPoller.h"
+#include "gui/controls/StatusBarXP.h"
+#include "gui/controls/ToolBarXP.h"
+#include "gui/controls/ToolTipCtrlEx.h"
+#include "ui/FrameWnd.h"
+
+#include <memory>
+
+class CMainFrame : public CFrameWnd, private IStatusListener
+{
+public:
+    // The engine's state is asked for this often; its end is noticed on the next poll.
+    static const UINT STATUS_POLL_MS = 500;
+
+    static const int MIN_TRACK_CX = 440;
+    static const int MIN_TRACK_CY = 300;
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                   CWnd* pParentWnd = nullptr, void* pContext = nullptr) override;
+    BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+    // The title with the state of a running operation ("Backing up... - Vaultkeep"); null: the
+    // title alone.
+    void SetStateTitle(const char* pszState);
+    // A new set was committed while the frame is made: the balloon then points at Backup.
+    void SetNewSetConfigured() { m_bNewSetConfigured = true; }
+
+    CToolBarXP& GetToolBar() { return m_wndToolBar; }
+    CStatusBarXP& GetStatusBar() { return m_wndStatusBar; }
+    CToolTipCtrlEx& GetBalloon() { return m_wndBalloon; }
+    const COperationStatusPoller& GetStatusPoller() const { return m_poller; }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    // The client window with id AFX_IDW_PANE_FIRST; it gets the commands before the frame.
+    virtual CWnd* CreateView();
+
+    int OnCreate(LPCREATESTRUCTA pCreate);
+    void OnClose();
+    void OnDestroy();
+    void OnTimer(UINT_PTR nIDEvent);
+    void OnGetMinMaxInfo(MINMAXINFO* pInfo);
+    void OnInitMenuPopup(CMenu* pPopup, UINT nIndex, BOOL bSysMenu);
+    void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT pMeasure);
+    void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT pDraw);
+    LRESULT OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu);
+    void OnHelpContents();
+    void OnWebPage();
+    void OnSendFeedback();
+
+    void LoadBarState();
+    void SaveBarState();
+
+private:
+    void OnStateChanged(int nOldState, int nNewState) override;
+    bool CreateToolBar();
+    bool CreateStatusBar();
+    void AddNewSetBalloon();
+    void ShowNewSetBalloon();
+
+    CStatusBarXP m_wndStatusBar;
+    CToolBarXP m_wndToolBar;
+    std::unique_ptr<CWnd> m_pView;
+    CToolTipCtrlEx m_wndBalloon;
+    bool m_bNewSetConfigured = false;
+    COperationStatusPoller m_poller;
+    bool m_bPolling = false;
+};

@@ -1,0 +1,366 @@
+// The real "vk.exe" with the real "vke.exe": the main frame "Vaultkeep" with its menu bar,
+// toolbar and status bar; one frame per session; the bars and the placement kept under the
+// program's settings and restored (a stored placement that is not sound is ignored); the smallest
+// size; and the engine's end while a dialog of vk is open.
+
+#include "VkeOperations.h"
+#include "foundation/AppPaths.h"
+#include "foundation/CrashHandler.h"
+#include "gui/app/HelpCommands.h"
+#include "model/RegistryValue.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/SavedRegistryValue.h"
+#include "tests/support/TempFolder.h"
+#include "ui/Geometry.h"
+
+#include "support/WindowDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace VkeTest;
+
+namespace
+{
+const char kSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings";
+const UINT kViewStatusBar = 59393;
+const UINT kAppAbout = 57664;
+const UINT kFileBackup = 32774;
+
+// A visible top-level window of the process with this class (null: any) and text.
+HWND FindWindowOf(DWORD dwProcess, const char* pszClass, const char* pszText)
+{
+    struct Search
+    {
+        DWORD dwProcess;
+        const char* pszClass;
+        const char* pszText;
+        HWND hFound;
+    } search = {dwProcess, pszClass, pszText, nullptr};
+    ::EnumWindows(
+        [](HWND hWnd, LPARAM lParam) -> BOOL {
+            Search* pSearch = reinterpret_cast<Search*>(lParam);
+            DWORD dwProcess = 0;
+            ::GetWindowThreadProcessId(hWnd, &dwProcess);
+            char szClass[64] = {0};
+            char szText[256] = {0};
+            ::GetClassNameA(hWnd, szClass, sizeof(szClass));
+            ::GetWindowTextA(hWnd, szText, sizeof(szText));
+            if (dwProcess == pSearch->dwProcess && ::IsWindowVisible(hWnd) &&
+                (pSearch->pszClass == nullptr || std::string(szClass) == pSearch->pszClass) &&
+                std::string(szText) == pSearch->pszText)
+            {
+                pSearch->hFound = hWnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.hFound;
+}
+
+HWND FindChildOfClass(HWND hParent, const char* pszClass)
+{
+    return ::FindWindowExA(hParent, nullptr, pszClass, nullptr);
+}
+
+void ForgetFrameSettings()
+{
+    for (const char* pszSub : {"\\Main", "\\View"})
+        ::RegDeleteTreeA(HKEY_CURRENT_USER, (std::string(kSettingsKey) + pszSub).c_str());
+}
+
+void WritePlacement(const std::vector<std::pair<const char*, DWORD>>& values)
+{
+    for (const auto& value : values)
+        ASSERT_TRUE(RegWriteDword(HKEY_CURRENT_USER, (std::string(kSettingsKey) + "\\Main").c_str(), value.first,
+                                  value.second));
+}
+
+bool ReadSetting(const char* pszSub, const char* pszName, DWORD& dwValue)
+{
+    return RegReadDword(HKEY_CURRENT_USER, (std::string(kSettingsKey) + "\\" + pszSub).c_str(), pszName, dwValue);
+}
+
+CRect WindowRect(HWND hWnd)
+{
+    CRect rc;
+    ::GetWindowRect(hWnd, &rc);
+    return rc;
+}
+
+class VkMainFrame : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
+        ForgetEngineData();
+        ForgetFrameSettings();
+        ASSERT_TRUE(m_engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        CStaticProperties props;
+        props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+        props.host.strFolder = "C:\\VaultkeepFrameTest\\";
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetPropertiesNoCleanup, props));
+    }
+    void TearDown() override
+    {
+        for (ChannelTest::CChildProcess* pVk : m_running)
+            pVk->Kill();
+        if (FindEngineWindow() != nullptr)
+            RunVkStop();
+        WaitFor([] { return FindEngineWindow() == nullptr; }, END_TIMEOUT_MS);
+        ForgetEngineData();
+        ForgetFrameSettings();
+    }
+
+    // Starts vk.exe of the build; its frame, or null when none showed.
+    HWND StartVk(ChannelTest::CChildProcess& vk)
+    {
+        if (!vk.Start(ChannelTest::BinFolder() + "vk.exe", "", ChannelTest::BinFolder()))
+            return nullptr;
+        m_running.push_back(&vk);
+        HWND hFrame = nullptr;
+        WaitFor([&] { return (hFrame = FindWindowOf(::GetProcessId(vk.Process()), nullptr, "Vaultkeep")) != nullptr; },
+                START_TIMEOUT_MS);
+        if (hFrame != nullptr)
+            CWindowDriver::WaitForPainted(hFrame);
+        return hFrame;
+    }
+    DWORD CloseVk(ChannelTest::CChildProcess& vk, HWND hFrame)
+    {
+        ::PostMessageA(hFrame, WM_CLOSE, 0, 0);
+        return Ended(vk);
+    }
+    DWORD Ended(ChannelTest::CChildProcess& vk)
+    {
+        const DWORD dwExitCode = vk.Wait(END_TIMEOUT_MS);
+        m_running.erase(std::remove(m_running.begin(), m_running.end(), &vk), m_running.end());
+        return dwExitCode;
+    }
+
+    CEngine m_engine;
+    std::vector<ChannelTest::CChildProcess*> m_running;
+};
+
+}   // namespace
+
+TEST_F(VkMainFrame, OneFrameWithMenuToolbarAndStatusBarOpensAndASecondCopyAddsNothing)
+{
+    ChannelTest::CChildProcess vk;
+    HWND hFrame = StartVk(vk);
+    ASSERT_NE(nullptr, hFrame);
+    EXPECT_EQ("Vaultkeep", CWindowDriver::ReadText(hFrame));
+    EXPECT_NE(nullptr, ::GetMenu(hFrame));
+
+    HWND hToolBar = FindChildOfClass(hFrame, TOOLBARCLASSNAMEA);
+    ASSERT_NE(nullptr, hToolBar);
+    const std::vector<std::string> texts = {
+        CWindowDriver::ReadToolbarButtonText(hToolBar, 32774), CWindowDriver::ReadToolbarButtonText(hToolBar, 32777),
+        CWindowDriver::ReadToolbarButtonText(hToolBar, 32775), CWindowDriver::ReadToolbarButtonText(hToolBar, 32776)};
+    EXPECT_EQ((std::vector<std::string>{"Backup", "Refresh", "Stop", "Properties"}), texts);
+    // No view handles them yet: the commands that need one stay disabled.
+    EXPECT_TRUE(
+        WaitFor([&] { return !(CWindowDriver::ReadToolbarButtonState(hToolBar, kFileBackup) & TBSTATE_ENABLED); },
+                START_TIMEOUT_MS));
+    HWND hStatusBar = FindChildOfClass(hFrame, STATUSCLASSNAMEA);
+    ASSERT_NE(nullptr, hStatusBar);
+    EXPECT_EQ("State", CWindowDriver::ReadStatusPane(hStatusBar, 1));
+    EXPECT_EQ("Last Run", CWindowDriver::ReadStatusPane(hStatusBar, 2));
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_idle").empty());
+
+    // A second copy ends at once; there is still one frame.
+    ChannelTest::CChildProcess second;
+    ASSERT_TRUE(second.Start(ChannelTest::BinFolder() + "vk.exe", "", ChannelTest::BinFolder()));
+    EXPECT_EQ(0u, second.Wait(END_TIMEOUT_MS));
+    EXPECT_EQ(nullptr, FindWindowOf(::GetProcessId(second.Process()), nullptr, "Vaultkeep"));
+    EXPECT_TRUE(::IsWindow(hFrame));
+
+    // The frame is never smaller than 440 x 300.
+    ::SetWindowPos(hFrame, nullptr, 10, 10, 100, 80, SWP_NOZORDER | SWP_NOACTIVATE);
+    WaitFor([&] { return WindowRect(hFrame).left == 10; }, START_TIMEOUT_MS);
+    EXPECT_EQ(440, WindowRect(hFrame).Width());
+    EXPECT_EQ(300, WindowRect(hFrame).Height());
+
+    EXPECT_EQ(0u, CloseVk(vk, hFrame));
+    EXPECT_NE(nullptr, FindEngineWindow()) << "closing vk leaves the engine running";
+}
+
+TEST_F(VkMainFrame, HiddenBarsAndThePlacementAreKeptAndRestored)
+{
+    CRect rcPlaced(60, 50, 660, 490);
+    {
+        ChannelTest::CChildProcess vk;
+        HWND hFrame = StartVk(vk);
+        ASSERT_NE(nullptr, hFrame);
+        HWND hToolBar = FindChildOfClass(hFrame, TOOLBARCLASSNAMEA);
+        HWND hStatusBar = FindChildOfClass(hFrame, STATUSCLASSNAMEA);
+        ::SetWindowPos(hFrame, nullptr, rcPlaced.left, rcPlaced.top, rcPlaced.Width(), rcPlaced.Height(),
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        ::PostMessageA(hFrame, WM_COMMAND, kViewStatusBar, 0);
+        EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(hStatusBar); }, START_TIMEOUT_MS));
+        EXPECT_TRUE(::IsWindowVisible(hToolBar));
+        EXPECT_TRUE(WaitFor([&] { return WindowRect(hFrame) == rcPlaced; }, START_TIMEOUT_MS));
+        EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_without_status_bar").empty());
+        ASSERT_EQ(0u, CloseVk(vk, hFrame));
+    }
+    DWORD dwValue = 7;
+    EXPECT_TRUE(ReadSetting("View", "StatusBar", dwValue) && dwValue == 0);
+    EXPECT_TRUE(ReadSetting("View", "ToolBar", dwValue) && dwValue == 1);
+    for (const char* pszName :
+         {"wp.showCmd", "wp.flags", "wp.ptMinPosition.x", "wp.ptMinPosition.y", "wp.ptMaxPosition.x",
+          "wp.ptMaxPosition.y", "wp.left", "wp.right", "wp.top", "wp.bottom"})
+        EXPECT_TRUE(ReadSetting("Main", pszName, dwValue)) << pszName;
+    EXPECT_TRUE(ReadSetting("Main", "wp.left", dwValue) && dwValue == 60);
+    EXPECT_TRUE(ReadSetting("Main", "wp.bottom", dwValue) && dwValue == 490);
+
+    // The toolbar hidden by hand in the settings; the rest as kept.
+    ASSERT_TRUE(RegWriteDword(HKEY_CURRENT_USER, (std::string(kSettingsKey) + "\\View").c_str(), "ToolBar", 0));
+    ChannelTest::CChildProcess vk;
+    HWND hFrame = StartVk(vk);
+    ASSERT_NE(nullptr, hFrame);
+    EXPECT_FALSE(::IsWindowVisible(FindChildOfClass(hFrame, TOOLBARCLASSNAMEA)));
+    EXPECT_FALSE(::IsWindowVisible(FindChildOfClass(hFrame, STATUSCLASSNAMEA)));
+    EXPECT_EQ(rcPlaced, WindowRect(hFrame));
+    EXPECT_EQ(0u, CloseVk(vk, hFrame));
+}
+
+TEST_F(VkMainFrame, AStoredPlacementIsUsedOnlyWhenItIsSound)
+{
+    const int cxScreen = ::GetSystemMetrics(SM_CXSCREEN), cyScreen = ::GetSystemMetrics(SM_CYSCREEN);
+    struct PlacementCase
+    {
+        const char* pszWhat;
+        DWORD dwShowCmd;
+        CRect rc;
+        bool bDamagedValue;
+        bool bUsed;
+        bool bMaximised;
+    };
+    const PlacementCase cases[] = {
+        {"partly on the screen", SW_SHOWNORMAL, CRect(cxScreen - 200, 40, cxScreen + 300, 440), false, true, false},
+        {"maximised", SW_SHOWMAXIMIZED, CRect(30, 30, 530, 430), false, true, true},
+        {"wholly off the screen", SW_SHOWNORMAL, CRect(-3000, -2000, -2400, -1500), false, false, false},
+        {"a negative size", SW_SHOWNORMAL, CRect(300, 300, 100, 100), false, false, false},
+        {"larger than any screen", SW_SHOWNORMAL, CRect(0, 0, 100000, 100000), false, false, false},
+        {"an unknown show command", 77, CRect(30, 30, 530, 430), false, false, false},
+        {"a value that is no number", SW_SHOWNORMAL, CRect(30, 30, 530, 430), true, false, false},
+    };
+    for (const PlacementCase& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        ForgetFrameSettings();
+        WritePlacement({{"wp.showCmd", c.dwShowCmd},
+                        {"wp.left", (DWORD)c.rc.left},
+                        {"wp.top", (DWORD)c.rc.top},
+                        {"wp.right", (DWORD)c.rc.right},
+                        {"wp.bottom", (DWORD)c.rc.bottom}});
+        if (c.bDamagedValue)
+        {
+            // Read as a number it would be 0: a hidden window.
+            ASSERT_TRUE(
+                RegWriteString(HKEY_CURRENT_USER, (std::string(kSettingsKey) + "\\Main").c_str(), "wp.showCmd", "1"));
+        }
+        ChannelTest::CChildProcess vk;
+        HWND hFrame = StartVk(vk);
+        ASSERT_NE(nullptr, hFrame);
+        WINDOWPLACEMENT wp = {sizeof(wp)};
+        ASSERT_TRUE(::GetWindowPlacement(hFrame, &wp));
+        EXPECT_EQ(c.bMaximised, ::IsZoomed(hFrame) != FALSE);
+        EXPECT_EQ(c.bUsed, CRect(wp.rcNormalPosition) == c.rc);
+        // Wherever it is, a part of it is on the screen.
+        CRect rcOnScreen;
+        const CRect rcScreen(0, 0, cxScreen, cyScreen);
+        const CRect rcFrame = WindowRect(hFrame);
+        EXPECT_TRUE(rcOnScreen.IntersectRect(&rcScreen, &rcFrame));
+        if (c.bMaximised)
+        {
+            EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_maximised").empty());
+        }
+        EXPECT_EQ(0u, CloseVk(vk, hFrame));
+    }
+}
+
+TEST_F(VkMainFrame, TheEnginesEndClosesVkWholeAlsoWhileADialogIsOpen)
+{
+    for (const bool bDialog : {false, true})
+    {
+        SCOPED_TRACE(bDialog ? "About open" : "no dialog");
+        CEngine restarted;
+        if (FindEngineWindow() == nullptr)
+        {
+            ASSERT_TRUE(restarted.Start());
+        }
+        ForgetFrameSettings();
+        ChannelTest::CChildProcess vk;
+        HWND hFrame = StartVk(vk);
+        ASSERT_NE(nullptr, hFrame);
+        HWND hAbout = nullptr;
+        if (bDialog)
+        {
+            ::PostMessageA(hFrame, WM_COMMAND, kAppAbout, 0);
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                return (hAbout = FindWindowOf(::GetProcessId(vk.Process()), "#32770", "About Vaultkeep")) != nullptr;
+                },
+                START_TIMEOUT_MS));
+            EXPECT_FALSE(::IsWindowEnabled(hFrame)) << "a modal run";
+            EXPECT_FALSE(CWindowDriver::SaveScreenshot(hAbout, "vk_frame_about_before_engine_end").empty());
+        }
+        DWORD dwValue = 0;
+        EXPECT_FALSE(ReadSetting("Main", "wp.left", dwValue));
+
+        ASSERT_TRUE(RunVkStop());
+        EXPECT_EQ(0u, Ended(vk));
+        EXPECT_FALSE(::IsWindow(hAbout));
+        // The settings were saved once the dialog had gone, all of them.
+        for (const char* pszName : {"wp.showCmd", "wp.left", "wp.right", "wp.top", "wp.bottom"})
+            EXPECT_TRUE(ReadSetting("Main", pszName, dwValue)) << pszName;
+        EXPECT_TRUE(ReadSetting("View", "StatusBar", dwValue) && dwValue == 1);
+        WaitFor([] { return FindEngineWindow() == nullptr; }, END_TIMEOUT_MS);
+    }
+}
+
+TEST_F(VkMainFrame, WebPageAndFeedbackReachTheirProgramsWithTheExactText)
+{
+    // A copy of vk; recorders as browser and mail program.
+    CTestTempFolder installed("vkhelp");
+    ASSERT_TRUE(::CopyFileA((ChannelTest::BinFolder() + "vk.exe").c_str(), (installed / "vk.exe").c_str(), FALSE));
+    const std::string strRecorder = ChannelTest::BinFolder() + "CommandRecorder.exe";
+    ASSERT_TRUE(::CopyFileA(strRecorder.c_str(), (installed / "browser.exe").c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileA(strRecorder.c_str(), (installed / "mailer.exe").c_str(), FALSE));
+    CSavedRegistryValue http(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", nullptr);
+    CSavedRegistryValue mailto(HKEY_CLASSES_ROOT, "mailto\\shell\\open\\command", nullptr);
+    http.SetText("\"" + installed / "browser.exe" + "\" \"%1\"");
+    mailto.SetText("\"" + installed / "mailer.exe" + "\" \"%1\"");
+
+    ChannelTest::CChildProcess vk;
+    ASSERT_TRUE(vk.Start(installed / "vk.exe", "", installed.Path()));
+    m_running.push_back(&vk);
+    HWND hFrame = nullptr;
+    ASSERT_TRUE(
+        WaitFor([&] { return (hFrame = FindWindowOf(::GetProcessId(vk.Process()), nullptr, "Vaultkeep")) != nullptr; },
+                START_TIMEOUT_MS));
+
+    ::PostMessageA(hFrame, WM_COMMAND, 32796, 0);
+    ASSERT_TRUE(WaitForRecordedCommands(installed / "browser.exe", 1));
+    EXPECT_NE(std::string::npos,
+              ReadRecordedCommands(installed / "browser.exe")[0].find("\"http://www.halvorix.example/vaultkeep/\""));
+
+    ::PostMessageA(hFrame, WM_COMMAND, 32797, 0);
+    ASSERT_TRUE(WaitForRecordedCommands(installed / "mailer.exe", 1));
+    const std::string strLink =
+        "mailto:support@halvorix.example?subject=" + PercentEncode(std::string(GetProductTitle()) + " feedback") +
+        "&body=Build%3A%20" + PercentEncode(GetBuildDate()) + "%0D%0AOS%3A%20" + PercentEncode(GetOSVersionText());
+    EXPECT_NE(std::string::npos, ReadRecordedCommands(installed / "mailer.exe")[0].find("\"" + strLink + "\""))
+        << ReadRecordedCommands(installed / "mailer.exe")[0];
+    EXPECT_EQ(0u, CloseVk(vk, hFrame));
+}
