@@ -63,10 +63,7 @@ ON_WM_PAINT()
 ON_WM_SETFOCUS()
 ON_WM_KILLFOCUS()
 ON_WM_CONTEXTMENU()
-ON_WM_INITMENUPOPUP()
-ON_WM_MEASUREITEM()
-ON_WM_DRAWITEM()
-ON_WM_MENUCHAR()
+ON_MENUXP_MESSAGES()
 ON_EDIT_MENU_COMMANDS()
 END_MESSAGE_MAP()
 
@@ -154,26 +151,6 @@ void CEditPrompt::OnContextMenu(CWnd*, CPoint point)
         return;
     }
     TrackContextMenu(this, this, &point, IDR_EDIT_MENU, FALSE);
-}
-
-void CEditPrompt::OnInitMenuPopup(CMenu* pPopup, UINT nIndex, BOOL bSysMenu)
-{
-    CMenuXP::OnInitMenuPopup(this, pPopup, nIndex, bSysMenu);
-}
-
-void CEditPrompt::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT pMeasure)
-{
-    CMenuXP::OnMeasureItem(this, nIDCtl, pMeasure);
-}
-
-void CEditPrompt::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT pDraw)
-{
-    CMenuXP::OnDrawItem(this, nIDCtl, pDraw);
-}
-
-LRESULT CEditPrompt::OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu)
-{
-    return CMenuXP::OnMenuChar(this, nChar, nFlags, pMenu);
 }
 
 void CEditPrompt::OnEditCommand(UINT nCommand)

@@ -3,6 +3,7 @@
 // menu in the XP look; and the brush that paints dialog and static backgrounds in the theme's
 // light colour.
 
+#include "gui/controls/MenuXPHandlers.h"
 #include "ui/Wnd.h"
 
 // Takes over the edit's window: the prompt shows while the edit is empty, enabled and not
@@ -29,10 +30,7 @@ protected:
     void OnSetFocus(CWnd*);
     void OnKillFocus(CWnd*);
     void OnContextMenu(CWnd* pWnd, CPoint point);
-    void OnInitMenuPopup(CMenu* pPopup, UINT nIndex, BOOL bSysMenu);
-    void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT pMeasure);
-    void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT pDraw);
-    LRESULT OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu);
+    DECLARE_MENUXP_HANDLERS()
     void OnEditCommand(UINT nCommand);
     void OnUpdateEditCommand(CCmdUI* pCmdUI);
     // The object lives until the window's last message has been handled.

@@ -38,10 +38,7 @@ ON_WM_DESTROY()
 ON_WM_CTLCOLOR()
 ON_CONTROL_REFLECT(CBN_CLOSEUP, OnCloseUp)
 ON_WM_CONTEXTMENU()
-ON_WM_INITMENUPOPUP()
-ON_WM_MEASUREITEM()
-ON_WM_DRAWITEM()
-ON_WM_MENUCHAR()
+ON_MENUXP_MESSAGES()
 ON_EDIT_MENU_COMMANDS()
 END_MESSAGE_MAP()
 
@@ -107,26 +104,6 @@ void CPathComboBox::SubclassEdit()
 void CPathComboBox::OnCloseUp()
 {
     ++m_nSkipRestore;
-}
-
-void CPathComboBox::OnInitMenuPopup(CMenu* pPopup, UINT nIndex, BOOL bSysMenu)
-{
-    CMenuXP::OnInitMenuPopup(this, pPopup, nIndex, bSysMenu);
-}
-
-void CPathComboBox::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT pMeasure)
-{
-    CMenuXP::OnMeasureItem(this, nIDCtl, pMeasure);
-}
-
-void CPathComboBox::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT pDraw)
-{
-    CMenuXP::OnDrawItem(this, nIDCtl, pDraw);
-}
-
-LRESULT CPathComboBox::OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu)
-{
-    return CMenuXP::OnMenuChar(this, nChar, nFlags, pMenu);
 }
 
 void CPathComboBox::OnEditCommand(UINT nCommand)

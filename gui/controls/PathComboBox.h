@@ -4,6 +4,7 @@
 // and undone when the field loses the focus. The edit field has the edit context menu in the XP
 // look, whose commands work on the field.
 
+#include "gui/controls/MenuXPHandlers.h"
 #include "ui/CommonCtrls.h"
 
 class CPathComboBox;
@@ -37,10 +38,7 @@ protected:
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     void OnCloseUp();
     void OnContextMenu(CWnd*, CPoint) {}
-    void OnInitMenuPopup(CMenu* pPopup, UINT nIndex, BOOL bSysMenu);
-    void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT pMeasure);
-    void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT pDraw);
-    LRESULT OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu);
+    DECLARE_MENUXP_HANDLERS()
     void OnEditCommand(UINT nCommand);
     void OnUpdateEditCommand(CCmdUI* pCmdUI);
 
