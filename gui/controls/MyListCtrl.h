@@ -10,6 +10,7 @@
 
 #include "gui/controls/AdjustListCtrl.h"
 #include "gui/controls/ListColumn.h"
+#include "gui/controls/MenuXPHandlers.h"
 #include "ui/CommonCtrls.h"
 #include "ui/ImageList.h"
 
@@ -82,10 +83,7 @@ protected:
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
     void OnTimer(UINT_PTR) {}
-    void OnInitMenuPopup(CMenu* pPopup, UINT nIndex, BOOL bSysMenu);
-    void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT pMeasure);
-    void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT pDraw);
-    LRESULT OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu);
+    DECLARE_MENUXP_HANDLERS()
 
 private:
     BOOL OnHeaderNotify(NMHEADERA* pHeader, LRESULT* pResult);

@@ -13,10 +13,7 @@ ON_WM_CONTEXTMENU()
 ON_WM_KEYDOWN()
 ON_WM_CHAR()
 ON_WM_TIMER()
-ON_WM_INITMENUPOPUP()
-ON_WM_MEASUREITEM()
-ON_WM_DRAWITEM()
-ON_WM_MENUCHAR()
+ON_MENUXP_MESSAGES()
 END_MESSAGE_MAP()
 
 namespace
@@ -199,26 +196,6 @@ void CMyListCtrl::OnChar(UINT nChar, UINT, UINT)
     // No type-ahead search: only Ctrl+A does something.
     if (nChar == 1)
         SelectAll();
-}
-
-void CMyListCtrl::OnInitMenuPopup(CMenu* pPopup, UINT nIndex, BOOL bSysMenu)
-{
-    CMenuXP::OnInitMenuPopup(this, pPopup, nIndex, bSysMenu);
-}
-
-void CMyListCtrl::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT pMeasure)
-{
-    CMenuXP::OnMeasureItem(this, nIDCtl, pMeasure);
-}
-
-void CMyListCtrl::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT pDraw)
-{
-    CMenuXP::OnDrawItem(this, nIDCtl, pDraw);
-}
-
-LRESULT CMyListCtrl::OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu)
-{
-    return CMenuXP::OnMenuChar(this, nChar, nFlags, pMenu);
 }
 
 void CMyListCtrl::CreateToolTip()
