@@ -401,11 +401,11 @@ DRAWINGS = {
     "checkboxes.bmp": lambda: bmp_bytes(strip([lambda s: check_box(True, False), lambda s: check_box(False, False),
                                                lambda s: check_box(True, True), lambda s: check_box(False, True)],
                                               16, MAGENTA), 24),
+    # The list header's sort arrows: up, down, none.
+    "sortarrows.bmp": lambda: bmp_bytes(sort_arrows(), 24),
     # The side pictures of the wizard's pages: any destination, and a secured one.
     "wizard_side.bmp": lambda: bmp_bytes(wizard_side(False), 24),
     "wizard_side_secure.bmp": lambda: bmp_bytes(wizard_side(True), 24),
-    # The list header's sort arrows: up, down, none.
-    "sortarrows.bmp": lambda: bmp_bytes(sort_arrows(), 24),
     # A 32-bit bitmap with straight alpha, for the tests of the alpha image lists.
     "alphaprobe.bmp": lambda: bmp_bytes(alpha_probe(), 32),
 }
