@@ -8,6 +8,7 @@ packages=(
     wine64 xvfb xauth x11-apps x11-utils imagemagick bzip2 binutils-mingw-w64-x86-64
     dpkg-dev perl make mingw-w64-tools libwine-dev fonts-wine
     vsftpd openssh-server openssh-client openssl curl python3 python3-aiosmtpd zip unzip
+    fp-utils
 )
 
 missing=()

@@ -4,11 +4,15 @@
 #
 #   bash scripts/run.sh          build and start (an engine that already runs is left alone)
 #   bash scripts/run.sh stop     ask the engine to shut down (vkstop.exe) and end what run.sh started
+#   bash scripts/run.sh screenshot [file.png]
+#                                save a picture of the product's display (default vaultkeep-screen.png)
 #
 # The product runs in a wine prefix of its own, $VK_RUN_PREFIX (default
 # ~/.local/share/vaultkeep/wineprefix), which keeps the engine's settings and log between runs.
 # It uses the display in DISPLAY when one answers; otherwise it starts a virtual display (Xvfb)
-# and leaves it running with the engine until "stop".
+# and leaves it running with the engine until "stop". Nothing of a virtual display is seen by
+# itself: the script then says how to look at it (the screenshot command, and a VNC server when
+# x11vnc is installed).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -47,6 +51,35 @@ choose_display() {
     export DISPLAY=":$n"
     for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
     vk_log "no display answered: started a virtual display $DISPLAY"
+    show_virtual_display
+}
+
+# How to look at the virtual display: a picture of it, or a VNC viewer through x11vnc when that is
+# installed (started by the user, with a password of their choice: a server here would be open to
+# every account of the machine).
+show_virtual_display() {
+    vk_log "to see it: bash scripts/run.sh screenshot [file.png]"
+    if command -v x11vnc >/dev/null 2>&1; then
+        vk_log "or watch it live: x11vnc -display $DISPLAY -localhost -usepw, then a VNC viewer on localhost"
+    fi
+}
+
+# A crashing program ends after its own failure report, without wine's crash dialog or debugger.
+configure_crash_handling() {
+    [ -f "$VK_RUN_PREFIX/.vaultkeep-crash-settings" ] && return 0
+    "$VK_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+        >/dev/null 2>&1 </dev/null
+    "$VK_WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ \
+        /d vk-no-debugger.exe /f >/dev/null 2>&1 </dev/null
+    touch "$VK_RUN_PREFIX/.vaultkeep-crash-settings"
+}
+
+take_screenshot() {
+    local file="${1:-vaultkeep-screen.png}"
+    use_saved_display
+    [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1 || { vk_log "the product's display does not answer"; exit 1; }
+    import -display "$DISPLAY" -window root "$file"
+    vk_log "the display $DISPLAY saved to $file"
 }
 
 start_product() {
@@ -60,6 +93,7 @@ start_product() {
         touch "$VK_RUN_PREFIX/.vaultkeep-ready"
     fi
     vk_wine_link_fonts "$VK_RUN_PREFIX"
+    configure_crash_handling
     if alive "$(saved_pid vke)"; then
         vk_log "vke.exe runs already (stop it with: bash scripts/run.sh stop)"
     else
@@ -104,6 +138,9 @@ case "${1:-start}" in
     stop)
         stop_product
         ;;
+    screenshot)
+        take_screenshot "${2:-}"
+        ;;
     start)
         bash "$VK_ROOT/scripts/bootstrap.sh"
         bash "$VK_ROOT/scripts/build.sh"
@@ -112,7 +149,7 @@ case "${1:-start}" in
         start_product
         ;;
     *)
-        echo "usage: bash scripts/run.sh [start|stop]" >&2
+        echo "usage: bash scripts/run.sh [start|stop|screenshot [file.png]]" >&2
         exit 2
         ;;
 esac
