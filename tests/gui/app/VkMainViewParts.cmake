@@ -2,7 +2,7 @@
 # the test's own on the display.
 vk_draw_images(vk_main_view_parts_images panelglyphs.bmp checkboxes.bmp)
 vk_add_gtest(VkMainViewPartsTest
-    SOURCES LogViewWindow.cpp PaneStackWindow.cpp InfoMessageWindow.cpp VkMainViewParts.rc
+    SOURCES LogViewWindow.cpp PaneStackWindow.cpp InfoMessageWindow.cpp TaskPanelWindow.cpp VkMainViewParts.rc
     LIBS vk_app vk_ui_testing
     PROPERTIES RESOURCE_LOCK display)
 target_include_directories(VkMainViewPartsTest PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
