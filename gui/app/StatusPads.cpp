@@ -19,7 +19,7 @@ std::string TimeText(const SYSTEMTIME& st)
 {
     return IsNullTime(st) ? std::string() : FormatSystemTime(st);
 }
-} // namespace
+}   // namespace
 
 bool IsBusyState(int nState)
 {
@@ -51,20 +51,21 @@ void FillSummaryPad(CTaskPanel& panel, int nGroup, const COperationStatus& statu
         panel.AddText(nGroup, GetEncryptionText().c_str(), false);
     const CScheduleConfig& schedule = props.schedule;
     if (schedule.bEnabled)
-        panel.AddText(nGroup,
-                      ("Scheduler: " + GetScheduleTypeName(schedule.schedule) + ": " +
-                       GetScheduleDescription(schedule.schedule))
-                          .c_str(),
-                      false);
+        panel.AddText(
+            nGroup,
+            ("Scheduler: " + GetScheduleTypeName(schedule.schedule) + ": " + GetScheduleDescription(schedule.schedule))
+                .c_str(),
+            false);
     panel.AddText(nGroup, ("Last Run: " + TimeText(status.stFinish)).c_str(), false);
     if (schedule.bEnabled)
-        panel.AddText(nGroup,
-                      ("Next Run Time: " +
-                       GetNextRunText(schedule.schedule, SCHEDULE_FORMAT_TIME | SCHEDULE_FORMAT_DATE))
-                          .c_str(),
-                      false);
+        panel.AddText(
+            nGroup,
+            ("Next Run Time: " + GetNextRunText(schedule.schedule, SCHEDULE_FORMAT_TIME | SCHEDULE_FORMAT_DATE))
+                .c_str(),
+            false);
     char szIdentical[64];
-    std::snprintf(szIdentical, sizeof(szIdentical), "Files Indentical: %d%%", (int)(status.dIdenticalRatio * 100 + 0.5));
+    std::snprintf(szIdentical, sizeof(szIdentical), "Files Indentical: %d%%",
+                  (int)(status.dIdenticalRatio * 100 + 0.5));
     panel.AddText(nGroup, szIdentical, false);
     panel.AddSeparator(nGroup);
     panel.AddLink(nGroup, ID_BACKUP_PROPERTIES, "Properties...");

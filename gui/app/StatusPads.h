@@ -23,9 +23,9 @@ const int ID_ADD_TO_BACKUP = 32811;
 // What the set view's selection offers.
 enum class SelectionOffer
 {
-    Nothing,          // nothing selected, or a mix
-    Restore,          // every selected item is missing locally
-    Backup,           // no selected item is backed up or missing locally
+    Nothing,   // nothing selected, or a mix
+    Restore,   // every selected item is missing locally
+    Backup,    // no selected item is backed up or missing locally
 };
 
 bool IsBusyState(int nState);
