@@ -1,0 +1,153 @@
+#pragma once
+// A backup wizard or Properties sheet running on a thread of its own over an engine client whose
+// configuration the test gives, and the reads the tests of its pages share.
+
+#include "gui/app/EngineClient.h"
+#include "gui/wizard/BackupWizard.h"
+#include "gui/wizard/WizardIds.h"
+
+#include "model/StoredPassword.h"
+#include "support/UiThread.h"
+#include "tests/support/SavedRegistryValue.h"
+#include "support/WindowDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace WizardTest
+{
+typedef CWindowDriver Driver;
+
+// The stored encryption password as it was before the test comes back after it.
+class CStoredPasswordScope
+{
+public:
+    CStoredPasswordScope() : m_saved(HKEY_CURRENT_USER, GetStoredPasswordValue().strKey, "pwd") {}
+
+private:
+    CSavedRegistryValue m_saved;
+};
+
+enum class SheetKind
+{
+    NewSet,
+    Properties,
+};
+
+class CRunningSheet
+{
+public:
+    CRunningSheet(const CStaticProperties& props, SheetKind kind, bool bFromFirstPage = true) : m_thread([=]() {
+        m_client.m_props = props;
+        m_pWizard.reset(new CBackupWizard(IDS_BACKUP_PROPERTIES, &m_client, bFromFirstPage));
+        m_bWizardMade = true;
+        m_bResult = kind == SheetKind::NewSet ? m_pWizard->RunNewSetWizard() : m_pWizard->RunPropertiesSheet();
+    })
+    {
+        m_hSheet = Driver::WaitForNewWindow({});
+    }
+
+    HWND Sheet() const { return m_hSheet; }
+    CBackupWizard& Wizard() { return *m_pWizard; }
+    // The control of the active page with the id; null while no page shows one.
+    HWND Item(int nID) const
+    {
+        HWND hPage = (HWND)::SendMessageA(m_hSheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+        return hPage ? ::GetDlgItem(hPage, nID) : nullptr;
+    }
+    bool WaitForItem(int nID) const
+    {
+        return Driver::WaitFor([&]() { return Item(nID) && Driver::IsVisible(Item(nID)); });
+    }
+    bool WaitForTitle(const std::string& strTitle) const
+    {
+        return Driver::WaitFor([&]() { return Driver::ReadText(m_hSheet) == strTitle; });
+    }
+    int ActiveIndex() const
+    {
+        return (int)::SendMessageA(m_hSheet, PSM_HWNDTOINDEX, ::SendMessageA(m_hSheet, PSM_GETCURRENTPAGEHWND, 0, 0), 0);
+    }
+    // Selects the page's tab as a click on it does (the page left is asked first).
+    void ChoosePage(CPropertyPage* pPage) { ChooseTab(m_pWizard->GetPageIndex(pPage)); }
+    bool IsActive(CPropertyPage* pPage) const { return ActiveIndex() == m_pWizard->GetPageIndex(pPage); }
+    void ChooseTab(int nIndex) const
+    {
+        HWND hTab = (HWND)::SendMessageA(m_hSheet, PSM_GETTABCONTROL, 0, 0);
+        ::PostMessageA(hTab, TCM_SETCURFOCUS, nIndex, 0);
+    }
+    void Press(int nButton) const { Driver::PressSheetButton(m_hSheet, nButton); }
+    // Ends the sheet's thread; the result of the Run operation.
+    bool Finish()
+    {
+        EXPECT_TRUE(m_thread.WaitDone());
+        return m_bResult;
+    }
+    void Screenshot(const std::string& strName) const { EXPECT_FALSE(Driver::SaveScreenshot(m_hSheet, strName).empty()); }
+
+private:
+    CEngineClient m_client;
+    std::unique_ptr<CBackupWizard> m_pWizard;
+    std::atomic<bool> m_bWizardMade{ false };
+    std::atomic<bool> m_bResult{ false };
+    CUiThread m_thread;
+    HWND m_hSheet = nullptr;
+};
+
+// A modal dialog run on a thread of its own; the window it opened.
+class CRunningDialog
+{
+public:
+    explicit CRunningDialog(std::function<INT_PTR()> run) : m_thread([this, run]() { m_nResult = run(); })
+    {
+        m_hDialog = Driver::WaitForNewWindow({});
+    }
+    HWND Dialog() const { return m_hDialog; }
+    HWND Item(int nID) const { return ::GetDlgItem(m_hDialog, nID); }
+    // Ends the thread; the dialog's result.
+    INT_PTR Finish()
+    {
+        EXPECT_TRUE(m_thread.WaitDone());
+        return m_nResult;
+    }
+    void Screenshot(const std::string& strName) const { EXPECT_FALSE(Driver::SaveScreenshot(m_hDialog, strName).empty()); }
+
+private:
+    std::atomic<INT_PTR> m_nResult{ -2 };
+    CUiThread m_thread;
+    HWND m_hDialog = nullptr;
+};
+
+// The window an action opened over the windows the test knows (a dialog, a message box).
+inline HWND WaitForDialogOver(const std::vector<HWND>& known)
+{
+    return Driver::WaitForNewWindow(known);
+}
+
+// The message box an action opened over the known windows: saved as a screenshot, answered with
+// the button; its texts, empty when none came.
+inline std::vector<std::string> AnswerBox(const std::vector<HWND>& known, const std::string& strScreenshot, int nButton = IDOK)
+{
+    HWND hBox = Driver::WaitForNewWindow(known);
+    if (!hBox)
+        return {};
+    std::vector<std::string> texts = Driver::ReadChildTexts(hBox);
+    EXPECT_FALSE(Driver::SaveScreenshot(hBox, strScreenshot).empty());
+    Driver::Click(::GetDlgItem(hBox, nButton));
+    Driver::WaitFor([&]() { return !::IsWindow(hBox); });
+    return texts;
+}
+
+inline bool Contains(const std::vector<std::string>& texts, const std::string& strText)
+{
+    for (const std::string& strItem : texts)
+        if (strItem == strText)
+            return true;
+    return false;
+}
+
+} // namespace WizardTest
