@@ -141,7 +141,7 @@ bool CLogLineParser::NextShownLine()
 {
     if (m_nHandedOut < m_strPending.size())
         return true;
-    if (m_runs.size() >= kMaxLogRuns)
+    if (m_runs.size() >= kMaxLogRuns || m_nTotalHandedOut >= kMaxLogPollBytes)
         return false;
     std::string strLine;
     ShownLogLine shown;
@@ -151,6 +151,7 @@ bool CLogLineParser::NextShownLine()
             continue;
         m_strPending = shown.Format();
         m_nHandedOut = 0;
+        m_nTotalHandedOut += m_strPending.size();
         AddRun((int)m_strPending.size(), shown.nColour);
         return true;
     }

@@ -52,6 +52,8 @@ struct LogRun
     int nColour;
 };
 const size_t kMaxLogRuns = 1024;
+// A poll hands out at most this much text, so that it holds the window only briefly.
+const size_t kMaxLogPollBytes = 256 * 1024;
 
 // Reads lines from the log file's present position for one poll and hands out their text to an
 // EM_STREAMIN. Bytes that make no whole line yet (a line the engine is still writing, or the lines
@@ -93,5 +95,6 @@ private:
     DWORD m_dwError = 0;
     std::string m_strPending;   // the shown line being handed out
     size_t m_nHandedOut = 0;
+    size_t m_nTotalHandedOut = 0;
     std::vector<LogRun> m_runs;
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -195,4 +196,22 @@ TEST(LogLineParser, ZerosAndLoneReturnsInALineBecomeBlanks)
     CTestTempFolder folder("logparse");
     ASSERT_TRUE(WriteWholeFile(folder / "backup.log", std::string("10:00:01 0 1 0 \"a\0b\rc\"\r\n", 24)));
     EXPECT_EQ("10:00:01\t\ta b c\r\n", CLogTestReader(folder / "backup.log").Poll());
+}
+
+TEST(LogLineParser, APollHandsOutABoundedAmountAndTheNextGoesOn)
+{
+    CTestTempFolder folder("logparse");
+    std::string strLog;
+    for (int n = 0; n < 20000; ++n)
+        strLog += LogLine("Uploading C:\\Data\\file" + std::to_string(n) + ".dat", 4);
+    ASSERT_TRUE(WriteWholeFile(folder / "backup.log", strLog));
+    CLogTestReader reader(folder / "backup.log");
+    size_t nLines = 0;
+    for (int nPoll = 0; nPoll < 10; ++nPoll)
+    {
+        const std::string strText = reader.Poll();
+        EXPECT_LT(strText.size(), kMaxLogPollBytes + 100);
+        nLines += std::count(strText.begin(), strText.end(), '\n');
+    }
+    EXPECT_EQ(20000u, nLines);
 }

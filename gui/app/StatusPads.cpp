@@ -1,0 +1,111 @@
+#include "gui/app/StatusPads.h"
+
+#include "gui/app/DisplayFormat.h"
+#include "gui/app/OperationStatusPoller.h"
+#include "model/ScheduleInfo.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+bool IsNullTime(const SYSTEMTIME& st)
+{
+    static const SYSTEMTIME stNull = {};
+    return std::memcmp(&st, &stNull, sizeof(st)) == 0;
+}
+
+std::string TimeText(const SYSTEMTIME& st)
+{
+    return IsNullTime(st) ? std::string() : FormatSystemTime(st);
+}
+}   // namespace
+
+bool IsBusyState(int nState)
+{
+    return nState >= OPERATION_BACKUP && nState <= OPERATION_CLEANUP;
+}
+
+std::string GetDestinationText(const HostInfo& host)
+{
+    return host.nProtocol == HostInfo::PROTOCOL_FTP ? host.strHost : host.strFolder;
+}
+
+std::string GetCompressionText(const CBackupConfig& config)
+{
+    return config.HasOption(BACKUP_ZIP_FILES) ? "Zip Each File" : "Zip Each Folder";
+}
+
+std::string GetEncryptionText()
+{
+    return "Encrypt with Blowfish";
+}
+
+void FillSummaryPad(CTaskPanel& panel, int nGroup, const COperationStatus& status, const CStaticProperties& props)
+{
+    panel.ClearGroup(nGroup);
+    panel.AddText(nGroup, ("Destination: " + GetDestinationText(props.host)).c_str(), false);
+    if (props.config.HasOption(BACKUP_ZIP_FILES | BACKUP_ZIP_FOLDERS))
+        panel.AddText(nGroup, GetCompressionText(props.config).c_str(), false);
+    if (props.config.HasOption(BACKUP_ENCRYPT))
+        panel.AddText(nGroup, GetEncryptionText().c_str(), false);
+    const CScheduleConfig& schedule = props.schedule;
+    if (schedule.bEnabled)
+        panel.AddText(
+            nGroup,
+            ("Scheduler: " + GetScheduleTypeName(schedule.schedule) + ": " + GetScheduleDescription(schedule.schedule))
+                .c_str(),
+            false);
+    panel.AddText(nGroup, ("Last Run: " + TimeText(status.stFinish)).c_str(), false);
+    if (schedule.bEnabled)
+        panel.AddText(
+            nGroup,
+            ("Next Run Time: " + GetNextRunText(schedule.schedule, SCHEDULE_FORMAT_TIME | SCHEDULE_FORMAT_DATE))
+                .c_str(),
+            false);
+    char szIdentical[64];
+    std::snprintf(szIdentical, sizeof(szIdentical), "Files Indentical: %d%%",
+                  (int)(status.dIdenticalRatio * 100 + 0.5));
+    panel.AddText(nGroup, szIdentical, false);
+    panel.AddSeparator(nGroup);
+    panel.AddLink(nGroup, ID_BACKUP_PROPERTIES, "Properties...");
+    panel.AddLink(nGroup, ID_ADD_TO_BACKUP, "Add to Backup...");
+}
+
+StatusPadCaptions FillStatusPad(CTaskPanel& panel, int nGroup, const COperationStatus& status, SelectionOffer offer)
+{
+    const std::string strState = GetOperationStateText(status.nState);
+    StatusPadCaptions captions;
+    panel.ClearGroup(nGroup);
+    panel.AddText(nGroup, strState.c_str(), true);
+    if (status.nState == OPERATION_BACKUP || status.nState == OPERATION_RESTORE)
+        panel.AddProgress(nGroup, (int)(status.dProgress * 100));
+    panel.AddText(nGroup, status.strStatus.c_str(), false);
+    if (!IsBusyState(status.nState))
+    {
+        panel.AddSeparator(nGroup);
+        if (offer == SelectionOffer::Restore)
+        {
+            panel.AddLink(nGroup, ID_RESTORE_SELECTED, "Restore Selected");
+            panel.AddLink(nGroup, ID_RESTORE_SELECTED_TO, "Restore Selected To...");
+        }
+        else if (offer == SelectionOffer::Backup)
+        {
+            panel.AddLink(nGroup, ID_BACKUP_SELECTED, "Backup Selected");
+            panel.AddLink(nGroup, ID_BACKUP_ALL, "Backup All");
+        }
+        else
+            panel.AddLink(nGroup, ID_BACKUP_ALL, "Backup");
+        panel.AddLink(nGroup, ID_BACKUP_REFRESH, "Refresh");
+        captions.strLogCaption = "Backup Log";
+        return captions;
+    }
+    panel.AddText(nGroup, ("Started at: " + TimeText(status.stStart)).c_str(), false);
+    panel.AddText(nGroup, ("Elapsed: " + FormatDuration(status.nElapsedSeconds)).c_str(), false);
+    panel.AddText(nGroup, ("Left: " + FormatDuration(status.nRemainingSeconds)).c_str(), false);
+    panel.AddSeparator(nGroup);
+    panel.AddLink(nGroup, ID_BACKUP_STOP, "Stop");
+    captions.strTitleState = strState;
+    captions.strLogCaption = "Log: " + strState + " [" + status.strStatus + "]";
+    return captions;
+}

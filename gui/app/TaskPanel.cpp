@@ -1,0 +1,515 @@
+#include "gui/app/TaskPanel.h"
+
+#include "gui/app/HandCursor.h"
+#include "gui/controls/ColorHLS.h"
+#include "gui/controls/MenuXP.h"
+#include "gui/controls/ThemeManager.h"
+#include "ui/WinApp.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace
+{
+const int kGroupGap = 4;
+const int kItemIndent = 10;
+const int kImageWidth = 20;
+const int kLogoGap = 10;
+
+int FontKindOf(const TaskItem& item)
+{
+    switch (item.nKind)
+    {
+    case TaskItemKind::Link: return item.bHot ? kFontHotLink : kFontLink;
+    case TaskItemKind::BoldText: return kFontBold;
+    default: return kFontText;
+    }
+}
+
+int CommandOf(const TaskItem& item)
+{
+    return item.nKind == TaskItemKind::Link ? item.nValue : 0;
+}
+
+bool IsBreak(char c)
+{
+    return c == ' ' || c == '/' || c == '\\';
+}
+
+class CSelectedFont
+{
+public:
+    CSelectedFont(HDC hdc, int nFontKind) : m_hdc(hdc)
+    {
+        HFONT hFont = CThemeManager::Instance().GetFont(hdc, nFontKind);
+        if (hFont)
+            m_hOld = ::SelectObject(hdc, hFont);
+    }
+    ~CSelectedFont()
+    {
+        if (m_hOld)
+            ::SelectObject(m_hdc, m_hOld);
+    }
+
+private:
+    HDC m_hdc;
+    HGDIOBJ m_hOld = nullptr;
+};
+
+int TextWidth(HDC hdc, const char* pszText, int nLength)
+{
+    SIZE size = {0, 0};
+    ::GetTextExtentPoint32A(hdc, pszText, nLength, &size);
+    return size.cx;
+}
+}   // namespace
+
+BEGIN_MESSAGE_MAP(CTaskPanel, CWnd)
+ON_WM_ERASEBKGND()
+ON_WM_SIZE()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_SETCURSOR()
+ON_WM_SYSCOLORCHANGE()
+END_MESSAGE_MAP()
+
+int CTaskPanel::AddGroup(const CString& strCaption)
+{
+    TaskGroup group;
+    group.strCaption = strCaption;
+    m_vecGroups.push_back(group);
+    return (int)m_vecGroups.size() - 1;
+}
+
+void CTaskPanel::AddItem(int nGroup, TaskItemKind nKind, const CString& strText, int nValue)
+{
+    TaskItem item;
+    item.nKind = nKind;
+    item.strText = strText;
+    item.nValue = nValue;
+    m_vecGroups[nGroup].lstItems.push_back(item);
+}
+
+void CTaskPanel::AddLink(int nGroup, int nCommand, const char* pszText)
+{
+    AddItem(nGroup, TaskItemKind::Link, pszText, nCommand);
+}
+
+void CTaskPanel::AddText(int nGroup, const CString& strText, bool bBold)
+{
+    AddItem(nGroup, bBold ? TaskItemKind::BoldText : TaskItemKind::Text, WrapText(strText), 0);
+}
+
+void CTaskPanel::AddProgress(int nGroup, int nPercent)
+{
+    AddItem(nGroup, TaskItemKind::Progress, "", std::min(nPercent, 100));
+}
+
+void CTaskPanel::AddSeparator(int nGroup)
+{
+    AddItem(nGroup, TaskItemKind::Separator, "", 0);
+}
+
+void CTaskPanel::ClearGroup(int nGroup)
+{
+    m_vecGroups[nGroup].lstItems.clear();
+}
+
+void CTaskPanel::Refresh()
+{
+    Layout();
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+bool CTaskPanel::SetImage(UINT nBitmapId)
+{
+    if (!IsHighColorDisplay())
+        return false;
+    CBitmap bitmap;
+    if (!bitmap.LoadFromResource(nBitmapId))
+        return false;
+    BITMAP info = {};
+    ::GetObjectA(bitmap.m_hObject, sizeof(info), &info);
+    const bool bCreated = m_imgLogo.Create(nBitmapId, GetThemeBkColor(), info.bmWidth, info.bmHeight, 1, 0);
+    m_sizeImage = {info.bmWidth, info.bmHeight + kLogoGap};
+    return bCreated;
+}
+
+bool CTaskPanel::GetItemRect(int nCommand, RECT* pRect) const
+{
+    for (const TaskGroup& group : m_vecGroups)
+        for (const TaskItem& item : group.lstItems)
+            if (item.nKind == TaskItemKind::Link && item.nValue == nCommand)
+            {
+                *pRect = item.rcItem;
+                ::MapWindowPoints(m_hWnd, nullptr, (POINT*)pRect, 2);
+                return true;
+            }
+    return false;
+}
+
+// Breaks after the last blank, slash or backslash that keeps a line within the panel's width
+// less 24; a text without such a break stays one line.
+static CString WrapTextTo(HDC hdc, const CString& strText, int nWidth)
+{
+    std::string strWrapped = strText.GetString();
+    size_t nLineStart = 0;
+    while (TextWidth(hdc, strWrapped.c_str() + nLineStart, (int)(strWrapped.size() - nLineStart)) > nWidth)
+    {
+        size_t nBreak = std::string::npos;
+        for (size_t n = nLineStart; n < strWrapped.size(); ++n)
+        {
+            if (!IsBreak(strWrapped[n]))
+                continue;
+            if (TextWidth(hdc, strWrapped.c_str() + nLineStart, (int)(n - nLineStart)) > nWidth)
+                break;
+            nBreak = n;
+        }
+        if (nBreak == std::string::npos)
+            break;
+        strWrapped.insert(nBreak + 1, "\n");
+        nLineStart = nBreak + 1;
+    }
+    return strWrapped.c_str();
+}
+
+CString CTaskPanel::WrapText(const CString& strText)
+{
+    const int nWidth = m_rcExtent.right - m_rcExtent.left - 24;
+    if (nWidth < 0 || m_hWnd == nullptr)
+        return strText;
+    CClientDC dc(this);
+    CSelectedFont font(dc.m_hDC, kFontText);
+    return WrapTextTo(dc.m_hDC, strText, nWidth);
+}
+
+int CTaskPanel::MeasureItem(CDC& dc, TaskItem& item, const RECT& rcMeasure)
+{
+    switch (item.nKind)
+    {
+    case TaskItemKind::Progress:
+    {
+        CSelectedFont font(dc.m_hDC, kFontText);
+        SIZE size = {0, 0};
+        ::GetTextExtentPoint32A(dc.m_hDC, "1234567890", 10, &size);
+        item.nTextHeight = size.cy;
+        return size.cy + 8;
+    }
+    case TaskItemKind::Separator: item.nTextHeight = 0; return 8;
+    default:
+    {
+        CSelectedFont font(dc.m_hDC, FontKindOf(item));
+        RECT rc = rcMeasure;
+        item.nTextHeight = ::DrawTextA(dc.m_hDC, item.strText, -1, &rc, DT_CALCRECT);
+        const int nImage = CMenuXP::GetCommandImage(CommandOf(item)) >= 0 ? 20 : 0;
+        return std::max(nImage, item.nTextHeight) + 8;
+    }
+    }
+}
+
+void CTaskPanel::Layout()
+{
+    CRect rcClient;
+    GetClientRect(&rcClient);
+    CClientDC dc(this);
+    int y = rcClient.top;
+    for (TaskGroup& group : m_vecGroups)
+    {
+        const RECT rcMeasure = {rcClient.left + 20, y, rcClient.right - 1, y};
+        std::vector<int> heights;
+        int nBody = 0;
+        if (group.bExpanded)
+            for (TaskItem& item : group.lstItems)
+            {
+                heights.push_back(MeasureItem(dc, item, rcMeasure));
+                nBody += heights.back();
+            }
+        const int nHeight = group.bExpanded ? kHeaderHeight + nBody + 4 : kHeaderHeight;
+        group.rcGroup = {rcClient.left, y, rcClient.right - 1, y + nHeight};
+        group.rcHeader = {group.rcGroup.left, group.rcGroup.top, group.rcGroup.right,
+                          group.rcGroup.top + kHeaderHeight};
+        if (group.bExpanded)
+        {
+            int nTop = group.rcHeader.bottom;
+            size_t n = 0;
+            for (TaskItem& item : group.lstItems)
+            {
+                item.rcItem = {group.rcGroup.left + kItemIndent, nTop, group.rcGroup.right - kItemIndent,
+                               nTop + heights[n]};
+                nTop += heights[n++];
+            }
+        }
+        y = group.rcGroup.bottom + kGroupGap;
+    }
+    m_rcExtent = rcClient;
+    if (y + m_sizeImage.cy > m_rcExtent.bottom)
+        m_rcExtent.bottom = y + m_sizeImage.cy;
+    m_bmpBuffer.DeleteObject();
+}
+
+void CTaskPanel::DrawItem(CDC& dc, const TaskItem& item)
+{
+    RECT rc = item.rcItem;
+    switch (item.nKind)
+    {
+    case TaskItemKind::Progress:
+    {
+        dc.FillSolidRect(&rc, RGB(0, 0, 0));
+        ::InflateRect(&rc, -1, -1);
+        dc.FillSolidRect(&rc, RGB(255, 255, 255));
+        ::InflateRect(&rc, -1, -1);
+        rc.right = rc.left + (rc.right - rc.left) * item.nValue / 100;
+        dc.FillSolidRect(&rc, RGB(0, 255, 0));
+        char szPercent[16];
+        std::snprintf(szPercent, sizeof(szPercent), "%d%%", item.nValue);
+        RECT rcText = item.rcItem;
+        CThemeManager::Instance().DrawItemText(dc.m_hDC, &rcText, szPercent, kFontText,
+                                               DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        break;
+    }
+    case TaskItemKind::Separator:
+    {
+        const int m = (rc.top + rc.bottom) / 2;
+        CPen pen(PS_SOLID, 1, AdjustColorHLS(GetThemeFaceColor(), -18, 0));
+        CGdiSelection selection(dc.m_hDC, pen.m_hObject);
+        ::MoveToEx(dc.m_hDC, rc.left + 2, m, nullptr);
+        ::LineTo(dc.m_hDC, rc.right - 2, m);
+        break;
+    }
+    default:
+    {
+        const int nImage = CMenuXP::GetCommandImage(CommandOf(item));
+        if (nImage >= 0)
+        {
+            if (CImageListEx* pImages = CMenuXP::GetImageList(FALSE, FALSE))
+                pImages->Draw(&dc, nImage, rc.left, (rc.top + rc.bottom) / 2 - 8, ILD_TRANSPARENT);
+            rc.left += kImageWidth;
+        }
+        if (rc.bottom - rc.top > item.nTextHeight)
+        {
+            rc.top = (rc.top + rc.bottom) / 2 - item.nTextHeight / 2;
+            rc.bottom = rc.top + item.nTextHeight;
+        }
+        CThemeManager::Instance().DrawItemText(dc.m_hDC, &rc, item.strText, FontKindOf(item), 0);
+        break;
+    }
+    }
+}
+
+void CTaskPanel::DrawGroup(CDC& dc, const TaskGroup& group, bool bHeaderOnly)
+{
+    CThemeManager& theme = CThemeManager::Instance();
+    theme.DrawGroupHeader(dc.m_hDC, &group.rcGroup, group.strCaption, !group.bExpanded, group.bHot, false, bHeaderOnly);
+    CBrush border(theme.GetThemeBorderColor());
+    dc.FrameRect(&group.rcGroup, &border);
+    if (!bHeaderOnly && group.bExpanded)
+        for (const TaskItem& item : group.lstItems)
+            DrawItem(dc, item);
+}
+
+void CTaskPanel::Render(CDC& dc)
+{
+    const int cx = m_rcExtent.right - m_rcExtent.left;
+    const int cy = m_rcExtent.bottom - m_rcExtent.top;
+    CDC memory;
+    memory.CreateCompatibleDC(&dc);
+    m_bmpBuffer.CreateCompatibleBitmap(dc.m_hDC, cx, cy);
+    CGdiSelection bitmap(memory.m_hDC, m_bmpBuffer.m_hObject);
+    const RECT rcAll = {0, 0, cx, cy};
+    memory.FillSolidRect(&rcAll, GetThemeBkColor());
+    if (m_sizeImage.cx != 0)
+        m_imgLogo.Draw(&memory, 0, (cx - m_sizeImage.cx) / 2, m_rcExtent.bottom - m_sizeImage.cy - 4, ILD_TRANSPARENT);
+    for (const TaskGroup& group : m_vecGroups)
+    {
+        HRGN hClip = ::CreateRectRgnIndirect(&group.rcGroup);
+        ::SelectClipRgn(memory.m_hDC, hClip);
+        DrawGroup(memory, group, false);
+        ::SelectClipRgn(memory.m_hDC, nullptr);
+        ::DeleteObject(hClip);
+    }
+}
+
+BOOL CTaskPanel::OnEraseBkgnd(CDC* pDC)
+{
+    if (m_bmpBuffer.m_hObject == nullptr)
+        Render(*pDC);
+    CDC memory;
+    memory.CreateCompatibleDC(pDC);
+    CGdiSelection bitmap(memory.m_hDC, m_bmpBuffer.m_hObject);
+    ::BitBlt(pDC->m_hDC, 0, 0, m_rcExtent.right - m_rcExtent.left, m_rcExtent.bottom - m_rcExtent.top, memory.m_hDC, 0,
+             0, SRCCOPY);
+    return TRUE;
+}
+
+void CTaskPanel::OnSize(UINT, int, int)
+{
+    Default();
+    Layout();
+}
+
+void CTaskPanel::OnSysColorChange()
+{
+    Default();
+    Layout();
+}
+
+void CTaskPanel::RedrawClipped(const TaskGroup& group, const RECT& rcClip, bool bHeaderOnly)
+{
+    CClientDC dc(this);
+    HRGN hClip = ::CreateRectRgnIndirect(&rcClip);
+    ::SelectClipRgn(dc.m_hDC, hClip);
+    DrawGroup(dc, group, bHeaderOnly);
+    ::SelectClipRgn(dc.m_hDC, nullptr);
+    ::DeleteObject(hClip);
+}
+
+void CTaskPanel::ClearHot()
+{
+    for (TaskGroup& group : m_vecGroups)
+    {
+        if (group.bHot)
+        {
+            group.bHot = false;
+            RedrawClipped(group, group.rcGroup, true);
+            return;
+        }
+        if (!group.bExpanded)
+            continue;
+        for (TaskItem& item : group.lstItems)
+            if (item.bHot)
+            {
+                item.bHot = false;
+                RedrawClipped(group, item.rcItem, false);
+                return;
+            }
+    }
+}
+
+void CTaskPanel::OnMouseMove(UINT, CPoint point)
+{
+    for (TaskGroup& group : m_vecGroups)
+    {
+        if (::PtInRect(&group.rcHeader, point))
+        {
+            if (!group.bHot)
+            {
+                ClearHot();
+                group.bHot = true;
+                ::SetCapture(m_hWnd);
+                RedrawClipped(group, group.rcGroup, true);
+            }
+            return;
+        }
+        if (!group.bExpanded)
+            continue;
+        for (TaskItem& item : group.lstItems)
+            if (item.nKind == TaskItemKind::Link && ::PtInRect(&item.rcItem, point))
+            {
+                if (!item.bHot)
+                {
+                    ClearHot();
+                    item.bHot = true;
+                    ::SetCapture(m_hWnd);
+                    RedrawClipped(group, item.rcItem, false);
+                }
+                return;
+            }
+    }
+    ClearHot();
+    ::ReleaseCapture();
+    Default();
+}
+
+void CTaskPanel::OnLButtonDown(UINT, CPoint point)
+{
+    m_nPressedGroup = -1;
+    m_nPressedId = -1;
+    for (size_t i = 0; i < m_vecGroups.size(); ++i)
+    {
+        TaskGroup& group = m_vecGroups[i];
+        if (::PtInRect(&group.rcHeader, point))
+        {
+            m_nPressedGroup = (int)i;
+            CClientDC dc(this);
+            HRGN hClip = ::CreateRectRgnIndirect(&group.rcGroup);
+            ::SelectClipRgn(dc.m_hDC, hClip);
+            CThemeManager& theme = CThemeManager::Instance();
+            theme.DrawGroupHeader(dc.m_hDC, &group.rcGroup, group.strCaption, !group.bExpanded, true, true, true);
+            CBrush border(theme.GetThemeBorderColor());
+            dc.FrameRect(&group.rcGroup, &border);
+            ::SelectClipRgn(dc.m_hDC, nullptr);
+            ::DeleteObject(hClip);
+            return;
+        }
+        if (!group.bExpanded)
+            continue;
+        for (const TaskItem& item : group.lstItems)
+            if (item.nKind == TaskItemKind::Link && ::PtInRect(&item.rcItem, point))
+            {
+                m_nPressedId = item.nValue;
+                return;
+            }
+    }
+    Default();
+}
+
+// A press acts once: the second release of a double-click finds nothing pressed, so a link's
+// command (Properties..., say) is not posted twice.
+void CTaskPanel::OnLButtonUp(UINT, CPoint point)
+{
+    const int nPressedGroup = m_nPressedGroup;
+    const int nPressedId = m_nPressedId;
+    m_nPressedGroup = -1;
+    m_nPressedId = -1;
+    if (nPressedGroup != -1 || nPressedId != -1)
+        for (size_t i = 0; i < m_vecGroups.size(); ++i)
+        {
+            TaskGroup& group = m_vecGroups[i];
+            if (::PtInRect(&group.rcHeader, point))
+            {
+                if ((int)i == nPressedGroup)
+                {
+                    group.bExpanded = !group.bExpanded;
+                    Refresh();
+                }
+                return;
+            }
+            if (!group.bExpanded)
+                continue;
+            for (const TaskItem& item : group.lstItems)
+                if (item.nKind == TaskItemKind::Link && ::PtInRect(&item.rcItem, point))
+                {
+                    if (item.nValue == nPressedId)
+                        if (CWnd* pMain = GetMainWnd())
+                            pMain->PostMsg(WM_COMMAND, MAKEWPARAM(item.nValue, 0), 0);
+                    return;
+                }
+        }
+    Default();
+}
+
+bool CTaskPanel::IsOverTarget(CPoint point) const
+{
+    for (const TaskGroup& group : m_vecGroups)
+    {
+        if (::PtInRect(&group.rcHeader, point))
+            return true;
+        if (group.bExpanded)
+            for (const TaskItem& item : group.lstItems)
+                if (item.nKind == TaskItemKind::Link && ::PtInRect(&item.rcItem, point))
+                    return true;
+    }
+    return false;
+}
+
+BOOL CTaskPanel::OnSetCursor(CWnd*, UINT, UINT)
+{
+    CPoint point;
+    ::GetCursorPos(&point);
+    ::ScreenToClient(m_hWnd, &point);
+    if (!IsOverTarget(point))
+        return (BOOL)Default();
+    SetHandCursor();
+    return FALSE;
+}

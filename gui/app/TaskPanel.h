@@ -1,0 +1,94 @@
+#pragma once
+// The column at the left of the main view: collapsible groups of items (links that carry a menu
+// command, plain and bold texts, a percentage bar, separators) over a logo. A click on a caption
+// collapses or expands its group; a click on a link posts the link's command to the main window
+// once per press (a double-click does not repeat it).
+
+#include "gui/controls/BitmapImageList.h"
+#include "ui/Gdi.h"
+#include "ui/String.h"
+#include "ui/Wnd.h"
+
+#include <list>
+#include <vector>
+
+enum class TaskItemKind
+{
+    Link = 0,
+    Text = 1,
+    BoldText = 2,
+    Progress = 3,
+    Separator = 4,
+};
+
+struct TaskItem
+{
+    CString strText;
+    int nValue = 0;   // a link's command, a bar's percentage
+    RECT rcItem = {0, 0, 0, 0};
+    int nTextHeight = 0;
+    bool bHot = false;
+    TaskItemKind nKind = TaskItemKind::Text;
+};
+
+struct TaskGroup
+{
+    std::list<TaskItem> lstItems;
+    CString strCaption;
+    RECT rcGroup = {0, 0, 0, 0};
+    RECT rcHeader = {0, 0, 0, 0};
+    bool bExpanded = true;
+    bool bHot = false;
+};
+
+class CTaskPanel : public CWnd
+{
+public:
+    static const int kHeaderHeight = 24;
+
+    CTaskPanel() = default;
+    virtual ~CTaskPanel() = default;
+
+    int AddGroup(const CString& strCaption);
+    void AddLink(int nGroup, int nCommand, const char* pszText);
+    void AddText(int nGroup, const CString& strText, bool bBold);
+    void AddProgress(int nGroup, int nPercent);
+    void AddSeparator(int nGroup);
+    void ClearGroup(int nGroup);
+    void Refresh();
+    bool SetImage(UINT nBitmapId);
+    bool GetItemRect(int nCommand, RECT* pRect) const;
+
+    const std::vector<TaskGroup>& GetGroups() const { return m_vecGroups; }
+    const RECT& GetExtent() const { return m_rcExtent; }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    BOOL OnEraseBkgnd(CDC* pDC);
+    void OnSize(UINT nType, int cx, int cy);
+    void OnMouseMove(UINT nFlags, CPoint point);
+    void OnLButtonDown(UINT nFlags, CPoint point);
+    void OnLButtonUp(UINT nFlags, CPoint point);
+    BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+    void OnSysColorChange();
+
+private:
+    void AddItem(int nGroup, TaskItemKind nKind, const CString& strText, int nValue);
+    void Layout();
+    int MeasureItem(CDC& dc, TaskItem& item, const RECT& rcMeasure);
+    void Render(CDC& dc);
+    void DrawGroup(CDC& dc, const TaskGroup& group, bool bHeaderOnly);
+    void DrawItem(CDC& dc, const TaskItem& item);
+    void RedrawClipped(const TaskGroup& group, const RECT& rcClip, bool bHeaderOnly);
+    void ClearHot();
+    bool IsOverTarget(CPoint point) const;
+    CString WrapText(const CString& strText);
+
+    std::vector<TaskGroup> m_vecGroups;
+    RECT m_rcExtent = {0, 0, 0, 0};
+    CBitmap m_bmpBuffer;
+    int m_nPressedGroup = -1;
+    int m_nPressedId = -1;
+    SIZE m_sizeImage = {0, 0};
+    CImageListEx m_imgLogo;
+};

@@ -1,0 +1,204 @@
+// The task panel in a window: its groups and items as laid out and drawn, the wrapping of long
+// texts, and the clicks on captions and links (a link's command goes to the main window once per
+// press, also on a double-click).
+
+#include "gui/app/TaskPanel.h"
+
+#include "gui/controls/ThemeManager.h"
+#include "support/WindowDriver.h"
+#include "ui/WinApp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+typedef CWindowDriver Driver;
+const int ID_PROPERTIES = 32776;
+const int ID_REFRESH = 32777;
+
+class CCommandHost : public CWnd
+{
+public:
+    std::vector<UINT> m_commands;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM) override
+    {
+        m_commands.push_back(LOWORD(wParam));
+        return TRUE;
+    }
+};
+
+struct PanelWindow
+{
+    CWinApp app;
+    CCommandHost host;
+    CTaskPanel panel;
+    int nSummary = -1;
+    int nStatus = -1;
+
+    explicit PanelWindow(bool bVisible = false, int nHeight = 400) : app("Task panel test")
+    {
+        host.CreateEx(0, nullptr, "Task panel", WS_POPUP | (bVisible ? WS_VISIBLE : 0), 10, 10, 220, nHeight, nullptr,
+                      nullptr);
+        app.m_pMainWnd = &host;
+        panel.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 220, nHeight, host.m_hWnd, (HMENU)555);
+        nSummary = panel.AddGroup("Backup Summary");
+        nStatus = panel.AddGroup("Backup Status");
+    }
+    ~PanelWindow()
+    {
+        app.m_pMainWnd = nullptr;
+        host.DestroyWindow();
+    }
+
+    void Fill(int nPercent)
+    {
+        panel.AddText(nSummary, "Destination: 127.0.0.1", false);
+        panel.AddSeparator(nSummary);
+        panel.AddLink(nSummary, ID_PROPERTIES, "Properties...");
+        panel.AddText(nStatus, "Backing up...", true);
+        panel.AddProgress(nStatus, nPercent);
+        panel.AddLink(nStatus, ID_REFRESH, "Refresh");
+        panel.Refresh();
+    }
+    const TaskGroup& Group(int n) const { return panel.GetGroups()[n]; }
+    const TaskItem& Item(int nGroup, int nItem) const
+    {
+        auto it = Group(nGroup).lstItems.begin();
+        std::advance(it, nItem);
+        return *it;
+    }
+    CPoint Middle(const RECT& rc) const { return CPoint((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2); }
+    void Send(UINT nMessage, CPoint pt)
+    {
+        panel.SendMsg(nMessage, nMessage == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(pt.x, pt.y));
+    }
+    // The commands that reached the main window.
+    std::vector<UINT> Posted()
+    {
+        MSG msg;
+        while (::PeekMessageA(&msg, host.m_hWnd, 0, 0, PM_REMOVE))
+            ::DispatchMessageA(&msg);
+        return host.m_commands;
+    }
+};
+
+DWORD Pixel(COLORREF colour)
+{
+    return (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+}
+}   // namespace
+
+TEST(TaskPanelWindow, GroupsAndItemsAreLaidOutOneBelowTheOther)
+{
+    PanelWindow window;
+    window.Fill(45);
+    const TaskGroup& summary = window.Group(window.nSummary);
+    const TaskGroup& status = window.Group(window.nStatus);
+    EXPECT_TRUE(summary.bExpanded);
+    EXPECT_EQ(CRect(0, 0, 219, 24), CRect(summary.rcHeader));
+    EXPECT_EQ(24, window.Item(window.nSummary, 0).rcItem.top);
+    EXPECT_EQ(10, window.Item(window.nSummary, 0).rcItem.left);
+    EXPECT_EQ(8, CRect(window.Item(window.nSummary, 1).rcItem).Height());   // the separator
+    EXPECT_EQ(summary.rcGroup.bottom + 4, status.rcGroup.top);
+    EXPECT_EQ(window.Item(window.nStatus, 2).rcItem.bottom + 4, status.rcGroup.bottom);
+
+    // A collapsed group is its header alone, and its links take no clicks.
+    const CPoint ptLink = window.Middle(window.Item(window.nSummary, 2).rcItem);
+    window.Send(WM_LBUTTONDOWN, window.Middle(summary.rcHeader));
+    window.Send(WM_LBUTTONUP, window.Middle(summary.rcHeader));
+    EXPECT_FALSE(summary.bExpanded);
+    EXPECT_EQ(24, CRect(summary.rcGroup).Height());
+    EXPECT_EQ(28, status.rcGroup.top);
+    window.Send(WM_LBUTTONDOWN, ptLink);
+    window.Send(WM_LBUTTONUP, ptLink);
+    EXPECT_TRUE(window.Posted().empty());
+
+    RECT rcLink = {};
+    EXPECT_TRUE(window.panel.GetItemRect(ID_PROPERTIES, &rcLink));   // collapsed groups too
+    EXPECT_FALSE(window.panel.GetItemRect(ID_PROPERTIES + 1000, &rcLink));
+}
+
+TEST(TaskPanelWindow, ALinkPostsItsCommandOncePerPressAlsoOnADoubleClick)
+{
+    PanelWindow window;
+    window.Fill(0);
+    const CPoint ptProperties = window.Middle(window.Item(window.nSummary, 2).rcItem);
+    const CPoint ptRefresh = window.Middle(window.Item(window.nStatus, 2).rcItem);
+
+    window.Send(WM_LBUTTONDOWN, ptProperties);
+    window.Send(WM_LBUTTONUP, ptProperties);
+    window.Send(WM_LBUTTONDBLCLK, ptProperties);
+    window.Send(WM_LBUTTONUP, ptProperties);
+    EXPECT_EQ(std::vector<UINT>{ID_PROPERTIES}, window.Posted());
+
+    // Pressed on one link, released on another: nothing; the next release alone: nothing.
+    window.Send(WM_LBUTTONDOWN, ptProperties);
+    window.Send(WM_LBUTTONUP, ptRefresh);
+    window.Send(WM_LBUTTONUP, ptProperties);
+    EXPECT_EQ(std::vector<UINT>{ID_PROPERTIES}, window.Posted());
+
+    // A caption pressed and released over the other caption toggles nothing.
+    window.Send(WM_LBUTTONDOWN, window.Middle(window.Group(window.nSummary).rcHeader));
+    window.Send(WM_LBUTTONUP, window.Middle(window.Group(window.nStatus).rcHeader));
+    EXPECT_TRUE(window.Group(window.nSummary).bExpanded);
+    EXPECT_TRUE(window.Group(window.nStatus).bExpanded);
+    // A double-click on a caption toggles it once.
+    const CPoint ptCaption = window.Middle(window.Group(window.nStatus).rcHeader);
+    for (UINT nMessage : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+        window.Send(nMessage, ptCaption);
+    EXPECT_FALSE(window.Group(window.nStatus).bExpanded);
+}
+
+TEST(TaskPanelWindow, LongTextsBreakAfterTheLastBreakThatFits)
+{
+    PanelWindow window;
+    const int nGroup = window.nSummary;
+    window.panel.AddText(nGroup, "Destination: C:\\Backups\\Documents and Settings\\Owner\\My Documents", false);
+    window.panel.AddText(nGroup, std::string(80, 'w').c_str(), false);
+    window.panel.Refresh();
+    const std::string strWrapped = window.Item(nGroup, 0).strText.GetString();
+    EXPECT_NE(std::string::npos, strWrapped.find('\n')) << strWrapped;
+    size_t nStart = 0;
+    CClientDC dc(&window.panel);
+    CGdiSelection font(dc.m_hDC, CThemeManager::Instance().GetFont(dc.m_hDC, kFontText));
+    for (size_t nEnd; (nEnd = strWrapped.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1)
+    {
+        const char cBreak = strWrapped[nEnd - 1];
+        EXPECT_TRUE(cBreak == ' ' || cBreak == '\\') << strWrapped;
+        EXPECT_LE(dc.GetTextExtent(strWrapped.c_str() + nStart, (int)(nEnd - nStart - 1)).cx, 220 - 24);
+    }
+    EXPECT_EQ(std::string(80, 'w'), window.Item(nGroup, 1).strText.GetString());
+
+    // Before the panel has a size nothing is wrapped.
+    CTaskPanel unsized;
+    unsized.AddGroup("Backup Summary");
+    unsized.AddText(0, "Destination: C:\\Backups\\Documents and Settings\\Owner\\My Documents", false);
+    EXPECT_EQ(std::string::npos, std::string(unsized.GetGroups()[0].lstItems.front().strText.GetString()).find('\n'));
+}
+
+TEST(TaskPanelWindow, ProgressIsDrawnAsAGreenBarOfItsPercentage)
+{
+    for (int nPercent : {45, 150})
+    {
+        PanelWindow window(true);
+        window.Fill(nPercent);
+        const TaskItem& bar = window.Item(window.nStatus, 1);
+        EXPECT_EQ(std::min(nPercent, 100), bar.nValue);
+        int nWidth = 0, nHeight = 0;
+        std::vector<DWORD> pixels;
+        ASSERT_TRUE(Driver::Capture(window.host.m_hWnd, nWidth, nHeight, pixels));
+        const RECT& rc = bar.rcItem;
+        auto at = [&](int x, int y) { return pixels[(size_t)y * nWidth + x]; };
+        EXPECT_EQ(0u, at(rc.left, rc.top));
+        EXPECT_EQ(Pixel(RGB(0, 255, 0)), at(rc.left + 3, rc.top + 3));
+        const int nBarRight = rc.left + 2 + (rc.right - rc.left - 4) * bar.nValue / 100;
+        EXPECT_EQ(nPercent >= 100 ? Pixel(RGB(0, 255, 0)) : Pixel(RGB(255, 255, 255)),
+                  at(nBarRight - 1 + (nPercent >= 100 ? 0 : 2), rc.bottom - 3));
+        Driver::SaveScreenshot(window.host.m_hWnd, "task_panel_" + std::to_string(nPercent));
+    }
+}
