@@ -1,6 +1,6 @@
 #include "gui/app/PaneStack.h"
 
-#include "gui/app/HandCursor.h"
+#include "gui/controls/HandCursor.h"
 #include "gui/controls/ThemeManager.h"
 #include "model/RegistryValue.h"
 

@@ -1,6 +1,6 @@
 #include "gui/app/TaskPanel.h"
 
-#include "gui/app/HandCursor.h"
+#include "gui/controls/HandCursor.h"
 #include "gui/controls/ColorHLS.h"
 #include "gui/controls/MenuXP.h"
 #include "gui/controls/ThemeManager.h"

@@ -7,7 +7,7 @@ vk_add_gtest(VkMainViewPartsTest
     PROPERTIES RESOURCE_LOCK display)
 target_include_directories(VkMainViewPartsTest PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
 set(vk_main_view_parts_files
-    LogView.rc LogViewIds.h InfoMessageDlg.rc InfoMessageDlgIds.h HandCursor.rc HandCursorIds.h
+    LogView.rc LogViewIds.h InfoMessageDlg.rc InfoMessageDlgIds.h ../controls/HandCursor.rc ../controls/HandCursorIds.h
     ../controls/ControlsImages.rc ../controls/ControlsResource.h)
 list(TRANSFORM vk_main_view_parts_files PREPEND "${PROJECT_SOURCE_DIR}/gui/app/")
 set_source_files_properties(VkMainViewParts.rc PROPERTIES OBJECT_DEPENDS
