@@ -326,6 +326,16 @@ def check_box(checked, pressed):
     return c
 
 
+def sort_arrows():
+    """The header's sort arrows in 5 x 3 cells on magenta: a grey triangle pointing up, one
+    pointing down, and an empty cell."""
+    c = Canvas(15, 3, MAGENTA)
+    for row in range(3):
+        c.fill(2 - row, row, 3 + row, row + 1, GREY_ARROW)
+        c.fill(5 + row, row, 10 - row, row + 1, GREY_ARROW)
+    return c
+
+
 def alpha_probe():
     """Four 4 x 4 blocks for the tests of alpha composing: white at alpha 128, black at alpha 128,
     red at alpha 0 and blue at alpha 255; below them a 16 x 4 band of opaque green (row order)."""
@@ -355,6 +365,7 @@ def wizard_side(secure):
 
 # The mask colour of the panel glyphs and the check boxes.
 MAGENTA = (255, 0, 255, 255)
+GREY_ARROW = (128, 128, 128, 255)
 
 # The toolbar's mask colour (the system's button face), replaced by the toolbar at run time.
 MASK = (192, 192, 192, 255)
@@ -390,6 +401,8 @@ DRAWINGS = {
     "checkboxes.bmp": lambda: bmp_bytes(strip([lambda s: check_box(True, False), lambda s: check_box(False, False),
                                                lambda s: check_box(True, True), lambda s: check_box(False, True)],
                                               16, MAGENTA), 24),
+    # The list header's sort arrows: up, down, none.
+    "sortarrows.bmp": lambda: bmp_bytes(sort_arrows(), 24),
     # The side pictures of the wizard's pages: any destination, and a secured one.
     "wizard_side.bmp": lambda: bmp_bytes(wizard_side(False), 24),
     "wizard_side_secure.bmp": lambda: bmp_bytes(wizard_side(True), 24),

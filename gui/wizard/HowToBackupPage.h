@@ -1,5 +1,8 @@
 #pragma once
 // The "How To Backup" page: incremental or full, compression, encryption, time-stamped versions.
+// It rebuilds the option word of the working configuration on every Validate; the password and
+// the time-stamp settings come from their dialogs. A password chosen or dropped here stays in the
+// working configuration until the committed set is sent.
 
 #include "gui/wizard/WizardPage.h"
 
@@ -9,7 +12,25 @@ class CHowToBackupPage : public CWizardPage
 {
 public:
     explicit CHowToBackupPage(CBackupConfig* pConfig);
+
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
     BOOL Validate() override;
+    // Set Password and Configure follow the choices.
+    void UpdateControls();
+
+    int m_nCompression;
+    int m_nEncryption;
+    int m_bIncremental;
+    int m_bTimeStamp;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnChanged();
+    void OnEncryptionChanged();
+    void OnSetPassword();
+    void OnConfigureTimeStamp();
+    void OnTimeStampClicked();
 
 private:
     CBackupConfig* m_pConfig;

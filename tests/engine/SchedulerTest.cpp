@@ -129,7 +129,9 @@ TEST(Scheduler, OneTimeJobFiresOnceOnTheSchedulerThreadAndStaysUnarmed)
     CScheduler scheduler;
     ASSERT_TRUE(scheduler.IsRunning());
     CRecordingClient client;
-    const ScheduleInfo info = OnceAt(SecondsFromNow(2));
+    // A one-time job whose time has passed before it is armed never runs: the lead leaves room for
+    // a loaded machine.
+    const ScheduleInfo info = OnceAt(SecondsFromNow(4));
     int nData = 7;
     scheduler.AddJob(&client, &info, &nData, true);
 
@@ -192,14 +194,14 @@ TEST(Scheduler, CancelledTimersNeverFireAndNewJobsGetTheirOwn)
 {
     CScheduler scheduler;
     CRecordingClient oldClient, newClient;
-    const ScheduleInfo oldInfo = OnceAt(SecondsFromNow(2));
+    const ScheduleInfo oldInfo = OnceAt(SecondsFromNow(4));
     scheduler.AddJob(&oldClient, &oldInfo, nullptr, true);
     for (int i = 0; i < 100 && scheduler.GetArmedCount() == 0; ++i)
         ::Sleep(20);
     ASSERT_EQ(1u, scheduler.GetArmedCount());
 
     scheduler.CancelAll();
-    const ScheduleInfo newInfo = OnceAt(SecondsFromNow(3));
+    const ScheduleInfo newInfo = OnceAt(SecondsFromNow(5));
     scheduler.AddJob(&newClient, &newInfo, nullptr, true);
     ASSERT_TRUE(newClient.WaitForFirings(1));
     EXPECT_TRUE(oldClient.m_fireTicks.empty());

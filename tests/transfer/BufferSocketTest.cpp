@@ -40,7 +40,7 @@ struct ScriptedHandler : CSyncSocket
     int nCloses = 0;
 
     // A scripted receive result that gives exactly what was asked.
-    static const int GiveAll = INT_MAX;
+    static constexpr int GiveAll = INT_MAX;
 
     ErrorID wait(int, unsigned* pAvailable) override
     {

@@ -1,5 +1,5 @@
 # The bitmaps the controls load, in a resource library the tests set as their resource module.
-vk_draw_images(vk_controls_test_images panelglyphs.bmp checkboxes.bmp alphaprobe.bmp)
+vk_draw_images(vk_controls_test_images panelglyphs.bmp checkboxes.bmp sortarrows.bmp alphaprobe.bmp)
 vk_add_dll(ControlsTestImages
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/images/ControlsTestImages.cpp
     DEF ${CMAKE_CURRENT_LIST_DIR}/images/ControlsTestImages.def

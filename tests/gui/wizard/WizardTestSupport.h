@@ -6,12 +6,15 @@
 #include "gui/wizard/BackupWizard.h"
 #include "gui/wizard/WizardIds.h"
 
+#include "model/StoredPassword.h"
 #include "support/UiThread.h"
+#include "tests/support/SavedRegistryValue.h"
 #include "support/WindowDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +22,16 @@
 namespace WizardTest
 {
 typedef CWindowDriver Driver;
+
+// The stored encryption password as it was before the test comes back after it.
+class CStoredPasswordScope
+{
+public:
+    CStoredPasswordScope() : m_saved(HKEY_CURRENT_USER, GetStoredPasswordValue().strKey, "pwd") {}
+
+private:
+    CSavedRegistryValue m_saved;
+};
 
 enum class SheetKind
 {
@@ -59,7 +72,9 @@ public:
     {
         return (int)::SendMessageA(m_hSheet, PSM_HWNDTOINDEX, ::SendMessageA(m_hSheet, PSM_GETCURRENTPAGEHWND, 0, 0), 0);
     }
-    // Selects the tab as a click on it does (the page left is asked first).
+    // Selects the page's tab as a click on it does (the page left is asked first).
+    void ChoosePage(CPropertyPage* pPage) { ChooseTab(m_pWizard->GetPageIndex(pPage)); }
+    bool IsActive(CPropertyPage* pPage) const { return ActiveIndex() == m_pWizard->GetPageIndex(pPage); }
     void ChooseTab(int nIndex) const
     {
         HWND hTab = (HWND)::SendMessageA(m_hSheet, PSM_GETTABCONTROL, 0, 0);
@@ -82,6 +97,50 @@ private:
     CUiThread m_thread;
     HWND m_hSheet = nullptr;
 };
+
+// A modal dialog run on a thread of its own; the window it opened.
+class CRunningDialog
+{
+public:
+    explicit CRunningDialog(std::function<INT_PTR()> run) : m_thread([this, run]() { m_nResult = run(); })
+    {
+        m_hDialog = Driver::WaitForNewWindow({});
+    }
+    HWND Dialog() const { return m_hDialog; }
+    HWND Item(int nID) const { return ::GetDlgItem(m_hDialog, nID); }
+    // Ends the thread; the dialog's result.
+    INT_PTR Finish()
+    {
+        EXPECT_TRUE(m_thread.WaitDone());
+        return m_nResult;
+    }
+    void Screenshot(const std::string& strName) const { EXPECT_FALSE(Driver::SaveScreenshot(m_hDialog, strName).empty()); }
+
+private:
+    std::atomic<INT_PTR> m_nResult{ -2 };
+    CUiThread m_thread;
+    HWND m_hDialog = nullptr;
+};
+
+// The window an action opened over the windows the test knows (a dialog, a message box).
+inline HWND WaitForDialogOver(const std::vector<HWND>& known)
+{
+    return Driver::WaitForNewWindow(known);
+}
+
+// The message box an action opened over the known windows: saved as a screenshot, answered with
+// the button; its texts, empty when none came.
+inline std::vector<std::string> AnswerBox(const std::vector<HWND>& known, const std::string& strScreenshot, int nButton = IDOK)
+{
+    HWND hBox = Driver::WaitForNewWindow(known);
+    if (!hBox)
+        return {};
+    std::vector<std::string> texts = Driver::ReadChildTexts(hBox);
+    EXPECT_FALSE(Driver::SaveScreenshot(hBox, strScreenshot).empty());
+    Driver::Click(::GetDlgItem(hBox, nButton));
+    Driver::WaitFor([&]() { return !::IsWindow(hBox); });
+    return texts;
+}
 
 inline bool Contains(const std::vector<std::string>& texts, const std::string& strText)
 {

@@ -1,0 +1,97 @@
+#pragma once
+// Turns the lines of the engine's log ("backup.log") into the text of the log view: one column
+// for the time, one for the text, and a colour index per line. A line as the engine writes it:
+//
+//     T K C I "X" CR LF     time, kind 0-2, category 0-9, indent, text
+//
+// The text runs from the first to the last quote of the line; quotes inside it stand as they are
+// (server replies such as 257 "/dir" created). A line ">" is an empty line, "#Software: name" a
+// banner; other "#" lines and lines of any other form are skipped.
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Levels of detail: Basic shows failures and headlines, Medium adds warnings and steps, Full shows
+// everything (as does any level beyond).
+enum LogDetail
+{
+    kLogDetailBasic = 0,
+    kLogDetailMedium = 1,
+    kLogDetailFull = 2,
+};
+
+// The automatic (window text) colour; indices below it name the view's colour table.
+const int kLogAutoColour = 9;
+// A damaged or foreign log may carry any number here; beyond it the line is skipped.
+const unsigned kMaxLogIndent = 64;
+// Texts beyond this are cut (a banner, a time column).
+const size_t kMaxLogColumn = 200;
+
+struct ShownLogLine
+{
+    std::string strTime;    // empty: no time column (banners, empty lines)
+    unsigned nIndent = 0;   // in units of two blanks
+    std::string strText;
+    int nColour = kLogAutoColour;
+
+    // The line as the view gets it: "time<TAB><TAB>indent text" CR LF.
+    std::string Format() const;
+};
+
+bool IsLogLineAdmitted(int nDetail, int nKind, int nCategory);
+int GetLogLineColour(int nKind, int nCategory);
+// False when the line is skipped at this level of detail (or is no log line).
+bool ParseLogLine(const std::string& strLine, int nDetail, ShownLogLine& shown);
+
+struct LogRun
+{
+    int nLength;   // characters in the control; a line break counts two
+    int nColour;
+};
+const size_t kMaxLogRuns = 1024;
+
+// Reads lines from the log file's present position for one poll and hands out their text to an
+// EM_STREAMIN. Bytes that make no whole line yet (a line the engine is still writing, or the lines
+// beyond a full run table) go back to the file by GiveBackUnread, so they are read whole later.
+class CLogLineParser
+{
+public:
+    CLogLineParser(HANDLE hFile, int nDetail);
+    CLogLineParser(const CLogLineParser&) = delete;
+    CLogLineParser& operator=(const CLogLineParser&) = delete;
+
+    bool IsAllocated() const { return m_pBuffer != nullptr; }
+
+    // The EDITSTREAM callback; the cookie is the parser.
+    static DWORD CALLBACK StreamCallback(DWORD_PTR dwCookie, LPBYTE pBuffer, LONG nRoom, LONG* pnDone);
+    // Fills the buffer with the text of the next shown lines; 0 at the end of this poll.
+    LONG Fill(char* pBuffer, LONG nRoom);
+    // Moves the file position back over the bytes read but not taken into a line.
+    DWORD GiveBackUnread();
+
+    const std::vector<LogRun>& GetRuns() const { return m_runs; }
+    DWORD GetError() const { return m_dwError; }
+
+private:
+    bool NextShownLine();
+    bool ReadLine(std::string& strLine);
+    bool Refill();
+    void AddRun(int nLength, int nColour);
+
+    static const DWORD kBufferSize = 65536;
+
+    HANDLE m_hFile;
+    int m_nDetail;
+    std::unique_ptr<char[]> m_pBuffer;
+    DWORD m_nFilled = 0;
+    DWORD m_nScan = 0;
+    bool m_bAtEnd = false;
+    bool m_bSkipToLineEnd = false;   // the rest of a line longer than the buffer is dropped
+    DWORD m_dwError = 0;
+    std::string m_strPending;   // the shown line being handed out
+    size_t m_nHandedOut = 0;
+    std::vector<LogRun> m_runs;
+};

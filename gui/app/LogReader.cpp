@@ -1,0 +1,230 @@
+#include "gui/app/LogReader.h"
+
+#include <cstring>
+
+namespace
+{
+// A poll of a large log that brings this much new text leaves it uncoloured: colouring it would
+// hold the window for long.
+const DWORD kLargeLog = 0x100000;
+const DWORD kLargeGrowth = 256000;
+
+LRESULT Send(HWND hWnd, UINT nMessage, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+    return ::SendMessageA(hWnd, nMessage, wParam, lParam);
+}
+
+POINTL PositionOf(HWND hWnd, long nChar)
+{
+    POINTL pt = {0, 0};
+    Send(hWnd, EM_POSFROMCHAR, (WPARAM)&pt, nChar);
+    return pt;
+}
+}   // namespace
+
+CLogReader::CLogReader()
+{
+    static const COLORREF kColours[kLogAutoColour] = {RGB(0, 0, 255),   RGB(127, 0, 0), RGB(255, 0, 0),
+                                                      RGB(31, 111, 31), RGB(0, 0, 255), RGB(255, 0, 0),
+                                                      RGB(0, 255, 0),   RGB(0, 0, 255), RGB(255, 0, 255)};
+    std::memcpy(m_colours, kColours, sizeof(m_colours));
+    std::memset(&m_format, 0, sizeof(m_format));
+    m_format.cbSize = sizeof(m_format);
+}
+
+void CLogReader::Attach(HWND hWnd)
+{
+    m_hWnd = hWnd;
+    Send(hWnd, EM_SETTARGETDEVICE, 0, 1);
+    // The default limit of 32K characters would cut a log of one backup short.
+    Send(hWnd, EM_EXLIMITTEXT, 0, 0x7FFFFFF0);
+
+    LOGFONTA font = {};
+    ::GetObjectA(::GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
+    HDC hdc = ::GetDC(hWnd);
+    const int nDpiY = ::GetDeviceCaps(hdc, LOGPIXELSY);
+    ::ReleaseDC(hWnd, hdc);
+    m_format.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_PROTECTED | CFM_SIZE | CFM_COLOR |
+                      CFM_FACE | CFM_OFFSET | CFM_CHARSET;
+    m_format.dwEffects = (font.lfWeight >= 600 ? CFE_BOLD : 0) | (font.lfItalic ? CFE_ITALIC : 0) |
+                         (font.lfUnderline ? CFE_UNDERLINE : 0) | (font.lfStrikeOut ? CFE_STRIKEOUT : 0) |
+                         CFE_AUTOCOLOR;
+    m_format.yHeight = std::abs(font.lfHeight) * 1440 / nDpiY;
+    m_format.yOffset = 0;
+    m_format.bCharSet = font.lfCharSet;
+    m_format.bPitchAndFamily = font.lfPitchAndFamily;
+    lstrcpynA(m_format.szFaceName, font.lfFaceName, LF_FACESIZE);
+    Send(hWnd, EM_SETCHARFORMAT, SCF_DEFAULT, (LPARAM)&m_format);
+
+    ::SetWindowTextA(hWnd, " \r\n ");
+    Send(hWnd, EM_SETCHARFORMAT, SCF_ALL, (LPARAM)&m_format);
+    const int nHeight = PositionOf(hWnd, 3).y - PositionOf(hWnd, 0).y;
+    if (nHeight > 0)
+        m_nLineHeight = nHeight;
+    ::SetWindowTextA(hWnd, "");
+}
+
+void CLogReader::SetFile(HANDLE hFile)
+{
+    m_hFile = hFile;
+    m_bCreationKnown = false;
+    m_strHead.clear();
+}
+
+DWORD CLogReader::Rewind()
+{
+    if (m_hWnd)
+        ::SetWindowTextA(m_hWnd, "");
+    if (m_hFile == INVALID_HANDLE_VALUE)
+        return 0;
+    if (::SetFilePointer(m_hFile, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR)
+        return ::GetLastError();
+    return 0;
+}
+
+// The creation time is looked at before the size: a new log of the same size as the old one
+// (two runs that each only wrote "No changes noticed.") must still be shown. Some file systems
+// (wine's on Linux) report the last write as the creation time: there a changed time only means
+// a new log when the first bytes of the file changed as well.
+bool CLogReader::IsNewLog(DWORD nSize, DWORD nPosition)
+{
+    FILETIME ftCreation = {0, 0};
+    FILETIME ftWrite = {0, 0};
+    ::GetFileTime(m_hFile, &ftCreation, nullptr, &ftWrite);
+    const bool bNewTime = !m_bCreationKnown || ::CompareFileTime(&ftCreation, &m_ftCreation) != 0;
+    m_ftCreation = ftCreation;
+    m_bCreationKnown = true;
+    if (nSize < nPosition)
+        return true;
+    if (!bNewTime)
+        return false;
+    if (::CompareFileTime(&ftCreation, &ftWrite) != 0)
+        return true;
+    return HasNewHead(nPosition);
+}
+
+bool CLogReader::HasNewHead(DWORD nPosition)
+{
+    char szHead[64];
+    DWORD nRead = 0;
+    if (::SetFilePointer(m_hFile, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+        !::ReadFile(m_hFile, szHead, sizeof(szHead), &nRead, nullptr))
+        nRead = 0;
+    ::SetFilePointer(m_hFile, (LONG)nPosition, nullptr, FILE_BEGIN);
+    const std::string strHead(szHead, nRead);
+    const bool bNew = strHead.compare(0, m_strHead.size(), m_strHead) != 0;
+    m_strHead = strHead;
+    return bNew;
+}
+
+DWORD CLogReader::Read()
+{
+    if (m_hFile == INVALID_HANDLE_VALUE || m_hWnd == nullptr)
+        return 0;
+    const DWORD nSize = ::GetFileSize(m_hFile, nullptr);
+    if (nSize == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR)
+        return ::GetLastError();
+    DWORD nPosition = ::SetFilePointer(m_hFile, 0, nullptr, FILE_CURRENT);
+    if (nPosition == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR)
+        return ::GetLastError();
+    if (IsNewLog(nSize, nPosition))
+    {
+        if (DWORD dwError = Rewind())
+            return dwError;
+        nPosition = 0;
+    }
+    if (nSize == nPosition)
+        return 0;
+    const bool bNoColour = nSize > kLargeLog && nSize - nPosition > kLargeGrowth;
+
+    CLogLineParser parser(m_hFile, m_nDetail);
+    if (!parser.IsAllocated())
+        return ERROR_NOT_ENOUGH_MEMORY;
+    const bool bRedrawOff = ::IsWindowVisible(m_hWnd) != FALSE;
+    if (bRedrawOff)
+        Send(m_hWnd, WM_SETREDRAW, FALSE);
+
+    SavedView view;
+    SaveView(view);
+    const long nStart = SelectEnd();
+    EDITSTREAM stream = {(DWORD_PTR)&parser, 0, &CLogLineParser::StreamCallback};
+    Send(m_hWnd, EM_STREAMIN, SFF_SELECTION | SF_TEXT, (LPARAM)&stream);
+    DWORD dwError = stream.dwError ? stream.dwError : parser.GetError();
+    if (dwError == 0)
+        dwError = parser.GiveBackUnread();
+    if (!bNoColour && dwError == 0)
+        ColourRuns(nStart, parser.GetRuns());
+    RestoreView(view);
+
+    if (bRedrawOff)
+    {
+        Send(m_hWnd, WM_SETREDRAW, TRUE);
+        ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    }
+    return dwError;
+}
+
+void CLogReader::SelectRange(long nStart, long nEnd)
+{
+    CHARRANGE range = {nStart, nEnd};
+    Send(m_hWnd, EM_EXSETSEL, 0, (LPARAM)&range);
+}
+
+void CLogReader::SaveView(SavedView& view)
+{
+    Send(m_hWnd, EM_EXGETSEL, 0, (LPARAM)&view.selection);
+    const int nLines = (int)Send(m_hWnd, EM_GETLINECOUNT);
+    const long nEmpty = (long)Send(m_hWnd, WM_GETTEXTLENGTH);
+    view.bFollow = nEmpty == 0 || (int)Send(m_hWnd, EM_EXLINEFROMCHAR, 0, view.selection.cpMax) >= nLines - 1;
+    if (!view.bFollow)
+        view.nFirstLine = (int)Send(m_hWnd, EM_GETFIRSTVISIBLELINE);
+}
+
+long CLogReader::SelectEnd()
+{
+    const int nLines = (int)Send(m_hWnd, EM_GETLINECOUNT);
+    SelectRange((long)Send(m_hWnd, EM_LINEINDEX, nLines > 0 ? nLines - 1 : 0), -1);
+    CHARRANGE range = {0, 0};
+    Send(m_hWnd, EM_EXGETSEL, 0, (LPARAM)&range);
+    return range.cpMin;
+}
+
+void CLogReader::ColourRuns(long nStart, const std::vector<LogRun>& runs)
+{
+    const DWORD dwMask = m_format.dwMask;
+    const DWORD dwEffects = m_format.dwEffects;
+    m_format.dwMask = CFM_COLOR;
+    for (const LogRun& run : runs)
+    {
+        SelectRange(nStart, nStart + run.nLength);
+        if (run.nColour < kLogAutoColour)
+        {
+            m_format.dwEffects = 0;
+            m_format.crTextColor = m_colours[run.nColour];
+        }
+        else
+            m_format.dwEffects = CFE_AUTOCOLOR;
+        Send(m_hWnd, EM_SETCHARFORMAT, SCF_SELECTION, (LPARAM)&m_format);
+        nStart += run.nLength;
+    }
+    m_format.dwMask = dwMask;
+    m_format.dwEffects = dwEffects;
+}
+
+void CLogReader::RestoreView(const SavedView& view)
+{
+    int nFirst = view.nFirstLine;
+    if (view.bFollow)
+    {
+        SelectEnd();
+        RECT rc = {0, 0, 0, 0};
+        ::GetClientRect(m_hWnd, &rc);
+        const int nVisible = (rc.bottom - rc.top - ::GetSystemMetrics(SM_CYHSCROLL)) / m_nLineHeight;
+        nFirst = (int)Send(m_hWnd, EM_GETLINECOUNT) - nVisible;
+        if (nFirst < 0)
+            nFirst = 0;
+    }
+    else
+        Send(m_hWnd, EM_EXSETSEL, 0, (LPARAM)&view.selection);
+    Send(m_hWnd, EM_LINESCROLL, 0, nFirst - (int)Send(m_hWnd, EM_GETFIRSTVISIBLELINE));
+}

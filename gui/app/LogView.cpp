@@ -1,0 +1,135 @@
+#include "gui/app/LogView.h"
+
+#include "gui/app/LogViewIds.h"
+#include "gui/controls/ContextMenu.h"
+#include "ui/CommonControls.h"
+#include "ui/WinApp.h"
+
+BEGIN_MESSAGE_MAP(CLogView, CRichEditCtrl)
+ON_WM_TIMER()
+ON_WM_CONTEXTMENU()
+ON_WM_DESTROY()
+ON_WM_ERASEBKGND()
+ON_WM_NCPAINT()
+END_MESSAGE_MAP()
+
+CLogView::~CLogView()
+{
+    if (m_reader.GetFile() != INVALID_HANDLE_VALUE)
+        ::CloseHandle(m_reader.GetFile());
+}
+
+BOOL CLogView::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
+{
+    static HMODULE hLibrary = LoadSystemLibrary("riched32.dll");
+    if (hLibrary == nullptr)
+        return FALSE;
+    return CWnd::Create("RICHEDIT", nullptr, dwStyle, rect, pParentWnd, nID);
+}
+
+void CLogView::StartTail()
+{
+    m_reader.Attach(m_hWnd);
+    m_nTimer = SetTimer(kTimerId, 500);
+}
+
+void CLogView::Open(const char* pszPath)
+{
+    m_strFileName = pszPath;
+    HANDLE hFile = ::CreateFileA(pszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return;
+    AttachFile(hFile);
+    Poll();
+}
+
+void CLogView::AttachFile(HANDLE hFile)
+{
+    Reset(true);
+    HANDLE hOld = m_reader.GetFile();
+    m_reader.SetFile(hFile);
+    if (hOld != INVALID_HANDLE_VALUE)
+        ::CloseHandle(hOld);
+}
+
+void CLogView::Reset(bool bDefer)
+{
+    m_reader.Rewind();
+    if (m_hWnd)
+        SetColumns();
+    if (!bDefer)
+        Poll();
+}
+
+void CLogView::Poll()
+{
+    if (m_reader.GetFile() == INVALID_HANDLE_VALUE)
+    {
+        if (!m_strFileName.IsEmpty())
+            Open(m_strFileName);
+        return;
+    }
+    if (m_reader.Read() != 0)
+        Close();
+}
+
+int CLogView::MeasureTwips(const char* pszText)
+{
+    SetText(pszText);
+    POINTL ptStart = {0, 0};
+    POINTL ptEnd = {0, 0};
+    SendMsg(EM_POSFROMCHAR, (WPARAM)&ptStart, 0);
+    SendMsg(EM_POSFROMCHAR, (WPARAM)&ptEnd, (LPARAM)lstrlenA(pszText));
+    HDC hdc = ::GetDC(m_hWnd);
+    const int nDpiX = ::GetDeviceCaps(hdc, LOGPIXELSX);
+    ::ReleaseDC(m_hWnd, hdc);
+    return (ptEnd.x - ptStart.x) * 1440 / nDpiX;
+}
+
+// The time in the first column, the text at the second tab stop.
+void CLogView::SetColumns()
+{
+    SetText("");
+    const int nSpace = MeasureTwips(" ");
+    const int nTime = MeasureTwips("12:12:12");
+    SetText("");
+    PARAFORMAT format = {};
+    format.cbSize = sizeof(format);
+    format.dwMask = PFM_STARTINDENT | PFM_RIGHTINDENT | PFM_OFFSET | PFM_ALIGNMENT | PFM_TABSTOPS | PFM_NUMBERING |
+                    PFM_OFFSETINDENT;
+    format.wAlignment = PFA_LEFT;
+    format.dxStartIndent = nSpace;
+    format.cTabCount = 2;
+    format.rgxTabs[0] = nTime + 2 * nSpace;
+    format.rgxTabs[1] = nTime + 7 * nSpace;
+    SendMsg(EM_SETPARAFORMAT, 0, (LPARAM)&format);
+}
+
+void CLogView::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent == m_nTimer)
+        Poll();
+    Default();
+}
+
+void CLogView::OnContextMenu(CWnd*, CPoint point)
+{
+    TrackContextMenu(this, GetMainWnd(), &point, IDR_LOG_CONTEXT, FALSE);
+}
+
+void CLogView::OnDestroy()
+{
+    Default();
+    m_reader.Detach();
+}
+
+BOOL CLogView::OnEraseBkgnd(CDC*)
+{
+    return TRUE;
+}
+
+void CLogView::OnNcPaint()
+{
+    Default();
+}

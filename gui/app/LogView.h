@@ -1,0 +1,49 @@
+#pragma once
+// The engine's log as it grows: a read-only rich edit that every half second appends the lines
+// written since the last look, at the chosen level of detail, in columns and colours. A new log
+// (re-created or shrunk) is shown again from its top; a file that cannot be read leaves the view
+// empty until it can.
+
+#include "gui/app/LogReader.h"
+#include "ui/CommonCtrls.h"
+
+class CLogView : public CRichEditCtrl
+{
+public:
+    CLogView() = default;
+    virtual ~CLogView();
+
+    // The old rich edit class, whose character positions count a line break as two.
+    BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+    void StartTail();
+    // Opens the log file and reads it at once; a file that does not open leaves the view as it is.
+    void Open(const char* pszPath);
+    void Close() { AttachFile(INVALID_HANDLE_VALUE); }
+    void AttachFile(HANDLE hFile);
+    // Empties the view and starts the file from its top; bDefer leaves the reading to the next tick.
+    void Reset(bool bDefer);
+    void Poll();
+
+    // The owner sets the level (LogDetail) and then calls Reset.
+    int GetDetail() const { return m_reader.m_nDetail; }
+    void SetDetail(int nDetail) { m_reader.m_nDetail = nDetail; }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnTimer(UINT_PTR nIDEvent);
+    void OnContextMenu(CWnd* pWnd, CPoint point);
+    void OnDestroy();
+    BOOL OnEraseBkgnd(CDC* pDC);
+    void OnNcPaint();
+
+private:
+    void SetColumns();
+    int MeasureTwips(const char* pszText);
+
+    static const UINT_PTR kTimerId = 7;
+
+    CLogReader m_reader;
+    UINT_PTR m_nTimer = 0;
+    CString m_strFileName;
+};

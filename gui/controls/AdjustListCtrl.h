@@ -1,0 +1,22 @@
+#pragma once
+// CAdjustListCtrl: a report list that re-fits its columns after every size change. The fit runs
+// from a posted message, once the size change is complete.
+
+#include "ui/ListCtrl.h"
+
+// Posted to itself after a size change.
+const UINT WM_LIST_ADJUST_COLUMNS = WM_USER + 2;
+
+class CAdjustListCtrl : public CListCtrl
+{
+public:
+    virtual void AdjustColumns() = 0;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnSize(UINT nType, int cx, int cy);
+    LRESULT OnAdjustColumns(WPARAM, LPARAM);
+
+    // Set while the list changes its own size or columns, so that no fit is posted.
+    bool m_bSuspendAdjust = false;
+};

@@ -1,0 +1,223 @@
+// The log view in a window: it tails the engine's log as it is written, colours lines by kind,
+// shows a new log (also one of the same size) from its top, and filters by the level of detail.
+// Each state is saved as a screenshot.
+
+#include "gui/app/LogView.h"
+
+#include "LogTestWriter.h"
+#include "support/WindowDriver.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+typedef CWindowDriver Driver;
+
+struct LogWindow
+{
+    CWnd host;
+    CLogView view;
+
+    // Only windows that are looked at are shown: every shown window takes time to go away again.
+    explicit LogWindow(bool bVisible = false, int nHeight = 200)
+    {
+        host.CreateEx(0, nullptr, "Backup Log", WS_POPUP | (bVisible ? WS_VISIBLE : 0), 10, 10, 560, nHeight, nullptr,
+                      nullptr);
+        view.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL |
+                        ES_READONLY | ES_WANTRETURN,
+                    CRect(0, 0, 560, nHeight), &host, 555);
+        view.StartTail();
+    }
+    ~LogWindow() { host.DestroyWindow(); }
+
+    // The shown lines, without their line ends.
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> lines;
+        std::string strText = Driver::ReadText(view.m_hWnd);
+        size_t nStart = 0;
+        for (size_t nEnd; (nEnd = strText.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1)
+            lines.push_back(strText.substr(nStart, nEnd - nStart - (nEnd > nStart && strText[nEnd - 1] == '\r')));
+        lines.push_back(strText.substr(nStart));
+        return lines;
+    }
+    // The colour of the text at the start of the line (-1: automatic).
+    COLORREF ColourOfLine(int nLine)
+    {
+        const long nChar = (long)view.SendMsg(EM_LINEINDEX, nLine);
+        CHARRANGE range = {nChar + 10, nChar + 11};
+        view.SendMsg(EM_EXSETSEL, 0, (LPARAM)&range);
+        CHARFORMATA format = {};
+        format.cbSize = sizeof(format);
+        view.SendMsg(EM_GETCHARFORMAT, SCF_SELECTION, (LPARAM)&format);
+        return (format.dwEffects & CFE_AUTOCOLOR) ? (COLORREF)-1 : format.crTextColor;
+    }
+};
+
+const std::string kKinds = TestLogLine("Backup Started.", 0, 1, 1) + TestLogLine("Connecting", 0, 3, 2) +
+                           TestLogLine("257 \"/dir\" created", 0, 4, 3) + TestLogLine("Skipped a.tmp", 1, 0, 4) +
+                           TestLogLine("Cannot read b.txt", 2, 7, 5) + TestLogLine("Backup Finished.", 0, 1, 6) +
+                           ">\r\n";
+
+std::vector<std::string> Shown(std::initializer_list<const char*> texts)
+{
+    return std::vector<std::string>(texts.begin(), texts.end());
+}
+
+// Whether a pixel of about this colour lies in the picture's rows [nTop, nBottom).
+bool HasPixelNear(const std::vector<DWORD>& pixels, int nWidth, int nTop, int nBottom, COLORREF colour)
+{
+    const DWORD dwWanted = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+    for (int y = nTop; y < nBottom; ++y)
+        for (int x = 0; x < nWidth; ++x)
+            if (pixels[(size_t)y * nWidth + x] == dwWanted)
+                return true;
+    return false;
+}
+}   // namespace
+
+TEST(LogViewWindow, TailsTheLogAsItIsWrittenAndColoursByKind)
+{
+    CTestTempFolder folder("logview");
+    CLogTestWriter writer(folder / "backup.log");
+    ASSERT_TRUE(writer.IsOpen());
+    ASSERT_TRUE(
+        writer.Write("#Software: Vaultkeep\r\n" + TestLogLine("Backup Started.") + "10:00:02 0 4 0 \"257 \"/d"));
+
+    LogWindow window(true);
+    window.view.Open((folder / "backup.log").c_str());
+    EXPECT_EQ(Shown({"\t----------- Vaultkeep -----------", "10:00:01\t\tBackup Started.", ""}), window.Lines());
+
+    // The rest of the half-written line arrives: it shows whole.
+    ASSERT_TRUE(writer.Write("ir\" created\"\r\n" + TestLogLine("Cannot read b.txt", 2, 7, 3)));
+    window.view.Poll();
+    EXPECT_EQ(Shown({"\t----------- Vaultkeep -----------", "10:00:01\t\tBackup Started.",
+                     "10:00:02\t\t257 \"/dir\" created", "10:00:03\t\tCannot read b.txt", ""}),
+              window.Lines());
+    EXPECT_EQ((COLORREF)-1, window.ColourOfLine(0));
+    EXPECT_EQ(RGB(0, 0, 255), window.ColourOfLine(1));
+    EXPECT_EQ(RGB(31, 111, 31), window.ColourOfLine(2));
+    EXPECT_EQ(RGB(255, 0, 0), window.ColourOfLine(3));
+
+    // The user put the caret on the first line: the selection stays while lines arrive (and the
+    // log is not taken for a new one).
+    CHARRANGE selection = {2, 5};
+    window.view.SendMsg(EM_EXSETSEL, 0, (LPARAM)&selection);
+    ASSERT_TRUE(writer.Write(TestLogLine("Backup Finished.", 0, 1, 4)));
+    window.view.Poll();
+    EXPECT_EQ("10:00:04\t\tBackup Finished.", window.Lines()[4]);
+    CHARRANGE after = {0, 0};
+    window.view.SendMsg(EM_EXGETSEL, 0, (LPARAM)&after);
+    EXPECT_EQ(2, after.cpMin);
+    EXPECT_EQ(5, after.cpMax);
+
+    int nWidth = 0, nHeight = 0;
+    std::vector<DWORD> pixels;
+    ASSERT_TRUE(Driver::Capture(window.host.m_hWnd, nWidth, nHeight, pixels));
+    EXPECT_TRUE(HasPixelNear(pixels, nWidth, 0, nHeight, RGB(255, 0, 0)));
+    EXPECT_TRUE(HasPixelNear(pixels, nWidth, 0, nHeight, RGB(31, 111, 31)));
+    Driver::SaveScreenshot(window.host.m_hWnd, "log_view_tail");
+}
+
+TEST(LogViewWindow, ANewLogIsShownFromItsTop)
+{
+    struct Case
+    {
+        const char* pszName;
+        std::string strFirst;
+        std::string strSecond;
+        std::vector<std::string> shown;
+    };
+    // Two quick runs that noticed no change write logs of the same size.
+    const Case cases[] = {
+        {"same size",
+         TestLogLine("No changes noticed.", 0, 1, 1),
+         TestLogLine("No changes noticed.", 0, 1, 2),
+         {"10:00:02\t\tNo changes noticed.", ""}},
+        {"smaller",
+         TestLogLine("Backup Started.") + TestLogLine("Backup Finished."),
+         TestLogLine("Short", 0, 1, 9),
+         {"10:00:09\t\tShort", ""}},
+        {"larger",
+         TestLogLine("One"),
+         TestLogLine("Two", 0, 1, 2) + TestLogLine("Three", 0, 1, 3),
+         {"10:00:02\t\tTwo", "10:00:03\t\tThree", ""}},
+    };
+    for (const Case& c : cases)
+    {
+        CTestTempFolder folder("logview");
+        {
+            CLogTestWriter writer(folder / "backup.log");
+            ASSERT_TRUE(writer.Write(c.strFirst));
+        }
+        LogWindow window;
+        window.view.Open((folder / "backup.log").c_str());
+        ASSERT_EQ((size_t)std::count(c.strFirst.begin(), c.strFirst.end(), '\n') + 1, window.Lines().size())
+            << c.pszName;
+        ::Sleep(20);   // a creation time of its own
+        {
+            CLogTestWriter writer(folder / "backup.log");
+            ASSERT_TRUE(writer.Write(c.strSecond));
+        }
+        window.view.Poll();
+        EXPECT_EQ(c.shown, window.Lines()) << c.pszName;
+    }
+}
+
+TEST(LogViewWindow, EachLevelOfDetailShowsItsLines)
+{
+    CTestTempFolder folder("logview");
+    {
+        CLogTestWriter writer(folder / "backup.log");
+        ASSERT_TRUE(writer.Write(kKinds));
+    }
+    const struct
+    {
+        int nDetail;
+        const char* pszScreenshot;
+        std::vector<std::string> shown;
+    } levels[] = {
+        {kLogDetailBasic,
+         "log_view_basic",
+         {"10:00:01\t\tBackup Started.", "10:00:05\t\tCannot read b.txt", "10:00:06\t\tBackup Finished.", "\t", ""}},
+        {kLogDetailMedium,
+         "log_view_medium",
+         {"10:00:01\t\tBackup Started.", "10:00:02\t\tConnecting", "10:00:04\t\tSkipped a.tmp",
+          "10:00:05\t\tCannot read b.txt", "10:00:06\t\tBackup Finished.", "\t", ""}},
+        {kLogDetailFull,
+         "log_view_full",
+         {"10:00:01\t\tBackup Started.", "10:00:02\t\tConnecting", "10:00:03\t\t257 \"/dir\" created",
+          "10:00:04\t\tSkipped a.tmp", "10:00:05\t\tCannot read b.txt", "10:00:06\t\tBackup Finished.", "\t", ""}},
+    };
+    LogWindow window(true);
+    window.view.Open((folder / "backup.log").c_str());
+    for (const auto& level : levels)
+    {
+        window.view.SetDetail(level.nDetail);
+        window.view.Reset(true);
+        EXPECT_EQ(Shown({""}), window.Lines()) << level.nDetail;   // emptied; the next tick reads
+        window.view.Poll();
+        EXPECT_EQ(level.shown, window.Lines()) << level.nDetail;
+        Driver::SaveScreenshot(window.host.m_hWnd, level.pszScreenshot);
+    }
+}
+
+TEST(LogViewWindow, AMissingLogShowsOnceItAppears)
+{
+    CTestTempFolder folder("logview");
+    LogWindow window;
+    window.view.Open((folder / "backup.log").c_str());
+    EXPECT_EQ(Shown({""}), window.Lines());
+    window.view.Poll();
+    {
+        CLogTestWriter writer(folder / "backup.log");
+        ASSERT_TRUE(writer.Write(TestLogLine("Backup Started.")));
+    }
+    window.view.Poll();
+    EXPECT_EQ(Shown({"10:00:01\t\tBackup Started.", ""}), window.Lines());
+}

@@ -1,0 +1,270 @@
+// The How To Backup page: the option word it rebuilds, the password dialog it opens, and the
+// stored password, which only a committed set that the engine took may change.
+
+#include "WizardTestSupport.h"
+
+#include "gui/wizard/CommittedSet.h"
+#include "gui/wizard/HowToBackupPageIds.h"
+#include "gui/wizard/PasswordDlgIds.h"
+#include "gui/wizard/WelcomePageIds.h"
+#include "tests/engine/vke/VkeEngine.h"
+
+using namespace WizardTest;
+
+namespace
+{
+CStaticProperties EncryptedSet()
+{
+    CStaticProperties props;
+    props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+    props.host.strFolder = "C:\\backup\\";
+    props.config.nOptions = BACKUP_ENCRYPT | BACKUP_ZIP_FILES;
+    return props;
+}
+
+// Opens the properties sheet's How page.
+void ShowHowPage(CRunningSheet& run)
+{
+    ASSERT_TRUE(Driver::WaitFor([&]() { return run.Item(IDC_SIDE_PICTURE) != nullptr; }));
+    run.ChoosePage(&run.Wizard().m_pageHow);
+    ASSERT_TRUE(run.WaitForItem(IDC_HOW_ENCRYPTION));
+}
+
+// Types the password into the password dialog opened over the sheet and presses OK.
+void EnterPassword(HWND hSheet, const char* pszPassword, const char* pszScreenshot = nullptr)
+{
+    HWND hDialog = WaitForDialogOver({ hSheet });
+    ASSERT_NE(nullptr, hDialog);
+    ASSERT_EQ("BlowFish Encryption", Driver::ReadText(hDialog));
+    Driver::Type(::GetDlgItem(hDialog, IDC_PASSWORD), pszPassword);
+    Driver::Type(::GetDlgItem(hDialog, IDC_PASSWORD_CONFIRM), pszPassword);
+    ASSERT_TRUE(Driver::WaitFor([&]() { return Driver::IsEnabled(::GetDlgItem(hDialog, IDOK)); }));
+    if (pszScreenshot)
+    {
+        EXPECT_FALSE(Driver::SaveScreenshot(hDialog, pszScreenshot).empty());
+    }
+    Driver::Click(::GetDlgItem(hDialog, IDOK));
+    ASSERT_TRUE(Driver::WaitFor([&]() { return !::IsWindow(hDialog); }));
+}
+
+// The set as the engine keeps it.
+CStaticProperties EngineSet(CEngineClient& client)
+{
+    CStaticProperties props;
+    EXPECT_EQ(ERR_OK, SendKernelRequest(client.m_channel, KernelCommand::GetProperties, true, props));
+    return props;
+}
+
+// The real engine for one test, and a client connected to it.
+class CRunningEngine
+{
+public:
+    CRunningEngine()
+    {
+        VkeTest::ForgetEngineData();
+        m_bStarted = m_engine.Start();
+        if (m_bStarted)
+            m_bConnected = m_client.m_channel.Open(true) == ERR_OK;
+    }
+    ~CRunningEngine()
+    {
+        m_client.m_channel.Close();
+        if (m_bStarted && !VkeTest::RunVkStop())
+            m_engine.Kill();
+        VkeTest::WaitFor([] { return VkeTest::FindEngineWindow() == nullptr; }, VkeTest::END_TIMEOUT_MS);
+        VkeTest::ForgetEngineData();
+    }
+    bool IsReady() const { return m_bStarted && m_bConnected; }
+    CEngineClient& Client() { return m_client; }
+
+private:
+    VkeTest::CEngine m_engine;
+    CEngineClient m_client;
+    bool m_bStarted = false;
+    bool m_bConnected = false;
+};
+} // namespace
+
+TEST(HowToBackupPage, CancelledSheetLeavesTheStoredPasswordAsItWas)
+{
+    CStoredPasswordScope scope;
+    struct Case
+    {
+        const char* pszName;
+        std::function<void(CRunningSheet&)> change;
+    };
+    const Case cases[] = {
+        { "encryption switched off and the tab left",
+          [](CRunningSheet& run) {
+              ASSERT_TRUE(Driver::ChooseComboItem(run.Item(IDC_HOW_ENCRYPTION), 0));
+              run.ChoosePage(&run.Wizard().m_pageScheduler);
+              ASSERT_TRUE(Driver::WaitFor([&]() { return run.IsActive(&run.Wizard().m_pageScheduler); }));
+          } },
+        { "a new password set",
+          [](CRunningSheet& run) {
+              Driver::Click(run.Item(IDC_HOW_SET_PASSWORD));
+              EnterPassword(run.Sheet(), "new secret");
+          } },
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.pszName);
+        ASSERT_TRUE(WriteStoredPassword("old secret"));
+        CRunningSheet run(EncryptedSet(), SheetKind::Properties);
+        ShowHowPage(run);
+        test.change(run);
+        run.Press(PSBTN_CANCEL);
+        EXPECT_FALSE(run.Finish());
+        EXPECT_EQ("old secret", ReadStoredPassword());
+    }
+}
+
+TEST(HowToBackupPage, CommittedPasswordIsStoredSealedOnlyOnceTheEngineTookTheSet)
+{
+    CStoredPasswordScope scope;
+    ASSERT_TRUE(WriteStoredPassword("old secret"));
+    CRunningEngine engine;
+    ASSERT_TRUE(engine.IsReady());
+    ASSERT_EQ(ERR_OK, SendCommittedSet(engine.Client(), EncryptedSet(), false));
+
+    CStaticProperties committed;
+    {
+        CRunningSheet run(EncryptedSet(), SheetKind::Properties);
+        ShowHowPage(run);
+        Driver::Click(run.Item(IDC_HOW_SET_PASSWORD));
+        EnterPassword(run.Sheet(), "new secret", "BlowfishPasswordEntered");
+        run.Press(PSBTN_OK);
+        ASSERT_TRUE(run.Finish());
+        committed = run.Wizard().GetCommitted();
+    }
+    EXPECT_EQ("new secret", committed.config.strPassword);
+    EXPECT_EQ("old secret", ReadStoredPassword());
+
+    // A store that fails is reported, and neither the set nor the password changes.
+    CStaticProperties changed = committed;
+    changed.config.nOptions |= BACKUP_FULL;
+    const RegValueInfo unwritable((HKEY)(ULONG_PTR)0x7654, "SOFTWARE\\Halvorix\\Vaultkeep\\Settings", "pwd");
+    EXPECT_EQ(ERR_ACCESS_DENIED, SendCommittedSet(engine.Client(), changed, false, unwritable));
+    EXPECT_EQ(BACKUP_ENCRYPT | BACKUP_ZIP_FILES, EngineSet(engine.Client()).config.nOptions);
+    EXPECT_EQ("old secret", ReadStoredPassword());
+    EXPECT_STRNE("", DescribeSendFailure(ERR_ACCESS_DENIED));
+
+    ASSERT_EQ(ERR_OK, SendCommittedSet(engine.Client(), committed, false));
+    EXPECT_EQ("new secret", ReadStoredPassword());
+    std::string strStored;
+    CRegistryValue(GetStoredPasswordValue()).ReadString(strStored, "");
+    EXPECT_TRUE(IsProtectedStoredPassword(strStored));
+    EXPECT_EQ(BACKUP_ENCRYPT | BACKUP_ZIP_FILES, EngineSet(engine.Client()).config.nOptions);
+
+    // Encryption switched off in a committed set forgets the stored password once sent.
+    {
+        CRunningSheet run(committed, SheetKind::Properties);
+        ShowHowPage(run);
+        ASSERT_TRUE(Driver::ChooseComboItem(run.Item(IDC_HOW_ENCRYPTION), 0));
+        run.Press(PSBTN_OK);
+        ASSERT_TRUE(run.Finish());
+        committed = run.Wizard().GetCommitted();
+    }
+    EXPECT_EQ("new secret", ReadStoredPassword());
+    ASSERT_EQ(ERR_OK, SendCommittedSet(engine.Client(), committed, false));
+    EXPECT_EQ("", ReadStoredPassword());
+    EXPECT_EQ(BACKUP_ZIP_FILES, EngineSet(engine.Client()).config.nOptions);
+}
+
+TEST(HowToBackupPage, ChoosingEncryptionWithoutAPasswordAsksForOneAndCancelTurnsItOffAgain)
+{
+    CStoredPasswordScope scope;
+    ASSERT_TRUE(WriteStoredPassword(""));
+    CStaticProperties props = EncryptedSet();
+    props.config.nOptions = 0;
+    CRunningSheet run(props, SheetKind::Properties);
+    ShowHowPage(run);
+    EXPECT_FALSE(Driver::IsEnabled(run.Item(IDC_HOW_SET_PASSWORD)));
+    ASSERT_TRUE(Driver::ChooseComboItem(run.Item(IDC_HOW_ENCRYPTION), 1));
+    HWND hDialog = WaitForDialogOver({ run.Sheet() });
+    ASSERT_NE(nullptr, hDialog);
+    HWND hOk = ::GetDlgItem(hDialog, IDOK);
+    EXPECT_FALSE(Driver::IsEnabled(hOk));
+    struct Case
+    {
+        const char* pszPassword;
+        const char* pszConfirm;
+        bool bOk;
+    };
+    const Case cases[] = { { "Secret", "secret", false }, { "Secret", "", false }, { "", "", false }, { "Secret", "Secret", true } };
+    for (const Case& test : cases)
+    {
+        Driver::Type(::GetDlgItem(hDialog, IDC_PASSWORD), test.pszPassword);
+        Driver::Type(::GetDlgItem(hDialog, IDC_PASSWORD_CONFIRM), test.pszConfirm);
+        EXPECT_TRUE(Driver::WaitFor([&]() { return Driver::IsEnabled(hOk) == test.bOk; }))
+            << test.pszPassword << " / " << test.pszConfirm;
+    }
+    EXPECT_FALSE(Driver::SaveScreenshot(hDialog, "BlowfishPasswordMatching").empty());
+    Driver::Click(::GetDlgItem(hDialog, IDCANCEL));
+    ASSERT_TRUE(Driver::WaitFor([&]() { return !::IsWindow(hDialog); }));
+    EXPECT_EQ(0, (int)::SendMessageA(run.Item(IDC_HOW_ENCRYPTION), CB_GETCURSEL, 0, 0));
+    EXPECT_FALSE(Driver::IsEnabled(run.Item(IDC_HOW_SET_PASSWORD)));
+
+    // With a stored password the dialog shows it and offers OK at once.
+    ASSERT_TRUE(WriteStoredPassword("kept"));
+    ASSERT_TRUE(Driver::ChooseComboItem(run.Item(IDC_HOW_ENCRYPTION), 1));
+    EXPECT_TRUE(Driver::WaitFor([&]() { return Driver::IsEnabled(run.Item(IDC_HOW_SET_PASSWORD)); }));
+    EXPECT_EQ(nullptr, Driver::WaitForNewWindow({ run.Sheet() }, 0));
+    run.Press(PSBTN_CANCEL);
+    run.Finish();
+}
+
+TEST(HowToBackupPage, NextWithEncryptionAndNoPasswordStaysOnThePage)
+{
+    CStoredPasswordScope scope;
+    ASSERT_TRUE(WriteStoredPassword(""));
+    CRunningSheet run(EncryptedSet(), SheetKind::NewSet);
+    ASSERT_TRUE(run.WaitForItem(IDC_WELCOME_BACKUP));
+    while (!run.IsActive(&run.Wizard().m_pageHow))
+    {
+        run.Press(PSBTN_NEXT);
+        Driver::WaitFor([&]() { return run.IsActive(&run.Wizard().m_pageHow); }, 2000);
+    }
+    ASSERT_TRUE(run.WaitForItem(IDC_HOW_ENCRYPTION));
+    run.Screenshot("WizardHowToBackup");
+    run.Press(PSBTN_NEXT);
+    HWND hDialog = WaitForDialogOver({ run.Sheet() });
+    ASSERT_NE(nullptr, hDialog);
+    EXPECT_FALSE(Driver::SaveScreenshot(hDialog, "BlowfishPasswordAskedOnNext").empty());
+    Driver::Click(::GetDlgItem(hDialog, IDCANCEL));
+    EXPECT_TRUE(Contains(AnswerBox({ run.Sheet(), hDialog }, "HowRefusedWithoutPassword"), "Please specify encryption password."));
+    EXPECT_TRUE(run.IsActive(&run.Wizard().m_pageHow));
+    // A password given on the next try lets the user on.
+    run.Press(PSBTN_NEXT);
+    EnterPassword(run.Sheet(), "pass");
+    EXPECT_TRUE(run.IsActive(&run.Wizard().m_pageHow));
+    run.Press(PSBTN_NEXT);
+    EXPECT_TRUE(Driver::WaitFor([&]() { return run.IsActive(&run.Wizard().m_pageScheduler); }));
+    run.Press(PSBTN_CANCEL);
+    EXPECT_FALSE(run.Finish());
+    EXPECT_EQ("", ReadStoredPassword());
+}
+
+TEST(HowToBackupPage, OptionWordIsRebuiltFromTheControls)
+{
+    CStoredPasswordScope scope;
+    CStaticProperties props = EncryptedSet();
+    props.config.nOptions = BACKUP_ZIP_FILES | BACKUP_SINGLE_ARCHIVE;
+    CRunningSheet run(props, SheetKind::Properties);
+    ShowHowPage(run);
+    EXPECT_EQ(3, (int)::SendMessageA(run.Item(IDC_HOW_COMPRESSION), CB_GETCURSEL, 0, 0));
+    EXPECT_EQ((std::vector<std::string>{ "No Compression", "ZIP Each File", "ZIP Each Folder", "Single ZIP" }),
+              Driver::ReadComboItems(run.Item(IDC_HOW_COMPRESSION)));
+    EXPECT_EQ(BST_CHECKED, Driver::ReadCheck(run.Item(IDC_HOW_INCREMENTAL)));
+    EXPECT_FALSE(Driver::IsEnabled(run.Item(IDC_HOW_CONFIGURE_TIME_STAMP)));
+    run.Screenshot("PropertiesHowToBackup");
+
+    Driver::Click(run.Item(IDC_HOW_INCREMENTAL));
+    // The template is there already: ticking opens no dialog and only enables Configure.
+    Driver::Click(run.Item(IDC_HOW_TIME_STAMP));
+    EXPECT_TRUE(Driver::WaitFor([&]() { return Driver::IsEnabled(run.Item(IDC_HOW_CONFIGURE_TIME_STAMP)); }));
+    EXPECT_EQ(nullptr, Driver::WaitForNewWindow({ run.Sheet() }, 0));
+    run.Press(PSBTN_OK);
+    ASSERT_TRUE(run.Finish());
+    EXPECT_EQ(BACKUP_SINGLE_ARCHIVE | BACKUP_FULL | BACKUP_TIME_STAMPED, run.Wizard().GetCommitted().config.nOptions);
+}
