@@ -439,10 +439,13 @@ public:
         if (pMessage != nullptr)
         {
             // The only top-level dialog of the test: the page is a child, its parent no dialog.
+            // Found as soon as it is made: its texts come a moment later.
             const HWND hBox = Driver::WaitForTopWindow("#32770", nullptr);
-            if (hBox != nullptr)
+            if (hBox != nullptr && Driver::WaitFor([&]() {
+                    *pMessage = Driver::ReadChildTexts(hBox);
+                    return ::IsWindowVisible(hBox) && !pMessage->empty();
+                }))
             {
-                *pMessage = Driver::ReadChildTexts(hBox);
                 Driver::SaveScreenshot(hBox, "host-page-port-refused");
                 Driver::Click(::GetDlgItem(hBox, IDOK));
             }
