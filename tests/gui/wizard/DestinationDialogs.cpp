@@ -382,6 +382,22 @@ TEST(SftpAuthDialog, KeyControlsFollowTheMethodAndOnlyOkWritesTheDestination)
 
 namespace
 {
+HWND FindVisibleWindowOf(DWORD nThreadId)
+{
+    HWND hFound = nullptr;
+    if (nThreadId != 0)
+        ::EnumThreadWindows(
+            nThreadId,
+            [](HWND hWnd, LPARAM lParam) {
+                if (!::IsWindowVisible(hWnd))
+                    return TRUE;
+                *reinterpret_cast<HWND*>(lParam) = hWnd;
+                return FALSE;
+            },
+            (LPARAM)&hFound);
+    return hFound;
+}
+
 // The window a host page lives in, as the Where page would hold it: it counts the page's
 // "modified" messages.
 class CHostParent : public CWnd
@@ -430,24 +446,25 @@ public:
     // Applies the page; a message it shows is answered with OK and its texts kept.
     bool Apply(CString& strProblem, std::vector<std::string>* pMessage = nullptr)
     {
-        std::atomic<bool> bDone{false};
+        std::atomic<DWORD> nThreadId{0};
         bool bApplied = false;
         std::thread apply([&]() {
+            nThreadId = ::GetCurrentThreadId();
             bApplied = m_page.Apply(strProblem);
-            bDone = true;
         });
         if (pMessage != nullptr)
         {
-            // The only top-level dialog of the test: the page is a child, its parent no dialog.
-            // Found as soon as it is made: its texts come a moment later.
-            const HWND hBox = Driver::WaitForTopWindow("#32770", nullptr);
-            if (hBox != nullptr && Driver::WaitFor([&]() {
-                    *pMessage = Driver::ReadChildTexts(hBox);
-                    return ::IsWindowVisible(hBox) && !pMessage->empty();
-                }))
+            // The message belongs to the thread that applies; its texts come a moment after it.
+            HWND hBox = nullptr;
+            Driver::WaitFor([&]() {
+                hBox = FindVisibleWindowOf(nThreadId);
+                *pMessage = hBox ? Driver::ReadChildTexts(hBox) : std::vector<std::string>();
+                return !pMessage->empty();
+            });
+            if (hBox != nullptr)
             {
                 Driver::SaveScreenshot(hBox, "host-page-port-refused");
-                Driver::Click(::GetDlgItem(hBox, IDOK));
+                ::PostMessageA(hBox, WM_COMMAND, IDOK, 0);
             }
         }
         apply.join();
@@ -463,6 +480,7 @@ private:
 };
 
 std::string Text(HWND hWnd) { return Driver::ReadText(hWnd); }
+
 } // namespace
 
 // What the FTP page stores: an empty user logs in anonymously (the edit stays empty), a folder
