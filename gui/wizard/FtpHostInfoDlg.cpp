@@ -3,11 +3,8 @@
 
 #include "gui/wizard/FtpHostInfoDlg.h"
 
-#include "foundation/AppPaths.h"
-#include "gui/controls/UxTheme.h"
 #include "gui/wizard/BackupWizard.h"
 #include "gui/wizard/FtpHostInfoDlgIds.h"
-#include "gui/wizard/RemoteFolderDlg.h"
 #include "transfer/SSLSocket.h"
 
 namespace
@@ -25,20 +22,13 @@ const ProtocolRow PROTOCOL_ROWS[] = {
 const char* const NOT_AVAILABLE = " - not available";
 } // namespace
 
-BEGIN_MESSAGE_MAP(CFtpHostInfoDlg, CHostInfoDlgBase)
+BEGIN_MESSAGE_MAP(CFtpHostInfoDlg, CServerHostInfoDlg)
     ON_CBN_SELENDOK(IDC_FTP_PROTOCOL, OnProtocolChanged)
     ON_BN_CLICKED(IDC_HOST_BROWSE, OnBrowse)
-    ON_EN_CHANGE(IDC_HOST_ADDRESS, OnEditChanged)
-    ON_EN_CHANGE(IDC_HOST_USER, OnEditChanged)
-    ON_EN_CHANGE(IDC_HOST_PASSWORD, OnEditChanged)
-    ON_EN_CHANGE(IDC_HOST_FOLDER, OnEditChanged)
-    ON_EN_CHANGE(IDC_HOST_PORT, OnEditChanged)
 END_MESSAGE_MAP()
 
 CFtpHostInfoDlg::CFtpHostInfoDlg(int* pMode, HostInfo* pHost, CWnd* pParent)
-    : CHostInfoDlgBase(IDD_FTP_HOST_INFO, pParent), m_pMode(pMode), m_pHost(pHost), m_strHost(pHost->strHost),
-      m_strUser(pHost->strUser), m_strPassword(pHost->strPassword), m_strFolder(pHost->strFolder),
-      m_nPort((UINT)pHost->nPort)
+    : CServerHostInfoDlg(IDD_FTP_HOST_INFO, pMode, pHost, pParent)
 {
 }
 
@@ -50,20 +40,12 @@ bool CFtpHostInfoDlg::IsProtocolAvailable(int nProtocol)
 void CFtpHostInfoDlg::DoDataExchange(CDataExchange* pDX)
 {
     DDX_Control(pDX, IDC_FTP_PROTOCOL, m_cbProtocol);
-    DDX_Control(pDX, IDC_HOST_BROWSE, m_btnBrowse);
-    DDX_Text(pDX, IDC_HOST_ADDRESS, m_strHost);
-    DDX_Text(pDX, IDC_HOST_USER, m_strUser);
-    DDX_Text(pDX, IDC_HOST_PASSWORD, m_strPassword);
-    DDX_Text(pDX, IDC_HOST_FOLDER, m_strFolder);
-    DDX_Text(pDX, IDC_HOST_PORT, m_nPort);
-    DDV_MinMaxUInt(pDX, m_nPort, 1, 65535);
+    CServerHostInfoDlg::DoDataExchange(pDX);
 }
 
 BOOL CFtpHostInfoDlg::OnInitDialog()
 {
-    CHostInfoDlgBase::OnInitDialog();
-    m_btnBrowse.SetTheme(&g_UxTheme);
-    m_btnBrowse.SetFlat(TRUE, TRUE);
+    CServerHostInfoDlg::OnInitDialog();
     FillProtocols(m_pHost->nProtocol);
     return TRUE;
 }
@@ -101,13 +83,8 @@ int CFtpHostInfoDlg::GetSelectedProtocol() const
 
 void CFtpHostInfoDlg::Load()
 {
-    m_strHost = m_pHost->strHost.c_str();
-    m_strUser = m_pHost->strUser.c_str();
-    m_strPassword = m_pHost->strPassword.c_str();
-    m_strFolder = m_pHost->strFolder.c_str();
-    m_nPort = (UINT)m_pHost->nPort;
     FillProtocols(m_pHost->nProtocol);
-    UpdateData(FALSE);
+    CServerHostInfoDlg::Load();
 }
 
 void CFtpHostInfoDlg::OnProtocolChanged()
@@ -134,32 +111,14 @@ bool CFtpHostInfoDlg::Apply(CString& strProblem)
         return false;
     }
     m_pHost->nProtocol = (HostInfo::ProtocolType)nProtocol;
-    m_pHost->strHost = (const char*)m_strHost;
-    m_pHost->strUser = (const char*)m_strUser;
-    m_pHost->strPassword = (const char*)m_strPassword;
-    m_pHost->strFolder = (const char*)m_strFolder;
-    m_pHost->nPort = (int32_t)m_nPort;
-    const bool bComplete = m_pHost->strHost.empty() || CompleteServerHost(*m_pHost, strProblem);
-    m_strFolder = m_pHost->strFolder.c_str();
-    UpdateData(FALSE);
-    return bComplete;
+    return StoreServerFields(strProblem);
 }
 
 void CFtpHostInfoDlg::OnBrowse()
 {
     UpdateData(TRUE);
+    // A fresh record: only what the page shows reaches the connection.
     HostInfo host;
     host.nProtocol = (HostInfo::ProtocolType)GetSelectedProtocol();
-    host.strFolder = NormalizeServerFolder((const char*)m_strFolder);
-    host.strHost = (const char*)m_strHost;
-    host.strUser = (const char*)m_strUser;
-    host.strPassword = (const char*)m_strPassword;
-    host.nPort = (int32_t)m_nPort;
-    CRemoteFolderDlg dialog(host, *m_pMode == 1 ? GetDataFileName() : nullptr);
-    dialog.m_strFolder = m_strFolder;
-    if (dialog.DoModal() != IDOK)
-        return;
-    m_strFolder = dialog.m_strFolder;
-    UpdateData(FALSE);
-    NotifyParent();
+    BrowseFolder(host);
 }

@@ -4,12 +4,10 @@
 // is missing: it is listed as not available, and the page refuses it until the user picks
 // another; a password never goes out in clear without the user's choice.
 
-#include "foundation/HostInfo.h"
-#include "gui/controls/ThemeButton.h"
-#include "gui/wizard/HostInfoDlgBase.h"
+#include "gui/wizard/ServerHostInfoDlg.h"
 #include "ui/StandardControls.h"
 
-class CFtpHostInfoDlg : public CHostInfoDlgBase
+class CFtpHostInfoDlg : public CServerHostInfoDlg
 {
 public:
     CFtpHostInfoDlg(int* pMode, HostInfo* pHost, CWnd* pParent = nullptr);
@@ -27,19 +25,10 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnProtocolChanged();
     void OnBrowse();
-    void OnEditChanged() { NotifyParent(); }
 
 private:
     void FillProtocols(int nProtocol);
     void SelectProtocol(int nProtocol);
 
-    int* m_pMode;
-    HostInfo* m_pHost;
     CComboBox m_cbProtocol;
-    CThemeButton m_btnBrowse;
-    CString m_strHost;
-    CString m_strUser;
-    CString m_strPassword;
-    CString m_strFolder;
-    UINT m_nPort;
 };

@@ -1,89 +1,29 @@
 #include "gui/wizard/SftpHostInfoDlg.h"
 
-#include "foundation/AppPaths.h"
-#include "gui/controls/UxTheme.h"
-#include "gui/wizard/RemoteFolderDlg.h"
 #include "gui/wizard/SftpAuthDlg.h"
 #include "gui/wizard/SftpHostInfoDlgIds.h"
 
-BEGIN_MESSAGE_MAP(CSftpHostInfoDlg, CHostInfoDlgBase)
+BEGIN_MESSAGE_MAP(CSftpHostInfoDlg, CServerHostInfoDlg)
     ON_BN_CLICKED(IDC_HOST_BROWSE, OnBrowse)
     ON_BN_CLICKED(IDC_SFTP_ADVANCED, OnAdvanced)
-    ON_EN_CHANGE(IDC_HOST_ADDRESS, OnEditChanged)
-    ON_EN_CHANGE(IDC_HOST_USER, OnEditChanged)
-    ON_EN_CHANGE(IDC_HOST_PASSWORD, OnEditChanged)
-    ON_EN_CHANGE(IDC_HOST_FOLDER, OnEditChanged)
-    ON_EN_CHANGE(IDC_HOST_PORT, OnEditChanged)
 END_MESSAGE_MAP()
 
 CSftpHostInfoDlg::CSftpHostInfoDlg(int* pMode, HostInfo* pHost, CWnd* pParent)
-    : CHostInfoDlgBase(IDD_SFTP_HOST_INFO, pParent), m_pMode(pMode), m_pHost(pHost), m_strHost(pHost->strHost),
-      m_strUser(pHost->strUser), m_strPassword(pHost->strPassword), m_strFolder(pHost->strFolder),
-      m_nPort((UINT)pHost->nPort)
+    : CServerHostInfoDlg(IDD_SFTP_HOST_INFO, pMode, pHost, pParent)
 {
 }
 
-void CSftpHostInfoDlg::DoDataExchange(CDataExchange* pDX)
-{
-    DDX_Control(pDX, IDC_HOST_BROWSE, m_btnBrowse);
-    DDX_Text(pDX, IDC_HOST_ADDRESS, m_strHost);
-    DDX_Text(pDX, IDC_HOST_USER, m_strUser);
-    DDX_Text(pDX, IDC_HOST_PASSWORD, m_strPassword);
-    DDX_Text(pDX, IDC_HOST_FOLDER, m_strFolder);
-    DDX_Text(pDX, IDC_HOST_PORT, m_nPort);
-    DDV_MinMaxUInt(pDX, m_nPort, 1, 65535);
-}
-
-BOOL CSftpHostInfoDlg::OnInitDialog()
-{
-    CHostInfoDlgBase::OnInitDialog();
-    m_btnBrowse.SetTheme(&g_UxTheme);
-    m_btnBrowse.SetFlat(TRUE, TRUE);
-    return TRUE;
-}
-
-void CSftpHostInfoDlg::Load()
-{
-    m_strHost = m_pHost->strHost.c_str();
-    m_strUser = m_pHost->strUser.c_str();
-    m_strPassword = m_pHost->strPassword.c_str();
-    m_strFolder = m_pHost->strFolder.c_str();
-    m_nPort = (UINT)m_pHost->nPort;
-    UpdateData(FALSE);
-}
-
+// The protocol was set by the Where page when the kind changed.
 bool CSftpHostInfoDlg::Apply(CString& strProblem)
 {
-    if (!UpdateData(TRUE))
-        return false;
-    m_pHost->strHost = (const char*)m_strHost;
-    m_pHost->strUser = (const char*)m_strUser;
-    m_pHost->strPassword = (const char*)m_strPassword;
-    m_pHost->strFolder = (const char*)m_strFolder;
-    m_pHost->nPort = (int32_t)m_nPort;
-    const bool bComplete = m_pHost->strHost.empty() || CompleteServerHost(*m_pHost, strProblem);
-    m_strFolder = m_pHost->strFolder.c_str();
-    UpdateData(FALSE);
-    return bComplete;
+    return UpdateData(TRUE) && StoreServerFields(strProblem);
 }
 
 void CSftpHostInfoDlg::OnBrowse()
 {
     UpdateData(TRUE);
     // The whole record, so that the key settings reach the connection.
-    HostInfo host = *m_pHost;
-    host.strFolder = NormalizeServerFolder((const char*)m_strFolder);
-    host.strHost = (const char*)m_strHost;
-    host.strUser = (const char*)m_strUser;
-    host.strPassword = (const char*)m_strPassword;
-    host.nPort = (int32_t)m_nPort;
-    CRemoteFolderDlg dialog(host, *m_pMode == 1 ? GetDataFileName() : nullptr);
-    dialog.m_strFolder = m_strFolder;
-    if (dialog.DoModal() != IDOK)
-        return;
-    m_strFolder = dialog.m_strFolder;
-    UpdateData(FALSE);
-    NotifyParent();
+    BrowseFolder(*m_pHost);
 }
 
 void CSftpHostInfoDlg::OnAdvanced()

@@ -387,7 +387,10 @@ TEST_F(BackupManagerTest, RefreshAfterTheChangeSearchSeesWhatChangedSince)
             scratch.File("one\\" + strDocs + "\\a.txt", "alpha");
             scratch.File("one\\" + strDocs + "\\sub\\b.txt", "bravo!");
             ::DeleteFileA(strNew.c_str());
+            // A cleared record is a new set: the settings copy of the run before would be another
+            // set's, which a new set does not back up over.
             item.fileInfo.Clear();
+            ::DeleteFileA((strDest + GetDataFileName()).c_str());
             ASSERT_EQ(ERR_OK, Run());
             // The second run finds nothing to do: its change search opens every file.
             ASSERT_EQ(ERR_OK, Run());

@@ -5,12 +5,18 @@
 
 #include "gui/wizard/CredentialsDlg.h"
 #include "gui/wizard/CredentialsDlgIds.h"
+#include "gui/wizard/FtpHostInfoDlg.h"
+#include "gui/wizard/FtpHostInfoDlgIds.h"
+#include "gui/wizard/LanHostInfoDlg.h"
+#include "gui/wizard/LanHostInfoDlgIds.h"
+#include "gui/wizard/SftpHostInfoDlg.h"
 #include "gui/wizard/RemoteFolderDlg.h"
 #include "gui/wizard/RemoteFolderDlgIds.h"
 #include "gui/wizard/SftpAuthDlg.h"
 #include "gui/wizard/SftpAuthDlgIds.h"
 #include "tests/support/TempFolder.h"
 #include "transfer/BaseSocket.h"
+#include "transfer/FTPSession.h"
 #include "tests/transfer/ftp/VsftpdPeer.h"
 #include "tests/transfer/sftp/SshdPeer.h"
 
@@ -23,6 +29,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -370,5 +377,246 @@ TEST(SftpAuthDialog, KeyControlsFollowTheMethodAndOnlyOkWritesTheDestination)
         EXPECT_EQ("C:\\keys\\id_ed25519", host.strPrivateKeyFile);
         EXPECT_EQ("phrase", host.strPassphrase);
         EXPECT_EQ(before.strPassword, host.strPassword);
+    }
+}
+
+namespace
+{
+HWND FindVisibleWindowOf(DWORD nThreadId)
+{
+    HWND hFound = nullptr;
+    if (nThreadId != 0)
+        ::EnumThreadWindows(
+            nThreadId,
+            [](HWND hWnd, LPARAM lParam) {
+                if (!::IsWindowVisible(hWnd))
+                    return TRUE;
+                *reinterpret_cast<HWND*>(lParam) = hWnd;
+                return FALSE;
+            },
+            (LPARAM)&hFound);
+    return hFound;
+}
+
+// The window a host page lives in, as the Where page would hold it: it counts the page's
+// "modified" messages.
+class CHostParent : public CWnd
+{
+public:
+    std::atomic<int> m_nChanges{0};
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_HOST_INFO_CHANGED)
+            ++m_nChanges;
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// A host page shown in its parent on a thread of its own; Apply runs on another thread, as a
+// click would run it, so that the test can answer what it shows.
+template <typename TPage>
+class CRunningHostPage
+{
+public:
+    CRunningHostPage(HostInfo& host, int nMode = 0) : m_nMode(nMode), m_page(&m_nMode, &host)
+    {
+        m_pThread.reset(new CUiThread([this]() {
+            m_parent.CreateEx(0, "STATIC", "Host page", WS_POPUP | WS_VISIBLE | WS_CAPTION, CRect(0, 0, 420, 360),
+                              nullptr, 0);
+            m_page.Create(m_page.m_nIDTemplate, &m_parent);
+            m_page.ShowWindow(SW_SHOW);
+            m_hPage = m_page.m_hWnd;
+            MSG msg;
+            while (::GetMessageA(&msg, nullptr, 0, 0) > 0)
+            {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageA(&msg);
+            }
+            m_page.DestroyWindow();
+            m_parent.DestroyWindow();
+        }));
+        Driver::WaitFor([&]() { return m_hPage != nullptr; });
+    }
+    HWND Page() const { return m_hPage; }
+    HWND Item(int nID) const { return ::GetDlgItem(m_hPage, nID); }
+    int Changes() const { return m_parent.m_nChanges; }
+
+    // Applies the page; a message it shows is answered with OK and its texts kept.
+    bool Apply(CString& strProblem, std::vector<std::string>* pMessage = nullptr)
+    {
+        std::atomic<DWORD> nThreadId{0};
+        bool bApplied = false;
+        std::thread apply([&]() {
+            nThreadId = ::GetCurrentThreadId();
+            bApplied = m_page.Apply(strProblem);
+        });
+        if (pMessage != nullptr)
+        {
+            // The message belongs to the thread that applies; its texts come a moment after it.
+            HWND hBox = nullptr;
+            Driver::WaitFor([&]() {
+                hBox = FindVisibleWindowOf(nThreadId);
+                *pMessage = hBox ? Driver::ReadChildTexts(hBox) : std::vector<std::string>();
+                return !pMessage->empty();
+            });
+            if (hBox != nullptr)
+            {
+                Driver::SaveScreenshot(hBox, "host-page-port-refused");
+                ::PostMessageA(hBox, WM_COMMAND, IDOK, 0);
+            }
+        }
+        apply.join();
+        return bApplied;
+    }
+
+private:
+    int m_nMode;
+    TPage m_page;
+    CHostParent m_parent;
+    std::atomic<HWND> m_hPage{nullptr};
+    std::unique_ptr<CUiThread> m_pThread;
+};
+
+std::string Text(HWND hWnd) { return Driver::ReadText(hWnd); }
+
+} // namespace
+
+// What the FTP page stores: an empty user logs in anonymously (the edit stays empty), a folder
+// gets one closing "/", an empty folder becomes the login's home folder. A server that refuses
+// the login leaves the folder empty and says why, instead of taking the server's root.
+TEST(FtpHostPage, ApplyStoresTheLoginAndFolderAndRefusesWhatItCannotReach)
+{
+    struct ApplyCase
+    {
+        const char* pszName;
+        const char* pszUser;
+        const char* pszPassword;
+        const char* pszFolder;
+        bool bApplied;
+        const char* pszStoredUser;
+        const char* pszStoredFolder;   // null: any home folder with its closing "/"
+    };
+    const ApplyCase cases[] = {
+        {"anonymous", "", "", "/pub//  ", true, "anonymous", "/pub/"},
+        {"home folder", VK_VSFTPD_USER, VK_VSFTPD_PASSWORD, "", true, VK_VSFTPD_USER, nullptr},
+        {"only slashes", VK_VSFTPD_USER, VK_VSFTPD_PASSWORD, " // ", true, VK_VSFTPD_USER, "/"},
+        {"refused login", VK_VSFTPD_USER, "not the password", "", false, VK_VSFTPD_USER, ""},
+    };
+    for (const ApplyCase& apply : cases)
+    {
+        SCOPED_TRACE(apply.pszName);
+        HostInfo host = vsftpd::Host(vsftpd::Plain);
+        host.strFolder.clear();
+        CRunningHostPage<CFtpHostInfoDlg> page(host);
+        ASSERT_NE(nullptr, page.Page());
+        EXPECT_EQ("Standard FTP", Text(page.Item(IDC_FTP_PROTOCOL)));
+        Driver::Type(page.Item(IDC_HOST_USER), apply.pszUser);
+        Driver::Type(page.Item(IDC_HOST_PASSWORD), apply.pszPassword);
+        Driver::Type(page.Item(IDC_HOST_FOLDER), apply.pszFolder);
+        EXPECT_TRUE(Driver::WaitFor([&]() { return page.Changes() > 0; }));
+        CString strProblem;
+        EXPECT_EQ(apply.bApplied, page.Apply(strProblem)) << (const char*)strProblem;
+        Driver::SaveScreenshot(page.Page(), std::string("ftp-host-page-") + apply.pszName);
+        EXPECT_EQ(apply.pszStoredUser, host.strUser);
+        EXPECT_EQ(apply.pszUser, Text(page.Item(IDC_HOST_USER)));
+        if (apply.pszStoredUser == std::string("anonymous"))
+        {
+            EXPECT_EQ(GetAnonymousPassword(), host.strPassword);
+        }
+        if (apply.pszStoredFolder != nullptr)
+        {
+            EXPECT_EQ(apply.pszStoredFolder, host.strFolder);
+        }
+        else
+        {
+            EXPECT_TRUE(!host.strFolder.empty() && host.strFolder.back() == '/') << host.strFolder;
+        }
+        EXPECT_EQ(host.strFolder, Text(page.Item(IDC_HOST_FOLDER)));
+        if (!apply.bApplied)
+        {
+            EXPECT_NE(std::string::npos, std::string(strProblem).find("Reason: ")) << (const char*)strProblem;
+        }
+    }
+}
+
+// A port outside 1 to 65535 is refused with a message and stores nothing.
+TEST(FtpHostPage, PortOutsideItsRangeIsRefused)
+{
+    for (const char* pszPort : {"0", "65536", "99999"})
+    {
+        SCOPED_TRACE(pszPort);
+        HostInfo host = vsftpd::Host(vsftpd::Plain);
+        host.strFolder = "/kept/";
+        const HostInfo before = host;
+        CRunningHostPage<CFtpHostInfoDlg> page(host);
+        Driver::Type(page.Item(IDC_HOST_PORT), pszPort);
+        CString strProblem;
+        std::vector<std::string> message;
+        EXPECT_FALSE(page.Apply(strProblem, &message));
+        EXPECT_FALSE(message.empty());
+        EXPECT_TRUE(before == host);
+    }
+}
+
+// The SFTP page takes the login's home folder on the real server, and leaves the folder empty
+// with the connection's error when the server refuses the login (the root "/" of an SFTP server
+// is the whole machine's).
+TEST(SftpHostPage, EmptyFolderBecomesTheHomeFolderOrStaysEmptyWhenTheLoginFails)
+{
+    for (const bool bRightPassword : {true, false})
+    {
+        SCOPED_TRACE(bRightPassword);
+        HostInfo host = MakeServerFolder(SFTP_PASSWORD).host;
+        if (!bRightPassword)
+            host.strPassword = "not the password";
+        host.strFolder.clear();
+        CRunningHostPage<CSftpHostInfoDlg> page(host);
+        CString strProblem;
+        EXPECT_EQ(bRightPassword, page.Apply(strProblem)) << (const char*)strProblem;
+        Driver::SaveScreenshot(page.Page(), bRightPassword ? "sftp-host-page-home" : "sftp-host-page-refused");
+        if (bRightPassword)
+        {
+            EXPECT_TRUE(host.strFolder.size() > 1 && host.strFolder.back() == '/') << host.strFolder;
+        }
+        else
+        {
+            EXPECT_EQ("", host.strFolder);
+            EXPECT_NE(std::string::npos, std::string(strProblem).find("Reason: "));
+        }
+        EXPECT_EQ(host.strFolder, Text(page.Item(IDC_HOST_FOLDER)));
+    }
+}
+
+// A folder is stored with exactly one closing "\"; a relative one is refused, since the engine
+// would resolve it against its own working folder.
+TEST(LanHostPage, ApplyKeepsFullPathsWithOneSeparatorAndRefusesRelativeOnes)
+{
+    struct FolderCase
+    {
+        const char* pszTyped;
+        bool bApplied;
+        const char* pszStored;
+    };
+    const FolderCase cases[] = {
+        {"C:\\", true, "C:\\"},
+        {"D:\\Backup\\ \\  ", true, "D:\\Backup\\"},
+        {"\\\\server\\share", true, "\\\\server\\share\\"},
+        {" \\ ", true, ""},
+        {"backup", false, "kept\\"},
+        {"backup\\daily", false, "kept\\"},
+    };
+    for (const FolderCase& folder : cases)
+    {
+        SCOPED_TRACE(folder.pszTyped);
+        HostInfo host;
+        host.strFolder = "kept\\";
+        CRunningHostPage<CLanHostInfoDlg> page(host);
+        Driver::Type(page.Item(IDC_LAN_FOLDER), folder.pszTyped);
+        CString strProblem;
+        EXPECT_EQ(folder.bApplied, page.Apply(strProblem));
+        EXPECT_EQ(folder.pszStored, host.strFolder);
+        EXPECT_EQ(folder.bApplied, strProblem.IsEmpty()) << (const char*)strProblem;
     }
 }
