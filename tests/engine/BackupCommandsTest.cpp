@@ -7,6 +7,7 @@
 #include "foundation/FileInfo.h"
 #include "tests/engine/FakeEngineClock.h"
 #include "tests/engine/RecordingLog.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -20,22 +21,6 @@ namespace {
 std::string Child(const std::string& strArguments)
 {
     return "\"" + GetTestBinFolder() + "CommandTestChild.exe\" " + strArguments;
-}
-
-// A loopback port that nothing listens on: taken from the system, then let go.
-int ClosedPort()
-{
-    WSADATA data;
-    ::WSAStartup(MAKEWORD(2, 2), &data);
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, (sockaddr*)&address, sizeof(address));
-    int nLength = sizeof(address);
-    ::getsockname(s, (sockaddr*)&address, &nLength);
-    ::closesocket(s);
-    return ntohs(address.sin_port);
 }
 
 class BackupCommandsTest : public ::testing::Test
@@ -120,7 +105,7 @@ TEST_F(BackupCommandsTest, ReportIsConsideredAfterThePostCommandAsTheOptionsSay)
     actions.notification.bErrorsOnly = true;
     actions.notification.strTo = "admin@example.com";
     actions.notification.strServer = "127.0.0.1";
-    actions.notification.nPort = ClosedPort();
+    actions.notification.nPort = ClosedLoopbackPort();
 
     // A backup without errors: the post-command runs, no report under "errors only".
     EXPECT_EQ(ERR_OK, RunPostActions(context, ERR_OK, actions));

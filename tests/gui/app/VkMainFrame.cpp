@@ -3,6 +3,7 @@
 // program's settings and restored (a stored placement that is not sound is ignored); the smallest
 // size; and the engine's end while a dialog of vk is open.
 
+#include "ProcessWindows.h"
 #include "VkeOperations.h"
 #include "foundation/AppPaths.h"
 #include "foundation/CrashHandler.h"
@@ -32,38 +33,6 @@ const char kSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings";
 const UINT kViewStatusBar = 59393;
 const UINT kAppAbout = 57664;
 const UINT kFileBackup = 32774;
-
-// A visible top-level window of the process with this class (null: any) and text.
-HWND FindWindowOf(DWORD dwProcess, const char* pszClass, const char* pszText)
-{
-    struct Search
-    {
-        DWORD dwProcess;
-        const char* pszClass;
-        const char* pszText;
-        HWND hFound;
-    } search = {dwProcess, pszClass, pszText, nullptr};
-    ::EnumWindows(
-        [](HWND hWnd, LPARAM lParam) -> BOOL {
-            Search* pSearch = reinterpret_cast<Search*>(lParam);
-            DWORD dwProcess = 0;
-            ::GetWindowThreadProcessId(hWnd, &dwProcess);
-            char szClass[64] = {0};
-            char szText[256] = {0};
-            ::GetClassNameA(hWnd, szClass, sizeof(szClass));
-            ::GetWindowTextA(hWnd, szText, sizeof(szText));
-            if (dwProcess == pSearch->dwProcess && ::IsWindowVisible(hWnd) &&
-                (pSearch->pszClass == nullptr || std::string(szClass) == pSearch->pszClass) &&
-                std::string(szText) == pSearch->pszText)
-            {
-                pSearch->hFound = hWnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.hFound;
-}
 
 HWND FindChildOfClass(HWND hParent, const char* pszClass)
 {

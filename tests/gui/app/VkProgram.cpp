@@ -2,6 +2,7 @@
 // start-up, the command line, a second copy, and the ways the engine can fail it. The program
 // only knows the channel's plain names and its own mutex, so these tests run one at a time.
 
+#include "ProcessWindows.h"
 #include "ScriptedEngineRun.h"
 #include "model/StaticProperties.h"
 #include "tests/foundation/RecordBytes.h"
@@ -29,31 +30,7 @@ bool WaitFor(const std::function<bool()>& condition, DWORD dwTimeout = WINDOW_TI
 // A visible dialog (message boxes included) of the process with this caption.
 HWND FindDialogOf(HANDLE hProcess, const char* pszCaption)
 {
-    struct Search
-    {
-        DWORD dwProcess;
-        const char* pszCaption;
-        HWND hFound;
-    } search = {::GetProcessId(hProcess), pszCaption, nullptr};
-    ::EnumWindows(
-        [](HWND hWnd, LPARAM lParam) -> BOOL {
-            Search* pSearch = reinterpret_cast<Search*>(lParam);
-            DWORD dwProcess = 0;
-            ::GetWindowThreadProcessId(hWnd, &dwProcess);
-            char szClass[64] = {0};
-            char szCaption[256] = {0};
-            ::GetClassNameA(hWnd, szClass, sizeof(szClass));
-            ::GetWindowTextA(hWnd, szCaption, sizeof(szCaption));
-            if (dwProcess == pSearch->dwProcess && ::IsWindowVisible(hWnd) && std::string(szClass) == "#32770" &&
-                std::string(szCaption) == pSearch->pszCaption)
-            {
-                pSearch->hFound = hWnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.hFound;
+    return FindWindowOf(::GetProcessId(hProcess), "#32770", pszCaption);
 }
 
 HWND WaitForDialog(HANDLE hProcess, const char* pszCaption)

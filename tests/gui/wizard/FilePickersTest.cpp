@@ -2,6 +2,7 @@
 
 #include "gui/wizard/FilePickers.h"
 
+#include "FileDialogItems.h"
 #include "TreeItems.h"
 #include "support/UiThread.h"
 #include "support/WindowDriver.h"
@@ -49,16 +50,6 @@ std::string WithoutSeparator(std::string strPath)
     if (!strPath.empty() && strPath.back() == '\\')
         strPath.pop_back();
     return strPath;
-}
-
-// The edit the user types the file name into (a combo box's edit on the newer dialogs).
-HWND FileNameEdit(HWND hDialog)
-{
-    if (HWND hEdit = Driver::FindChildById(hDialog, 1152))
-        return hEdit;
-    if (HWND hCombo = Driver::FindChildById(hDialog, 1148))
-        return Driver::FindChild(hCombo, "Edit", nullptr);
-    return nullptr;
 }
 
 HWND BrowserOkButton(HWND hBrowser)

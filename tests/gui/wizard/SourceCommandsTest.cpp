@@ -3,6 +3,7 @@
 #include "gui/wizard/SourceCommands.h"
 #include "gui/wizard/RegistryBrowseDlgIds.h"
 
+#include "FileDialogItems.h"
 #include "TreeItems.h"
 #include "support/UiThread.h"
 #include "support/WindowDriver.h"
@@ -33,15 +34,6 @@ struct RunningCommand
             Driver::WaitForPainted(hDialog);
     }
 };
-
-HWND FileNameEdit(HWND hDialog)
-{
-    if (HWND hEdit = Driver::FindChildById(hDialog, 1152))
-        return hEdit;
-    if (HWND hCombo = Driver::FindChildById(hDialog, 1148))
-        return Driver::FindChild(hCombo, "Edit", nullptr);
-    return nullptr;
-}
 
 std::vector<std::string> RootPaths(const CBackupSource& source)
 {
@@ -85,12 +77,17 @@ TEST(AddFilesToSource, TakesASelectionLongerThanOnePathAndNamesWhatWasRefused)
     CBackupSource source;
     ASSERT_EQ(ERR_OK, source.AddRoot(folder / names[3], true));   // already in the set
 
-    // The dialog opens in the current folder.
+    // The dialog opens in the current folder, and may take the typed names relative to it when
+    // OK is pressed: it stays the current folder while the dialog runs.
     char szPrevious[MAX_PATH] = "";
     ::GetCurrentDirectoryA(MAX_PATH, szPrevious);
     ::SetCurrentDirectoryA(folder.Path().c_str());
+    struct CRestoreFolder
+    {
+        const char* pszFolder;
+        ~CRestoreFolder() { ::SetCurrentDirectoryA(pszFolder); }
+    } restoreFolder = {szPrevious};
     RunningCommand command(&AddFilesToSource, source);
-    ::SetCurrentDirectoryA(szPrevious);
     ASSERT_NE(nullptr, command.hDialog);
     const HWND hName = FileNameEdit(command.hDialog);
     ASSERT_NE(nullptr, hName);

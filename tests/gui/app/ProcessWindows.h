@@ -1,0 +1,38 @@
+#pragma once
+// Finding the top-level windows of another process, as a user sees them.
+
+#include <windows.h>
+
+#include <string>
+
+// A visible top-level window of the process with this class (null: any) and text.
+inline HWND FindWindowOf(DWORD dwProcess, const char* pszClass, const char* pszText)
+{
+    struct Search
+    {
+        DWORD dwProcess;
+        const char* pszClass;
+        const char* pszText;
+        HWND hFound;
+    } search = {dwProcess, pszClass, pszText, nullptr};
+    ::EnumWindows(
+        [](HWND hWnd, LPARAM lParam) -> BOOL {
+            Search* pSearch = reinterpret_cast<Search*>(lParam);
+            DWORD dwProcess = 0;
+            ::GetWindowThreadProcessId(hWnd, &dwProcess);
+            char szClass[64] = {0};
+            char szText[256] = {0};
+            ::GetClassNameA(hWnd, szClass, sizeof(szClass));
+            ::GetWindowTextA(hWnd, szText, sizeof(szText));
+            if (dwProcess == pSearch->dwProcess && ::IsWindowVisible(hWnd) &&
+                (pSearch->pszClass == nullptr || std::string(szClass) == pSearch->pszClass) &&
+                std::string(szText) == pSearch->pszText)
+            {
+                pSearch->hFound = hWnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.hFound;
+}
