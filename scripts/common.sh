@@ -70,3 +70,14 @@ SRC
     mkdir -p "$2"
     vk_own_apt_source bookworm-src "$1" "$2"
 }
+
+# For benchmark scripts whose programs have windows (the wine server must start inside a display):
+# builds, then runs the calling script again inside a virtual display, with "--inside-display"
+# before its arguments; does nothing when it already runs there.
+#   vk_bench_in_display "$0" "$@"
+vk_bench_in_display() {
+    local script="$1"; shift
+    [ "${1:-}" = "--inside-display" ] && return 0
+    bash "$VK_ROOT/scripts/build.sh" >/dev/null
+    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$script" --inside-display "$@"
+}

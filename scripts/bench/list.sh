@@ -7,11 +7,7 @@
 #   scripts/bench/list.sh
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
-if [ "${1:-}" != "--inside-display" ]; then
-    bash "$VK_ROOT/scripts/build.sh" >/dev/null
-    # The lists are windows: the wine server must start inside a display.
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside-display "$@"
-fi
+vk_bench_in_display "$0" "$@"
 source "$VK_ROOT/scripts/wine-env.sh"
 vk_wine_prepare
 trap vk_wine_stop EXIT

@@ -17,11 +17,7 @@
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
 source "$(dirname "$0")/bench-data.sh"
-if [ "${1:-}" != "--inside-display" ]; then
-    bash "$VK_ROOT/scripts/build.sh" >/dev/null
-    # The engine has a window: the wine server must start inside a display.
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside-display "$@"
-fi
+vk_bench_in_display "$0" "$@"
 shift
 source "$VK_ROOT/scripts/wine-env.sh"
 vk_wine_prepare
