@@ -13,7 +13,9 @@
 
 namespace
 {
-const char* const LOG_LINE_END = "\r\r\n";
+// A rich edit ends a paragraph at a carriage return; "\r\r\n" (the plain edit's soft break)
+// shows no break there, and every reply ran into one line.
+const char* const LOG_LINE_END = "\r\n";
 
 bool IsSlash(char ch) { return ch == '/' || ch == '\\'; }
 
