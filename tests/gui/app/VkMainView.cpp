@@ -37,6 +37,7 @@ const UINT kFileProperties = 32776;
 const UINT kViewRefresh = 32777;
 const UINT kLogBasic = 32785;
 const UINT kLogFull = 32787;
+const UINT kClearLog = 32788;
 const UINT kSaveConfig = 32805;
 const UINT kLoadConfig = 32806;
 const UINT kTrayRunStop = 40002;
@@ -300,14 +301,23 @@ TEST_F(VkMainView, BackupFromTheTaskPanelAndFromTheToolbarCopiesTheSetAndTheLogS
     // A changed file goes with the toolbar's Backup.
     m_scratch.File("data\\part1\\file0001.txt", "changed since the first backup");
     ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
-    ASSERT_TRUE(WaitForLog("Backup Finished.", 2)) << ReadLongText(m_hLog);
+    // Each backup starts a new log, which the pane shows from its top.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::string strText = ReadLongText(m_hLog);
+            return strText.find("part1/file0001.txt") != std::string::npos &&
+                   strText.find("Backup Finished.") != std::string::npos;
+        },
+        OPERATION_TIMEOUT_MS))
+        << ReadLongText(m_hLog);
     ASSERT_TRUE(WaitForIdleCommands());
     ExpectStoreHoldsTheData();
 
-    // Refresh: the engine looks at the set again; its lines come to the log.
-    const size_t nRefreshes = CountOf(ReadLongText(m_hLog), "Refresh");
+    // Clear Log empties the pane; Refresh makes the engine look at the set again.
+    ::PostMessageA(m_hFrame, WM_COMMAND, kClearLog, 0);
+    ASSERT_TRUE(WaitFor([&] { return ReadLongText(m_hLog).empty(); }, START_TIMEOUT_MS));
     ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kViewRefresh));
-    EXPECT_TRUE(WaitFor([&] { return CountOf(ReadLongText(m_hLog), "Refresh") > nRefreshes; }, OPERATION_TIMEOUT_MS));
+    EXPECT_TRUE(WaitForLog("Refresh finished")) << ReadLongText(m_hLog);
     EXPECT_TRUE(WaitForIdleCommands());
     EXPECT_EQ(0u, CloseVk());
 }
@@ -437,7 +447,10 @@ TEST_F(VkMainViewLongBackup, PropertiesRunOnceAndAChangeTheBusyEngineRefusesIsRe
     ::PostMessageA(FindEngineWindow(), WM_COMMAND, kTrayRunStop, 0);
     ASSERT_TRUE(WaitForTitle("Backing up... - Vaultkeep"));
     ASSERT_TRUE(CWindowDriver::PressSheetButton(hSheet, PSBTN_OK));
-    const std::vector<std::string> texts = CWindowDriver::AnswerMessageBox(m_hFrame, IDOK);
+    HWND hBox = nullptr;
+    EXPECT_TRUE(WaitFor([&] { return (hBox = FindWindowOf(Pid(), "#32770", "Vaultkeep")) != nullptr; }, START_TIMEOUT_MS));
+    const std::vector<std::string> texts = CWindowDriver::ReadChildTexts(hBox);
+    CWindowDriver::Click(::GetDlgItem(hBox, IDOK));
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
                             [](const std::string& strText) { return strText.find("Nothing was changed.") != std::string::npos; }))
         << ::testing::PrintToString(texts);
