@@ -19,6 +19,7 @@
 #include "gui/wizard/CommittedSet.h"
 #include "gui/wizard/FilePickers.h"
 #include "gui/wizard/SourceCommands.h"
+#include "gui/wizard/SourceMenusIds.h"
 #include "gui/wizard/WizardIds.h"
 #include "model/RegistryValue.h"
 #include "ui/CmdUI.h"
@@ -519,7 +520,7 @@ void CMainView::OnAddToBackup()
         return;
     CPoint ptMenu(rcLink.left, rcLink.bottom);
     m_wndTasks.ClientToScreen(&ptMenu);
-    TrackContextMenu(this, this, &ptMenu, IDR_ADD_TO_BACKUP_MENU, FALSE);
+    TrackContextMenu(this, this, &ptMenu, IDR_ADD_TO_BACKUP, FALSE);
 }
 
 void CMainView::OnAddSource(UINT nID)
