@@ -146,8 +146,10 @@ TEST_F(VkMainFrame, OneFrameWithMenuToolbarAndStatusBarOpensAndASecondCopyAddsNo
                 START_TIMEOUT_MS));
     HWND hStatusBar = FindChildOfClass(hFrame, STATUSCLASSNAMEA);
     ASSERT_NE(nullptr, hStatusBar);
-    EXPECT_EQ("State", CWindowDriver::ReadStatusPane(hStatusBar, 1));
-    EXPECT_EQ("Last Run", CWindowDriver::ReadStatusPane(hStatusBar, 2));
+    // The view fills the panes from the engine's status.
+    EXPECT_TRUE(WaitFor([&] { return CWindowDriver::ReadStatusPane(hStatusBar, 1).rfind("State: ", 0) == 0; },
+                        START_TIMEOUT_MS));
+    EXPECT_EQ(0u, CWindowDriver::ReadStatusPane(hStatusBar, 2).rfind("Last Run: ", 0));
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_idle").empty());
 
     // A second copy ends at once; there is still one frame.

@@ -214,6 +214,19 @@ protected:
     {
         return WaitFor([&] { return CWindowDriver::ReadText(m_hFrame) == strTitle; }, OPERATION_TIMEOUT_MS);
     }
+    // View > Clear Log, again while the engine still writes the end of an operation.
+    bool ClearLog()
+    {
+        return WaitFor(
+            [&] {
+                if (ReadLongText(m_hLog).empty())
+                    return true;
+                ::PostMessageA(m_hFrame, WM_COMMAND, kClearLog, 0);
+                ::Sleep(300);
+                return false;
+            },
+            START_TIMEOUT_MS);
+    }
     std::string StatePane() { return CWindowDriver::ReadStatusPane(m_hStatusBar, 1); }
     void ExpectStoreHoldsTheData()
     {
@@ -298,24 +311,17 @@ TEST_F(VkMainView, BackupFromTheTaskPanelAndFromTheToolbarCopiesTheSetAndTheLogS
     EXPECT_NE("Last Run: ", CWindowDriver::ReadStatusPane(m_hStatusBar, 2));
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_after_backup").empty());
 
-    // A changed file goes with the toolbar's Backup.
+    // Clear Log empties the pane; a changed file goes with the toolbar's Backup.
+    ASSERT_TRUE(ClearLog());
     m_scratch.File("data\\part1\\file0001.txt", "changed since the first backup");
     ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
-    // Each backup starts a new log, which the pane shows from its top.
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const std::string strText = ReadLongText(m_hLog);
-            return strText.find("part1/file0001.txt") != std::string::npos &&
-                   strText.find("Backup Finished.") != std::string::npos;
-        },
-        OPERATION_TIMEOUT_MS))
-        << ReadLongText(m_hLog);
+    ASSERT_TRUE(WaitForLog("Backup Finished.")) << ReadLongText(m_hLog);
+    EXPECT_NE(std::string::npos, ReadLongText(m_hLog).find("part1/file0001.txt"));
     ASSERT_TRUE(WaitForIdleCommands());
     ExpectStoreHoldsTheData();
 
-    // Clear Log empties the pane; Refresh makes the engine look at the set again.
-    ::PostMessageA(m_hFrame, WM_COMMAND, kClearLog, 0);
-    ASSERT_TRUE(WaitFor([&] { return ReadLongText(m_hLog).empty(); }, START_TIMEOUT_MS));
+    // Refresh: the engine looks at the set again.
+    ASSERT_TRUE(ClearLog());
     ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kViewRefresh));
     EXPECT_TRUE(WaitForLog("Refresh finished")) << ReadLongText(m_hLog);
     EXPECT_TRUE(WaitForIdleCommands());
