@@ -83,17 +83,25 @@ bool CWinApp::PumpMessage()
 
 int CWinApp::Run()
 {
+    // Idle work waits for an empty queue, but not for ever: a timer whose work outlasts its period
+    // keeps the queue full, and the command-UI would stand still for as long as it runs.
+    const DWORD MAX_IDLE_WAIT_MS = 200;
     bool bIdle = true;
+    DWORD dwIdleDueSince = ::GetTickCount();
     for (;;)
     {
         MSG msg;
-        for (LONG lIdle = 0; bIdle && !::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);)
+        const bool bOverdue = bIdle && ::GetTickCount() - dwIdleDueSince >= MAX_IDLE_WAIT_MS;
+        for (LONG lIdle = 0; bIdle && ((lIdle == 0 && bOverdue) || !::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));)
             if (!OnIdle(lIdle++))
                 bIdle = false;
         if (!PumpMessage())
             return ExitInstance();
-        if (IsIdleMessage(&m_msgCur))
+        if (!bIdle && IsIdleMessage(&m_msgCur))
+        {
             bIdle = true;
+            dwIdleDueSince = ::GetTickCount();
+        }
     }
 }
 

@@ -207,3 +207,43 @@ TEST(UiRoutingTest, IdleWorkFollowsInputAndTimersButNotMouseMovesAndPaints)
         EXPECT_EQ(3 * test.nIdlePasses, pApp->nIdle - nBefore) << test.pszName;
     }
 }
+
+namespace
+{
+// A timer whose work takes longer than its period: its next WM_TIMER is always due.
+class CBusyTimerWnd : public CWnd
+{
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnTimer(UINT_PTR) { ::Sleep(20); }
+};
+
+BEGIN_MESSAGE_MAP(CBusyTimerWnd, CWnd)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+} // namespace
+
+TEST(UiRoutingTest, IdleWorkStillRunsWhileATimerKeepsTheQueueFull)
+{
+    CRouteApp* pApp = nullptr;
+    std::atomic<HWND> hWnd{nullptr};
+    CUiThread thread([&]() {
+        CRouteApp app;
+        pApp = &app;
+        CBusyTimerWnd window;
+        if (!window.CreateEx(0, nullptr, "Busy", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr))
+            return;
+        window.SetTimer(1, 1);
+        hWnd = window.m_hWnd;
+        app.Run();
+        window.DestroyWindow();
+    });
+    for (int i = 0; i < 100 && !hWnd; ++i)
+        ::Sleep(20);
+    ASSERT_NE(nullptr, (HWND)hWnd);
+
+    const int nBefore = pApp->nIdle;
+    for (int nWait = 0; nWait < 250 && pApp->nIdle - nBefore < 3; ++nWait)
+        ::Sleep(20);
+    EXPECT_GE(pApp->nIdle - nBefore, 3);
+}
