@@ -125,6 +125,8 @@ private:
     ErrorID StartThread(KernelThreadFunction pFunction, bool bWorker);
     static unsigned __stdcall ThreadProc(void* pArg);
     ErrorID StartWorker(KernelThreadFunction pFunction);
+    // The same for a restore operation, whose state is busy from the request on.
+    ErrorID StartBusyWorker(KernelThreadFunction pFunction);
 
     // Workers.
     unsigned RunBackup();

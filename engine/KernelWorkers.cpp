@@ -83,7 +83,7 @@ ErrorID CBackupKernel::RestoreRemote(const CRestoreTarget& target, bool& result)
     if (!IsIdle())
         return ERR_NOT_OPEN;
     m_target = target;
-    const ErrorID nResult = StartWorker(&CBackupKernel::RunRestoreRemote);
+    const ErrorID nResult = StartBusyWorker(&CBackupKernel::RunRestoreRemote);
     result = nResult == ERR_OK;
     return nResult;
 }
@@ -95,8 +95,19 @@ ErrorID CBackupKernel::GetRemoteConfig(const HostInfo& h, bool& result)
     if (!IsIdle())
         return ERR_NOT_OPEN;
     m_remoteHost = h;
-    const ErrorID nResult = StartWorker(&CBackupKernel::RunGetRemoteConfig);
+    const ErrorID nResult = StartBusyWorker(&CBackupKernel::RunGetRemoteConfig);
     result = nResult == ERR_OK;
+    return nResult;
+}
+
+// The restore operations show their busy state before the request is answered: a client that was
+// told "started" and then sees an idle state knows that this operation has ended, however quickly.
+ErrorID CBackupKernel::StartBusyWorker(KernelThreadFunction pFunction)
+{
+    m_progress.Begin(OPERATION_RESTORE);
+    const ErrorID nResult = StartWorker(pFunction);
+    if (nResult != ERR_OK)
+        m_progress.End(nResult);
     return nResult;
 }
 
@@ -257,7 +268,10 @@ unsigned CBackupKernel::RunRestoreRemote()
     CFileStream file;
     const ErrorID nResult = OpenLog(true, log, file);
     if (nResult != ERR_OK)
+    {
+        m_progress.End(nResult);
         return (unsigned)nResult;
+    }
     {
         CCritSecLock lock(m_lock);
         m_remoteItem.props.config.strPassword = m_target.strPassword;

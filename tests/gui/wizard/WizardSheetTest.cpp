@@ -40,7 +40,8 @@ TEST(WizardSheet, NewSetWizardWalksThePagesInOrderAndCommitsOnFinish)
     EXPECT_EQ("Welcome to Vaultkeep!", Driver::ReadText(run.Item(IDC_WELCOME_TITLE)));
     run.Screenshot("WizardWelcome");
 
-    for (const char* pszTitle : { "Vaultkeep - How To Backup", "Vaultkeep - Scheduler", "Vaultkeep - Actions" })
+    for (const char* pszTitle :
+         { "Vaultkeep - Where To Backup", "Vaultkeep - How To Backup", "Vaultkeep - Scheduler", "Vaultkeep - Actions" })
     {
         run.Press(PSBTN_NEXT);
         EXPECT_TRUE(run.WaitForTitle(pszTitle)) << pszTitle;
@@ -59,7 +60,7 @@ TEST(WizardSheet, CancelledWizardCommitsNothing)
     CRunningSheet run(SomeSet(), SheetKind::NewSet);
     ASSERT_TRUE(run.WaitForTitle("Vaultkeep - Welcome"));
     run.Press(PSBTN_NEXT);
-    ASSERT_TRUE(run.WaitForTitle("Vaultkeep - How To Backup"));
+    ASSERT_TRUE(run.WaitForTitle("Vaultkeep - Where To Backup"));
     run.Press(PSBTN_CANCEL);
     EXPECT_FALSE(run.Finish());
     EXPECT_FALSE(run.Wizard().IsCommitted());
@@ -118,7 +119,7 @@ TEST(WizardSheet, SecuredDestinationsShowTheirSidePictureOnEveryPageShown)
     const HBITMAP hSecure = SidePicture(run);
     ASSERT_NE(nullptr, hSecure);
     run.Press(PSBTN_NEXT);
-    ASSERT_TRUE(run.WaitForTitle("Vaultkeep - How To Backup"));
+    ASSERT_TRUE(run.WaitForTitle("Vaultkeep - Where To Backup"));
     EXPECT_EQ(hSecure, SidePicture(run));
     run.Screenshot("WizardSecureSidePicture");
 
