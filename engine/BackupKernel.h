@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+class CTransferEngine;
+
 // Where the kernel keeps its files and finds its peers. The engine uses the defaults; tests give
 // every kernel folders, channel names and a registry value of its own.
 struct KernelEnvironment
@@ -161,6 +163,10 @@ private:
     CScheduler m_scheduler;
     CRestoreTarget m_target;
     HostInfo m_remoteHost;
+    // The connection of a running configuration download, which StopBackup closes.
+    CCritSec m_downloadLock;
+    CTransferEngine* m_pDownloadEngine = nullptr;
+    bool m_bDownloadStopped = false;
     CBackupItem m_remoteItem;
     std::unique_ptr<IPendingCleanup> m_pCleanupAction;
 };

@@ -116,6 +116,14 @@ ErrorID CBackupKernel::StartBusyWorker(KernelThreadFunction pFunction)
 ErrorID CBackupKernel::StopBackup(const bool&, bool& result)
 {
     TRACED_OPERATION("ErrorID CBackupKernel::StopBackup(const bool&, bool& result)");
+    {
+        CCritSecLock lock(m_downloadLock);
+        if (m_pDownloadEngine != nullptr)
+        {
+            m_bDownloadStopped = true;
+            m_pDownloadEngine->Close();
+        }
+    }
     const ErrorID nResult = m_pManager->Stop();
     result = nResult == ERR_OK;
     return nResult;
@@ -335,10 +343,25 @@ ErrorID CBackupKernel::DownloadRemoteConfig(ILog& log, CBackupItem& item)
     ErrorID nResult;
     {
         CTransferEngine engine;
+        {
+            CCritSecLock lock(m_downloadLock);
+            m_bDownloadStopped = false;
+        }
+        // Only a made connection is handed to StopBackup: its Close may then come from any thread.
         nResult = engine.Create(&log, m_remoteHost);
         if (nResult == ERR_OK)
+        {
+            {
+                CCritSecLock lock(m_downloadLock);
+                m_pDownloadEngine = &engine;
+            }
             nResult = engine.DownloadFile(nullptr, strLocal, strRemote);
+        }
+        CCritSecLock lock(m_downloadLock);
+        m_pDownloadEngine = nullptr;
         engine.Close();
+        if (m_bDownloadStopped)
+            nResult = ERR_CANCELLED;
     }
     // The file came from a destination: the reader checks every count and check value.
     if (nResult == ERR_OK)
