@@ -9,18 +9,15 @@ bool IsIdleEngineState(int nState)
 }
 
 CEngineOperationWatch::CEngineOperationWatch(CEngineClient* pClient)
-    : m_pClient(pClient), m_bSeenBusy(false), m_bEnded(false)
+    : m_pClient(pClient), m_bStarted(false), m_bEnded(false)
 {
 }
 
-void CEngineOperationWatch::NoteStart()
+void CEngineOperationWatch::Reset()
 {
-    m_bSeenBusy = false;
+    m_bStarted = false;
     m_bEnded = false;
-    m_before = COperationStatus();
-    if (SendKernelRequest(m_pClient->m_channel, KernelCommand::GetStatus, true, m_before) != ERR_OK)
-        m_before = COperationStatus();
-    m_status = m_before;
+    m_status = COperationStatus();
 }
 
 bool CEngineOperationWatch::Poll()
@@ -31,9 +28,6 @@ bool CEngineOperationWatch::Poll()
     if (SendKernelRequest(m_pClient->m_channel, KernelCommand::GetStatus, true, status) != ERR_OK)
         return false;
     m_status = status;
-    if (!IsIdleEngineState(status.nState))
-        m_bSeenBusy = true;
-    else if (m_bSeenBusy || status != m_before)
-        m_bEnded = true;
+    m_bEnded = m_bStarted && IsIdleEngineState(status.nState);
     return m_bEnded;
 }

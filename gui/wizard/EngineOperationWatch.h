@@ -1,9 +1,10 @@
 #pragma once
-// Follows one engine operation that a request has just started, until it ends. The engine keeps
-// showing the end of the operation before it (idle) for a moment after a start, and a short
-// operation may end between two looks: an idle state counts as the end only once a busy state was
-// seen since the start, or once the status differs from the one noted before the request. A
-// status that cannot be read is no end either.
+// Follows one engine operation from the request that started it to its end. The engine keeps
+// showing the end of the operation before (an idle state) until its worker begins, so an idle
+// state means nothing by itself. The restore operations are shown busy before the engine answers
+// the request that starts them: once the engine has said "started", the next idle state is the
+// end of that operation, however short it was. Before that answer, and for a status that cannot
+// be read, the operation has not ended.
 
 #include "gui/app/WaitDlg.h"
 #include "foundation/OperationStatus.h"
@@ -15,8 +16,10 @@ class CEngineOperationWatch
 public:
     explicit CEngineOperationWatch(CEngineClient* pClient);
 
-    // The status before the request that starts the operation.
-    void NoteStart();
+    // No operation is followed any more.
+    void Reset();
+    // The engine answered that it started the operation.
+    void SetStarted() { m_bStarted = true; }
     // Reads the status once; true when the operation has ended.
     bool Poll();
     bool HasEnded() const { return m_bEnded; }
@@ -25,9 +28,8 @@ public:
 
 private:
     CEngineClient* m_pClient;
-    COperationStatus m_before;
     COperationStatus m_status;
-    bool m_bSeenBusy;
+    bool m_bStarted;
     bool m_bEnded;
 };
 

@@ -161,7 +161,7 @@ LRESULT CRestoreDataPage::OnWizardNext()
         target.strPassword = (const char*)dlg.m_strPassword;
     }
     target.SetDestination((const char*)m_strTarget);
-    m_pWatch->NoteStart();
+    m_pWatch->Reset();
     bool bStarted = false;
     if (SendKernelRequest(pClient->m_channel, KernelCommand::RestoreRemote, target, bStarted) != ERR_OK || !bStarted)
     {
@@ -170,5 +170,6 @@ LRESULT CRestoreDataPage::OnWizardNext()
                       MB_OK | MB_ICONERROR);
         return -1;
     }
+    m_pWatch->SetStarted();
     return kRestoringPage;
 }

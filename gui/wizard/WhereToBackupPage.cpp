@@ -201,7 +201,6 @@ LRESULT CWhereToBackupPage::DownloadConfiguration()
 {
     CEngineClient* pClient = GetSheet()->m_pClient;
     CEngineOperationWatch watch(pClient);
-    watch.NoteStart();
     bool bStarted = false;
     if (SendKernelRequest(pClient->m_channel, KernelCommand::GetRemoteConfig, *m_pHost, bStarted) != ERR_OK ||
         !bStarted)
@@ -211,8 +210,7 @@ LRESULT CWhereToBackupPage::DownloadConfiguration()
                       MB_OK | MB_ICONERROR);
         return -1;
     }
-    // A download that ends within the first second is still seen running.
-    watch.Poll();
+    watch.SetStarted();
     CEngineIdleCondition condition(&watch);
     CWaitDlg dlg(&condition, "Downloading Backup Configuration",
                  "Please wait until backup configuration file is downloaded",

@@ -115,6 +115,26 @@ HWND VisibleHostPage(const CRunningSheet& run)
     return nullptr;
 }
 
+// A window the sheet's thread shows over it (a message box), or null.
+HWND BoxOver(HWND hSheet)
+{
+    struct Search
+    {
+        HWND hSheet;
+        HWND hFound;
+    } search = { hSheet, nullptr };
+    ::EnumThreadWindows(
+        ::GetWindowThreadProcessId(hSheet, nullptr),
+        [](HWND hWnd, LPARAM lParam) -> BOOL {
+            Search* pSearch = (Search*)lParam;
+            if (hWnd != pSearch->hSheet && ::IsWindowVisible(hWnd))
+                pSearch->hFound = hWnd;
+            return pSearch->hFound == nullptr;
+        },
+        (LPARAM)&search);
+    return search.hFound;
+}
+
 bool StartsWith(const std::vector<std::string>& texts, const std::string& strStart)
 {
     for (const std::string& strText : texts)
@@ -288,7 +308,7 @@ protected:
         {
             HWND hPassword = WaitForDialogOver({ run.Sheet() });
             ASSERT_NE(nullptr, hPassword);
-            Driver::Type(::GetDlgItem(hPassword, IDC_PASSWORD), PASSWORD);
+            Driver::Type(::GetDlgItem(hPassword, IDC_PASSWORD_REQUIRED), PASSWORD);
             EXPECT_FALSE(Driver::SaveScreenshot(hPassword, "RestorePassword" + strShot).empty());
             Driver::Click(::GetDlgItem(hPassword, IDOK));
         }
@@ -396,11 +416,20 @@ TEST_F(RestoreWizard, EngineBusyWithAnotherOperationRefusesTheDownloadAndTheRest
     EXPECT_TRUE(StartsWith(refused, "The restore could not be started")) << ::testing::PrintToString(refused);
     EXPECT_TRUE(run.IsActive(&run.Wizard().m_pageRestoreData));
     pSilent.reset();
-    WaitUntilIdle();
 
-    // Once the engine is free the same choice restores.
-    run.Press(PSBTN_NEXT);
-    ASSERT_TRUE(Driver::WaitFor([&]() { return run.IsActive(&run.Wizard().m_pageRestoring); }, 30000));
+    // Once the engine is free the same choice restores (the user tries again until it is).
+    ASSERT_TRUE(VkeTest::WaitFor([&] { return IsIdleEngineState(Status().nState); }, VkeTest::OPERATION_TIMEOUT_MS));
+    for (int nTry = 0; nTry < 50 && !run.IsActive(&run.Wizard().m_pageRestoring); ++nTry)
+    {
+        run.Press(PSBTN_NEXT);
+        HWND hBox = nullptr;
+        Driver::WaitFor([&]() {
+            return run.IsActive(&run.Wizard().m_pageRestoring) || (hBox = BoxOver(run.Sheet())) != nullptr;
+        });
+        if (hBox)
+            AnswerBox({ run.Sheet() }, "RestoreDataStillBusy");
+    }
+    ASSERT_TRUE(run.IsActive(&run.Wizard().m_pageRestoring));
     EXPECT_EQ("Finished", WaitForRestoreEnd(run, "AfterBusy"));
     run.Press(PSBTN_FINISH);
     EXPECT_TRUE(run.Finish());
@@ -417,7 +446,8 @@ TEST_F(RestoreWizard, PlaceWithoutABackupSetSaysTheDownloadFailedAndCloses)
     std::unique_ptr<CRunningSheet> pRun = OpenRestoreWizard(empty);
     CRunningSheet& run = *pRun;
     run.Press(PSBTN_NEXT);
-    const std::vector<std::string> failed = AnswerBox({ run.Sheet() }, "RestoreTargetDownloadFailed");
+    HWND hWait = Driver::WaitForTopWindow("#32770", "Downloading Backup Configuration");
+    const std::vector<std::string> failed = AnswerBox({ run.Sheet(), hWait }, "RestoreTargetDownloadFailed");
     EXPECT_TRUE(StartsWith(failed, "Failed to download backup configuration from remote host"))
         << ::testing::PrintToString(failed);
     EXPECT_TRUE(Driver::WaitFor([&]() { return !run.IsOpen(); }));

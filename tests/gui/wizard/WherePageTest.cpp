@@ -37,14 +37,15 @@ int RowOf(HWND hCombo, const std::string& strText)
 }
 
 // Chooses the row and waits until its host page shows; that page.
-HWND ChooseKind(const CRunningSheet& run, const std::string& strRow, int nShownControl)
+HWND ChooseKind(const CRunningSheet& run, const std::string& strRow)
 {
     HWND hCombo = run.Item(IDC_WHERE_DESTINATION);
+    HWND hBefore = VisibleHostPage(run);
     EXPECT_TRUE(Driver::ChooseComboItem(hCombo, RowOf(hCombo, strRow))) << strRow;
     HWND hShown = nullptr;
     EXPECT_TRUE(Driver::WaitFor([&]() {
         hShown = VisibleHostPage(run);
-        return hShown && ::GetDlgItem(hShown, nShownControl) != nullptr;
+        return hShown && hShown != hBefore;
     })) << strRow;
     return hShown;
 }
@@ -83,7 +84,7 @@ TEST(WherePage, RestoreModeShowsTheRestoreTextsAndKindSwitchesKeepOnlyWhatTheKin
 
     if (CSftpSession::IsSupported())
     {
-        HWND hSftp = ChooseKind(run, "Restore from remote SFTP server", IDC_HOST_PORT);
+        HWND hSftp = ChooseKind(run, "Restore from remote SFTP server");
         EXPECT_NE(hFtp, hSftp);
         EXPECT_EQ("22", Driver::ReadText(::GetDlgItem(hSftp, IDC_HOST_PORT)));
         EXPECT_EQ("", Driver::ReadText(::GetDlgItem(hSftp, IDC_HOST_FOLDER)));
@@ -91,7 +92,7 @@ TEST(WherePage, RestoreModeShowsTheRestoreTextsAndKindSwitchesKeepOnlyWhatTheKin
         run.Screenshot("WherePageRestoreSftp");
     }
     // Back on the FTP row: plain FTP on its port, no folder, the server and the login kept.
-    ChooseKind(run, "Restore from remote FTP (SSL/TLS) server", IDC_FTP_PROTOCOL);
+    ChooseKind(run, "Restore from remote FTP (SSL/TLS) server");
     ASSERT_TRUE(Driver::WaitFor([&]() { return Driver::ReadText(::GetDlgItem(hFtp, IDC_HOST_PORT)) == "21"; }));
     EXPECT_EQ("Standard FTP", Driver::ReadText(::GetDlgItem(hFtp, IDC_FTP_PROTOCOL)));
     EXPECT_EQ("", Driver::ReadText(::GetDlgItem(hFtp, IDC_HOST_FOLDER)));
@@ -99,7 +100,7 @@ TEST(WherePage, RestoreModeShowsTheRestoreTextsAndKindSwitchesKeepOnlyWhatTheKin
     EXPECT_EQ("keeper", Driver::ReadText(::GetDlgItem(hFtp, IDC_HOST_USER)));
 
     // A folder needs no login of the server's.
-    HWND hLan = ChooseKind(run, "Restore from Local or Network Disk", IDC_LAN_FOLDER);
+    HWND hLan = ChooseKind(run, "Restore from Local or Network Disk");
     EXPECT_EQ("", Driver::ReadText(::GetDlgItem(hLan, IDC_LAN_FOLDER)));
     run.Screenshot("WherePageRestoreLocal");
     run.Press(PSBTN_CANCEL);
