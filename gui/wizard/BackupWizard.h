@@ -12,6 +12,7 @@
 #include "gui/wizard/RestoringPage.h"
 #include "gui/wizard/SchedulerPage.h"
 #include "gui/wizard/WelcomePage.h"
+#include "gui/wizard/WhatToBackupPage.h"
 #include "gui/wizard/WhereToBackupPage.h"
 
 #include "model/StaticProperties.h"
@@ -68,6 +69,7 @@ public:
     CEngineOperationWatch m_restoreWatch;
 
     CWelcomePage m_pageWelcome;
+    CWhatToBackupPage m_pageWhat;
     CWhereToBackupPage m_pageWhere;
     CHowToBackupPage m_pageHow;
     CSchedulerPage m_pageScheduler;

@@ -135,16 +135,19 @@ TEST(WherePage, IncompleteOrRelativeDestinationKeepsTheUserOnTheTab)
         props.host.strHost = test.pszHost;
         props.host.strFolder = test.pszFolder;
         CRunningSheet run(props, SheetKind::Properties);
+        CBackupWizard& wizard = run.Wizard();
+        ASSERT_TRUE(Driver::WaitFor([&]() { return run.Item(IDC_SIDE_PICTURE) != nullptr; }));
+        run.ChoosePage(&wizard.m_pageWhere);
         ASSERT_TRUE(run.WaitForItem(IDC_WHERE_DESTINATION)) << test.pszName;
         EXPECT_EQ("&Specify backup destination:", Driver::ReadText(run.Item(IDC_WHERE_LABEL)));
-        run.ChooseTab(1);
+        run.ChoosePage(&wizard.m_pageHow);
         const std::vector<std::string> texts = AnswerBox({ run.Sheet() }, std::string("WherePageRefused") + test.pszName);
         ASSERT_FALSE(texts.empty()) << test.pszName;
         bool bFound = false;
         for (const std::string& strText : texts)
             bFound = bFound || strText.compare(0, strlen(test.pszMessageStart), test.pszMessageStart) == 0;
         EXPECT_TRUE(bFound) << test.pszName << ": " << ::testing::PrintToString(texts);
-        EXPECT_EQ(0, run.ActiveIndex()) << test.pszName;
+        EXPECT_TRUE(run.IsActive(&wizard.m_pageWhere)) << test.pszName;
         run.Press(PSBTN_CANCEL);
         EXPECT_FALSE(run.Finish());
     }
