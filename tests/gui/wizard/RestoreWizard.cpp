@@ -101,20 +101,6 @@ private:
     int m_nPort = 0;
 };
 
-// The visible host page of the Where page.
-HWND VisibleHostPage(const CRunningSheet& run)
-{
-    HWND hPage = (HWND)::SendMessageA(run.Sheet(), PSM_GETCURRENTPAGEHWND, 0, 0);
-    for (HWND hChild = ::GetWindow(hPage, GW_CHILD); hChild; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
-    {
-        char szClass[32] = "";
-        ::GetClassNameA(hChild, szClass, sizeof(szClass));
-        if (std::string(szClass) == "#32770" && ::IsWindowVisible(hChild))
-            return hChild;
-    }
-    return nullptr;
-}
-
 // A window the sheet's thread shows over it (a message box), or null.
 HWND BoxOver(HWND hSheet)
 {

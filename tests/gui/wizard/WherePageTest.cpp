@@ -13,20 +13,6 @@ using namespace WizardTest;
 
 namespace
 {
-// The visible host page of the Where page.
-HWND VisibleHostPage(const CRunningSheet& run)
-{
-    HWND hPage = (HWND)::SendMessageA(run.Sheet(), PSM_GETCURRENTPAGEHWND, 0, 0);
-    for (HWND hChild = ::GetWindow(hPage, GW_CHILD); hChild; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
-    {
-        char szClass[32] = "";
-        ::GetClassNameA(hChild, szClass, sizeof(szClass));
-        if (std::string(szClass) == "#32770" && ::IsWindowVisible(hChild))
-            return hChild;
-    }
-    return nullptr;
-}
-
 int RowOf(HWND hCombo, const std::string& strText)
 {
     const std::vector<std::string> rows = Driver::ReadComboItems(hCombo);

@@ -160,6 +160,20 @@ inline std::vector<std::string> AnswerBox(const std::vector<HWND>& known, const 
     return texts;
 }
 
+// The visible host page of the Where page (a child dialog of the active page).
+inline HWND VisibleHostPage(const CRunningSheet& run)
+{
+    HWND hPage = (HWND)::SendMessageA(run.Sheet(), PSM_GETCURRENTPAGEHWND, 0, 0);
+    for (HWND hChild = ::GetWindow(hPage, GW_CHILD); hChild; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
+    {
+        char szClass[32] = "";
+        ::GetClassNameA(hChild, szClass, sizeof(szClass));
+        if (std::string(szClass) == "#32770" && ::IsWindowVisible(hChild))
+            return hChild;
+    }
+    return nullptr;
+}
+
 inline bool Contains(const std::vector<std::string>& texts, const std::string& strText)
 {
     for (const std::string& strItem : texts)
