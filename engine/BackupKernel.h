@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+class CTransferEngine;
+
 // Where the kernel keeps its files and finds its peers. The engine uses the defaults; tests give
 // every kernel folders, channel names and a registry value of its own.
 struct KernelEnvironment
@@ -125,6 +127,8 @@ private:
     ErrorID StartThread(KernelThreadFunction pFunction, bool bWorker);
     static unsigned __stdcall ThreadProc(void* pArg);
     ErrorID StartWorker(KernelThreadFunction pFunction);
+    // The same for a restore operation, whose state is busy from the request on.
+    ErrorID StartBusyWorker(KernelThreadFunction pFunction);
 
     // Workers.
     unsigned RunBackup();
@@ -159,6 +163,10 @@ private:
     CScheduler m_scheduler;
     CRestoreTarget m_target;
     HostInfo m_remoteHost;
+    // The connection of a running configuration download, which StopBackup closes.
+    CCritSec m_downloadLock;
+    CTransferEngine* m_pDownloadEngine = nullptr;
+    bool m_bDownloadStopped = false;
     CBackupItem m_remoteItem;
     std::unique_ptr<IPendingCleanup> m_pCleanupAction;
 };

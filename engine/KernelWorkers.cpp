@@ -83,7 +83,7 @@ ErrorID CBackupKernel::RestoreRemote(const CRestoreTarget& target, bool& result)
     if (!IsIdle())
         return ERR_NOT_OPEN;
     m_target = target;
-    const ErrorID nResult = StartWorker(&CBackupKernel::RunRestoreRemote);
+    const ErrorID nResult = StartBusyWorker(&CBackupKernel::RunRestoreRemote);
     result = nResult == ERR_OK;
     return nResult;
 }
@@ -95,8 +95,19 @@ ErrorID CBackupKernel::GetRemoteConfig(const HostInfo& h, bool& result)
     if (!IsIdle())
         return ERR_NOT_OPEN;
     m_remoteHost = h;
-    const ErrorID nResult = StartWorker(&CBackupKernel::RunGetRemoteConfig);
+    const ErrorID nResult = StartBusyWorker(&CBackupKernel::RunGetRemoteConfig);
     result = nResult == ERR_OK;
+    return nResult;
+}
+
+// The restore operations show their busy state before the request is answered: a client that was
+// told "started" and then sees an idle state knows that this operation has ended, however quickly.
+ErrorID CBackupKernel::StartBusyWorker(KernelThreadFunction pFunction)
+{
+    m_progress.Begin(OPERATION_RESTORE);
+    const ErrorID nResult = StartWorker(pFunction);
+    if (nResult != ERR_OK)
+        m_progress.End(nResult);
     return nResult;
 }
 
@@ -105,6 +116,14 @@ ErrorID CBackupKernel::GetRemoteConfig(const HostInfo& h, bool& result)
 ErrorID CBackupKernel::StopBackup(const bool&, bool& result)
 {
     TRACED_OPERATION("ErrorID CBackupKernel::StopBackup(const bool&, bool& result)");
+    {
+        CCritSecLock lock(m_downloadLock);
+        if (m_pDownloadEngine != nullptr)
+        {
+            m_bDownloadStopped = true;
+            m_pDownloadEngine->Close();
+        }
+    }
     const ErrorID nResult = m_pManager->Stop();
     result = nResult == ERR_OK;
     return nResult;
@@ -257,7 +276,10 @@ unsigned CBackupKernel::RunRestoreRemote()
     CFileStream file;
     const ErrorID nResult = OpenLog(true, log, file);
     if (nResult != ERR_OK)
+    {
+        m_progress.End(nResult);
         return (unsigned)nResult;
+    }
     {
         CCritSecLock lock(m_lock);
         m_remoteItem.props.config.strPassword = m_target.strPassword;
@@ -321,10 +343,25 @@ ErrorID CBackupKernel::DownloadRemoteConfig(ILog& log, CBackupItem& item)
     ErrorID nResult;
     {
         CTransferEngine engine;
+        {
+            CCritSecLock lock(m_downloadLock);
+            m_bDownloadStopped = false;
+        }
+        // Only a made connection is handed to StopBackup: its Close may then come from any thread.
         nResult = engine.Create(&log, m_remoteHost);
         if (nResult == ERR_OK)
+        {
+            {
+                CCritSecLock lock(m_downloadLock);
+                m_pDownloadEngine = &engine;
+            }
             nResult = engine.DownloadFile(nullptr, strLocal, strRemote);
+        }
+        CCritSecLock lock(m_downloadLock);
+        m_pDownloadEngine = nullptr;
         engine.Close();
+        if (m_bDownloadStopped)
+            nResult = ERR_CANCELLED;
     }
     // The file came from a destination: the reader checks every count and check value.
     if (nResult == ERR_OK)

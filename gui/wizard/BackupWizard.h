@@ -6,10 +6,14 @@
 // a cancelled sheet changes nothing.
 
 #include "gui/wizard/ActionsPage.h"
+#include "gui/wizard/EngineOperationWatch.h"
 #include "gui/wizard/HowToBackupPage.h"
+#include "gui/wizard/RestoreDataPage.h"
+#include "gui/wizard/RestoringPage.h"
 #include "gui/wizard/SchedulerPage.h"
 #include "gui/wizard/WelcomePage.h"
 #include "gui/wizard/WhatToBackupPage.h"
+#include "gui/wizard/WhereToBackupPage.h"
 
 #include "model/StaticProperties.h"
 #include "ui/PropertySheet.h"
@@ -30,6 +34,8 @@ public:
     // Each gives whether a committed copy is there to be read (also after Apply and Cancel).
     bool RunNewSetWizard();
     bool RunPropertiesSheet();
+    // The restore pages alone; nothing is committed.
+    bool RunRestoreWizard();
 
     void Commit();
     bool IsCommitted() const { return m_bCommitted; }
@@ -59,11 +65,17 @@ public:
     CScheduleConfig m_resultSchedule;
     CActionsConfig m_resultActions;
 
+    // The restore that the Restore Data page starts and the Restoring page follows.
+    CEngineOperationWatch m_restoreWatch;
+
     CWelcomePage m_pageWelcome;
     CWhatToBackupPage m_pageWhat;
+    CWhereToBackupPage m_pageWhere;
     CHowToBackupPage m_pageHow;
     CSchedulerPage m_pageScheduler;
     CActionsPage m_pageActions;
+    CRestoreDataPage m_pageRestoreData;
+    CRestoringPage m_pageRestoring;
 
     int m_nMode;
     CEngineClient* m_pClient;

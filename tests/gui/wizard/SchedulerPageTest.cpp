@@ -58,7 +58,10 @@ SYSTEMTIME PickerTime(HWND hPicker)
 
 TEST(SchedulerPage, NewSetStartsTodayWithTodaysWeekDayAndEmptyInterval)
 {
+    // No schedule yet; the destination lets the tabs before this one be left.
     CStaticProperties props;
+    props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+    props.host.strFolder = "C:\\backup\\";
     CRunningSheet run(props, SheetKind::Properties);
     ShowSchedulerPage(run);
     SYSTEMTIME today;

@@ -43,7 +43,8 @@ TEST(WizardSheet, NewSetWizardWalksThePagesInOrderAndCommitsOnFinish)
     run.Screenshot("WizardWelcome");
 
     for (const char* pszTitle :
-         {"Vaultkeep - What To Backup", "Vaultkeep - How To Backup", "Vaultkeep - Scheduler", "Vaultkeep - Actions"})
+         {"Vaultkeep - What To Backup", "Vaultkeep - Where To Backup", "Vaultkeep - How To Backup",
+          "Vaultkeep - Scheduler", "Vaultkeep - Actions"})
     {
         run.Press(PSBTN_NEXT);
         EXPECT_TRUE(run.WaitForTitle(pszTitle)) << pszTitle;

@@ -37,22 +37,29 @@ enum class SheetKind
 {
     NewSet,
     Properties,
+    Restore,
 };
 
 class CRunningSheet
 {
 public:
-    CRunningSheet(const CStaticProperties& props, SheetKind kind, bool bFromFirstPage = true) : m_thread([=]() {
-        m_client.m_props = props;
-        m_pWizard.reset(new CBackupWizard(IDS_BACKUP_PROPERTIES, &m_client, bFromFirstPage));
-        m_bWizardMade = true;
-        m_bResult = kind == SheetKind::NewSet ? m_pWizard->RunNewSetWizard() : m_pWizard->RunPropertiesSheet();
-    })
+    // pClient: a client connected to an engine, which the sheet uses while it runs; a client of
+    // its own, connected to nothing, without one.
+    CRunningSheet(const CStaticProperties& props, SheetKind kind, bool bFromFirstPage = true,
+                  CEngineClient* pClient = nullptr)
+        : m_thread([=]() {
+              CEngineClient& client = pClient ? *pClient : m_client;
+              client.m_props = props;
+              m_pWizard.reset(new CBackupWizard(IDS_BACKUP_PROPERTIES, &client, bFromFirstPage));
+              m_bWizardMade = true;
+              m_bResult = Run(kind);
+          })
     {
         m_hSheet = Driver::WaitForNewWindow({});
     }
 
     HWND Sheet() const { return m_hSheet; }
+    bool IsOpen() const { return ::IsWindow(m_hSheet) != FALSE; }
     CBackupWizard& Wizard() { return *m_pWizard; }
     // The control of the active page with the id; null while no page shows one.
     HWND Item(int nID) const
@@ -90,6 +97,17 @@ public:
     void Screenshot(const std::string& strName) const { EXPECT_FALSE(Driver::SaveScreenshot(m_hSheet, strName).empty()); }
 
 private:
+    bool Run(SheetKind kind)
+    {
+        switch (kind)
+        {
+        case SheetKind::NewSet: return m_pWizard->RunNewSetWizard();
+        case SheetKind::Properties: return m_pWizard->RunPropertiesSheet();
+        case SheetKind::Restore: return m_pWizard->RunRestoreWizard();
+        }
+        return false;
+    }
+
     CEngineClient m_client;
     std::unique_ptr<CBackupWizard> m_pWizard;
     std::atomic<bool> m_bWizardMade{ false };
@@ -140,6 +158,20 @@ inline std::vector<std::string> AnswerBox(const std::vector<HWND>& known, const 
     Driver::Click(::GetDlgItem(hBox, nButton));
     Driver::WaitFor([&]() { return !::IsWindow(hBox); });
     return texts;
+}
+
+// The visible host page of the Where page (a child dialog of the active page).
+inline HWND VisibleHostPage(const CRunningSheet& run)
+{
+    HWND hPage = (HWND)::SendMessageA(run.Sheet(), PSM_GETCURRENTPAGEHWND, 0, 0);
+    for (HWND hChild = ::GetWindow(hPage, GW_CHILD); hChild; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
+    {
+        char szClass[32] = "";
+        ::GetClassNameA(hChild, szClass, sizeof(szClass));
+        if (std::string(szClass) == "#32770" && ::IsWindowVisible(hChild))
+            return hChild;
+    }
+    return nullptr;
 }
 
 inline bool Contains(const std::vector<std::string>& texts, const std::string& strText)

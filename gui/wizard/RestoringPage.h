@@ -1,0 +1,43 @@
+#pragma once
+// The Restoring page: the restore that the Restore Data page started, its state, text, progress
+// and log, with Stop, until it has ended and Finish closes the wizard. The end is the end of this
+// restore, never the idle state the engine still shows from the operation before it.
+
+#include "gui/app/LogView.h"
+#include "gui/wizard/WizardPage.h"
+
+#include "ui/CommonCtrls.h"
+
+class CEngineOperationWatch;
+
+class CRestoringPage : public CWizardPage
+{
+public:
+    explicit CRestoringPage(CEngineOperationWatch* pWatch);
+
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
+    BOOL Validate() override { return FALSE; }
+    // While the restore runs: asks whether to stop it.
+    BOOL OnQueryCancel() override;
+    // Stops the restore.
+    void OnCancel() override;
+
+    void PollStatus();
+
+    CString m_strState;
+    CString m_strDescription;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnTimer(UINT_PTR nIDEvent);
+
+private:
+    void CreateLogView();
+    void ShowRunning(bool bRunning);
+
+    CLogView m_logView;
+    CProgressCtrl m_progress;
+    CEngineOperationWatch* m_pWatch;
+};

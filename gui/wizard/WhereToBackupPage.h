@@ -1,0 +1,50 @@
+#pragma once
+// The Where To Backup page: the kind of destination and, in the host page of that kind, where it
+// is. In restore mode it names the place that holds a backup set, and Next has the engine fetch
+// that set's configuration before the restore pages follow.
+//
+// A set's kind never changes without the user's choice: a kind this computer cannot use stays
+// selected, marked as not available, and the page refuses it.
+
+#include "gui/wizard/FtpHostInfoDlg.h"
+#include "gui/wizard/LanHostInfoDlg.h"
+#include "gui/wizard/SftpHostInfoDlg.h"
+#include "gui/wizard/WizardPage.h"
+
+#include "ui/StandardControls.h"
+
+class CWhereToBackupPage : public CWizardPage
+{
+public:
+    CWhereToBackupPage(HostInfo* pHost, int* pMode);
+
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
+    BOOL Validate() override;
+    LRESULT OnWizardBack() override;
+    LRESULT OnWizardNext() override;
+
+    static bool IsKindAvailable(int nKind);
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void DoDataExchange(CDataExchange* pDX) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnDestinationChanged();
+
+private:
+    void FillDestinations();
+    void ShowChildOf(int nKind);
+    int GetSelectedKind() const;
+    CHostInfoDlgBase* GetChildOf(int nKind);
+    // Restore mode: the engine fetches the set's configuration; the page to go to, or -1.
+    LRESULT DownloadConfiguration();
+
+    HostInfo* m_pHost;
+    int m_nKind;
+    CFtpHostInfoDlg m_dlgFtp;
+    CLanHostInfoDlg m_dlgLan;
+    CSftpHostInfoDlg m_dlgSftp;
+    int* m_pMode;
+    CComboBox m_cbDestination;
+};

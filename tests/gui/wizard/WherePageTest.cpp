@@ -1,0 +1,140 @@
+// The Where To Backup page without an engine: the rows and texts of each mode, what switching the
+// destination's kind keeps and clears, and the refusal of an incomplete destination.
+#include <winsock2.h>
+
+#include "WizardTestSupport.h"
+
+#include "gui/wizard/FtpHostInfoDlgIds.h"
+#include "gui/wizard/LanHostInfoDlgIds.h"
+#include "gui/wizard/WhereToBackupPageIds.h"
+#include "transfer/SftpSession.h"
+
+using namespace WizardTest;
+
+namespace
+{
+int RowOf(HWND hCombo, const std::string& strText)
+{
+    const std::vector<std::string> rows = Driver::ReadComboItems(hCombo);
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i] == strText)
+            return (int)i;
+    return -1;
+}
+
+// Chooses the row and waits until its host page shows; that page.
+HWND ChooseKind(const CRunningSheet& run, const std::string& strRow)
+{
+    HWND hCombo = run.Item(IDC_WHERE_DESTINATION);
+    HWND hBefore = VisibleHostPage(run);
+    EXPECT_TRUE(Driver::ChooseComboItem(hCombo, RowOf(hCombo, strRow))) << strRow;
+    HWND hShown = nullptr;
+    EXPECT_TRUE(Driver::WaitFor([&]() {
+        hShown = VisibleHostPage(run);
+        return hShown && hShown != hBefore;
+    })) << strRow;
+    return hShown;
+}
+
+CStaticProperties ExplicitFtpsSet()
+{
+    CStaticProperties props;
+    props.host.nProtocol = HostInfo::PROTOCOL_FTP_EXPLICIT_SSL;
+    props.host.strHost = "ftp.example.test";
+    props.host.nPort = 2121;
+    props.host.strUser = "keeper";
+    props.host.strPassword = "secret";
+    props.host.strFolder = "/sets/daily/";
+    return props;
+}
+} // namespace
+
+TEST(WherePage, RestoreModeShowsTheRestoreTextsAndKindSwitchesKeepOnlyWhatTheKindUses)
+{
+    CRunningSheet run(ExplicitFtpsSet(), SheetKind::Restore);
+    ASSERT_TRUE(run.WaitForTitle("Vaultkeep - Restore Target"));
+    ASSERT_TRUE(run.WaitForItem(IDC_WHERE_DESTINATION));
+    HWND hCombo = run.Item(IDC_WHERE_DESTINATION);
+    EXPECT_EQ("&Specify restore target:", Driver::ReadText(run.Item(IDC_WHERE_LABEL)));
+    std::vector<std::string> expected = { "Restore from remote FTP (SSL/TLS) server", "Restore from Local or Network Disk" };
+    if (CSftpSession::IsSupported())
+        expected.push_back("Restore from remote SFTP server");
+    EXPECT_EQ(expected, Driver::ReadComboItems(hCombo));
+    // The FTP row stands for the set's FTPS protocol, which its page keeps.
+    EXPECT_EQ(0, (int)::SendMessageA(hCombo, CB_GETCURSEL, 0, 0));
+    HWND hFtp = VisibleHostPage(run);
+    ASSERT_NE(nullptr, hFtp);
+    EXPECT_EQ("FTP with SSL Explicit (using AUTH)", Driver::ReadText(::GetDlgItem(hFtp, IDC_FTP_PROTOCOL)));
+    EXPECT_EQ("2121", Driver::ReadText(::GetDlgItem(hFtp, IDC_HOST_PORT)));
+    run.Screenshot("WherePageRestoreFtps");
+
+    if (CSftpSession::IsSupported())
+    {
+        HWND hSftp = ChooseKind(run, "Restore from remote SFTP server");
+        EXPECT_NE(hFtp, hSftp);
+        EXPECT_EQ("22", Driver::ReadText(::GetDlgItem(hSftp, IDC_HOST_PORT)));
+        EXPECT_EQ("", Driver::ReadText(::GetDlgItem(hSftp, IDC_HOST_FOLDER)));
+        EXPECT_EQ("ftp.example.test", Driver::ReadText(::GetDlgItem(hSftp, IDC_HOST_ADDRESS)));
+        run.Screenshot("WherePageRestoreSftp");
+    }
+    // Back on the FTP row: plain FTP on its port, no folder, the server and the login kept.
+    ChooseKind(run, "Restore from remote FTP (SSL/TLS) server");
+    ASSERT_TRUE(Driver::WaitFor([&]() { return Driver::ReadText(::GetDlgItem(hFtp, IDC_HOST_PORT)) == "21"; }));
+    EXPECT_EQ("Standard FTP", Driver::ReadText(::GetDlgItem(hFtp, IDC_FTP_PROTOCOL)));
+    EXPECT_EQ("", Driver::ReadText(::GetDlgItem(hFtp, IDC_HOST_FOLDER)));
+    EXPECT_EQ("ftp.example.test", Driver::ReadText(::GetDlgItem(hFtp, IDC_HOST_ADDRESS)));
+    EXPECT_EQ("keeper", Driver::ReadText(::GetDlgItem(hFtp, IDC_HOST_USER)));
+
+    // A folder needs no login of the server's.
+    HWND hLan = ChooseKind(run, "Restore from Local or Network Disk");
+    EXPECT_EQ("", Driver::ReadText(::GetDlgItem(hLan, IDC_LAN_FOLDER)));
+    run.Screenshot("WherePageRestoreLocal");
+    run.Press(PSBTN_CANCEL);
+    run.Finish();
+    const HostInfo& host = run.Wizard().m_host;
+    EXPECT_EQ(HostInfo::PROTOCOL_LOCAL, host.nProtocol);
+    EXPECT_EQ("", host.strFolder);
+    EXPECT_EQ("", host.strUser);
+    EXPECT_EQ("", host.strPassword);
+    EXPECT_EQ("ftp.example.test", host.strHost);
+}
+
+TEST(WherePage, IncompleteOrRelativeDestinationKeepsTheUserOnTheTab)
+{
+    struct Case
+    {
+        const char* pszName;
+        int nProtocol;
+        const char* pszHost;
+        const char* pszFolder;
+        const char* pszMessageStart;
+    };
+    const Case cases[] = {
+        { "ServerWithoutAddress", HostInfo::PROTOCOL_FTP, "", "/sets/", "Please specify valid backup destination." },
+        { "LocalWithoutFolder", HostInfo::PROTOCOL_LOCAL, "", "", "Please specify valid backup destination." },
+        { "RelativeFolder", HostInfo::PROTOCOL_LOCAL, "", "backup", "" },
+    };
+    for (const Case& test : cases)
+    {
+        CStaticProperties props;
+        props.host.nProtocol = (HostInfo::ProtocolType)test.nProtocol;
+        props.host.strHost = test.pszHost;
+        props.host.strFolder = test.pszFolder;
+        CRunningSheet run(props, SheetKind::Properties);
+        CBackupWizard& wizard = run.Wizard();
+        ASSERT_TRUE(Driver::WaitFor([&]() { return run.Item(IDC_SIDE_PICTURE) != nullptr; }));
+        run.ChoosePage(&wizard.m_pageWhere);
+        ASSERT_TRUE(run.WaitForItem(IDC_WHERE_DESTINATION)) << test.pszName;
+        EXPECT_EQ("&Specify backup destination:", Driver::ReadText(run.Item(IDC_WHERE_LABEL)));
+        run.ChoosePage(&wizard.m_pageHow);
+        const std::vector<std::string> texts = AnswerBox({ run.Sheet() }, std::string("WherePageRefused") + test.pszName);
+        ASSERT_FALSE(texts.empty()) << test.pszName;
+        bool bFound = false;
+        for (const std::string& strText : texts)
+            bFound = bFound || strText.compare(0, strlen(test.pszMessageStart), test.pszMessageStart) == 0;
+        EXPECT_TRUE(bFound) << test.pszName << ": " << ::testing::PrintToString(texts);
+        EXPECT_TRUE(run.IsActive(&wizard.m_pageWhere)) << test.pszName;
+        run.Press(PSBTN_CANCEL);
+        EXPECT_FALSE(run.Finish());
+    }
+}
