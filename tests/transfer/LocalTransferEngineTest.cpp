@@ -161,10 +161,10 @@ TEST(LocalTransferEngine, CopyKeepsTimesAndAttributesAndAnUnreadableSourceLeaves
     CLocalTransferEngine engine;
     ASSERT_EQ(ERR_OK, engine.Create(nullptr, Folder(remote.Path())));
 
-    ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, local / "old.txt", remote / "sub\copy.txt"));
-    EXPECT_EQ("written long ago", CTestTempFolder::ReadFile(remote / "sub\copy.txt"));
+    ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, local / "old.txt", remote / "sub\\copy.txt"));
+    EXPECT_EQ("written long ago", CTestTempFolder::ReadFile(remote / "sub\\copy.txt"));
     WIN32_FILE_ATTRIBUTE_DATA copy;
-    ASSERT_TRUE(::GetFileAttributesExA((remote / "sub\copy.txt").c_str(), GetFileExInfoStandard, &copy));
+    ASSERT_TRUE(::GetFileAttributesExA((remote / "sub\\copy.txt").c_str(), GetFileExInfoStandard, &copy));
     EXPECT_EQ(0, ::CompareFileTime(&ftOld, &copy.ftLastWriteTime));
     EXPECT_TRUE(copy.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
 
