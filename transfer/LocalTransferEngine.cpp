@@ -1,5 +1,4 @@
 #include "transfer/LocalTransferEngine.h"
-#include "foundation/FileHandle.h"
 #include "foundation/FileStream.h"
 #include "foundation/FileUtils.h"
 #include "foundation/FindHandle.h"
@@ -62,98 +61,38 @@ ErrorID CLocalTransferEngine::Close()
 
 namespace {
 
-// Large enough that a big file takes few round trips to the system, allocated once per engine.
-const size_t CopyBlock = 0x100000;
-// The attributes a copy takes over from its source, as the system's own copy does.
-const DWORD CopiedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                               FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-enum class CopyStep
-{
-    OpenSource,
-    MakeTarget,
-    Copy
-};
-
-// Copies into a file made here, which must not exist yet, with the source's attributes and
-// times. The source is opened first, so a failure tells which step failed.
-ErrorID CopyIntoNewFile(const std::string& strSource, const std::string& strTarget, BOOL* pbCancel,
-                        std::vector<char>& block, CopyStep& step)
-{
-    step = CopyStep::OpenSource;
-    CFileHandle source;
-    ErrorID nResult = source.Create(strSource.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    BY_HANDLE_FILE_INFORMATION info;
-    if (nResult == ERR_OK && !::GetFileInformationByHandle(source, &info))
-        nResult = LastErrorID();
-    if (nResult != ERR_OK)
-        return nResult;
-    step = CopyStep::MakeTarget;
-    const DWORD dwAttributes = info.dwFileAttributes & CopiedAttributes;
-    CFileHandle target;
-    nResult = target.Create(strTarget.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            dwAttributes != 0 ? dwAttributes : FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (nResult != ERR_OK)
-        return nResult;
-    step = CopyStep::Copy;
-    if (block.size() < CopyBlock)
-        block.resize(CopyBlock);
-    for (;;)
-    {
-        if (pbCancel != nullptr && *pbCancel)
-            return ErrorFromWin32(ERROR_REQUEST_ABORTED);
-        DWORD dwRead = 0, dwWritten = 0;
-        if (!::ReadFile(source, block.data(), (DWORD)block.size(), &dwRead, nullptr))
-            return LastErrorID();
-        if (dwRead == 0)
-            break;
-        if (!::WriteFile(target, block.data(), dwRead, &dwWritten, nullptr))
-            return LastErrorID();
-        if (dwWritten != dwRead)
-            return ErrorFromWin32(ERROR_DISK_FULL);
-    }
-    if (!::SetFileTime(target, nullptr, &info.ftLastAccessTime, &info.ftLastWriteTime))
-        return LastErrorID();
-    return ERR_OK;
-}
-
 // Most uploads of a backup, and most restores, create new files. Those are copied straight to
 // their name: a temporary name and a rename cost more file-system round trips per file (each one
-// a trip to the wine server), and protect nothing when there is no old file to keep. Nor is the
-// name looked up first: a look for a name that is not there reads the whole folder under some
-// systems, and making the file fails by itself when one is there. The folder is made only when
-// the copy finds none. A copy that fails removes only a file it made.
-// Returns false when the destination exists, or a cancel is already asked for: the careful copy
-// then takes over.
-bool CopyToNewFile(const std::string& strSource, const std::string& strTarget, BOOL* pbCancel,
-                   std::vector<char>& block, ErrorID& nResult)
+// a trip to the wine server), and protect nothing when there is no old file to keep. The folder is
+// made only when the copy finds none. A copy that fails removes what it left.
+// Returns false when the destination exists (or appeared meanwhile), or a cancel is already
+// asked for: the careful copy then takes over.
+bool CopyToNewFile(const std::string& strSource, const std::string& strTarget, BOOL* pbCancel, ErrorID& nResult)
 {
-    if (pbCancel != nullptr && *pbCancel)
+    if ((pbCancel != nullptr && *pbCancel) || ::GetFileAttributesA(strTarget.c_str()) != INVALID_FILE_ATTRIBUTES)
         return false;
     const std::string strFolder = GetFolderPart(strTarget);
     if (strFolder.empty())
         return false;
     for (bool bFolderMade = false;; bFolderMade = true)
     {
-        CopyStep step = CopyStep::OpenSource;
-        nResult = CopyIntoNewFile(strSource, strTarget, pbCancel, block, step);
-        if (nResult == ERR_OK || step == CopyStep::OpenSource)
-            return true;
-        if (step == CopyStep::Copy)
+        if (::CopyFileExA(strSource.c_str(), strTarget.c_str(), nullptr, nullptr, pbCancel, COPY_FILE_FAIL_IF_EXISTS))
         {
-            DeleteFileForce(strTarget);
+            nResult = ERR_OK;
             return true;
         }
-        if (nResult == ErrorFromWin32(ERROR_FILE_EXISTS) || nResult == ErrorFromWin32(ERROR_ALREADY_EXISTS))
+        const DWORD dwError = ::GetLastError();
+        if (dwError == ERROR_FILE_EXISTS || dwError == ERROR_ALREADY_EXISTS)
             return false;
-        if (nResult == ErrorFromWin32(ERROR_PATH_NOT_FOUND) && !bFolderMade && !IsFolder(strFolder))
+        if (dwError == ERROR_PATH_NOT_FOUND && !bFolderMade && !IsFolder(strFolder))
         {
             nResult = CreateFolderPath(strFolder);
             if (nResult != ERR_OK)
                 return true;
             continue;
         }
+        nResult = dwError != 0 ? ErrorFromWin32((long)dwError) : ERR_UNSPECIFIED;
+        ::DeleteFileA(strTarget.c_str());
         return true;
     }
 }
@@ -166,7 +105,7 @@ ErrorID CLocalTransferEngine::UploadFile(IProgressHandler* /*pHandler*/, const s
     TRACED_OPERATION("ErrorID UploadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const std::string& strRemotePath)");
     std::string strTarget = RemovePathSeparator(strRemotePath, '\\');
     ErrorID nResult = ERR_OK;
-    if (CopyToNewFile(strLocalPath, strTarget, nullptr, m_copyBlock, nResult))
+    if (CopyToNewFile(strLocalPath, strTarget, nullptr, nResult))
         return nResult;
     return CopyFileCreatingPath(strLocalPath, strTarget, nullptr);
 }
@@ -177,7 +116,7 @@ ErrorID CLocalTransferEngine::DownloadFile(IProgressHandler* /*pHandler*/, const
     TRACED_OPERATION("ErrorID DownloadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const std::string& strRemotePath)");
     const std::string strSource = RemovePathSeparator(strRemotePath, '\\');
     ErrorID nResult = ERR_OK;
-    if (CopyToNewFile(strSource, RemovePathSeparator(strLocalPath, '\\'), (BOOL*)&m_bCancel, m_copyBlock, nResult))
+    if (CopyToNewFile(strSource, RemovePathSeparator(strLocalPath, '\\'), (BOOL*)&m_bCancel, nResult))
         return nResult;
     return CopyFileCreatingPath(strSource, strLocalPath, (BOOL*)&m_bCancel);
 }

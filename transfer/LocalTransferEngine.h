@@ -7,8 +7,6 @@
 
 #include <winnetwk.h>
 
-#include <vector>
-
 // The network-connection calls, so tests can stand in for a provider wine does not have.
 struct NetworkConnector
 {
@@ -51,5 +49,4 @@ private:
     ILog* m_pLog;
     std::string m_strConnected;   // remote name given to the connection, empty when none
     volatile BOOL m_bCancel;
-    std::vector<char> m_copyBlock;   // the block each copy reads and writes, kept for the next one
 };

@@ -2,9 +2,8 @@
 # Whole operations through the engine program vke.exe itself, driven over the channel by
 # VkeBench.exe with the user's program's own requests (each run a first start of the engine):
 #   - a full backup of 10,000 files of mixed sizes (~530 MB) into a local folder, against a wine
-#     program copying the same tree with CopyFileExA (the system's own copy of one file: open,
-#     make the new file, read and write, times; the engine makes the same calls itself with 1 MB
-#     blocks) and against `cp -r`;
+#     program copying the same tree with CopyFileExA (the call the engine copies each file with,
+#     so the platform's floor for that copy, buffers included) and against `cp -r`;
 #   - the same backup to vsftpd (plain FTP), against one curl process uploading the same files
 #     over one connection (a config file with an upload and a URL per file);
 #   - a restore of the set into another folder, against the same copies;
