@@ -361,10 +361,17 @@ ErrorID CFTPSession::ParsePWDResponse(const CFTPResponse& response, std::string&
 ErrorID CFTPSession::SendRequest(const CFTPRequest& request)
 {
     TRACED_OPERATION("ErrorID CFTPSession::SendRequest(const CFTPRequest& request)");
+    return SendRequests({&request});
+}
+
+ErrorID CFTPSession::SendRequests(std::initializer_list<const CFTPRequest*> requests)
+{
+    TRACED_OPERATION("ErrorID CFTPSession::SendRequests(std::initializer_list<const CFTPRequest*> requests)");
     if (!IsConnected())
         return ERR_NOT_OPEN;
-    if (!request.IsValid())
-        return ERR_INVALID_ARG;
+    for (const CFTPRequest* pRequest : requests)
+        if (!pRequest->IsValid())
+            return ERR_INVALID_ARG;
     CBaseSocketPtr pControl = GetControl();
     if (!pControl)
         return ERR_NOT_OPEN;
@@ -378,11 +385,16 @@ ErrorID CFTPSession::SendRequest(const CFTPRequest& request)
         m_replies.Release();
     }
     DrainUnasked(pSocket);
-    if (request.type == CFTPRequest::REQ_PASS)
-        WriteLog(LOGGER_INFO, "PASS ***", ERR_OK);
-    else
-        WriteLog(LOGGER_INFO, request, ERR_OK);
-    return pSocket->Write(request);
+    CBuffer lines;
+    for (const CFTPRequest* pRequest : requests)
+    {
+        if (pRequest->type == CFTPRequest::REQ_PASS)
+            WriteLog(LOGGER_INFO, "PASS ***", ERR_OK);
+        else
+            WriteLog(LOGGER_INFO, *pRequest, ERR_OK);
+        lines.Append(pRequest->GetData(), pRequest->GetLength());
+    }
+    return pSocket->Write(lines);
 }
 
 void CFTPSession::DrainUnasked(CBufferSocket* pSocket)

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <string>
 
 #include "foundation/Buffer.h"
@@ -136,6 +137,8 @@ private:
     // Reconnect and return to the current folder, which a repeated command may depend on.
     ErrorID ReconnectInFolder();
     ErrorID Rename(const std::string& strFrom, const std::string& strTo);
+    // The commands in one write, each logged; their replies are read by the caller in turn.
+    ErrorID SendRequests(std::initializer_list<const CFTPRequest*> requests);
     // Rename over an existing file; where the server refuses that, the old copy is deleted first.
     ErrorID RenameOver(const std::string& strFrom, const std::string& strTo);
     // QUIT and the end of the control connection, without marking the session as closed.
@@ -148,9 +151,10 @@ private:
     // The certificate remembered for this server, in words for the log.
     std::string DescribeTrusted() const;
     CBaseSocketPtr MakeDataSocket(bool bStartOnConnect) const;
-    ErrorID AcceptDataConnection(CBufferSocket* pListen, CBufferSocket* pData);
+    ErrorID AcceptDataConnection(CBufferSocket* pListen, CBufferSocket* pData, bool bSending);
+    // With bPreliminaryUnread the data went out before the command's preliminary reply was read.
     ErrorID FinishTransfer(CBufferSocket* pData, ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut,
-                           IProgressHandler* pHandler);
+                           IProgressHandler* pHandler, bool bPreliminaryUnread = false);
     void SettleAfterFailure();
     void DrainUnasked(CBufferSocket* pSocket);
     void DropControl();

@@ -22,15 +22,17 @@ const int DataSocketBuffer = 0x100000;
 // send is a round trip to the system on some systems.
 const uint32_t SendChunk = (uint32_t)DataSocketBuffer;
 
-void TuneDataSocket(CBaseSocket* pSocket)
+// Only the direction the data goes is enlarged: each option costs a system round trip on
+// some systems, for every file.
+void TuneDataSocket(CBaseSocket* pSocket, bool bSending)
 {
     // One Read may take what the socket buffer holds: each wait and each file write costs a
     // system round trip on some systems, more than the copying of the bytes.
     static_cast<CBufferSocket*>(pSocket)->SetReadLimit((uint32_t)DataSocketBuffer);
     CSyncSocket* pPlain = static_cast<CSyncSocket*>(static_cast<CBufferSocket*>(pSocket)->GetHandler().get());
     SOCKET s = pPlain->GetSocketHandle();
-    setsockopt(s, SOL_SOCKET, SO_RCVBUF, (const char*)&DataSocketBuffer, sizeof(DataSocketBuffer));
-    setsockopt(s, SOL_SOCKET, SO_SNDBUF, (const char*)&DataSocketBuffer, sizeof(DataSocketBuffer));
+    setsockopt(s, SOL_SOCKET, bSending ? SO_SNDBUF : SO_RCVBUF, (const char*)&DataSocketBuffer,
+               sizeof(DataSocketBuffer));
 }
 
 bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -280,7 +282,7 @@ ErrorID CFTPSession::ProcessTransferRequestImplPasv(IProgressHandler* pHandler, 
         nResult = pData->create();
     if (nResult == ERR_OK)
     {
-        TuneDataSocket(pData.get());
+        TuneDataSocket(pData.get(), pStreamOut != nullptr);
         // The address in the reply is the server's say; connecting wherever it points would
         // let it aim us at any host. The data connection goes to the control connection's peer.
         CBaseSocketPtr pControl = GetControl();
@@ -296,7 +298,11 @@ ErrorID CFTPSession::ProcessTransferRequestImplPasv(IProgressHandler* pHandler, 
     bool bHavePreliminary = false;
     if (nResult == ERR_OK && m_nProtocol != FTP_PROTOCOL_PLAIN)
         nResult = StartDataTls(static_cast<CBufferSocket*>(pData.get()), request, preliminary, bHavePreliminary);
-    if (nResult == ERR_OK && !bHavePreliminary)
+    // An upload over plain FTP sends its data at once and reads the preliminary reply with the
+    // final one: waiting for it first would cost a turn of the server per file. Where the
+    // server refuses the command, it never takes the data and its refusal is read all the same.
+    const bool bDataFirst = m_nProtocol == FTP_PROTOCOL_PLAIN && pStreamOut != nullptr;
+    if (nResult == ERR_OK && !bHavePreliminary && !bDataFirst)
     {
         nResult = GetResponse(preliminary);
         // A negative preliminary reply is the command's last.
@@ -312,7 +318,7 @@ ErrorID CFTPSession::ProcessTransferRequestImplPasv(IProgressHandler* pHandler, 
         pData->close();
         return nResult;
     }
-    return FinishTransfer(static_cast<CBufferSocket*>(pData.get()), pStreamIn, pStreamOut, pHandler);
+    return FinishTransfer(static_cast<CBufferSocket*>(pData.get()), pStreamIn, pStreamOut, pHandler, bDataFirst);
 }
 
 ErrorID CFTPSession::StartDataTls(CBufferSocket* pData, const CFTPRequest& request, CFTPResponse& preliminary,
@@ -397,7 +403,7 @@ ErrorID CFTPSession::ProcessTransferRequestImplPort(IProgressHandler* pHandler, 
     if (nResult == ERR_OK)
     {
         nResult = AcceptDataConnection(static_cast<CBufferSocket*>(pListen.get()),
-                                       static_cast<CBufferSocket*>(pData.get()));
+                                       static_cast<CBufferSocket*>(pData.get()), pStreamOut != nullptr);
         if (nResult != ERR_OK)
         {
             NoteFailure(FailDataConnection);
@@ -415,12 +421,12 @@ ErrorID CFTPSession::ProcessTransferRequestImplPort(IProgressHandler* pHandler, 
     return FinishTransfer(static_cast<CBufferSocket*>(pData.get()), pStreamIn, pStreamOut, pHandler);
 }
 
-ErrorID CFTPSession::AcceptDataConnection(CBufferSocket* pListen, CBufferSocket* pData)
+ErrorID CFTPSession::AcceptDataConnection(CBufferSocket* pListen, CBufferSocket* pData, bool bSending)
 {
     ErrorID nResult = pListen->accept(pData, AcceptSeconds);
     if (nResult != ERR_OK)
         return nResult;
-    TuneDataSocket(pData);
+    TuneDataSocket(pData, bSending);
     // Only the server may deliver the data; anyone else who found the port is turned away.
     CSyncSocket* pPlain = static_cast<CSyncSocket*>(pData->GetHandler().get());
     sockaddr_in peer = {};
@@ -440,7 +446,7 @@ ErrorID CFTPSession::AcceptDataConnection(CBufferSocket* pListen, CBufferSocket*
 }
 
 ErrorID CFTPSession::FinishTransfer(CBufferSocket* pData, ISerialStream64Out* pStreamIn,
-                                    ISerialStream64In* pStreamOut, IProgressHandler* pHandler)
+                                    ISerialStream64In* pStreamOut, IProgressHandler* pHandler, bool bPreliminaryUnread)
 {
     ErrorID nResult = ERR_OK;
     if (pStreamIn)
@@ -451,8 +457,19 @@ ErrorID CFTPSession::FinishTransfer(CBufferSocket* pData, ISerialStream64Out* pS
     if (nResult != ERR_OK)
         return nResult;
     CFTPResponse final;
+    if (bPreliminaryUnread)
+    {
+        CFTPResponse preliminary;
+        nResult = GetResponse(preliminary);
+        if (nResult != ERR_OK)
+            return nResult;
+        // A refusal is the command's only reply.
+        if (preliminary.code / 100 != 1)
+            final = preliminary;
+    }
     m_bReplyPending = false;
-    nResult = GetResponse(final);
+    if (final.code == 0)
+        nResult = GetResponse(final);
     if (nResult != ERR_OK)
         return nResult;
     nResult = final.GetErrorCode(CFTPRequest::REQ_RETR);
@@ -606,10 +623,29 @@ std::string CFTPSession::PartialUploadName(const std::string& strTarget)
 
 ErrorID CFTPSession::Rename(const std::string& strFrom, const std::string& strTo)
 {
-    CFTPResponse response;
-    ErrorID nResult = SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_RNFR, strFrom.c_str()), response);
+    const CFTPRequest from(CFTPRequest::REQ_RNFR, strFrom.c_str());
+    const CFTPRequest to(CFTPRequest::REQ_RNTO, strTo.c_str());
+    // Both commands go out in one write, so the rename costs one wait for the server instead
+    // of two. An RNTO behind a refused RNFR renames nothing: the server refuses it as well.
+    ErrorID nResult = SendRequests({&from, &to});
+    CFTPResponse fromReply, toReply;
     if (nResult == ERR_OK)
-        nResult = SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_RNTO, strTo.c_str()), response);
+        nResult = GetResponse(fromReply);
+    // Both replies are read whatever the first says, so that none is left to answer a later command.
+    ErrorID nTo = nResult == ERR_OK ? GetResponse(toReply) : nResult;
+    if (nResult == ERR_OK)
+        nResult = fromReply.GetErrorCode(from.type);
+    if (nResult == ERR_OK && nTo == ERR_OK)
+        nTo = toReply.GetErrorCode(to.type);
+    if (nResult == ERR_OK)
+        nResult = nTo;
+    if (nResult == ERR_OK || IsConnected() || m_bRecovering || m_bClosed)
+        return nResult;
+    // The connection was lost on the way: the rename is made again, one command at a time, on
+    // a new login.
+    nResult = SendRequestGetResponse(from, fromReply);
+    if (nResult == ERR_OK)
+        nResult = SendRequestGetResponse(to, toReply);
     return nResult;
 }
 

@@ -140,6 +140,46 @@ TEST(LocalTransferEngine, UploadReplacesOldCopiesAndLeavesNothingWhenTheSourceIs
     EXPECT_EQ(ERR_INVALID_ARG, engine.UploadFile(nullptr, local / "v2.txt", "\\"));
 }
 
+// A copy to a new name is made without a look for the name first: the copy must still carry the
+// source's attributes and times, and one that cannot read its source must leave the old copy.
+TEST(LocalTransferEngine, CopyKeepsTimesAndAttributesAndAnUnreadableSourceLeavesTheOldCopy)
+{
+    CTestTempFolder remote("lte_remote"), local("lte_local");
+    CTestTempFolder::WriteFile(local / "old.txt", "written long ago");
+    SYSTEMTIME st = {2001, 2, 0, 3, 4, 5, 6, 0};
+    FILETIME ftOld;
+    ::SystemTimeToFileTime(&st, &ftOld);
+    {
+        HANDLE h = ::CreateFileA((local / "old.txt").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, h);
+        ::SetFileTime(h, nullptr, nullptr, &ftOld);
+        ::CloseHandle(h);
+    }
+    ::SetFileAttributesA((local / "old.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    CTestTempFolder::WriteFile(local / "held.txt", "second version");
+    CTestTempFolder::WriteFile(remote / "doc.txt", "first version");
+    CLocalTransferEngine engine;
+    ASSERT_EQ(ERR_OK, engine.Create(nullptr, Folder(remote.Path())));
+
+    ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, local / "old.txt", remote / "sub\\copy.txt"));
+    EXPECT_EQ("written long ago", CTestTempFolder::ReadFile(remote / "sub\\copy.txt"));
+    WIN32_FILE_ATTRIBUTE_DATA copy;
+    ASSERT_TRUE(::GetFileAttributesExA((remote / "sub\\copy.txt").c_str(), GetFileExInfoStandard, &copy));
+    EXPECT_EQ(0, ::CompareFileTime(&ftOld, &copy.ftLastWriteTime));
+    EXPECT_TRUE(copy.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+
+    // Another program holds the source without sharing it.
+    HANDLE hHeld = ::CreateFileA((local / "held.txt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hHeld);
+    EXPECT_NE(ERR_OK, engine.UploadFile(nullptr, local / "held.txt", remote / "doc.txt"));
+    EXPECT_NE(ERR_OK, engine.DownloadFile(nullptr, remote / "doc.txt", local / "held.txt"));
+    EXPECT_NE(ERR_OK, engine.UploadFile(nullptr, local / "held.txt", remote / "new.txt"));
+    ::CloseHandle(hHeld);
+    EXPECT_EQ("first version", CTestTempFolder::ReadFile(remote / "doc.txt"));
+    EXPECT_EQ((std::vector<std::string>{"doc.txt"}), FilesIn(remote.Path()));
+}
+
 TEST(LocalTransferEngine, FileInfoGivesKindSizeAndLastWriteTimeInUtc)
 {
     CTestTempFolder remote("lte_remote");

@@ -214,11 +214,20 @@ TEST(FTPTransferEngine, AnonymousLoginReadsButCannotWrite)
 {
     CTestTempFolder localFolder("ftp-anon");
     const std::string strLocal = localFolder.Path();
+    CapturedLog log;
     CFTPTransferEngine engine;
-    ASSERT_EQ(ERR_OK, engine.Create(nullptr, Host(Plain, true)));
+    ASSERT_EQ(ERR_OK, engine.Create(&log, Host(Plain, true)));
     ASSERT_EQ(ERR_OK, engine.DownloadFile(nullptr, strLocal + "readme.txt", "/readme.txt"));
     EXPECT_EQ("read-only area\n", ReadWholeFile(strLocal + "readme.txt"));
-    EXPECT_NE(ERR_OK, engine.UploadFile(nullptr, strLocal + "readme.txt", "/copy.txt"));
+    // The upload's data goes out before the server's answer to STOR: its refusal is still the
+    // answer, at once and with the server's text.
+    EXPECT_EQ(ERR_FTP_REPLY, engine.UploadFile(nullptr, strLocal + "readme.txt", "/copy.txt"));
+    EXPECT_EQ(1u, CountLines(log, "0 STOR "));
+    EXPECT_EQ(1u, CountLines(log, "0 USER "));
+    EXPECT_TRUE(log.Has("2 The server refused STOR /copy.txt.vkpart: 550 "));
+    // The session stays in step: the next command gets its own reply.
+    ASSERT_EQ(ERR_OK, engine.DownloadFile(nullptr, strLocal + "again.txt", "/readme.txt"));
+    EXPECT_EQ("read-only area\n", ReadWholeFile(strLocal + "again.txt"));
     engine.Close();
 }
 
