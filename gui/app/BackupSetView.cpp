@@ -72,6 +72,7 @@ ON_WM_SIZE()
 ON_WM_ERASEBKGND()
 ON_NOTIFY(NM_DBLCLK, IDC_SET_VIEW_LIST, OnListDblClk)
 ON_NOTIFY(LVN_ITEMCHANGED, IDC_SET_VIEW_LIST, OnListItemChanged)
+ON_NOTIFY(LVN_GETDISPINFOA, IDC_SET_VIEW_LIST, OnListGetDispInfo)
 ON_CBN_SELCHANGE(IDC_SET_VIEW_PATH, OnPathSelChange)
 ON_BN_CLICKED(IDC_SET_VIEW_UP, GoUp)
 ON_WM_TIMER()
@@ -182,20 +183,19 @@ void CBackupSetView::FillPathCombo(int& nSel)
     m_lstRoots.clear();
     m_pClient->m_props.source.GetRoots(m_lstRoots);
     nSel = 0;
+    // File and registry roots are not listed; the shown folder's levels go below its root.
     for (const SourceInfo& root : m_lstRoots)
     {
         if (root.nType != SourceInfo::Folder)
             continue;
-        nSel = std::max(nSel, AddComboItem(root.strPath, 1, &root));
+        int nLast = AddComboItem(root.strPath, 1, &root);
         if (m_lstPathParts.empty() || m_lstPathParts.front().strLocalPath != root.strLocalPath)
             continue;
         int nIndent = 2;
         for (auto it = std::next(m_lstPathParts.begin()); it != m_lstPathParts.end(); ++it)
-            AddComboItem(it->strName, nIndent++, &*it);
-        nSel = (int)m_wndPath.SendMsg(CB_GETCOUNT) - 1;
+            nLast = AddComboItem(it->strName, nIndent++, &*it);
+        nSel = nLast;
     }
-    if (m_lstPathParts.empty() || m_bAtRoot)
-        nSel = m_bAtRoot ? 0 : nSel;
 }
 
 int CBackupSetView::AddComboItem(const std::string& strText, int nIndent, const SourceInfo* pInfo)
@@ -373,6 +373,19 @@ void CBackupSetView::OnListItemChanged(NMHDR*, LRESULT* pResult)
 {
     SetTimer(kSelectionTimer, kSelectionDelay);
     *pResult = 0;
+}
+
+// The rows are drawn from the data source; other programs (and screen readers) that ask the list
+// for a cell's text get the same text.
+void CBackupSetView::OnListGetDispInfo(NMHDR* pNotify, LRESULT* pResult)
+{
+    LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(pNotify)->item;
+    *pResult = 0;
+    if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0)
+        return;
+    const CListColumn* pColumn = m_wndList.GetColumnAt(item.iSubItem);
+    const CString strText = pColumn ? m_dataSource.GetText(pColumn->nId, item.iItem) : CString();
+    ::lstrcpynA(item.pszText, strText, item.cchTextMax);
 }
 
 void CBackupSetView::OnTimer(UINT_PTR nIDEvent)

@@ -74,6 +74,7 @@ protected:
     BOOL OnEraseBkgnd(CDC* pDC);
     void OnListDblClk(NMHDR* pNotify, LRESULT* pResult);
     void OnListItemChanged(NMHDR* pNotify, LRESULT* pResult);
+    void OnListGetDispInfo(NMHDR* pNotify, LRESULT* pResult);
     void OnPathSelChange();
     void GoUp();
     void OnTimer(UINT_PTR nIDEvent);
