@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The log view with the log of one backup of 100,000 files (200,000 lines): the time until every
-# line shows, the longest poll (the window answers no message while it runs) and a poll with
-# nothing new. Goals: shown within 2 s, the window answering within 200 ms throughout.
+# The log view with the log of one backup of 100,000 files (200,000 lines), polled by its own
+# timer while a second thread probes the window every 50 ms: the time until the log's last line
+# shows, the longest poll, the longest wait of a probe and a poll with nothing new. Goals: shown
+# within 2 s, every probe answered within 200 ms.
 #   scripts/bench/log-view.sh
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
