@@ -45,6 +45,10 @@ ON_WM_INITMENUPOPUP()
 ON_WM_MEASUREITEM()
 ON_WM_DRAWITEM()
 ON_WM_MENUCHAR()
+ON_WM_NCCALCSIZE()
+ON_WM_SIZE()
+ON_WM_SYSCOLORCHANGE()
+ON_WM_ERASEBKGND()
 ON_COMMAND(ID_HELP_CONTENTS, OnHelpContents)
 ON_COMMAND(ID_HELP_WEB_PAGE, OnWebPage)
 ON_COMMAND(ID_HELP_FEEDBACK, OnSendFeedback)
@@ -132,6 +136,11 @@ void CMainFrame::OnDestroy()
 
 void CMainFrame::OnTimer(UINT_PTR nIDEvent)
 {
+    if (nIDEvent == NC_PAINT_TIMER)
+    {
+        OnDeferredNcPaint();
+        return;
+    }
     if (nIDEvent != kStatusTimer)
     {
         Default();
