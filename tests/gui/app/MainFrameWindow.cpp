@@ -3,7 +3,6 @@
 // in each state (screenshots), and F1 and Help > Contents asking the help viewer for the
 // contents of vk.chm beside the program.
 
-#include "gui/app/BlankView.h"
 #include "gui/app/HelpCommands.h"
 #include "gui/app/MainFrame.h"
 #include "gui/app/MainFrameIds.h"
@@ -28,17 +27,17 @@ namespace
 const UINT kRunOnFrame = WM_APP + 0x321;
 const COLORREF kMarker = RGB(255, 0, 255);
 
-// The frame with the blank client window; kRunOnFrame runs a function on the frame's thread,
+// The frame with a plain client window of its own; kRunOnFrame runs a function on the frame's thread,
 // also inside a menu's or dialog's own loop.
 class CTestFrame : public CMainFrame
 {
 protected:
     CWnd* CreateView() override
     {
-        m_pBlank.reset(new CBlankView);
-        if (!m_pBlank->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, AFX_IDW_PANE_FIRST))
+        m_pClient.reset(new CWnd);
+        if (!m_pClient->Create("STATIC", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, AFX_IDW_PANE_FIRST))
             return nullptr;
-        return m_pBlank.get();
+        return m_pClient.get();
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
@@ -51,7 +50,7 @@ protected:
     }
 
 private:
-    std::unique_ptr<CWnd> m_pBlank;
+    std::unique_ptr<CWnd> m_pClient;
 };
 
 struct HelpRequest
@@ -257,6 +256,27 @@ TEST_F(MainFrameWindow, ToolbarBackgroundAndButtonsAreDrawnInTheThemeForEachStat
     EXPECT_EQ(kMarker, canvas.Pixel(rcButton.left + 1, yMiddle));
     canvas.SavePng("frame_toolbar_button_disabled");
     SetButtonState(ID_FILE_BACKUP, TBSTATE_ENABLED);
+
+    // A change of the system's colours forgets the theme's colours and gradients and repaints
+    // the whole frame.
+    size_t nGradientsBefore = 0, nGradientsAfter = 0;
+    bool bFrameInvalid = false, bToolBarInvalid = false;
+    OnFrame([&] {
+        ::ValidateRect(m_hFrame, nullptr);
+        ::ValidateRect(m_hToolBar, nullptr);
+        CPaintCanvas scratch(8, 8);
+        const CRect rcScratch(0, 0, 8, 8);
+        DrawHotGradient(scratch.DC(), &rcScratch);
+        nGradientsBefore = CThemeManager::Instance().GetCachedGradientCount();
+        ::SendMessageA(m_hFrame, WM_SYSCOLORCHANGE, 0, 0);
+        nGradientsAfter = CThemeManager::Instance().GetCachedGradientCount();
+        bFrameInvalid = ::GetUpdateRect(m_hFrame, nullptr, FALSE) != FALSE;
+        bToolBarInvalid = ::GetUpdateRect(m_hToolBar, nullptr, FALSE) != FALSE;
+    });
+    EXPECT_LT(0u, nGradientsBefore);
+    EXPECT_EQ(0u, nGradientsAfter);
+    EXPECT_TRUE(bFrameInvalid);
+    EXPECT_TRUE(bToolBarInvalid);
 }
 
 TEST_F(MainFrameWindow, MenuBarIsPaintedFlatWithItsItemsActiveAndInactive)
