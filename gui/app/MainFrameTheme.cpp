@@ -125,6 +125,11 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CMainFrame::CallWithMenuDetached(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Taking the menu off a maximised or minimised window makes the system take the window's
+    // current rectangle as its normal one, and the size to restore would be lost: there the bar
+    // is painted over the system's own instead.
+    if (::IsZoomed(m_hWnd) || ::IsIconic(m_hWnd))
+        return CFrameWnd::WindowProc(message, wParam, lParam);
     const HMENU hMenu = ::GetMenu(m_hWnd);
     g_bMenuBarAttached = false;
     ::SetMenu(m_hWnd, nullptr);
@@ -177,7 +182,7 @@ void CMainFrame::OnDeferredNcPaint()
 
 void CMainFrame::PaintMenuBar()
 {
-    if (::GetMenu(m_hWnd) == nullptr)
+    if (::GetMenu(m_hWnd) == nullptr || ::IsIconic(m_hWnd))
         return;
     CWindowDC dc(this);
     PaintMenuBar(&dc);
