@@ -98,12 +98,9 @@ HWND TopWindowOf(DWORD dwProcessId, const char* pszTitle)
     return search.hFound;
 }
 
-// The engine with the set over TREE, backed up once into STORE.
-bool StartEngineWithSet(CEngine& engine, const std::string& strTree, const std::string& strStore, int& nFiles)
+// The set over TREE sent to the running engine and backed up once into STORE.
+bool BackUpSet(const std::string& strTree, const std::string& strStore, int& nFiles)
 {
-    ForgetEngineData();
-    if (!engine.Start())
-        return false;
     CClient client;
     if (client.Connect() != ERR_OK)
         return false;
@@ -122,6 +119,16 @@ bool StartEngineWithSet(CEngine& engine, const std::string& strTree, const std::
         return false;
     nFiles = 0;
     return CountFiles(client, nFiles);
+}
+
+// The engine with the set over TREE, backed up once into STORE; an engine that failed to is ended.
+bool StartEngineWithSet(CEngine& engine, const std::string& strTree, const std::string& strStore, int& nFiles)
+{
+    ForgetEngineData();
+    if (engine.Start() && BackUpSet(strTree, strStore, nFiles))
+        return true;
+    engine.Kill();
+    return false;
 }
 
 void StopEngine(CEngine& engine)
@@ -179,10 +186,7 @@ int Start(const std::string& strTree, const std::string& strStore, int nRuns)
     CEngine engine;
     int nFiles = 0;
     if (!StartEngineWithSet(engine, strTree, strStore, nFiles))
-    {
-        engine.Kill();
         return Fail("the engine did not back up the set");
-    }
     double dVk = -1, dDemo = -1, dWorkingSet = 0;
     for (int i = 0; i < nRuns; ++i)
     {
@@ -214,10 +218,7 @@ int Idle(const std::string& strTree, const std::string& strStore, int nSeconds)
     CEngine engine;
     int nFiles = 0;
     if (!StartEngineWithSet(engine, strTree, strStore, nFiles))
-    {
-        engine.Kill();
         return Fail("the engine did not back up the set");
-    }
     ChannelTest::CChildProcess vk;
     const HWND hFrame = StartAndWaitForPaint(vk, "vk.exe", "Vaultkeep");
     if (hFrame == nullptr)
