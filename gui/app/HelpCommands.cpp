@@ -10,7 +10,7 @@ namespace
 const char kFeedbackAddress[] = "support@halvorix.example";
 const UINT kDisplayContents = 0x0001;   // HH_DISPLAY_TOC
 
-typedef HWND(WINAPI* HtmlHelpFunction)(HWND, LPCSTR, UINT, DWORD_PTR);
+HtmlHelpFunction g_pfnHtmlHelp = nullptr;
 
 bool IsUnreserved(unsigned char ch)
 {
@@ -43,13 +43,26 @@ std::string BuildFeedbackLink(const std::string& strAddress, const std::string& 
     return "mailto:" + strAddress + "?subject=" + PercentEncode(strSubject) + "&body=" + PercentEncode(strBody);
 }
 
-bool ShowHelpContents(const std::string& strHelpFile)
+namespace
+{
+HtmlHelpFunction SystemHtmlHelp()
 {
     // Loaded once and kept: the viewer's windows live in this process until it ends.
     static HMODULE s_hHtmlHelp = ::LoadLibraryA("hhctrl.ocx");
     if (s_hHtmlHelp == nullptr)
-        return false;
-    const HtmlHelpFunction pfnHtmlHelp = (HtmlHelpFunction)(void*)::GetProcAddress(s_hHtmlHelp, "HtmlHelpA");
+        return nullptr;
+    return (HtmlHelpFunction)(void*)::GetProcAddress(s_hHtmlHelp, "HtmlHelpA");
+}
+}   // namespace
+
+void SetHtmlHelpFunction(HtmlHelpFunction pfnHtmlHelp)
+{
+    g_pfnHtmlHelp = pfnHtmlHelp;
+}
+
+bool ShowHelpContents(const std::string& strHelpFile)
+{
+    const HtmlHelpFunction pfnHtmlHelp = g_pfnHtmlHelp != nullptr ? g_pfnHtmlHelp : SystemHtmlHelp();
     if (pfnHtmlHelp == nullptr)
         return false;
     pfnHtmlHelp(::GetDesktopWindow(), strHelpFile.c_str(), kDisplayContents, 0);

@@ -12,7 +12,13 @@ std::string BuildFeedbackLink(const std::string& strAddress, const std::string& 
 // Bytes outside the unreserved characters as %XX.
 std::string PercentEncode(const std::string& strText);
 
-// The contents of the help file; false when HTML Help is not there.
+// HTML Help's entry point: owner, file, command, the command's data.
+typedef HWND(WINAPI* HtmlHelpFunction)(HWND, LPCSTR, UINT, DWORD_PTR);
+
+// The contents of the help file, owned by the desktop; false when HTML Help is not there.
 bool ShowHelpContents(const std::string& strHelpFile);
+// Where help requests go from now on; null: the system's HTML Help, loaded when first asked for.
+// Lets a test see what the program asks of a viewer that cannot run in its display.
+void SetHtmlHelpFunction(HtmlHelpFunction pfnHtmlHelp);
 void OpenWebPage(const char* pszAddress);
 void OpenFeedbackMail(HWND hOwner);

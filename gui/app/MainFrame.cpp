@@ -38,11 +38,16 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
 ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_WM_SETFOCUS()
+ON_WM_TIMER()
 ON_WM_GETMINMAXINFO()
 ON_WM_INITMENUPOPUP()
 ON_WM_MEASUREITEM()
 ON_WM_DRAWITEM()
 ON_WM_MENUCHAR()
+ON_WM_NCCALCSIZE()
+ON_WM_SIZE()
+ON_WM_SYSCOLORCHANGE()
+ON_WM_ERASEBKGND()
 ON_COMMAND(ID_HELP_CONTENTS, OnHelpContents)
 ON_COMMAND(ID_HELP_WEB_PAGE, OnWebPage)
 ON_COMMAND(ID_HELP_FEEDBACK, OnSendFeedback)
@@ -124,6 +129,16 @@ void CMainFrame::OnSetFocus(CWnd*)
 {
     if (m_pView != nullptr && m_pView->m_hWnd != nullptr)
         m_pView->SetFocus();
+}
+
+void CMainFrame::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent == NC_PAINT_TIMER)
+    {
+        OnDeferredNcPaint();
+        return;
+    }
+    Default();
 }
 
 void CMainFrame::AddNewSetBalloon()

@@ -20,6 +20,11 @@ public:
     static const int MIN_TRACK_CX = 440;
     static const int MIN_TRACK_CY = 300;
 
+    // Non-client paints asked for while the menu is off the window become one paint this much
+    // later.
+    static const UINT_PTR NC_PAINT_TIMER = 1;
+    static const UINT NC_PAINT_DELAY_MS = 100;
+
     CMainFrame();
     ~CMainFrame() override;
 
@@ -27,6 +32,7 @@ public:
                    CWnd* pParentWnd = nullptr, void* pContext = nullptr) override;
     BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // The title with the state of a running operation ("Backing up... - Vaultkeep"); null: the
     // title alone.
@@ -39,19 +45,31 @@ public:
     CToolTipCtrlEx& GetBalloon() { return m_wndBalloon; }
     CMainView* GetMainView() { return m_pView.get(); }
 
+    // The menu bar in the flat look over the non-client area: into the window's own DC, or into
+    // pDC in window coordinates.
+    void PaintMenuBar();
+    void PaintMenuBar(CDC* pDC);
+
 protected:
     DECLARE_MESSAGE_MAP()
     // The client window with id AFX_IDW_PANE_FIRST; it gets the commands before the frame.
     virtual CWnd* CreateView();
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    void DrawToolbarButton(NMTBCUSTOMDRAW* pDraw);
 
     int OnCreate(LPCREATESTRUCTA pCreate);
     void OnClose();
     void OnSetFocus(CWnd* pOldWnd);
+    void OnTimer(UINT_PTR nIDEvent);
     void OnGetMinMaxInfo(MINMAXINFO* pInfo);
     void OnInitMenuPopup(CMenu* pPopup, UINT nIndex, BOOL bSysMenu);
     void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT pMeasure);
     void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT pDraw);
     LRESULT OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu);
+    void OnNcCalcSize(BOOL bCalcValidRects, NCCALCSIZE_PARAMS* pParams);
+    void OnSize(UINT nType, int cx, int cy);
+    void OnSysColorChange();
+    BOOL OnEraseBkgnd(CDC* pDC);
     void OnHelpContents();
     void OnWebPage();
     void OnSendFeedback();
@@ -64,6 +82,11 @@ private:
     bool CreateStatusBar();
     void AddNewSetBalloon();
     void ShowNewSetBalloon();
+    LRESULT OnToolBarCustomDraw(NMTBCUSTOMDRAW* pDraw);
+    LRESULT CallWithMenuDetached(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnThemedNcActivate(WPARAM wParam, LPARAM lParam);
+    LRESULT OnThemedNcPaint(WPARAM wParam, LPARAM lParam);
+    void OnDeferredNcPaint();
 
     CStatusBarXP m_wndStatusBar;
     CToolBarXP m_wndToolBar;

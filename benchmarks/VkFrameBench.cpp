@@ -1,0 +1,252 @@
+// Times the user's program "vk.exe" from its start to the first complete paint of its main frame,
+// against the class library's demo program "vkuidemo.exe" to its first paint (the platform's
+// floor for a program of this library), and keeps vk and the engine idle for the idle-cost
+// measurement. The engine "vke.exe" of the build runs with a set over the folder TREE, backed up
+// once into STORE before anything is timed, as a user's set is.
+//   VkFrameBench start TREE STORE RUNS
+//       RUNS starts of each program, each until its frame has painted completely (no paint
+//       pending, its thread answering, the picture on the display holding still), then closed:
+//       vk_paint_s and demo_paint_s (the best runs), vk_ws_mb (vk's working set once painted),
+//       files (the set's files in the engine's record)
+//   VkFrameBench idle TREE STORE SECONDS
+//       vk started and painted, then both programs left alone for SECONDS; prints "idle_ready"
+//       when the idle time begins and "idle_done" when it ends (the script measures the
+//       processes' CPU time in between)
+
+#include "tests/engine/vke/VkeEngine.h"
+#include "tests/ui/support/WindowDriver.h"
+
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace VkeTest;
+
+namespace
+{
+// The first backup of a large set takes minutes; this only ends a run that hangs.
+const DWORD BENCH_OPERATION_TIMEOUT_MS = 30 * 60 * 1000;
+
+double NowSeconds()
+{
+    LARGE_INTEGER frequency, counter;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&counter);
+    return (double)counter.QuadPart / (double)frequency.QuadPart;
+}
+
+int Fail(const std::string& strWhat)
+{
+    std::fprintf(stderr, "VkFrameBench: %s\n", strWhat.c_str());
+    return 1;
+}
+
+// Counts the files of the engine's record, by its own listing of each folder.
+bool CountFiles(CClient& client, int& nFiles, const std::string& strFolder = std::string())
+{
+    FileInfoReply items;
+    if (client.Request(KernelCommand::GetFolderList, strFolder, items) != ERR_OK)
+        return false;
+    for (const CFileInfo& item : items)
+    {
+        if (item.nType == SourceInfo::Folder)
+        {
+            if (!CountFiles(client, nFiles, item.strLocalPath))
+                return false;
+            continue;
+        }
+        ++nFiles;
+    }
+    return true;
+}
+
+// The engine has finished the operation, its refresh and the saving of its settings when it takes
+// a request that needs it idle (the removal of nothing from the set).
+bool WaitForIdle(CClient& client, DWORD dwTimeout)
+{
+    return WaitFor([&] { return client.Request(KernelCommand::RemoveFromBackupSet, FileInfoList()) != ERR_NOT_OPEN; },
+                   dwTimeout);
+}
+
+// A visible top-level window of the process with the title (null: any).
+HWND TopWindowOf(DWORD dwProcessId, const char* pszTitle)
+{
+    struct Search
+    {
+        DWORD dwProcessId;
+        const char* pszTitle;
+        HWND hFound;
+    } search = {dwProcessId, pszTitle, nullptr};
+    ::EnumWindows(
+        [](HWND hWnd, LPARAM lParam) -> BOOL {
+            Search* pSearch = reinterpret_cast<Search*>(lParam);
+            DWORD dwProcessId = 0;
+            ::GetWindowThreadProcessId(hWnd, &dwProcessId);
+            char szText[256] = "";
+            ::GetWindowTextA(hWnd, szText, sizeof(szText));
+            if (dwProcessId != pSearch->dwProcessId || !::IsWindowVisible(hWnd) ||
+                (pSearch->pszTitle != nullptr && std::string(szText) != pSearch->pszTitle))
+                return TRUE;
+            pSearch->hFound = hWnd;
+            return FALSE;
+        },
+        (LPARAM)&search);
+    return search.hFound;
+}
+
+// The set over TREE sent to the running engine and backed up once into STORE.
+bool BackUpSet(const std::string& strTree, const std::string& strStore, int& nFiles)
+{
+    CClient client;
+    if (client.Connect() != ERR_OK)
+        return false;
+    CStaticProperties props;
+    props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+    props.host.strFolder = strStore + (strStore.back() == '\\' ? "" : "\\");
+    props.config.nOptions = 0;
+    props.source.AddRoot(strTree, false);
+    if (client.Request(KernelCommand::SetPropertiesNoCleanup, props) != ERR_OK)
+        return false;
+    // A new set is compared with the record first; the engine refuses the backup until then.
+    ErrorID nStarted = ERR_NOT_OPEN;
+    WaitFor([&] { return (nStarted = client.Request(KernelCommand::StartBackup, CBackupFilter())) != ERR_NOT_OPEN; },
+            BENCH_OPERATION_TIMEOUT_MS);
+    if (nStarted != ERR_OK || !WaitForIdle(client, BENCH_OPERATION_TIMEOUT_MS))
+        return false;
+    nFiles = 0;
+    return CountFiles(client, nFiles);
+}
+
+// The engine with the set over TREE, backed up once into STORE; an engine that failed to is ended.
+bool StartEngineWithSet(CEngine& engine, const std::string& strTree, const std::string& strStore, int& nFiles)
+{
+    ForgetEngineData();
+    if (engine.Start() && BackUpSet(strTree, strStore, nFiles))
+        return true;
+    engine.Kill();
+    return false;
+}
+
+void StopEngine(CEngine& engine)
+{
+    if (!RunVkStop() || engine.WaitForEnd() != 0)
+        engine.Kill();
+}
+
+// A program of the build started; its top-level window titled pszTitle once it has painted
+// completely, or null.
+HWND StartAndWaitForPaint(ChannelTest::CChildProcess& process, const std::string& strProgram, const char* pszTitle)
+{
+    if (!process.Start(ChannelTest::BinFolder() + strProgram, "", ChannelTest::BinFolder()))
+        return nullptr;
+    const DWORD dwProcessId = ::GetProcessId(process.Process());
+    HWND hWnd = nullptr;
+    if (!WaitFor([&] { return (hWnd = TopWindowOf(dwProcessId, pszTitle)) != nullptr; }, START_TIMEOUT_MS))
+        return nullptr;
+    return CWindowDriver::WaitForPainted(hWnd) ? hWnd : nullptr;
+}
+
+// Seconds from the start of the program to its first complete paint; negative on failure.
+double TimeFirstPaint(const std::string& strProgram, const char* pszTitle, double* pdWorkingSetMb)
+{
+    ChannelTest::CChildProcess process;
+    const double dStart = NowSeconds();
+    const HWND hWnd = StartAndWaitForPaint(process, strProgram, pszTitle);
+    const double dSeconds = NowSeconds() - dStart;
+    if (hWnd == nullptr)
+    {
+        process.Kill();
+        return -1;
+    }
+    if (pdWorkingSetMb != nullptr)
+    {
+        PROCESS_MEMORY_COUNTERS counters = {};
+        counters.cb = sizeof(counters);
+        *pdWorkingSetMb = ::GetProcessMemoryInfo(process.Process(), &counters, sizeof(counters))
+                              ? counters.WorkingSetSize / 1048576.0
+                              : -1;
+    }
+    ::PostMessageA(hWnd, WM_CLOSE, 0, 0);
+    if (process.Wait(END_TIMEOUT_MS) == STILL_ACTIVE)
+        process.Kill();
+    return dSeconds;
+}
+
+double Better(double dBest, double dSeconds)
+{
+    return dBest < 0 || (dSeconds >= 0 && dSeconds < dBest) ? dSeconds : dBest;
+}
+
+int Start(const std::string& strTree, const std::string& strStore, int nRuns)
+{
+    CEngine engine;
+    int nFiles = 0;
+    if (!StartEngineWithSet(engine, strTree, strStore, nFiles))
+        return Fail("the engine did not back up the set");
+    double dVk = -1, dDemo = -1, dWorkingSet = 0;
+    for (int i = 0; i < nRuns; ++i)
+    {
+        double dRunWorkingSet = 0;
+        const double dSeconds = TimeFirstPaint("vk.exe", "Vaultkeep", &dRunWorkingSet);
+        if (dSeconds < 0)
+        {
+            StopEngine(engine);
+            return Fail("vk's frame did not paint");
+        }
+        dVk = Better(dVk, dSeconds);
+        dWorkingSet = dRunWorkingSet > dWorkingSet ? dRunWorkingSet : dWorkingSet;
+    }
+    StopEngine(engine);
+    for (int i = 0; i < nRuns; ++i)
+    {
+        const double dSeconds = TimeFirstPaint("vkuidemo.exe", nullptr, nullptr);
+        if (dSeconds < 0)
+            return Fail("the demo program did not paint");
+        dDemo = Better(dDemo, dSeconds);
+    }
+    std::printf("vk_paint_s=%.3f demo_paint_s=%.3f ratio=%.2f vk_ws_mb=%.1f files=%d\n", dVk, dDemo, dVk / dDemo,
+                dWorkingSet, nFiles);
+    return 0;
+}
+
+int Idle(const std::string& strTree, const std::string& strStore, int nSeconds)
+{
+    CEngine engine;
+    int nFiles = 0;
+    if (!StartEngineWithSet(engine, strTree, strStore, nFiles))
+        return Fail("the engine did not back up the set");
+    ChannelTest::CChildProcess vk;
+    const HWND hFrame = StartAndWaitForPaint(vk, "vk.exe", "Vaultkeep");
+    if (hFrame == nullptr)
+    {
+        vk.Kill();
+        StopEngine(engine);
+        return Fail("vk's frame did not paint");
+    }
+    std::printf("idle_ready files=%d\n", nFiles);
+    std::fflush(stdout);
+    ::Sleep((DWORD)nSeconds * 1000);
+    std::printf("idle_done\n");
+    std::fflush(stdout);
+    ::PostMessageA(hFrame, WM_CLOSE, 0, 0);
+    if (vk.Wait(END_TIMEOUT_MS) == STILL_ACTIVE)
+        vk.Kill();
+    StopEngine(engine);
+    return 0;
+}
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string strCommand = argc > 1 ? argv[1] : "";
+    if (strCommand == "start" && argc == 5)
+        return Start(argv[2], argv[3], std::atoi(argv[4]));
+    if (strCommand == "idle" && argc == 5)
+        return Idle(argv[2], argv[3], std::atoi(argv[4]));
+    std::fprintf(stderr, "usage: VkFrameBench start|idle TREE STORE RUNS|SECONDS\n");
+    return 2;
+}
