@@ -109,6 +109,17 @@ std::string DescribeArmed(CScheduler& scheduler)
     return text.str();
 }
 
+bool WaitForArmedCount(CScheduler& scheduler, size_t nCount)
+{
+    for (DWORD dwWaited = 0; dwWaited < FIRE_WAIT_MS; dwWaited += 20)
+    {
+        if (scheduler.GetArmedCount() == nCount)
+            return true;
+        ::Sleep(20);
+    }
+    return scheduler.GetArmedCount() == nCount;
+}
+
 FILETIME FromTicks(uint64_t n)
 {
     FILETIME ft;
@@ -143,9 +154,15 @@ TEST(Scheduler, OneTimeJobFiresOnceOnTheSchedulerThreadAndStaysUnarmed)
 {
     CScheduler scheduler;
     ASSERT_TRUE(scheduler.IsRunning());
+    // A one-time job whose time has passed before it is armed never runs, and a new process under
+    // load can take seconds to run its threads: the scheduler thread has armed a job of its own
+    // first, so the lead below is spent on arming the job under test only.
+    CRecordingClient farClient;
+    const ScheduleInfo farInfo = OnceAt(SecondsFromNow(3600));
+    scheduler.AddJob(&farClient, &farInfo, nullptr, true);
+    ASSERT_TRUE(WaitForArmedCount(scheduler, 1));
+
     CRecordingClient client;
-    // A one-time job whose time has passed before it is armed never runs: the lead leaves room for
-    // a loaded machine.
     const ScheduleInfo info = OnceAt(SecondsFromNow(4));
     int nData = 7;
     scheduler.AddJob(&client, &info, &nData, true);
@@ -158,10 +175,8 @@ TEST(Scheduler, OneTimeJobFiresOnceOnTheSchedulerThreadAndStaysUnarmed)
     ::SystemTimeToFileTime(&info.stStart, &ftStart);
     EXPECT_FALSE(IsBeforeDue(FromTicks(client.m_fireTicks[0]), ftStart));
 
-    // Nothing is left armed, and no second firing comes.
-    for (int i = 0; i < 100 && scheduler.GetArmedCount() != 0; ++i)
-        ::Sleep(20);
-    EXPECT_EQ(0u, scheduler.GetArmedCount());
+    // Only the far job stays armed, and no second firing comes.
+    EXPECT_TRUE(WaitForArmedCount(scheduler, 1)) << DescribeArmed(scheduler);
     EXPECT_EQ(WAIT_TIMEOUT, ::WaitForSingleObject(client.m_hFired, 1500));
     EXPECT_EQ(1u, client.m_fireTicks.size());
 }
@@ -176,7 +191,8 @@ TEST(Scheduler, CustomIntervalFiresAgainAndAgain)
     // Each firing is a run of its own, never two for one time.
     for (size_t i = 1; i < client.m_fireTicks.size(); ++i)
         EXPECT_GT(client.m_fireTicks[i] - client.m_fireTicks[i - 1], 5000000u) << i;
-    EXPECT_EQ(1u, scheduler.GetArmedCount());
+    // The timer is armed again once the client has returned.
+    EXPECT_TRUE(WaitForArmedCount(scheduler, 1)) << DescribeArmed(scheduler);
 }
 
 TEST(Scheduler, TimesPassedWhileTheClientIsBusyAreSkipped)
@@ -208,12 +224,13 @@ TEST(Scheduler, ClientThatAnswersFalseEndsItsJob)
 TEST(Scheduler, CancelledTimersNeverFireAndNewJobsGetTheirOwn)
 {
     CScheduler scheduler;
-    CRecordingClient oldClient, newClient;
+    CRecordingClient farClient, oldClient, newClient;
+    const ScheduleInfo farInfo = OnceAt(SecondsFromNow(3600));
+    scheduler.AddJob(&farClient, &farInfo, nullptr, true);
+    ASSERT_TRUE(WaitForArmedCount(scheduler, 1));
     const ScheduleInfo oldInfo = OnceAt(SecondsFromNow(4));
     scheduler.AddJob(&oldClient, &oldInfo, nullptr, true);
-    for (int i = 0; i < 100 && scheduler.GetArmedCount() == 0; ++i)
-        ::Sleep(20);
-    ASSERT_EQ(1u, scheduler.GetArmedCount());
+    ASSERT_TRUE(WaitForArmedCount(scheduler, 2)) << DescribeArmed(scheduler);
 
     scheduler.CancelAll();
     const ScheduleInfo newInfo = OnceAt(SecondsFromNow(5));
@@ -238,8 +255,6 @@ TEST(Scheduler, SchedulesWithoutNextRunArmNothing)
     // The jobs become timers that stay unarmed; a job added later still arms.
     const ScheduleInfo later = OnceAt(SecondsFromNow(30));
     scheduler.AddJob(&client, &later, nullptr, true);
-    for (int i = 0; i < 100 && scheduler.GetArmedCount() == 0; ++i)
-        ::Sleep(20);
-    EXPECT_EQ(1u, scheduler.GetArmedCount());
+    EXPECT_TRUE(WaitForArmedCount(scheduler, 1)) << DescribeArmed(scheduler);
     EXPECT_TRUE(client.m_fireTicks.empty());
 }
