@@ -399,6 +399,47 @@ def source_states():
 
 SOURCE_GREY = (192, 192, 192, 255)
 
+def group_general():
+    """The How page's "General" group: a gear, a steel ring with teeth around a light hub."""
+    c = Canvas(16, 16)
+    for x, y in [(7, 0), (7, 13), (0, 7), (13, 7), (2, 2), (11, 2), (2, 11), (11, 11)]:
+        c.fill(x, y, x + 3, y + 3, STEEL_DARK)
+    c.ring(8, 8, 6, 3, STEEL)
+    c.disc(8, 8, 2, STEEL_LIGHT)
+    return c
+
+
+def group_compression():
+    """The "Compression" group: a parcel pressed between two arrows."""
+    c = Canvas(16, 16)
+    c.fill(3, 5, 13, 11, GOLD)
+    c.frame(3, 5, 13, 11, STEEL_DARK)
+    for i in range(3):
+        c.fill(6 + i, 1 + i, 10 - i, 2 + i, BLUE)
+        c.fill(6 + i, 14 - i, 10 - i, 15 - i, BLUE)
+    return c
+
+
+def group_encryption():
+    """The "Encryption" group: a gold padlock."""
+    c = Canvas(16, 16)
+    c.ring(8, 6, 5, 3, STEEL_DARK)
+    c.fill(2, 7, 14, 16, GOLD)
+    c.frame(2, 7, 14, 16, STEEL_DARK)
+    c.fill(7, 10, 9, 14, STEEL_DARK)
+    return c
+
+
+def group_time_stamp():
+    """The "Time Stamp Backup" group: a clock at ten past two."""
+    c = Canvas(16, 16)
+    c.disc(8, 8, 7.5, STEEL_DARK)
+    c.disc(8, 8, 6.5, WHITE)
+    c.fill(7, 3, 9, 9, STEEL_DARK)
+    c.fill(8, 7, 12, 9, RED)
+    return c
+
+
 # The mask colour of the panel glyphs and the check boxes.
 MAGENTA = (255, 0, 255, 255)
 GREY_ARROW = (128, 128, 128, 255)
@@ -445,6 +486,11 @@ DRAWINGS = {
     # The side pictures of the wizard's pages: any destination, and a secured one.
     "wizard_side.bmp": lambda: bmp_bytes(wizard_side(False), 8),
     "wizard_side_secure.bmp": lambda: bmp_bytes(wizard_side(True), 8),
+    # The icons beside the How page's group titles.
+    "group_general.ico": lambda: ico_bytes([group_general()]),
+    "group_compression.ico": lambda: ico_bytes([group_compression()]),
+    "group_encryption.ico": lambda: ico_bytes([group_encryption()]),
+    "group_time_stamp.ico": lambda: ico_bytes([group_time_stamp()]),
     # The source tree's state icons.
     "source_states.bmp": lambda: bmp_bytes(source_states(), 24),
     # A 32-bit bitmap with straight alpha, for the tests of the alpha image lists.
