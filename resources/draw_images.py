@@ -5,7 +5,8 @@
 
 Each NAME is one of the drawings below; the file is written as OUTPUT_FOLDER/NAME. Only the
 Python standard library is used: a small canvas of 32-bit pixels, written as .ico (32-bit with
-alpha and an AND mask), .cur (the same with a hot spot) or as .bmp (24-bit, or 32-bit with alpha).
+alpha and an AND mask), .cur (the same with a hot spot) or as .bmp (8-bit with a palette of the
+picture's own colours, 24-bit, or 32-bit with alpha).
 """
 import struct
 import sys
@@ -286,14 +287,25 @@ def cur_bytes(c, hot_x, hot_y):
 
 
 def bmp_bytes(c, bits):
-    if bits == 32:
+    palette = b""
+    if bits == 8:
+        colours = sorted({(r, g, b) for row in c.pixels for (r, g, b, a) in row})
+        if len(colours) > 256:
+            raise ValueError("more than 256 colours for an 8-bit picture")
+        index = {colour: i for i, colour in enumerate(colours)}
+        palette = b"".join(bytes((b, g, r, 0)) for (r, g, b) in colours)
+        stride = (c.width + 3) & ~3
+        pixels = b"".join(
+            bytes(index[(r, g, b)] for (r, g, b, a) in row).ljust(stride, b"\0") for row in reversed(c.pixels))
+    elif bits == 32:
         pixels = c.bgra_rows_bottom_up()
         stride = c.width * 4
     else:
         stride = (c.width * 3 + 3) & ~3
         pixels = b"".join(
             bytes(v for (r, g, b, a) in row for v in (b, g, r)).ljust(stride, b"\0") for row in reversed(c.pixels))
-    info = struct.pack("<IiiHHIIiiII", 40, c.width, c.height, 1, bits, 0, len(pixels), 2835, 2835, 0, 0)
+    info = struct.pack("<IiiHHIIiiII", 40, c.width, c.height, 1, bits, 0, len(pixels), 2835, 2835, len(palette) // 4, 0)
+    info += palette
     header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
     return header + info + pixels
 
@@ -387,6 +399,47 @@ def source_states():
 
 SOURCE_GREY = (192, 192, 192, 255)
 
+def group_general():
+    """The How page's "General" group: a gear, a steel ring with teeth around a light hub."""
+    c = Canvas(16, 16)
+    for x, y in [(7, 0), (7, 13), (0, 7), (13, 7), (2, 2), (11, 2), (2, 11), (11, 11)]:
+        c.fill(x, y, x + 3, y + 3, STEEL_DARK)
+    c.ring(8, 8, 6, 3, STEEL)
+    c.disc(8, 8, 2, STEEL_LIGHT)
+    return c
+
+
+def group_compression():
+    """The "Compression" group: a parcel pressed between two arrows."""
+    c = Canvas(16, 16)
+    c.fill(3, 5, 13, 11, GOLD)
+    c.frame(3, 5, 13, 11, STEEL_DARK)
+    for i in range(3):
+        c.fill(6 + i, 1 + i, 10 - i, 2 + i, BLUE)
+        c.fill(6 + i, 14 - i, 10 - i, 15 - i, BLUE)
+    return c
+
+
+def group_encryption():
+    """The "Encryption" group: a gold padlock."""
+    c = Canvas(16, 16)
+    c.ring(8, 6, 5, 3, STEEL_DARK)
+    c.fill(2, 7, 14, 16, GOLD)
+    c.frame(2, 7, 14, 16, STEEL_DARK)
+    c.fill(7, 10, 9, 14, STEEL_DARK)
+    return c
+
+
+def group_time_stamp():
+    """The "Time Stamp Backup" group: a clock at ten past two."""
+    c = Canvas(16, 16)
+    c.disc(8, 8, 7.5, STEEL_DARK)
+    c.disc(8, 8, 6.5, WHITE)
+    c.fill(7, 3, 9, 9, STEEL_DARK)
+    c.fill(8, 7, 12, 9, RED)
+    return c
+
+
 # The mask colour of the panel glyphs and the check boxes.
 MAGENTA = (255, 0, 255, 255)
 GREY_ARROW = (128, 128, 128, 255)
@@ -432,8 +485,13 @@ DRAWINGS = {
     # The list header's sort arrows: up, down, none.
     "sortarrows.bmp": lambda: bmp_bytes(sort_arrows(), 24),
     # The side pictures of the wizard's pages: any destination, and a secured one.
-    "wizard_side.bmp": lambda: bmp_bytes(wizard_side(False), 24),
-    "wizard_side_secure.bmp": lambda: bmp_bytes(wizard_side(True), 24),
+    "wizard_side.bmp": lambda: bmp_bytes(wizard_side(False), 8),
+    "wizard_side_secure.bmp": lambda: bmp_bytes(wizard_side(True), 8),
+    # The icons beside the How page's group titles.
+    "group_general.ico": lambda: ico_bytes([group_general()]),
+    "group_compression.ico": lambda: ico_bytes([group_compression()]),
+    "group_encryption.ico": lambda: ico_bytes([group_encryption()]),
+    "group_time_stamp.ico": lambda: ico_bytes([group_time_stamp()]),
     # The source tree's state icons.
     "source_states.bmp": lambda: bmp_bytes(source_states(), 24),
     # A 32-bit bitmap with straight alpha, for the tests of the alpha image lists.

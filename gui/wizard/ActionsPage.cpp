@@ -1,5 +1,6 @@
 #include "gui/wizard/ActionsPage.h"
 
+#include "gui/controls/EditPrompt.h"
 #include "gui/wizard/ActionsPageIds.h"
 #include "gui/wizard/EmailNotificationDlg.h"
 
@@ -32,6 +33,8 @@ CActionsPage::CActionsPage(CActionsConfig* pActions)
 BOOL CActionsPage::OnInitDialog()
 {
     CWizardPage::OnInitDialog();
+    for (int nID : {IDC_ACTIONS_PRE, IDC_ACTIONS_POST})
+        SetEditPrompt(GetDlgItem(nID), "Please specify command path here");
     m_bReady = true;
     UpdateControls();
     return TRUE;

@@ -2,6 +2,7 @@
 
 #include "gui/wizard/EmailNotificationDlg.h"
 
+#include "gui/controls/EditPrompt.h"
 #include "gui/wizard/EmailNotificationDlgIds.h"
 
 #include "gui/app/DisplayFormat.h"
@@ -93,6 +94,10 @@ CEmailNotificationDlg::CEmailNotificationDlg(CNotificationConfig* pNotify, CWnd*
 BOOL CEmailNotificationDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    SetEditPrompt(GetDlgItem(IDC_EMAIL_SERVER), "Please specify SMTP server");
+    SetEditPrompt(GetDlgItem(IDC_EMAIL_FROM), "Please specify sender address");
+    SetEditPrompt(GetDlgItem(IDC_EMAIL_TO), "Please specify recipient(s)");
+    SetEditPrompt(GetDlgItem(IDC_EMAIL_SUBJECT), "Please notification subject");
     return TRUE;
 }
 
@@ -206,6 +211,9 @@ CSmtpAdvancedDlg::CSmtpAdvancedDlg(CWnd* pParent) : CDialog(IDD_SMTP_ADVANCED, p
 BOOL CSmtpAdvancedDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    SetEditPrompt(GetDlgItem(IDC_SMTP_PORT), "SMTP Port");
+    SetEditPrompt(GetDlgItem(IDC_SMTP_LOGIN), "Please specify user login");
+    SetEditPrompt(GetDlgItem(IDC_SMTP_PASSWORD), "Please specify user password");
     EnableAuthControls();
     return TRUE;
 }

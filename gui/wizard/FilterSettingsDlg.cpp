@@ -1,5 +1,6 @@
 #include "gui/wizard/FilterSettingsDlg.h"
 
+#include "gui/controls/EditPrompt.h"
 #include "gui/wizard/FilterSettingsDlgIds.h"
 #include "ui/DataExchange.h"
 
@@ -12,6 +13,7 @@ CFilterSettingsDlg::CFilterSettingsDlg(CMaskFilter* pFilter, CWnd* pParent)
 BOOL CFilterSettingsDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    SetEditPrompt(GetDlgItem(IDC_FILTER_MASKS), "Please specify filter mask(s)");
     return TRUE;
 }
 

@@ -1,5 +1,6 @@
 #include "gui/wizard/PasswordDlg.h"
 
+#include "gui/controls/EditPrompt.h"
 #include "gui/wizard/PasswordDlgIds.h"
 #include "gui/wizard/WizardColors.h"
 
@@ -34,6 +35,8 @@ CBlowfishPasswordDlg::CBlowfishPasswordDlg(CBackupConfig* pConfig, CWnd* pParent
 BOOL CBlowfishPasswordDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    SetEditPrompt(GetDlgItem(IDC_PASSWORD), "Please specify passphrase");
+    SetEditPrompt(GetDlgItem(IDC_PASSWORD_CONFIRM), "Please confirm passphrase");
     UpdateOkButton();
     return TRUE;
 }

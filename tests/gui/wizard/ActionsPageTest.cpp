@@ -31,7 +31,7 @@ void ShowActionsPage(CRunningSheet& run)
     run.ChoosePage(&run.Wizard().m_pageActions);
     ASSERT_TRUE(run.WaitForItem(IDC_ACTIONS_PRE));
 }
-} // namespace
+}   // namespace
 
 TEST(ActionsPage, CommandsVerificationAndReportReachTheRecordOnOk)
 {
@@ -46,7 +46,7 @@ TEST(ActionsPage, CommandsVerificationAndReportReachTheRecordOnOk)
     Driver::Click(run.Item(IDC_ACTIONS_SEND_MAIL));
     EXPECT_TRUE(Driver::WaitFor([&]() { return Driver::IsEnabled(run.Item(IDC_ACTIONS_EDIT_MAIL)); }));
     EXPECT_TRUE(Driver::IsEnabled(run.Item(IDC_ACTIONS_ERRORS_ONLY)));
-    EXPECT_EQ(nullptr, Driver::WaitForNewWindow({ run.Sheet() }, 0));
+    EXPECT_EQ(nullptr, Driver::WaitForNewWindow({run.Sheet()}, 0));
     Driver::Click(run.Item(IDC_ACTIONS_ERRORS_ONLY));
     Driver::Click(run.Item(IDC_ACTIONS_VERIFY));
     Driver::Type(run.Item(IDC_ACTIONS_PRE), "");
@@ -70,7 +70,7 @@ TEST(ActionsPage, ReportWithoutRecipientsAsksForThemAndCancelUnticksIt)
     CRunningSheet run(SetWithActions(false), SheetKind::Properties);
     ShowActionsPage(run);
     Driver::Click(run.Item(IDC_ACTIONS_SEND_MAIL));
-    HWND hDialog = WaitForDialogOver({ run.Sheet() });
+    HWND hDialog = WaitForDialogOver({run.Sheet()});
     ASSERT_NE(nullptr, hDialog);
     EXPECT_EQ("Email Notification", Driver::ReadText(hDialog));
     EXPECT_FALSE(Driver::SaveScreenshot(hDialog, "ActionsEmailAsked").empty());
@@ -81,7 +81,7 @@ TEST(ActionsPage, ReportWithoutRecipientsAsksForThemAndCancelUnticksIt)
 
     // Filled in and confirmed, the report stays on.
     Driver::Click(run.Item(IDC_ACTIONS_SEND_MAIL));
-    hDialog = WaitForDialogOver({ run.Sheet() });
+    hDialog = WaitForDialogOver({run.Sheet()});
     ASSERT_NE(nullptr, hDialog);
     Driver::Type(::GetDlgItem(hDialog, IDC_EMAIL_SERVER), "127.0.0.1");
     Driver::Type(::GetDlgItem(hDialog, IDC_EMAIL_TO), "admin@example.com");
@@ -99,7 +99,7 @@ TEST(ActionsPage, ProgramPickerOpensOverThePageAndCancelKeepsThePath)
     CRunningSheet run(SetWithActions(false), SheetKind::Properties);
     ShowActionsPage(run);
     Driver::Click(run.Item(IDC_ACTIONS_BROWSE_POST));
-    HWND hPicker = WaitForDialogOver({ run.Sheet() });
+    HWND hPicker = WaitForDialogOver({run.Sheet()});
     ASSERT_NE(nullptr, hPicker);
     EXPECT_EQ("Run Program", Driver::ReadText(hPicker));
     ASSERT_TRUE(Driver::WaitForPainted(hPicker));
@@ -109,4 +109,30 @@ TEST(ActionsPage, ProgramPickerOpensOverThePageAndCancelKeepsThePath)
     EXPECT_EQ("", Driver::ReadText(run.Item(IDC_ACTIONS_POST)));
     run.Press(PSBTN_CANCEL);
     EXPECT_FALSE(run.Finish());
+}
+
+TEST(ActionsPage, EmptyCommandEditsShowTheirGreyPromptAndStoreNothing)
+{
+    // Pixels of the grey-text colour in the edit.
+    const auto GreyPixels = [](HWND hEdit) {
+        int nWidth = 0, nHeight = 0;
+        std::vector<DWORD> pixels;
+        EXPECT_TRUE(Driver::Capture(hEdit, nWidth, nHeight, pixels));
+        const COLORREF crGrey = ::GetSysColor(COLOR_GRAYTEXT);
+        const DWORD rgbGrey = (GetRValue(crGrey) << 16) | (GetGValue(crGrey) << 8) | GetBValue(crGrey);
+        int nCount = 0;
+        for (DWORD rgb : pixels)
+            nCount += (rgb & 0xFFFFFF) == rgbGrey;
+        return nCount;
+    };
+    CRunningSheet run(SetWithActions(false), SheetKind::Properties);
+    ShowActionsPage(run);
+    // The post command is empty and shows the prompt; the pre command holds its path.
+    EXPECT_EQ("", Driver::ReadText(run.Item(IDC_ACTIONS_POST)));
+    // (Both frames hold the same grey.)
+    EXPECT_GT(GreyPixels(run.Item(IDC_ACTIONS_POST)), GreyPixels(run.Item(IDC_ACTIONS_PRE)) + 20);
+    run.Screenshot("ActionsPageGreyPrompt");
+    run.Press(PSBTN_OK);
+    ASSERT_TRUE(run.Finish());
+    EXPECT_EQ("", run.Wizard().GetCommitted().actions.strPostCommand);
 }

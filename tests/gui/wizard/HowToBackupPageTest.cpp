@@ -236,3 +236,21 @@ TEST(HowToBackupPage, OptionWordIsRebuiltFromTheControls)
     ASSERT_TRUE(run.Finish());
     EXPECT_EQ(BACKUP_SINGLE_ARCHIVE | BACKUP_FULL | BACKUP_TIME_STAMPED, run.Wizard().GetCommitted().config.nOptions);
 }
+
+TEST(HowToBackupPage, EachGroupShowsItsIcon)
+{
+    CRunningSheet run(EncryptedSet(), SheetKind::Properties);
+    ShowHowPage(run);
+    for (int nID : { IDC_HOW_GENERAL_ICON, IDC_HOW_COMPRESSION_ICON, IDC_HOW_ENCRYPTION_ICON, IDC_HOW_TIME_STAMP_ICON })
+    {
+        ASSERT_NE(nullptr, run.Item(nID)) << nID;
+        EXPECT_NE(nullptr, (HICON)::SendMessageA(run.Item(nID), STM_GETICON, 0, 0)) << nID;
+        RECT rc;
+        ::GetClientRect(run.Item(nID), &rc);
+        EXPECT_EQ(16, rc.right) << nID;
+        EXPECT_EQ(16, rc.bottom) << nID;
+    }
+    run.Screenshot("HowPageGroupIcons");
+    run.Press(PSBTN_CANCEL);
+    EXPECT_FALSE(run.Finish());
+}

@@ -47,3 +47,45 @@ inline std::vector<std::string> TreeChildTexts(HWND hTree, HTREEITEM hParent)
         texts.push_back(TreeItemText(hTree, hChild));
     return texts;
 }
+
+inline UINT StateOf(HWND hTree, HTREEITEM hItem)
+{
+    return (UINT)::SendMessageA(hTree, TVM_GETITEMSTATE, (WPARAM)hItem, TVIS_STATEIMAGEMASK) & TVIS_STATEIMAGEMASK;
+}
+
+// The client rectangle of the item's state icon, as the tree's hit test tells it.
+inline bool StateIconRect(HWND hTree, HTREEITEM hItem, RECT& rcIcon)
+{
+    RECT rcText = {};
+    *reinterpret_cast<HTREEITEM*>(&rcText) = hItem;
+    if (!::SendMessageA(hTree, TVM_GETITEMRECT, TRUE, (LPARAM)&rcText))
+        return false;
+    rcIcon = {-1, rcText.top, -1, rcText.bottom};
+    for (int x = 0; x < rcText.left; ++x)
+    {
+        TVHITTESTINFO hit = {};
+        hit.pt = {x, (rcText.top + rcText.bottom) / 2};
+        ::SendMessageA(hTree, TVM_HITTEST, 0, (LPARAM)&hit);
+        if (hit.hItem != hItem || !(hit.flags & TVHT_ONITEMSTATEICON))
+            continue;
+        if (rcIcon.left < 0)
+            rcIcon.left = x;
+        rcIcon.right = x + 1;
+    }
+    return rcIcon.left >= 0;
+}
+
+// A click on the item's state icon as the mouse gives it (the cursor moves there).
+inline bool ClickStateIcon(HWND hTree, HTREEITEM hItem)
+{
+    RECT rcIcon;
+    if (!StateIconRect(hTree, hItem, rcIcon))
+        return false;
+    POINT point = {(rcIcon.left + rcIcon.right) / 2, (rcIcon.top + rcIcon.bottom) / 2};
+    POINT screen = point;
+    ::ClientToScreen(hTree, &screen);
+    ::SetCursorPos(screen.x, screen.y);
+    ::PostMessageA(hTree, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point.x, point.y));
+    ::PostMessageA(hTree, WM_LBUTTONUP, 0, MAKELPARAM(point.x, point.y));
+    return true;
+}

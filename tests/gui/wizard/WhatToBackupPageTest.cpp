@@ -24,46 +24,6 @@ const UINT kIncluded = 0x1000;
 const UINT kExcluded = 0x2000;
 const UINT kPartly = 0x3000;
 
-UINT StateOf(HWND hTree, HTREEITEM hItem)
-{
-    return (UINT)::SendMessageA(hTree, TVM_GETITEMSTATE, (WPARAM)hItem, TVIS_STATEIMAGEMASK) & TVIS_STATEIMAGEMASK;
-}
-
-// The client rectangle of the item's state icon, as the tree's hit test tells it.
-bool StateIconRect(HWND hTree, HTREEITEM hItem, RECT& rcIcon)
-{
-    RECT rcText = {};
-    *reinterpret_cast<HTREEITEM*>(&rcText) = hItem;
-    if (!::SendMessageA(hTree, TVM_GETITEMRECT, TRUE, (LPARAM)&rcText))
-        return false;
-    rcIcon = {-1, rcText.top, -1, rcText.bottom};
-    for (int x = 0; x < rcText.left; ++x)
-    {
-        TVHITTESTINFO hit = {};
-        hit.pt = {x, (rcText.top + rcText.bottom) / 2};
-        ::SendMessageA(hTree, TVM_HITTEST, 0, (LPARAM)&hit);
-        if (hit.hItem != hItem || !(hit.flags & TVHT_ONITEMSTATEICON))
-            continue;
-        if (rcIcon.left < 0)
-            rcIcon.left = x;
-        rcIcon.right = x + 1;
-    }
-    return rcIcon.left >= 0;
-}
-
-// A click on the item's state icon as the mouse gives it.
-void ClickStateIcon(HWND hTree, HTREEITEM hItem)
-{
-    RECT rcIcon;
-    ASSERT_TRUE(StateIconRect(hTree, hItem, rcIcon));
-    POINT point = {(rcIcon.left + rcIcon.right) / 2, (rcIcon.top + rcIcon.bottom) / 2};
-    POINT screen = point;
-    ::ClientToScreen(hTree, &screen);
-    ::SetCursorPos(screen.x, screen.y);
-    ::PostMessageA(hTree, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point.x, point.y));
-    ::PostMessageA(hTree, WM_LBUTTONUP, 0, MAKELPARAM(point.x, point.y));
-}
-
 struct StateIconLook
 {
     bool bTicked = false;
@@ -203,7 +163,7 @@ TEST(WhatToBackupPage, TreeShowsTheSourceAndClicksOnStateIconsIncludeAndExclude)
     EXPECT_FALSE(Driver::IsEnabled(hApply));
 
     // Excluding one file leaves its folder partly included.
-    ClickStateIcon(hTree, hA);
+    ASSERT_TRUE(ClickStateIcon(hTree, hA));
     ASSERT_TRUE(Driver::WaitFor([&]() { return StateOf(hTree, hA) == kExcluded; }));
     EXPECT_EQ(kPartly, StateOf(hTree, hDocs));
     EXPECT_EQ(kIncluded, StateOf(hTree, hSub));
@@ -213,7 +173,7 @@ TEST(WhatToBackupPage, TreeShowsTheSourceAndClicksOnStateIconsIncludeAndExclude)
     run.Screenshot("WhatPagePartlyIncluded");
 
     // A click on the partly included folder excludes it with everything below it.
-    ClickStateIcon(hTree, hDocs);
+    ASSERT_TRUE(ClickStateIcon(hTree, hDocs));
     ASSERT_TRUE(Driver::WaitFor([&]() { return StateOf(hTree, hDocs) == kExcluded; }));
     for (HTREEITEM hItem : {hA, hSub, FindTreeChild(hTree, hDocs, "b.txt")})
         EXPECT_EQ(kExcluded, StateOf(hTree, hItem)) << TreeItemText(hTree, hItem);
@@ -221,7 +181,7 @@ TEST(WhatToBackupPage, TreeShowsTheSourceAndClicksOnStateIconsIncludeAndExclude)
     run.Screenshot("WhatPageExcluded");
 
     // A folder with only an included file below it is partly included as well.
-    ClickStateIcon(hTree, hA);
+    ASSERT_TRUE(ClickStateIcon(hTree, hA));
     ASSERT_TRUE(Driver::WaitFor([&]() { return StateOf(hTree, hA) == kIncluded; }));
     EXPECT_EQ(kPartly, StateOf(hTree, hDocs));
 

@@ -11,13 +11,20 @@
 #include "gui/wizard/CommittedSet.h"
 #include "gui/wizard/EmailNotificationDlg.h"
 #include "gui/wizard/EmailNotificationDlgIds.h"
+#include "gui/wizard/FilterSettingsDlgIds.h"
 #include "gui/wizard/HowToBackupPageIds.h"
 #include "gui/wizard/PasswordDlgIds.h"
 #include "gui/wizard/SchedulerPageIds.h"
 #include "gui/wizard/TimeStampDlgIds.h"
 #include "gui/wizard/WelcomePageIds.h"
+#include "gui/wizard/WhatToBackupPageIds.h"
 #include "tests/engine/mail/RecordedMail.h"
+#include "tests/support/ScratchRegistryKey.h"
+#include "tests/support/TempFolder.h"
 
+#include "TreeItems.h"
+
+#include <algorithm>
 #include <cstdlib>
 
 using namespace WizardTest;
@@ -57,14 +64,44 @@ TEST(WholeSheet, NewSetBuiltPageByPageReachesTheEngineFieldByField)
     const std::string strSubject =
         "Wizard set " + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount64());
 
-    CRunningSheet run(LocalSet(), SheetKind::NewSet);
+    CTestTempFolder folder("wholesheet");
+    folder.File("docs\\a.txt");
+    folder.File("docs\\b.log");
+    folder.File("docs\\sub\\c.txt");
+    CScratchRegistryKey scratch("WholeSheet");
+    ASSERT_TRUE(scratch.Set("value", "x"));
+    CStaticProperties props = LocalSet();
+    props.source = CBackupSource();
+    ASSERT_EQ(ERR_OK, props.source.AddRoot(folder / "docs\\", true));
+    ASSERT_EQ(ERR_OK, props.source.AddRoot(scratch.Path(), true));
+
+    CRunningSheet run(props, SheetKind::NewSet);
     CBackupWizard& wizard = run.Wizard();
     ASSERT_TRUE(run.WaitForItem(IDC_WELCOME_BACKUP));
-    while (!run.IsActive(&wizard.m_pageHow))
-    {
-        run.Press(PSBTN_NEXT);
-        Driver::WaitFor([&]() { return run.IsActive(&wizard.m_pageHow); }, 2000);
-    }
+    Next(run, &wizard.m_pageWhat);
+
+    // What: the folder's sub-folder excluded, and "*.log" files left out by the masks.
+    ASSERT_TRUE(run.WaitForItem(IDC_WHAT_TREE));
+    const HWND hTree = run.Item(IDC_WHAT_TREE);
+    HTREEITEM hDocs = FindTreeChild(hTree, nullptr, "docs");
+    ASSERT_NE(nullptr, hDocs);
+    EXPECT_NE(nullptr, FindTreeChild(hTree, nullptr, scratch.Path()));
+    ::SendMessageA(hTree, TVM_EXPAND, TVE_EXPAND, (LPARAM)hDocs);
+    HTREEITEM hSub = FindTreeChild(hTree, hDocs, "sub");
+    HTREEITEM hLog = FindTreeChild(hTree, hDocs, "b.log");
+    ASSERT_TRUE(hSub && hLog);
+    ASSERT_TRUE(ClickStateIcon(hTree, hSub));
+    ASSERT_TRUE(Driver::WaitFor([&]() { return StateOf(hTree, hDocs) == 0x3000; }));
+    Driver::Click(run.Item(IDC_WHAT_FILTER));
+    HWND hFilter = WaitForDialogOver({run.Sheet()});
+    ASSERT_NE(nullptr, hFilter);
+    Driver::Click(::GetDlgItem(hFilter, IDC_FILTER_INCLUDE_ALL));
+    Driver::Type(::GetDlgItem(hFilter, IDC_FILTER_MASKS), "*.log");
+    Driver::Click(::GetDlgItem(hFilter, IDOK));
+    ASSERT_TRUE(Driver::WaitFor([&]() { return !::IsWindow(hFilter); }));
+    EXPECT_TRUE(Driver::WaitFor([&]() { return StateOf(hTree, hLog) == 0x2000; }));
+    run.Screenshot("WholeSheetWhat");
+    Next(run, &wizard.m_pageHow);
     ASSERT_TRUE(run.WaitForItem(IDC_HOW_ENCRYPTION));
 
     // How: zip each folder, full, Blowfish with matching entries, hourly time stamps keeping 5.
@@ -142,6 +179,19 @@ TEST(WholeSheet, NewSetBuiltPageByPageReachesTheEngineFieldByField)
 
     const CStaticProperties stored = engine.Set();
     EXPECT_TRUE(stored == committed);
+    SourceList roots;
+    stored.source.GetRoots(roots);
+    ASSERT_EQ(2u, roots.size());
+    EXPECT_TRUE(std::any_of(roots.begin(), roots.end(),
+                            [&](const SourceInfo& root) { return root.strPath == scratch.Path(); }));
+    const std::string strDocs = LowerPath(folder / "docs\\");
+    EXPECT_TRUE(stored.source.IsIncluded(strDocs + "a.txt"));
+    EXPECT_FALSE(stored.source.IsIncluded(strDocs + "sub\\"));
+    EXPECT_FALSE(stored.source.IsIncluded(strDocs + "sub\\c.txt"));
+    EXPECT_TRUE(stored.source.m_filter.bIncludeAll);
+    EXPECT_EQ("*.log", stored.source.m_filter.GetMasks());
+    EXPECT_TRUE(stored.source.m_filter.MatchPath(strDocs + "a.txt"));
+    EXPECT_FALSE(stored.source.m_filter.MatchPath(strDocs + "b.log"));
     EXPECT_EQ(HostInfo::PROTOCOL_LOCAL, stored.host.nProtocol);
     EXPECT_EQ("C:\\backup\\", stored.host.strFolder);
     EXPECT_EQ(BACKUP_ZIP_FOLDERS | BACKUP_FULL | BACKUP_ENCRYPT | BACKUP_TIME_STAMPED, stored.config.nOptions);

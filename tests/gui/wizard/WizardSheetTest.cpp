@@ -167,3 +167,18 @@ TEST(WizardSheet, WizardPagesShareTheLightBackgroundAndTabsKeepTheirOwn)
         run.Finish();
     }
 }
+
+TEST(WizardSheet, SidePicturesAre160By300At8BitsPerPixel)
+{
+    for (UINT nID : {IDB_WIZARD_SIDE, IDB_WIZARD_SIDE_SECURE})
+    {
+        HRSRC hFound = ::FindResourceA(nullptr, MAKEINTRESOURCEA(nID), MAKEINTRESOURCEA(2));
+        ASSERT_NE(nullptr, hFound) << nID;
+        const BITMAPINFOHEADER* pHeader =
+            static_cast<const BITMAPINFOHEADER*>(::LockResource(::LoadResource(nullptr, hFound)));
+        ASSERT_NE(nullptr, pHeader);
+        EXPECT_EQ(160, pHeader->biWidth) << nID;
+        EXPECT_EQ(300, pHeader->biHeight) << nID;
+        EXPECT_EQ(8, pHeader->biBitCount) << nID;
+    }
+}
