@@ -363,6 +363,30 @@ def wizard_side(secure):
     return c
 
 
+def source_state(ticked, face):
+    """A 13 x 13 box in a 14 x 14 cell on magenta: white or grey, ticked or empty."""
+    c = Canvas(14, 14, MAGENTA)
+    c.fill(0, 0, 13, 13, face)
+    c.frame(0, 0, 13, 13, STEEL_DARK)
+    if ticked:
+        for i in range(3):
+            c.fill(3 + i, 5 + i, 4 + i, 8 + i, STEEL_DARK)
+        for i in range(4):
+            c.fill(6 + i, 6 - i, 7 + i, 9 - i, STEEL_DARK)
+    return c
+
+
+def source_states():
+    """The source tree's state icons: none, included (ticked white), excluded (empty white),
+    partly included (ticked grey), and an empty grey box."""
+    c = Canvas(70, 14, MAGENTA)
+    for i, (ticked, face) in enumerate([(True, WHITE), (False, WHITE), (True, SOURCE_GREY), (False, SOURCE_GREY)]):
+        c.paste(source_state(ticked, face), 14 * (i + 1), 0)
+    return c
+
+
+SOURCE_GREY = (192, 192, 192, 255)
+
 # The mask colour of the panel glyphs and the check boxes.
 MAGENTA = (255, 0, 255, 255)
 GREY_ARROW = (128, 128, 128, 255)
@@ -409,6 +433,8 @@ DRAWINGS = {
     # The side pictures of the wizard's pages: any destination, and a secured one.
     "wizard_side.bmp": lambda: bmp_bytes(wizard_side(False), 24),
     "wizard_side_secure.bmp": lambda: bmp_bytes(wizard_side(True), 24),
+    # The source tree's state icons.
+    "source_states.bmp": lambda: bmp_bytes(source_states(), 24),
     # A 32-bit bitmap with straight alpha, for the tests of the alpha image lists.
     "alphaprobe.bmp": lambda: bmp_bytes(alpha_probe(), 32),
 }

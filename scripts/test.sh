@@ -71,4 +71,7 @@ else
     echo "No test was repeated."
 fi
 [ -f "$results" ] && python3 "$VK_ROOT/scripts/test_results.py" summary "$results" $repeat_results
+# The gallery of every window the tests saw, also after a failed run: what a failing window
+# test saw is there too.
+vk_log "screenshots: $(python3 "$VK_ROOT/scripts/gallery.py" "$VK_BUILD")"
 exit "$status"

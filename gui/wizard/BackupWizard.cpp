@@ -24,9 +24,9 @@ HBITMAP LoadSideBitmap(UINT nID)
 CBackupWizard::CBackupWizard(UINT nIDCaption, CEngineClient* pClient, bool bFromFirstPage, CWnd* pParent)
     : CPropertySheet(nIDCaption, pParent, bFromFirstPage ? 0 : s_nLastPage), m_host(pClient->m_props.host),
       m_config(pClient->m_props.config), m_source(pClient->m_props.source), m_schedule(pClient->m_props.schedule),
-      m_actions(pClient->m_props.actions), m_pageWelcome(&m_nMode), m_pageHow(&m_config), m_pageScheduler(&m_schedule),
-      m_pageActions(&m_actions), m_nMode(WIZARD_BACKUP), m_pClient(pClient), m_bCommitted(false),
-      m_bSecure(IsSecureProtocol(pClient->m_props.host.nProtocol))
+      m_actions(pClient->m_props.actions), m_pageWelcome(&m_nMode), m_pageWhat(&m_source), m_pageHow(&m_config),
+      m_pageScheduler(&m_schedule), m_pageActions(&m_actions), m_nMode(WIZARD_BACKUP), m_pClient(pClient),
+      m_bCommitted(false), m_bSecure(IsSecureProtocol(pClient->m_props.host.nProtocol))
 {
 }
 
@@ -43,7 +43,7 @@ void CBackupWizard::AddPages(const std::vector<CPropertyPage*>& pages)
 
 bool CBackupWizard::RunNewSetWizard()
 {
-    AddPages({&m_pageWelcome, &m_pageHow, &m_pageScheduler, &m_pageActions});
+    AddPages({&m_pageWelcome, &m_pageWhat, &m_pageHow, &m_pageScheduler, &m_pageActions});
     SetWizardMode();
     if (DoModal() == ID_WIZFINISH)
         Commit();
@@ -52,7 +52,7 @@ bool CBackupWizard::RunNewSetWizard()
 
 bool CBackupWizard::RunPropertiesSheet()
 {
-    AddPages({&m_pageHow, &m_pageScheduler, &m_pageActions});
+    AddPages({&m_pageWhat, &m_pageHow, &m_pageScheduler, &m_pageActions});
     if (DoModal() == IDOK)
         Commit();
     return m_bCommitted;

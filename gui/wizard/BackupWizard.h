@@ -9,6 +9,7 @@
 #include "gui/wizard/HowToBackupPage.h"
 #include "gui/wizard/SchedulerPage.h"
 #include "gui/wizard/WelcomePage.h"
+#include "gui/wizard/WhatToBackupPage.h"
 
 #include "model/StaticProperties.h"
 #include "ui/PropertySheet.h"
@@ -59,6 +60,7 @@ public:
     CActionsConfig m_resultActions;
 
     CWelcomePage m_pageWelcome;
+    CWhatToBackupPage m_pageWhat;
     CHowToBackupPage m_pageHow;
     CSchedulerPage m_pageScheduler;
     CActionsPage m_pageActions;

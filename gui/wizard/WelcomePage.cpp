@@ -4,6 +4,7 @@
 
 namespace
 {
+const LRESULT kWhatPage = 106;
 // The Where page, with the restore texts.
 const LRESULT kWherePage = 107;
 }   // namespace
@@ -33,6 +34,5 @@ LRESULT CWelcomePage::OnWizardNext()
 {
     if (!UpdateData(TRUE))
         return -1;
-    // The backup pages follow this one in order.
-    return *m_pMode == 0 ? 0 : kWherePage;
+    return *m_pMode == 0 ? kWhatPage : kWherePage;
 }

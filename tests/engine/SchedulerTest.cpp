@@ -109,6 +109,17 @@ std::string DescribeArmed(CScheduler& scheduler)
     return text.str();
 }
 
+bool WaitForArmedCount(CScheduler& scheduler, size_t nCount)
+{
+    for (DWORD dwWaited = 0; dwWaited < FIRE_WAIT_MS; dwWaited += 20)
+    {
+        if (scheduler.GetArmedCount() == nCount)
+            return true;
+        ::Sleep(20);
+    }
+    return scheduler.GetArmedCount() == nCount;
+}
+
 FILETIME FromTicks(uint64_t n)
 {
     FILETIME ft;
@@ -143,9 +154,15 @@ TEST(Scheduler, OneTimeJobFiresOnceOnTheSchedulerThreadAndStaysUnarmed)
 {
     CScheduler scheduler;
     ASSERT_TRUE(scheduler.IsRunning());
+    // A one-time job whose time has passed before it is armed never runs, and a new process under
+    // load can take seconds to run its threads: the scheduler thread has armed a job of its own
+    // first, so the lead below is spent on arming the job under test only.
+    CRecordingClient farClient;
+    const ScheduleInfo farInfo = OnceAt(SecondsFromNow(3600));
+    scheduler.AddJob(&farClient, &farInfo, nullptr, true);
+    ASSERT_TRUE(WaitForArmedCount(scheduler, 1));
+
     CRecordingClient client;
-    // A one-time job whose time has passed before it is armed never runs: the lead leaves room for
-    // a loaded machine.
     const ScheduleInfo info = OnceAt(SecondsFromNow(4));
     int nData = 7;
     scheduler.AddJob(&client, &info, &nData, true);
@@ -158,10 +175,8 @@ TEST(Scheduler, OneTimeJobFiresOnceOnTheSchedulerThreadAndStaysUnarmed)
     ::SystemTimeToFileTime(&info.stStart, &ftStart);
     EXPECT_FALSE(IsBeforeDue(FromTicks(client.m_fireTicks[0]), ftStart));
 
-    // Nothing is left armed, and no second firing comes.
-    for (int i = 0; i < 100 && scheduler.GetArmedCount() != 0; ++i)
-        ::Sleep(20);
-    EXPECT_EQ(0u, scheduler.GetArmedCount());
+    // Only the far job stays armed, and no second firing comes.
+    EXPECT_TRUE(WaitForArmedCount(scheduler, 1)) << DescribeArmed(scheduler);
     EXPECT_EQ(WAIT_TIMEOUT, ::WaitForSingleObject(client.m_hFired, 1500));
     EXPECT_EQ(1u, client.m_fireTicks.size());
 }

@@ -1,6 +1,7 @@
 // The frame window with menu, toolbar and status bar: command-UI updates on idle and when a
 // menu opens, accelerators, bar toggles, tooltips' texts, the context menu, and Exit.
 #include "DemoFrame.h"
+#include "support/PngWriter.h"
 #include "support/UiThread.h"
 #include "support/WindowDriver.h"
 
@@ -71,7 +72,13 @@ TEST(UiFrameTest, MenuToolbarAndStatusBarFollowTheUpdateHandlers)
     EXPECT_TRUE(Driver::WaitFor([&]() { return run.pFrame->m_nActions == 1; }));
     Driver::ClickToolbarButton(run.hToolbar, ID_DEMO_ACTION);
     EXPECT_TRUE(Driver::WaitFor([&]() { return run.pFrame->m_nActions == 2; }));
-    EXPECT_FALSE(Driver::SaveScreenshot(run.hFrame, "DemoFrame").empty());
+    const std::string strShot = Driver::SaveScreenshot(run.hFrame, "DemoFrame");
+    const PngTexts expected = {
+        {"Test", "UiFrameTest.MenuToolbarAndStatusBarFollowTheUpdateHandlers"},
+        {"Title", "Demo Frame"},
+        {"Class", Driver::ReadClassName(run.hFrame)},
+    };
+    EXPECT_EQ(expected, ReadPngTexts(strShot));
 
     // View > Status Bar hides the bar and unchecks the item.
     EXPECT_TRUE(Driver::ReadMenuState(run.hFrame, ID_VIEW_STATUS_BAR) & MF_CHECKED);

@@ -18,6 +18,7 @@ CStaticProperties EncryptedSet()
     CStaticProperties props;
     props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
     props.host.strFolder = "C:\\backup\\";
+    props.source.AddRoot("C:\\windows\\", true);
     props.config.nOptions = BACKUP_ENCRYPT | BACKUP_ZIP_FILES;
     return props;
 }
@@ -33,7 +34,7 @@ void ShowHowPage(CRunningSheet& run)
 // Types the password into the password dialog opened over the sheet and presses OK.
 void EnterPassword(HWND hSheet, const char* pszPassword, const char* pszScreenshot = nullptr)
 {
-    HWND hDialog = WaitForDialogOver({ hSheet });
+    HWND hDialog = WaitForDialogOver({hSheet});
     ASSERT_NE(nullptr, hDialog);
     ASSERT_EQ("BlowFish Encryption", Driver::ReadText(hDialog));
     Driver::Type(::GetDlgItem(hDialog, IDC_PASSWORD), pszPassword);
@@ -47,7 +48,7 @@ void EnterPassword(HWND hSheet, const char* pszPassword, const char* pszScreensh
     ASSERT_TRUE(Driver::WaitFor([&]() { return !::IsWindow(hDialog); }));
 }
 
-} // namespace
+}   // namespace
 
 TEST(HowToBackupPage, CancelledSheetLeavesTheStoredPasswordAsItWas)
 {
@@ -57,19 +58,20 @@ TEST(HowToBackupPage, CancelledSheetLeavesTheStoredPasswordAsItWas)
         const char* pszName;
         std::function<void(CRunningSheet&)> change;
     };
-    const Case cases[] = {
-        { "encryption switched off and the tab left",
-          [](CRunningSheet& run) {
-              ASSERT_TRUE(Driver::ChooseComboItem(run.Item(IDC_HOW_ENCRYPTION), 0));
-              run.ChoosePage(&run.Wizard().m_pageScheduler);
-              ASSERT_TRUE(Driver::WaitFor([&]() { return run.IsActive(&run.Wizard().m_pageScheduler); }));
-          } },
-        { "a new password set",
-          [](CRunningSheet& run) {
-              Driver::Click(run.Item(IDC_HOW_SET_PASSWORD));
-              EnterPassword(run.Sheet(), "new secret");
-          } },
-    };
+    const Case cases[] =
+        {
+            {"encryption switched off and the tab left",
+             [](CRunningSheet& run) {
+        ASSERT_TRUE(Driver::ChooseComboItem(run.Item(IDC_HOW_ENCRYPTION), 0));
+        run.ChoosePage(&run.Wizard().m_pageScheduler);
+        ASSERT_TRUE(Driver::WaitFor([&]() { return run.IsActive(&run.Wizard().m_pageScheduler); }));
+             }},
+            {"a new password set",
+             [](CRunningSheet& run) {
+        Driver::Click(run.Item(IDC_HOW_SET_PASSWORD));
+        EnterPassword(run.Sheet(), "new secret");
+             }},
+               };
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.pszName);
@@ -145,7 +147,7 @@ TEST(HowToBackupPage, ChoosingEncryptionWithoutAPasswordAsksForOneAndCancelTurns
     ShowHowPage(run);
     EXPECT_FALSE(Driver::IsEnabled(run.Item(IDC_HOW_SET_PASSWORD)));
     ASSERT_TRUE(Driver::ChooseComboItem(run.Item(IDC_HOW_ENCRYPTION), 1));
-    HWND hDialog = WaitForDialogOver({ run.Sheet() });
+    HWND hDialog = WaitForDialogOver({run.Sheet()});
     ASSERT_NE(nullptr, hDialog);
     HWND hOk = ::GetDlgItem(hDialog, IDOK);
     EXPECT_FALSE(Driver::IsEnabled(hOk));
@@ -155,7 +157,8 @@ TEST(HowToBackupPage, ChoosingEncryptionWithoutAPasswordAsksForOneAndCancelTurns
         const char* pszConfirm;
         bool bOk;
     };
-    const Case cases[] = { { "Secret", "secret", false }, { "Secret", "", false }, { "", "", false }, { "Secret", "Secret", true } };
+    const Case cases[] = {
+        {"Secret", "secret", false}, {"Secret", "", false}, {"", "", false}, {"Secret", "Secret", true}};
     for (const Case& test : cases)
     {
         Driver::Type(::GetDlgItem(hDialog, IDC_PASSWORD), test.pszPassword);
@@ -173,7 +176,7 @@ TEST(HowToBackupPage, ChoosingEncryptionWithoutAPasswordAsksForOneAndCancelTurns
     ASSERT_TRUE(WriteStoredPassword("kept"));
     ASSERT_TRUE(Driver::ChooseComboItem(run.Item(IDC_HOW_ENCRYPTION), 1));
     EXPECT_TRUE(Driver::WaitFor([&]() { return Driver::IsEnabled(run.Item(IDC_HOW_SET_PASSWORD)); }));
-    EXPECT_EQ(nullptr, Driver::WaitForNewWindow({ run.Sheet() }, 0));
+    EXPECT_EQ(nullptr, Driver::WaitForNewWindow({run.Sheet()}, 0));
     run.Press(PSBTN_CANCEL);
     run.Finish();
 }
@@ -192,11 +195,12 @@ TEST(HowToBackupPage, NextWithEncryptionAndNoPasswordStaysOnThePage)
     ASSERT_TRUE(run.WaitForItem(IDC_HOW_ENCRYPTION));
     run.Screenshot("WizardHowToBackup");
     run.Press(PSBTN_NEXT);
-    HWND hDialog = WaitForDialogOver({ run.Sheet() });
+    HWND hDialog = WaitForDialogOver({run.Sheet()});
     ASSERT_NE(nullptr, hDialog);
     EXPECT_FALSE(Driver::SaveScreenshot(hDialog, "BlowfishPasswordAskedOnNext").empty());
     Driver::Click(::GetDlgItem(hDialog, IDCANCEL));
-    EXPECT_TRUE(Contains(AnswerBox({ run.Sheet(), hDialog }, "HowRefusedWithoutPassword"), "Please specify encryption password."));
+    EXPECT_TRUE(Contains(AnswerBox({run.Sheet(), hDialog}, "HowRefusedWithoutPassword"),
+                         "Please specify encryption password."));
     EXPECT_TRUE(run.IsActive(&run.Wizard().m_pageHow));
     // A password given on the next try lets the user on.
     run.Press(PSBTN_NEXT);
@@ -217,7 +221,7 @@ TEST(HowToBackupPage, OptionWordIsRebuiltFromTheControls)
     CRunningSheet run(props, SheetKind::Properties);
     ShowHowPage(run);
     EXPECT_EQ(3, (int)::SendMessageA(run.Item(IDC_HOW_COMPRESSION), CB_GETCURSEL, 0, 0));
-    EXPECT_EQ((std::vector<std::string>{ "No Compression", "ZIP Each File", "ZIP Each Folder", "Single ZIP" }),
+    EXPECT_EQ((std::vector<std::string>{"No Compression", "ZIP Each File", "ZIP Each Folder", "Single ZIP"}),
               Driver::ReadComboItems(run.Item(IDC_HOW_COMPRESSION)));
     EXPECT_EQ(BST_CHECKED, Driver::ReadCheck(run.Item(IDC_HOW_INCREMENTAL)));
     EXPECT_FALSE(Driver::IsEnabled(run.Item(IDC_HOW_CONFIGURE_TIME_STAMP)));
@@ -227,7 +231,7 @@ TEST(HowToBackupPage, OptionWordIsRebuiltFromTheControls)
     // The template is there already: ticking opens no dialog and only enables Configure.
     Driver::Click(run.Item(IDC_HOW_TIME_STAMP));
     EXPECT_TRUE(Driver::WaitFor([&]() { return Driver::IsEnabled(run.Item(IDC_HOW_CONFIGURE_TIME_STAMP)); }));
-    EXPECT_EQ(nullptr, Driver::WaitForNewWindow({ run.Sheet() }, 0));
+    EXPECT_EQ(nullptr, Driver::WaitForNewWindow({run.Sheet()}, 0));
     run.Press(PSBTN_OK);
     ASSERT_TRUE(run.Finish());
     EXPECT_EQ(BACKUP_SINGLE_ARCHIVE | BACKUP_FULL | BACKUP_TIME_STAMPED, run.Wizard().GetCommitted().config.nOptions);

@@ -43,9 +43,10 @@ CStaticProperties LocalSet()
     CStaticProperties props;
     props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
     props.host.strFolder = "C:\\backup\\";
+    props.source.AddRoot("C:\\windows\\", true);
     return props;
 }
-} // namespace
+}   // namespace
 
 TEST(WholeSheet, NewSetBuiltPageByPageReachesTheEngineFieldByField)
 {
@@ -53,7 +54,8 @@ TEST(WholeSheet, NewSetBuiltPageByPageReachesTheEngineFieldByField)
     ASSERT_TRUE(WriteStoredPassword(""));
     CRunningEngine engine;
     ASSERT_TRUE(engine.IsReady());
-    const std::string strSubject = "Wizard set " + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount64());
+    const std::string strSubject =
+        "Wizard set " + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount64());
 
     CRunningSheet run(LocalSet(), SheetKind::NewSet);
     CBackupWizard& wizard = run.Wizard();
@@ -69,7 +71,7 @@ TEST(WholeSheet, NewSetBuiltPageByPageReachesTheEngineFieldByField)
     ASSERT_TRUE(Driver::ChooseComboItem(run.Item(IDC_HOW_COMPRESSION), 2));
     Driver::Click(run.Item(IDC_HOW_INCREMENTAL));
     ASSERT_TRUE(Driver::ChooseComboItem(run.Item(IDC_HOW_ENCRYPTION), 1));
-    HWND hPassword = WaitForDialogOver({ run.Sheet() });
+    HWND hPassword = WaitForDialogOver({run.Sheet()});
     ASSERT_NE(nullptr, hPassword);
     Driver::Type(::GetDlgItem(hPassword, IDC_PASSWORD), "Wizard Secret");
     Driver::Type(::GetDlgItem(hPassword, IDC_PASSWORD_CONFIRM), "Wizard Secret");
@@ -79,12 +81,13 @@ TEST(WholeSheet, NewSetBuiltPageByPageReachesTheEngineFieldByField)
     Driver::Click(run.Item(IDC_HOW_TIME_STAMP));
     ASSERT_TRUE(Driver::WaitFor([&]() { return Driver::IsEnabled(run.Item(IDC_HOW_CONFIGURE_TIME_STAMP)); }));
     Driver::Click(run.Item(IDC_HOW_CONFIGURE_TIME_STAMP));
-    HWND hTimeStamp = WaitForDialogOver({ run.Sheet() });
+    HWND hTimeStamp = WaitForDialogOver({run.Sheet()});
     ASSERT_NE(nullptr, hTimeStamp);
     ASSERT_TRUE(Driver::ChooseComboItem(::GetDlgItem(hTimeStamp, IDC_TIME_STAMP_PERIOD), 1));
     CTimeStampConfig hourly;
     hourly.strTemplate = "{Year}-{Month}-{Day}_{Hour}";
-    EXPECT_TRUE(Driver::WaitFor([&]() { return Driver::ReadText(::GetDlgItem(hTimeStamp, IDC_TIME_STAMP_EXAMPLE)) == hourly.FormatNow(); }));
+    EXPECT_TRUE(Driver::WaitFor(
+        [&]() { return Driver::ReadText(::GetDlgItem(hTimeStamp, IDC_TIME_STAMP_EXAMPLE)) == hourly.FormatNow(); }));
     Driver::Type(::GetDlgItem(hTimeStamp, IDC_TIME_STAMP_KEEP), "5");
     EXPECT_FALSE(Driver::SaveScreenshot(hTimeStamp, "WholeSheetTimeStamp").empty());
     Driver::Click(::GetDlgItem(hTimeStamp, IDOK));
@@ -106,14 +109,14 @@ TEST(WholeSheet, NewSetBuiltPageByPageReachesTheEngineFieldByField)
     Driver::Type(run.Item(IDC_ACTIONS_POST), "C:\\tools\\after.exe");
     Driver::Click(run.Item(IDC_ACTIONS_VERIFY));
     Driver::Click(run.Item(IDC_ACTIONS_SEND_MAIL));
-    HWND hMail = WaitForDialogOver({ run.Sheet() });
+    HWND hMail = WaitForDialogOver({run.Sheet()});
     ASSERT_NE(nullptr, hMail);
     Driver::Type(::GetDlgItem(hMail, IDC_EMAIL_SERVER), "127.0.0.1");
     Driver::Type(::GetDlgItem(hMail, IDC_EMAIL_FROM), "backup@example.com");
     Driver::Type(::GetDlgItem(hMail, IDC_EMAIL_TO), "admin@example.com");
     Driver::Type(::GetDlgItem(hMail, IDC_EMAIL_SUBJECT), strSubject);
     Driver::Click(::GetDlgItem(hMail, IDC_EMAIL_ADVANCED));
-    HWND hAdvanced = WaitForDialogOver({ run.Sheet(), hMail });
+    HWND hAdvanced = WaitForDialogOver({run.Sheet(), hMail});
     ASSERT_NE(nullptr, hAdvanced);
     const std::string strPort = ReadWholeFile(SmtpPeerFolder() + "\\port");
     Driver::Type(::GetDlgItem(hAdvanced, IDC_SMTP_PORT), std::to_string(std::atoi(strPort.c_str())));
@@ -123,7 +126,7 @@ TEST(WholeSheet, NewSetBuiltPageByPageReachesTheEngineFieldByField)
     Driver::Click(::GetDlgItem(hAdvanced, IDOK));
     ASSERT_TRUE(Driver::WaitFor([&]() { return !::IsWindow(hAdvanced); }));
     Driver::Click(::GetDlgItem(hMail, IDC_EMAIL_SEND_TEST));
-    EXPECT_TRUE(Contains(AnswerBox({ run.Sheet(), hMail }, "WholeSheetTestMessage"), kTestSent));
+    EXPECT_TRUE(Contains(AnswerBox({run.Sheet(), hMail}, "WholeSheetTestMessage"), kTestSent));
     EXPECT_NE("", FindRecordedMail(strSubject));
     Driver::Click(::GetDlgItem(hMail, IDOK));
     ASSERT_TRUE(Driver::WaitFor([&]() { return !::IsWindow(hMail); }));

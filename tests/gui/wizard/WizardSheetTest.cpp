@@ -16,11 +16,13 @@ CStaticProperties SomeSet()
     CStaticProperties props;
     props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
     props.host.strFolder = "C:\\backup\\";
+    // A root lets the wizard past the What page.
+    props.source.AddRoot("C:\\windows\\", true);
     props.actions.strPreCommand = "C:\\tools\\before.bat";
     props.schedule.bEnabled = true;
     props.schedule.schedule.nType = ScheduleInfo::Daily;
     // A start of its own: the Scheduler page stores the moment it shows when there is none.
-    props.schedule.schedule.stStart = { 2026, 3, 6, 14, 23, 30, 0, 0 };
+    props.schedule.schedule.stStart = {2026, 3, 6, 14, 23, 30, 0, 0};
     return props;
 }
 
@@ -28,7 +30,7 @@ HBITMAP SidePicture(const CRunningSheet& run)
 {
     return (HBITMAP)::SendMessageA(run.Item(IDC_SIDE_PICTURE), STM_GETIMAGE, IMAGE_BITMAP, 0);
 }
-} // namespace
+}   // namespace
 
 TEST(WizardSheet, NewSetWizardWalksThePagesInOrderAndCommitsOnFinish)
 {
@@ -40,7 +42,8 @@ TEST(WizardSheet, NewSetWizardWalksThePagesInOrderAndCommitsOnFinish)
     EXPECT_EQ("Welcome to Vaultkeep!", Driver::ReadText(run.Item(IDC_WELCOME_TITLE)));
     run.Screenshot("WizardWelcome");
 
-    for (const char* pszTitle : { "Vaultkeep - How To Backup", "Vaultkeep - Scheduler", "Vaultkeep - Actions" })
+    for (const char* pszTitle :
+         {"Vaultkeep - What To Backup", "Vaultkeep - How To Backup", "Vaultkeep - Scheduler", "Vaultkeep - Actions"})
     {
         run.Press(PSBTN_NEXT);
         EXPECT_TRUE(run.WaitForTitle(pszTitle)) << pszTitle;
@@ -59,7 +62,7 @@ TEST(WizardSheet, CancelledWizardCommitsNothing)
     CRunningSheet run(SomeSet(), SheetKind::NewSet);
     ASSERT_TRUE(run.WaitForTitle("Vaultkeep - Welcome"));
     run.Press(PSBTN_NEXT);
-    ASSERT_TRUE(run.WaitForTitle("Vaultkeep - How To Backup"));
+    ASSERT_TRUE(run.WaitForTitle("Vaultkeep - What To Backup"));
     run.Press(PSBTN_CANCEL);
     EXPECT_FALSE(run.Finish());
     EXPECT_FALSE(run.Wizard().IsCommitted());
@@ -105,9 +108,12 @@ TEST(WizardSheet, SecuredDestinationsShowTheirSidePictureOnEveryPageShown)
         int nProtocol;
         bool bSecure;
     };
-    const Case cases[] = { { HostInfo::PROTOCOL_FTP, false }, { HostInfo::PROTOCOL_LOCAL, false },
-                           { HostInfo::PROTOCOL_FTP_IMPLICIT_SSL, true }, { HostInfo::PROTOCOL_FTP_EXPLICIT_SSL, true },
-                           { HostInfo::PROTOCOL_SFTP, true }, { 5, true } };
+    const Case cases[] = {{HostInfo::PROTOCOL_FTP, false},
+                          {HostInfo::PROTOCOL_LOCAL, false},
+                          {HostInfo::PROTOCOL_FTP_IMPLICIT_SSL, true},
+                          {HostInfo::PROTOCOL_FTP_EXPLICIT_SSL, true},
+                          {HostInfo::PROTOCOL_SFTP, true},
+                          {5, true}};
     for (const Case& test : cases)
         EXPECT_EQ(test.bSecure, CBackupWizard::IsSecureProtocol(test.nProtocol)) << test.nProtocol;
 
@@ -118,7 +124,7 @@ TEST(WizardSheet, SecuredDestinationsShowTheirSidePictureOnEveryPageShown)
     const HBITMAP hSecure = SidePicture(run);
     ASSERT_NE(nullptr, hSecure);
     run.Press(PSBTN_NEXT);
-    ASSERT_TRUE(run.WaitForTitle("Vaultkeep - How To Backup"));
+    ASSERT_TRUE(run.WaitForTitle("Vaultkeep - What To Backup"));
     EXPECT_EQ(hSecure, SidePicture(run));
     run.Screenshot("WizardSecureSidePicture");
 

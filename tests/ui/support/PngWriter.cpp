@@ -2,7 +2,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -23,9 +27,25 @@ void AppendChunk(std::vector<unsigned char>& out, const char* pszType, const std
     unsigned long nCrc = crc32(0, &out[nTypeStart], (uInt)(out.size() - nTypeStart));
     AppendBigEndian(out, nCrc);
 }
+
+// Latin-1 keyword, a zero, then the text; keywords hold 1 to 79 characters.
+void AppendTextChunk(std::vector<unsigned char>& out, const std::string& strKeyword, const std::string& strText)
+{
+    std::vector<unsigned char> data(strKeyword.begin(), strKeyword.begin() + std::min<size_t>(strKeyword.size(), 79));
+    data.push_back(0);
+    data.insert(data.end(), strText.begin(), strText.end());
+    AppendChunk(out, "tEXt", data);
 }
 
-bool WritePng(const std::string& strPath, int nWidth, int nHeight, const DWORD* pPixels)
+unsigned long ReadBigEndian(const unsigned char* p)
+{
+    return ((unsigned long)p[0] << 24) | ((unsigned long)p[1] << 16) | ((unsigned long)p[2] << 8) | p[3];
+}
+
+const unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+}
+
+bool WritePng(const std::string& strPath, int nWidth, int nHeight, const DWORD* pPixels, const PngTexts& texts)
 {
     if (nWidth <= 0 || nHeight <= 0 || !pPixels)
         return false;
@@ -58,12 +78,40 @@ bool WritePng(const std::string& strPath, int nWidth, int nHeight, const DWORD* 
     header.push_back(0);   // adaptive filtering
     header.push_back(0);   // no interlace
 
-    static const unsigned char kSignature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
     std::vector<unsigned char> file(kSignature, kSignature + sizeof(kSignature));
     AppendChunk(file, "IHDR", header);
+    for (const auto& text : texts)
+        if (!text.first.empty())
+            AppendTextChunk(file, text.first, text.second);
     AppendChunk(file, "IDAT", packed);
     AppendChunk(file, "IEND", {});
 
     std::unique_ptr<FILE, int (*)(FILE*)> pFile(std::fopen(strPath.c_str(), "wb"), &std::fclose);
     return pFile && std::fwrite(file.data(), 1, file.size(), pFile.get()) == file.size();
+}
+
+PngTexts ReadPngTexts(const std::string& strPath)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PngTexts texts;
+    if (file.size() < sizeof(kSignature) || std::memcmp(file.data(), kSignature, sizeof(kSignature)) != 0)
+        return texts;
+    size_t nAt = sizeof(kSignature);
+    while (nAt + 12 <= file.size())
+    {
+        unsigned long nLength = ReadBigEndian(&file[nAt]);
+        if (nLength > file.size() - nAt - 12)
+            break;
+        const unsigned char* pData = &file[nAt + 8];
+        if (std::memcmp(&file[nAt + 4], "tEXt", 4) == 0)
+        {
+            const unsigned char* pEnd = pData + nLength;
+            const unsigned char* pZero = std::find(pData, pEnd, 0);
+            if (pZero != pEnd)
+                texts.emplace_back(std::string(pData, pZero), std::string(pZero + 1, pEnd));
+        }
+        nAt += 12 + nLength;
+    }
+    return texts;
 }

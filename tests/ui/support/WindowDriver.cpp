@@ -2,6 +2,8 @@
 
 #include "PngWriter.h"
 
+#include <gtest/gtest.h>
+
 #include <commctrl.h>
 #include <prsht.h>
 
@@ -19,13 +21,8 @@ struct TopSearch
 
 bool Matches(HWND hWnd, const char* pszClass, const char* pszText)
 {
-    if (pszClass)
-    {
-        char szClass[256] = "";
-        ::GetClassNameA(hWnd, szClass, sizeof(szClass));
-        if (lstrcmpiA(szClass, pszClass) != 0)
-            return false;
-    }
+    if (pszClass && lstrcmpiA(CWindowDriver::ReadClassName(hWnd).c_str(), pszClass) != 0)
+        return false;
     return !pszText || CWindowDriver::ReadText(hWnd) == pszText;
 }
 
@@ -567,6 +564,28 @@ bool CWindowDriver::Capture(HWND hWnd, int& nWidth, int& nHeight, std::vector<DW
     return GrabScreen(rc, pixels);
 }
 
+namespace
+{
+// The test that runs now as ctest names it (suite.name), or the program's name outside a test.
+std::string CurrentTestName()
+{
+    const ::testing::TestInfo* pTest = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (pTest)
+        return std::string(pTest->test_suite_name()) + "." + pTest->name();
+    char szPath[MAX_PATH] = "";
+    ::GetModuleFileNameA(nullptr, szPath, sizeof(szPath));
+    const char* pszName = std::strrchr(szPath, '\\');
+    return pszName ? pszName + 1 : szPath;
+}
+}
+
+std::string CWindowDriver::ReadClassName(HWND hWnd)
+{
+    char szClass[256] = "";
+    ::GetClassNameA(hWnd, szClass, sizeof(szClass));
+    return szClass;
+}
+
 std::string CWindowDriver::SaveScreenshot(HWND hWnd, const std::string& strName)
 {
     int nWidth = 0, nHeight = 0;
@@ -575,5 +594,11 @@ std::string CWindowDriver::SaveScreenshot(HWND hWnd, const std::string& strName)
         return std::string();
     ::CreateDirectoryA("screenshots", nullptr);
     std::string strPath = "screenshots\\" + strName + ".png";
-    return WritePng(strPath, nWidth, nHeight, pixels.data()) ? strPath : std::string();
+    // The gallery (scripts/gallery.py) lists each picture with the test that took it.
+    const PngTexts texts = {
+        {"Test", CurrentTestName()},
+        {"Title", ReadText(hWnd)},
+        {"Class", ReadClassName(hWnd)},
+    };
+    return WritePng(strPath, nWidth, nHeight, pixels.data(), texts) ? strPath : std::string();
 }

@@ -39,6 +39,7 @@ public:
     static HWND FindChildById(HWND hParent, int nID);
 
     static std::string ReadText(HWND hWnd);
+    static std::string ReadClassName(HWND hWnd);
     // The texts of all descendants (e.g. to find the message of a message box).
     static std::vector<std::string> ReadChildTexts(HWND hParent);
     static bool IsEnabled(HWND hWnd) { return ::IsWindowEnabled(hWnd) != FALSE; }
@@ -80,7 +81,8 @@ public:
     // finished painting.
     static bool Capture(HWND hWnd, int& nWidth, int& nHeight, std::vector<DWORD>& pixels);
     // Saves the capture as screenshots/<name>.png in the working folder (the test's build
-    // folder); returns the path, empty on failure.
+    // folder), recording in it the test that took it and the window's title and class (the
+    // gallery's "Test", "Title" and "Class"); returns the path, empty on failure.
     static std::string SaveScreenshot(HWND hWnd, const std::string& strName);
 };
 
