@@ -420,6 +420,7 @@ DRAWINGS = {
     # The user's program: the links' hand cursor, the About box's logo and the menus' images.
     "hand.cur": lambda: cur_bytes(hand_cursor(), 6, 0),
     "about_logo.bmp": lambda: bmp_bytes(logo(), 24),
+    "task_logo.bmp": lambda: bmp_bytes(strip([vault], 48, WHITE), 24),
     "menu_images.bmp": lambda: bmp_bytes(menu_strip(False), 32),
     "menu_images_disabled.bmp": lambda: bmp_bytes(menu_strip(True), 32),
     # The classic panel painter's glyphs: expand, then collapse.

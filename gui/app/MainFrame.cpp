@@ -1,11 +1,11 @@
 #include "gui/app/MainFrame.h"
 
 #include "foundation/AppPaths.h"
-#include "gui/app/BlankView.h"
 #include "gui/app/DisplayFormat.h"
 #include "gui/app/EngineClient.h"
 #include "gui/app/HelpCommands.h"
 #include "gui/app/MainFrameIds.h"
+#include "gui/app/MainView.h"
 #include "gui/app/ModuleFolder.h"
 #include "gui/app/WindowPlacement.h"
 #include "gui/controls/BitmapImageList.h"
@@ -25,7 +25,6 @@ const COLORREF kBalloonIconMask = 0xB4FFFF;
 const DWORD kToolBarStyle = TBSTYLE_FLAT | TBSTYLE_LIST | TBSTYLE_AUTOSIZE;
 const DWORD kThemedToolBarStyle = kToolBarStyle | TBSTYLE_TRANSPARENT | TBSTYLE_CUSTOMERASE;
 const int kToolBarIndent = 8;
-const UINT_PTR kStatusTimer = 2;
 // The widest state text.
 const char kWidestState[] = "State: Cleaning up...";
 
@@ -38,8 +37,7 @@ int TextWidth(CDC& dc, const char* pszText)
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
 ON_WM_CREATE()
 ON_WM_CLOSE()
-ON_WM_DESTROY()
-ON_WM_TIMER()
+ON_WM_SETFOCUS()
 ON_WM_GETMINMAXINFO()
 ON_WM_INITMENUPOPUP()
 ON_WM_MEASUREITEM()
@@ -89,7 +87,7 @@ void CMainFrame::SetStateTitle(const char* pszState)
 
 CWnd* CMainFrame::CreateView()
 {
-    std::unique_ptr<CWnd> pView(new CBlankView);
+    std::unique_ptr<CMainView> pView(new CMainView(&GetEngineClient()));
     if (!pView->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, AFX_IDW_PANE_FIRST))
         return nullptr;
     m_pView = std::move(pView);
@@ -119,35 +117,13 @@ int CMainFrame::OnCreate(LPCREATESTRUCTA pCreate)
     LoadBarState();
     if (m_bNewSetConfigured)
         ShowNewSetBalloon();
-    m_poller.StartPolling(&GetEngineClient(), this);
-    SetTimer(kStatusTimer, STATUS_POLL_MS);
     return 0;
 }
 
-void CMainFrame::OnDestroy()
+void CMainFrame::OnSetFocus(CWnd*)
 {
-    KillTimer(kStatusTimer);
-    CFrameWnd::OnDestroy();
-}
-
-void CMainFrame::OnTimer(UINT_PTR nIDEvent)
-{
-    if (nIDEvent != kStatusTimer)
-    {
-        Default();
-        return;
-    }
-    // A poll that waits for a lost engine runs dialogs of its own, whose loops bring more timers.
-    if (m_bPolling || GetEngineClient().IsLeaving())
-        return;
-    m_bPolling = true;
-    m_poller.PollStatus();
-    m_bPolling = false;
-}
-
-void CMainFrame::OnStateChanged(int, int)
-{
-    SetStateTitle(m_poller.IsEngineIdle() ? nullptr : m_poller.m_strState.c_str());
+    if (m_pView != nullptr && m_pView->m_hWnd != nullptr)
+        m_pView->SetFocus();
 }
 
 void CMainFrame::AddNewSetBalloon()
@@ -224,6 +200,8 @@ void CMainFrame::LoadBarState()
         ShowControlBar(&m_wndToolBar, FALSE);
     if (dwStatusBar == 0)
         ShowControlBar(&m_wndStatusBar, FALSE);
+    if (m_pView != nullptr)
+        m_pView->LoadSettings();
 }
 
 void CMainFrame::SaveBarState()
@@ -238,6 +216,8 @@ void CMainFrame::SaveBarState()
     catch (const std::exception&)
     {
     }
+    if (m_pView != nullptr)
+        m_pView->SaveSettings();
 }
 
 void CMainFrame::OnClose()

@@ -5,7 +5,6 @@
 // program's settings ("Settings\Main", "Settings\View") when it closes, and restores them when it
 // is made; a stored placement that is not sound is ignored.
 
-#include "gui/app/OperationStatusPoller.h"
 #include "gui/controls/StatusBarXP.h"
 #include "gui/controls/ToolBarXP.h"
 #include "gui/controls/ToolTipCtrlEx.h"
@@ -13,12 +12,11 @@
 
 #include <memory>
 
-class CMainFrame : public CFrameWnd, private IStatusListener
+class CMainView;
+
+class CMainFrame : public CFrameWnd
 {
 public:
-    // The engine's state is asked for this often; its end is noticed on the next poll.
-    static const UINT STATUS_POLL_MS = 500;
-
     static const int MIN_TRACK_CX = 440;
     static const int MIN_TRACK_CY = 300;
 
@@ -39,7 +37,7 @@ public:
     CToolBarXP& GetToolBar() { return m_wndToolBar; }
     CStatusBarXP& GetStatusBar() { return m_wndStatusBar; }
     CToolTipCtrlEx& GetBalloon() { return m_wndBalloon; }
-    const COperationStatusPoller& GetStatusPoller() const { return m_poller; }
+    CMainView* GetMainView() { return m_pView.get(); }
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -48,8 +46,7 @@ protected:
 
     int OnCreate(LPCREATESTRUCTA pCreate);
     void OnClose();
-    void OnDestroy();
-    void OnTimer(UINT_PTR nIDEvent);
+    void OnSetFocus(CWnd* pOldWnd);
     void OnGetMinMaxInfo(MINMAXINFO* pInfo);
     void OnInitMenuPopup(CMenu* pPopup, UINT nIndex, BOOL bSysMenu);
     void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT pMeasure);
@@ -63,7 +60,6 @@ protected:
     void SaveBarState();
 
 private:
-    void OnStateChanged(int nOldState, int nNewState) override;
     bool CreateToolBar();
     bool CreateStatusBar();
     void AddNewSetBalloon();
@@ -71,9 +67,7 @@ private:
 
     CStatusBarXP m_wndStatusBar;
     CToolBarXP m_wndToolBar;
-    std::unique_ptr<CWnd> m_pView;
+    std::unique_ptr<CMainView> m_pView;
     CToolTipCtrlEx m_wndBalloon;
     bool m_bNewSetConfigured = false;
-    COperationStatusPoller m_poller;
-    bool m_bPolling = false;
 };

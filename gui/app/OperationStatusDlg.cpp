@@ -29,6 +29,7 @@ COperationStatusDlg::COperationStatusDlg(CWnd* pParent) : CDialog(IDD_OPERATION_
 
 void COperationStatusDlg::StartPolling(CEngineClient* pClient, IStatusListener* pListener)
 {
+    m_pClient = pClient;
     m_poller.StartPolling(pClient, pListener);
     // The timer belongs to the window: without one there is nothing to show or to tick.
     if (m_hWnd == nullptr)
@@ -71,7 +72,14 @@ void COperationStatusDlg::DoDataExchange(CDataExchange* pDX)
 
 void COperationStatusDlg::OnTimer(UINT_PTR)
 {
-    PollStatus();
+    // A poll that waits for a lost engine runs dialogs of its own, whose loops bring more ticks;
+    // a program on its way out asks nothing more.
+    if (!m_bPolling && (m_pClient == nullptr || !m_pClient->IsLeaving()))
+    {
+        m_bPolling = true;
+        PollStatus();
+        m_bPolling = false;
+    }
     Default();
 }
 

@@ -31,4 +31,6 @@ protected:
 private:
     CBrush m_whiteBrush;
     COperationStatusPoller m_poller;
+    CEngineClient* m_pClient = nullptr;
+    bool m_bPolling = false;
 };

@@ -191,7 +191,8 @@ TEST(Scheduler, CustomIntervalFiresAgainAndAgain)
     // Each firing is a run of its own, never two for one time.
     for (size_t i = 1; i < client.m_fireTicks.size(); ++i)
         EXPECT_GT(client.m_fireTicks[i] - client.m_fireTicks[i - 1], 5000000u) << i;
-    EXPECT_EQ(1u, scheduler.GetArmedCount());
+    // The timer is armed again once the client has returned.
+    EXPECT_TRUE(WaitForArmedCount(scheduler, 1)) << DescribeArmed(scheduler);
 }
 
 TEST(Scheduler, TimesPassedWhileTheClientIsBusyAreSkipped)
@@ -223,12 +224,13 @@ TEST(Scheduler, ClientThatAnswersFalseEndsItsJob)
 TEST(Scheduler, CancelledTimersNeverFireAndNewJobsGetTheirOwn)
 {
     CScheduler scheduler;
-    CRecordingClient oldClient, newClient;
+    CRecordingClient farClient, oldClient, newClient;
+    const ScheduleInfo farInfo = OnceAt(SecondsFromNow(3600));
+    scheduler.AddJob(&farClient, &farInfo, nullptr, true);
+    ASSERT_TRUE(WaitForArmedCount(scheduler, 1));
     const ScheduleInfo oldInfo = OnceAt(SecondsFromNow(4));
     scheduler.AddJob(&oldClient, &oldInfo, nullptr, true);
-    for (int i = 0; i < 100 && scheduler.GetArmedCount() == 0; ++i)
-        ::Sleep(20);
-    ASSERT_EQ(1u, scheduler.GetArmedCount());
+    ASSERT_TRUE(WaitForArmedCount(scheduler, 2)) << DescribeArmed(scheduler);
 
     scheduler.CancelAll();
     const ScheduleInfo newInfo = OnceAt(SecondsFromNow(5));
@@ -253,8 +255,6 @@ TEST(Scheduler, SchedulesWithoutNextRunArmNothing)
     // The jobs become timers that stay unarmed; a job added later still arms.
     const ScheduleInfo later = OnceAt(SecondsFromNow(30));
     scheduler.AddJob(&client, &later, nullptr, true);
-    for (int i = 0; i < 100 && scheduler.GetArmedCount() == 0; ++i)
-        ::Sleep(20);
-    EXPECT_EQ(1u, scheduler.GetArmedCount());
+    EXPECT_TRUE(WaitForArmedCount(scheduler, 1)) << DescribeArmed(scheduler);
     EXPECT_TRUE(client.m_fireTicks.empty());
 }

@@ -78,6 +78,9 @@ protected:
         CStaticProperties props;
         props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
         props.host.strFolder = "C:\\VaultkeepFrameTest\\";
+        // A set with a root: no new-set wizard comes before the frame.
+        m_source.File("kept.txt", "kept");
+        ASSERT_EQ(ERR_OK, props.source.AddRoot(m_source.Path("kept.txt"), false));
         ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetPropertiesNoCleanup, props));
     }
     void TearDown() override
@@ -116,6 +119,7 @@ protected:
         return dwExitCode;
     }
 
+    CTestTempFolder m_source{"framesource"};
     CEngine m_engine;
     std::vector<ChannelTest::CChildProcess*> m_running;
 };
@@ -136,14 +140,16 @@ TEST_F(VkMainFrame, OneFrameWithMenuToolbarAndStatusBarOpensAndASecondCopyAddsNo
         CWindowDriver::ReadToolbarButtonText(hToolBar, 32774), CWindowDriver::ReadToolbarButtonText(hToolBar, 32777),
         CWindowDriver::ReadToolbarButtonText(hToolBar, 32775), CWindowDriver::ReadToolbarButtonText(hToolBar, 32776)};
     EXPECT_EQ((std::vector<std::string>{"Backup", "Refresh", "Stop", "Properties"}), texts);
-    // No view handles them yet: the commands that need one stay disabled.
+    // The view enables Backup once it saw the engine idle.
     EXPECT_TRUE(
-        WaitFor([&] { return !(CWindowDriver::ReadToolbarButtonState(hToolBar, kFileBackup) & TBSTATE_ENABLED); },
+        WaitFor([&] { return (CWindowDriver::ReadToolbarButtonState(hToolBar, kFileBackup) & TBSTATE_ENABLED) != 0; },
                 START_TIMEOUT_MS));
     HWND hStatusBar = FindChildOfClass(hFrame, STATUSCLASSNAMEA);
     ASSERT_NE(nullptr, hStatusBar);
-    EXPECT_EQ("State", CWindowDriver::ReadStatusPane(hStatusBar, 1));
-    EXPECT_EQ("Last Run", CWindowDriver::ReadStatusPane(hStatusBar, 2));
+    // The view fills the panes from the engine's status.
+    EXPECT_TRUE(WaitFor([&] { return CWindowDriver::ReadStatusPane(hStatusBar, 1).rfind("State: ", 0) == 0; },
+                        START_TIMEOUT_MS));
+    EXPECT_EQ(0u, CWindowDriver::ReadStatusPane(hStatusBar, 2).rfind("Last Run: ", 0));
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_idle").empty());
 
     // A second copy ends at once; there is still one frame.
