@@ -1,13 +1,16 @@
-// Shows a log of one backup of 100,000 files (200,000 lines) in the log view and reports the time
-// until every line is in the control, the longest single poll (the window answers nothing while
-// a poll runs) and what a poll with nothing new costs.
+// Shows a log of one backup of 100,000 files (200,000 lines) in the log view, driven by its own
+// timer in a message loop, while another thread probes the window with WM_NULL every 50 ms as a
+// user's clicks would. Reports the time until the log's last line shows, the longest poll, the
+// longest wait of a probe and what a poll with nothing new costs.
 //   LogViewBench.exe LOG_PATH
 
 #include "gui/app/LogView.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -31,6 +34,50 @@ void WriteLog(const char* pszPath, int nFiles)
     std::fprintf(pFile, "10:59:59 0 1 0 \"Backup Finished. (2026-12-15)\"\r\n>\r\n");
     std::fclose(pFile);
 }
+
+// Sends WM_NULL every 50 ms and keeps the longest wait for the answer.
+class CProbe
+{
+public:
+    explicit CProbe(HWND hWnd) : m_thread([this, hWnd] { Run(hWnd); }) {}
+    ~CProbe() { Stop(); }
+    // Answers the probes still under way while the thread ends.
+    void Stop()
+    {
+        m_bStop = true;
+        MSG msg;
+        while (!m_bDone)
+            if (::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT) == WAIT_OBJECT_0)
+                while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                    ::DispatchMessageA(&msg);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    double m_dLongest = 0;
+    int m_nProbes = 0;
+    int m_nLate = 0;   // answered after 200 ms or not at all
+
+private:
+    void Run(HWND hWnd)
+    {
+        while (!m_bStop)
+        {
+            const double dStart = NowMs();
+            DWORD_PTR dwResult = 0;
+            const bool bAnswered = ::SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &dwResult) != 0;
+            const double dWait = NowMs() - dStart;
+            m_dLongest = std::max(m_dLongest, dWait);
+            ++m_nProbes;
+            if (!bAnswered || dWait > 200)
+                ++m_nLate;
+            ::Sleep(50);
+        }
+        m_bDone = true;
+    }
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bDone{false};
+    std::thread m_thread;
+};
 }   // namespace
 
 int main(int argc, char** argv)
@@ -46,29 +93,36 @@ int main(int argc, char** argv)
                 CRect(0, 0, 700, 300), &host, 555);
     view.StartTail();
 
+    CProbe probe(host.m_hWnd);
     const double dStart = NowMs();
-    double dLongest = 0;
-    int nPolls = 0;
-    long nLines = 0;
-    for (;;)
+    view.Open(argv[1]);
+    double dLongest = NowMs() - dStart;
+    int nPolls = 1;
+    MSG msg;
+    while (view.IsCatchingUp() && ::GetMessageA(&msg, nullptr, 0, 0) > 0)
     {
-        const double dPoll = NowMs();
-        if (nPolls == 0)
-            view.Open(argv[1]);
-        else
-            view.Poll();
-        dLongest = std::max(dLongest, NowMs() - dPoll);
-        ++nPolls;
-        const long nNow = (long)view.SendMsg(EM_GETLINECOUNT);
-        if (nNow == nLines)
-            break;
-        nLines = nNow;
+        const bool bPoll = msg.message == WM_TIMER && msg.hwnd == view.m_hWnd;
+        const double dMessage = NowMs();
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+        if (bPoll)
+        {
+            dLongest = std::max(dLongest, NowMs() - dMessage);
+            ++nPolls;
+        }
     }
+    ::UpdateWindow(host.m_hWnd);
     const double dShown = NowMs() - dStart;
+    probe.Stop();
+
+    const long nLength = (long)view.SendMsg(WM_GETTEXTLENGTH);
     const double dIdle = NowMs();
     view.Poll();
-    std::printf("lines=%ld polls=%d shown_ms=%.0f longest_poll_ms=%.0f idle_poll_ms=%.2f\n", nLines - 1, nPolls - 1,
-                dShown, dLongest, NowMs() - dIdle);
+    const double dIdlePoll = NowMs() - dIdle;
+    std::printf("lines_kept=%ld polls=%d shown_ms=%.0f longest_poll_ms=%.0f probes=%d longest_probe_ms=%.0f "
+                "late_probes=%d idle_poll_ms=%.2f idle_poll_read=%ld\n",
+                (long)view.SendMsg(EM_GETLINECOUNT) - 1, nPolls, dShown, dLongest, probe.m_nProbes, probe.m_dLongest,
+                probe.m_nLate, dIdlePoll, (long)view.SendMsg(WM_GETTEXTLENGTH) - nLength);
     host.DestroyWindow();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "gui/app/CommandLineHandOver.h"
 
 #include "foundation/AppPaths.h"
+#include "foundation/Tracer.h"
 
 #include <cstring>
 
@@ -92,6 +93,18 @@ LRESULT CALLBACK CCommandLineReceiver::WindowProc(HWND hWnd, UINT nMessage, WPAR
         {
             return FALSE;
         }
+    }
+    if (nMessage == WM_HANDOVER_ARRIVED && pThis != nullptr && pThis->m_onArrival)
+    {
+        try
+        {
+            pThis->m_onArrival();
+        }
+        catch (...)
+        {
+            CheckPoint("! command line hand-over: a handed-over line failed");
+        }
+        return 0;
     }
     return ::DefWindowProcA(hWnd, nMessage, wParam, lParam);
 }

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 
 // WM_COPYDATA's dwData of a handed-over command line ("VKCL").
@@ -33,6 +34,9 @@ public:
 
     // Posted to the window after a line arrived, for a running message loop to pick it up.
     static const UINT WM_HANDOVER_ARRIVED = WM_APP + 0x20;
+    // Called when a message loop delivers an arrival notice (none before this is set: the
+    // start-up takes the lines itself).
+    void SetArrivalHandler(std::function<void()> onArrival) { m_onArrival = std::move(onArrival); }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hWnd, UINT nMessage, WPARAM wParam, LPARAM lParam);
@@ -40,6 +44,7 @@ private:
 
     HWND m_hWnd;
     std::deque<std::string> m_queue;
+    std::function<void()> m_onArrival;
 };
 
 // The second copy's side: finds the running copy's window, waiting up to dwWaitMs for it, and

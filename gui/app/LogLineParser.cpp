@@ -1,5 +1,7 @@
 #include "gui/app/LogLineParser.h"
 
+#include "gui/app/LogRtf.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -10,30 +12,69 @@ namespace
 const char kBannerPrefix[] = "#Software: ";
 
 // The index of the digit that the field starts with, followed by a blank; -1 for anything else.
-int ReadDigitField(const std::string& strLine, size_t nAt, int nLimit)
+int ReadDigitField(const char* pLine, size_t nLength, size_t nAt, int nLimit)
 {
-    if (nAt + 1 >= strLine.size() || strLine[nAt + 1] != ' ')
+    if (nAt + 1 >= nLength || pLine[nAt + 1] != ' ')
         return -1;
-    int nValue = strLine[nAt] - '0';
+    int nValue = pLine[nAt] - '0';
     return nValue >= 0 && nValue < nLimit ? nValue : -1;
 }
 
 // Reads an unsigned decimal indent, bounded; false for no digits, other characters or an absurd value.
-bool ReadIndent(const std::string& strField, unsigned& nIndent)
+bool ReadIndent(const char* pField, size_t nLength, unsigned& nIndent)
 {
-    if (strField.empty() || strField.size() > 9 || strField.find_first_not_of("0123456789") != std::string::npos)
+    if (nLength == 0 || nLength > 9)
         return false;
-    nIndent = (unsigned)std::strtoul(strField.c_str(), nullptr, 10);
+    nIndent = 0;
+    for (size_t n = 0; n < nLength; ++n)
+    {
+        if (pField[n] < '0' || pField[n] > '9')
+            return false;
+        nIndent = nIndent * 10 + (unsigned)(pField[n] - '0');
+    }
     return nIndent <= kMaxLogIndent;
 }
 
-// The text from the first to the last quote, which must end the line.
-bool UnquoteLogText(const std::string& strQuoted, std::string& strText)
+// The fields of an entry line "T K C I "X"", found without copying the line.
+struct LogEntryFields
 {
-    if (strQuoted.size() < 2 || strQuoted.front() != '"' || strQuoted.back() != '"')
+    size_t nTimeEnd;
+    int nKind;
+    int nCategory;
+    unsigned nIndent;
+    size_t nTextStart;   // after the first quote
+    size_t nTextEnd;     // at the last quote
+};
+
+// False for a line not of the entry form. The text runs from the first to the last quote, which
+// must end the line.
+bool SplitLogEntry(const char* pLine, size_t nLength, LogEntryFields& fields)
+{
+    size_t nSpaces[4];
+    size_t nFrom = 0;
+    for (size_t& nSpace : nSpaces)
+    {
+        const char* pSpace = static_cast<const char*>(std::memchr(pLine + nFrom, ' ', nLength - nFrom));
+        if (pSpace == nullptr)
+            return false;
+        nSpace = (size_t)(pSpace - pLine);
+        nFrom = nSpace + 1;
+    }
+    fields.nTimeEnd = nSpaces[0];
+    fields.nKind = ReadDigitField(pLine, nLength, nSpaces[0] + 1, 3);
+    fields.nCategory = ReadDigitField(pLine, nLength, nSpaces[1] + 1, 10);
+    if (fields.nKind < 0 || fields.nCategory < 0 || nSpaces[1] != nSpaces[0] + 2 || nSpaces[2] != nSpaces[1] + 2)
         return false;
-    strText = strQuoted.substr(1, strQuoted.size() - 2);
-    return true;
+    if (!ReadIndent(pLine + nSpaces[2] + 1, nSpaces[3] - nSpaces[2] - 1, fields.nIndent))
+        return false;
+    fields.nTextStart = nSpaces[3] + 2;
+    fields.nTextEnd = nLength - 1;
+    return nLength - nSpaces[3] - 1 >= 2 && pLine[nSpaces[3] + 1] == '"' && pLine[nLength - 1] == '"';
+}
+
+bool IsBanner(const std::string& strLine)
+{
+    return strLine.compare(0, sizeof(kBannerPrefix) - 1, kBannerPrefix) == 0;
 }
 
 std::string Cut(const std::string& strText)
@@ -80,37 +121,41 @@ bool ParseLogLine(const std::string& strLine, int nDetail, ShownLogLine& shown)
         return true;
     if (!strLine.empty() && strLine[0] == '#')
     {
-        if (strLine.compare(0, sizeof(kBannerPrefix) - 1, kBannerPrefix) != 0)
+        if (!IsBanner(strLine))
             return false;
         shown.strText = "----------- " + Cut(strLine.substr(sizeof(kBannerPrefix) - 1)) + " -----------";
         return true;
     }
-
-    size_t nSpaces[4];
-    size_t nFrom = 0;
-    for (size_t& nSpace : nSpaces)
-    {
-        nSpace = strLine.find(' ', nFrom);
-        if (nSpace == std::string::npos)
-            return false;
-        nFrom = nSpace + 1;
-    }
-    const int nKind = ReadDigitField(strLine, nSpaces[0] + 1, 3);
-    const int nCategory = ReadDigitField(strLine, nSpaces[1] + 1, 10);
-    if (nKind < 0 || nCategory < 0 || nSpaces[1] != nSpaces[0] + 2 || nSpaces[2] != nSpaces[1] + 2)
+    LogEntryFields fields;
+    if (!SplitLogEntry(strLine.data(), strLine.size(), fields) ||
+        !IsLogLineAdmitted(nDetail, fields.nKind, fields.nCategory))
         return false;
-    if (!ReadIndent(strLine.substr(nSpaces[2] + 1, nSpaces[3] - nSpaces[2] - 1), shown.nIndent) ||
-        !UnquoteLogText(strLine.substr(nSpaces[3] + 1), shown.strText))
-        return false;
-    if (!IsLogLineAdmitted(nDetail, nKind, nCategory))
-        return false;
-    shown.strTime = Cut(strLine.substr(0, nSpaces[0]));
-    shown.nColour = GetLogLineColour(nKind, nCategory);
+    shown.strTime = Cut(strLine.substr(0, fields.nTimeEnd));
+    shown.nIndent = fields.nIndent;
+    shown.strText = strLine.substr(fields.nTextStart, fields.nTextEnd - fields.nTextStart);
+    shown.nColour = GetLogLineColour(fields.nKind, fields.nCategory);
     return true;
 }
 
-CLogLineParser::CLogLineParser(HANDLE hFile, int nDetail)
-    : m_hFile(hFile), m_nDetail(nDetail), m_pBuffer(new (std::nothrow) char[kBufferSize + 1])
+bool IsLogLineShown(const std::string& strLine, int nDetail)
+{
+    if (!strLine.empty() && strLine[0] == '>')
+        return true;
+    if (!strLine.empty() && strLine[0] == '#')
+        return IsBanner(strLine);
+    LogEntryFields fields;
+    return SplitLogEntry(strLine.data(), strLine.size(), fields) &&
+           IsLogLineAdmitted(nDetail, fields.nKind, fields.nCategory);
+}
+
+void CleanLogLine(std::string& strLine)
+{
+    std::replace(strLine.begin(), strLine.end(), '\0', ' ');
+    std::replace(strLine.begin(), strLine.end(), '\r', ' ');
+}
+
+CLogLineParser::CLogLineParser(HANDLE hFile, int nDetail, size_t nMaxLines)
+    : m_hFile(hFile), m_nDetail(nDetail), m_nMaxLines(nMaxLines), m_pBuffer(new (std::nothrow) char[kBufferSize + 1])
 {
     if (m_pBuffer)
         m_pBuffer[0] = 0;
@@ -141,21 +186,52 @@ bool CLogLineParser::NextShownLine()
 {
     if (m_nHandedOut < m_strPending.size())
         return true;
-    if (m_runs.size() >= kMaxLogRuns || m_nTotalHandedOut >= kMaxLogPollBytes)
+    return TakeNextLine() || CloseRtf();
+}
+
+bool CLogLineParser::TakeNextLine()
+{
+    if (m_bRtfClosed)
         return false;
+    if (m_runs.size() >= kMaxLogRuns || m_nTotalHandedOut >= kMaxLogPollBytes || m_nLines >= m_nMaxLines)
+    {
+        m_bCut = true;
+        return false;
+    }
     std::string strLine;
     ShownLogLine shown;
     while (ReadLine(strLine))
     {
         if (!ParseLogLine(strLine, m_nDetail, shown))
             continue;
-        m_strPending = shown.Format();
+        const std::string strText = shown.Format();
+        m_nTotalHandedOut += strText.size();
+        ++m_nLines;
+        AddRun((int)strText.size(), shown.nColour);
         m_nHandedOut = 0;
-        m_nTotalHandedOut += m_strPending.size();
-        AddRun((int)m_strPending.size(), shown.nColour);
+        if (m_pRtfColours == nullptr)
+        {
+            m_strPending = strText;
+            return true;
+        }
+        m_strPending.clear();
+        if (!m_bRtfOpen)
+            m_strPending = LogRtfHeader(m_pRtfColours, kLogAutoColour);
+        m_bRtfOpen = true;
+        AppendLogRtfLine(m_strPending, strText, shown.nColour, m_nRtfColour);
         return true;
     }
     return false;
+}
+
+bool CLogLineParser::CloseRtf()
+{
+    if (!m_bRtfOpen || m_bRtfClosed)
+        return false;
+    m_strPending = kLogRtfEnd;
+    m_nHandedOut = 0;
+    m_bRtfClosed = true;
+    return true;
 }
 
 void CLogLineParser::AddRun(int nLength, int nColour)
@@ -185,9 +261,7 @@ bool CLogLineParser::ReadLine(std::string& strLine)
             if (pEnd > pStart && pEnd[-1] == '\r')
                 --pEnd;
             strLine.assign(pStart, pEnd);
-            // A zero or a lone CR would end or break the line inside the control and shift the colours.
-            std::replace(strLine.begin(), strLine.end(), '\0', ' ');
-            std::replace(strLine.begin(), strLine.end(), '\r', ' ');
+            CleanLogLine(strLine);
             return true;
         }
         if (!Refill())

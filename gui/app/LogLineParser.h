@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,11 @@ bool IsLogLineAdmitted(int nDetail, int nKind, int nCategory);
 int GetLogLineColour(int nKind, int nCategory);
 // False when the line is skipped at this level of detail (or is no log line).
 bool ParseLogLine(const std::string& strLine, int nDetail, ShownLogLine& shown);
+// Whether ParseLogLine would show the line, without building its text.
+bool IsLogLineShown(const std::string& strLine, int nDetail);
+// A zero or a lone CR would end or break the line inside the control and shift the colours: both
+// become blanks.
+void CleanLogLine(std::string& strLine);
 
 struct LogRun
 {
@@ -61,11 +67,15 @@ const size_t kMaxLogPollBytes = 256 * 1024;
 class CLogLineParser
 {
 public:
-    CLogLineParser(HANDLE hFile, int nDetail);
+    // nMaxLines bounds the shown lines of one poll.
+    CLogLineParser(HANDLE hFile, int nDetail, size_t nMaxLines = SIZE_MAX);
     CLogLineParser(const CLogLineParser&) = delete;
     CLogLineParser& operator=(const CLogLineParser&) = delete;
 
     bool IsAllocated() const { return m_pBuffer != nullptr; }
+    // Hands out RTF in the colours of this table (kLogAutoColour entries) instead of plain text;
+    // the runs still count the characters of the text in the control.
+    void SetRtfColours(const COLORREF* pColours) { m_pRtfColours = pColours; }
 
     // The EDITSTREAM callback; the cookie is the parser.
     static DWORD CALLBACK StreamCallback(DWORD_PTR dwCookie, LPBYTE pBuffer, LONG nRoom, LONG* pnDone);
@@ -76,9 +86,14 @@ public:
 
     const std::vector<LogRun>& GetRuns() const { return m_runs; }
     DWORD GetError() const { return m_dwError; }
+    // Whether the poll stopped at one of its bounds (runs, bytes, lines) rather than at the end of the log.
+    bool IsCut() const { return m_bCut; }
+    size_t GetLineCount() const { return m_nLines; }
 
 private:
     bool NextShownLine();
+    bool TakeNextLine();
+    bool CloseRtf();
     bool ReadLine(std::string& strLine);
     bool Refill();
     void AddRun(int nLength, int nColour);
@@ -87,6 +102,9 @@ private:
 
     HANDLE m_hFile;
     int m_nDetail;
+    size_t m_nMaxLines;
+    size_t m_nLines = 0;
+    bool m_bCut = false;
     std::unique_ptr<char[]> m_pBuffer;
     DWORD m_nFilled = 0;
     DWORD m_nScan = 0;
@@ -97,4 +115,8 @@ private:
     size_t m_nHandedOut = 0;
     size_t m_nTotalHandedOut = 0;
     std::vector<LogRun> m_runs;
+    const COLORREF* m_pRtfColours = nullptr;
+    bool m_bRtfOpen = false;
+    bool m_bRtfClosed = false;
+    int m_nRtfColour = -1;
 };

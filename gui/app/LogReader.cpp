@@ -1,13 +1,22 @@
 #include "gui/app/LogReader.h"
 
+#include "gui/app/LogTail.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace
 {
-// A poll of a large log that brings this much new text leaves it uncoloured: colouring it would
-// hold the window for long.
-const DWORD kLargeLog = 0x100000;
+// New text beyond this may hold more lines than the control keeps: only its last ones are read.
 const DWORD kLargeGrowth = 256000;
+
+double NowMs()
+{
+    LARGE_INTEGER now, frequency;
+    ::QueryPerformanceCounter(&now);
+    ::QueryPerformanceFrequency(&frequency);
+    return (double)now.QuadPart * 1000.0 / (double)frequency.QuadPart;
+}
 
 LRESULT Send(HWND hWnd, UINT nMessage, WPARAM wParam = 0, LPARAM lParam = 0)
 {
@@ -119,6 +128,7 @@ bool CLogReader::HasNewHead(DWORD nPosition)
 
 DWORD CLogReader::Read()
 {
+    m_bMore = false;
     if (m_hFile == INVALID_HANDLE_VALUE || m_hWnd == nullptr)
         return 0;
     const DWORD nSize = ::GetFileSize(m_hFile, nullptr);
@@ -135,33 +145,78 @@ DWORD CLogReader::Read()
     }
     if (nSize == nPosition)
         return 0;
-    const bool bNoColour = nSize > kLargeLog && nSize - nPosition > kLargeGrowth;
+    if (nSize - nPosition > kLargeGrowth)
+    {
+        if (DWORD dwError = SkipToTail(nPosition, nSize))
+            return dwError;
+    }
 
-    CLogLineParser parser(m_hFile, m_nDetail);
+    const double dStart = NowMs();
+    CLogLineParser parser(m_hFile, m_nDetail, m_nSliceLines);
     if (!parser.IsAllocated())
         return ERROR_NOT_ENOUGH_MEMORY;
+    parser.SetRtfColours(m_colours);
     const bool bRedrawOff = ::IsWindowVisible(m_hWnd) != FALSE;
     if (bRedrawOff)
         Send(m_hWnd, WM_SETREDRAW, FALSE);
 
     SavedView view;
     SaveView(view);
-    const long nStart = SelectEnd();
+    SelectEnd();
     EDITSTREAM stream = {(DWORD_PTR)&parser, 0, &CLogLineParser::StreamCallback};
-    Send(m_hWnd, EM_STREAMIN, SFF_SELECTION | SF_TEXT, (LPARAM)&stream);
+    Send(m_hWnd, EM_STREAMIN, SFF_SELECTION | SF_RTF, (LPARAM)&stream);
     DWORD dwError = stream.dwError ? stream.dwError : parser.GetError();
     if (dwError == 0)
         dwError = parser.GiveBackUnread();
-    if (!bNoColour && dwError == 0)
-        ColourRuns(nStart, parser.GetRuns());
+    TrimToLimit(view);
     RestoreView(view);
+    m_bMore = dwError == 0 && parser.IsCut();
 
     if (bRedrawOff)
     {
         Send(m_hWnd, WM_SETREDRAW, TRUE);
         ::InvalidateRect(m_hWnd, nullptr, FALSE);
     }
+    SizeNextSlice(NowMs() - dStart, parser.GetLineCount());
     return dwError;
+}
+
+// The lines before the tail would only pass through the control to leave it again.
+DWORD CLogReader::SkipToTail(DWORD nPosition, DWORD nSize)
+{
+    DWORD nTail = nPosition;
+    DWORD dwError = FindLogTailStart(m_hFile, nPosition, nSize, m_nDetail, (size_t)m_nMaxLines, nTail);
+    if (dwError == 0 && nTail > nPosition)
+        ::SetWindowTextA(m_hWnd, "");
+    if (::SetFilePointer(m_hFile, (LONG)nTail, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+        ::GetLastError() != NO_ERROR && dwError == 0)
+        dwError = ::GetLastError();
+    return dwError;
+}
+
+// Most of the control's work on new text comes after the last of it is handed over (laying out
+// the lines), so the slice is sized by lines from what the last one cost.
+void CLogReader::SizeNextSlice(double dMs, size_t nLines)
+{
+    const size_t kMinLines = 20;
+    if (nLines < kMinLines || dMs <= 0)
+        return;
+    const double dLines = kReadBudgetMs * (double)nLines / dMs;
+    m_nSliceLines = (size_t)std::min(std::max(dLines, (double)kMinLines), (double)kMaxLogViewLines);
+}
+
+// The remembered selection and first line move up with the text.
+void CLogReader::TrimToLimit(SavedView& view)
+{
+    const int nExcess = (int)Send(m_hWnd, EM_GETLINECOUNT) - 1 - m_nMaxLines;
+    if (nExcess <= 0)
+        return;
+    const long nRemoved = (long)Send(m_hWnd, EM_LINEINDEX, nExcess);
+    SelectRange(0, nRemoved);
+    Send(m_hWnd, EM_REPLACESEL, FALSE, (LPARAM) "");
+    view.selection.cpMin = std::max(0L, view.selection.cpMin - nRemoved);
+    view.selection.cpMax = std::max(0L, view.selection.cpMax - nRemoved);
+    view.nFirstLine = std::max(0, view.nFirstLine - nExcess);
 }
 
 void CLogReader::SelectRange(long nStart, long nEnd)
@@ -187,28 +242,6 @@ long CLogReader::SelectEnd()
     CHARRANGE range = {0, 0};
     Send(m_hWnd, EM_EXGETSEL, 0, (LPARAM)&range);
     return range.cpMin;
-}
-
-void CLogReader::ColourRuns(long nStart, const std::vector<LogRun>& runs)
-{
-    const DWORD dwMask = m_format.dwMask;
-    const DWORD dwEffects = m_format.dwEffects;
-    m_format.dwMask = CFM_COLOR;
-    for (const LogRun& run : runs)
-    {
-        SelectRange(nStart, nStart + run.nLength);
-        if (run.nColour < kLogAutoColour)
-        {
-            m_format.dwEffects = 0;
-            m_format.crTextColor = m_colours[run.nColour];
-        }
-        else
-            m_format.dwEffects = CFE_AUTOCOLOR;
-        Send(m_hWnd, EM_SETCHARFORMAT, SCF_SELECTION, (LPARAM)&m_format);
-        nStart += run.nLength;
-    }
-    m_format.dwMask = dwMask;
-    m_format.dwEffects = dwEffects;
 }
 
 void CLogReader::RestoreView(const SavedView& view)

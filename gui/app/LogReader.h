@@ -24,12 +24,16 @@ public:
     void SetFile(HANDLE hFile);
     HANDLE GetFile() const { return m_hFile; }
 
-    // 0, or the system error of the file or the stream.
+    // 0, or the system error of the file or the stream. Each read holds the window for a bounded
+    // time; HasMore tells that lines were left for the next.
     DWORD Read();
+    bool HasMore() const { return m_bMore; }
     // Empties the control and moves back to the file's beginning.
     DWORD Rewind();
 
     int m_nDetail = kLogDetailFull;
+    // The newest lines kept in the control; older ones leave it as new ones come.
+    int m_nMaxLines = kMaxLogViewLines;
 
 private:
     struct SavedView
@@ -39,11 +43,19 @@ private:
         int nFirstLine = 0;
     };
 
+    // The time one read may hold the window, and how many lines the control keeps: the control
+    // takes about 0.2 ms and 16 KB per line here, so a log of a large backup cannot all go in.
+    static const int kReadBudgetMs = 80;
+    static const int kMaxLogViewLines = 3000;
+    static const size_t kFirstSliceLines = 200;
+
     bool IsNewLog(DWORD nSize, DWORD nPosition);
     bool HasNewHead(DWORD nPosition);
     void SaveView(SavedView& view);
     long SelectEnd();
-    void ColourRuns(long nStart, const std::vector<LogRun>& runs);
+    DWORD SkipToTail(DWORD nPosition, DWORD nSize);
+    void TrimToLimit(SavedView& view);
+    void SizeNextSlice(double dMs, size_t nLines);
     void RestoreView(const SavedView& view);
     void SelectRange(long nStart, long nEnd);
 
@@ -51,7 +63,9 @@ private:
     HANDLE m_hFile = INVALID_HANDLE_VALUE;
     FILETIME m_ftCreation = {0, 0};
     bool m_bCreationKnown = false;
-    std::string m_strHead;   // the first bytes of the log as last seen
+    bool m_bMore = false;
+    size_t m_nSliceLines = kFirstSliceLines;   // the lines one read may add
+    std::string m_strHead;                     // the first bytes of the log as last seen
     COLORREF m_colours[kLogAutoColour];
     int m_nLineHeight = 16;
     CHARFORMATA m_format;

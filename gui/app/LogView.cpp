@@ -30,7 +30,8 @@ BOOL CLogView::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nI
 void CLogView::StartTail()
 {
     m_reader.Attach(m_hWnd);
-    m_nTimer = SetTimer(kTimerId, 500);
+    m_nTimer = SetTimer(kTimerId, kTickMs);
+    m_nInterval = kTickMs;
 }
 
 void CLogView::Open(const char* pszPath)
@@ -72,6 +73,15 @@ void CLogView::Poll()
     }
     if (m_reader.Read() != 0)
         Close();
+    SetTickInterval(m_reader.HasMore() ? kCatchUpMs : kTickMs);
+}
+
+void CLogView::SetTickInterval(UINT nInterval)
+{
+    if (m_nTimer == 0 || m_hWnd == nullptr || nInterval == m_nInterval)
+        return;
+    m_nTimer = SetTimer(kTimerId, nInterval);
+    m_nInterval = nInterval;
 }
 
 int CLogView::MeasureTwips(const char* pszText)

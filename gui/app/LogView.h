@@ -28,6 +28,10 @@ public:
     // The owner sets the level (LogDetail) and then calls Reset.
     int GetDetail() const { return m_reader.m_nDetail; }
     void SetDetail(int nDetail) { m_reader.m_nDetail = nDetail; }
+    // How many of the newest lines the control keeps.
+    void SetLineLimit(int nLines) { m_reader.m_nMaxLines = nLines; }
+    // Whether the last poll left lines for the next (the view then polls again at once).
+    bool IsCatchingUp() const { return m_reader.HasMore(); }
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -41,9 +45,15 @@ private:
     void SetColumns();
     int MeasureTwips(const char* pszText);
 
+    void SetTickInterval(UINT nInterval);
+
     static const UINT_PTR kTimerId = 7;
+    static const UINT kTickMs = 500;
+    // While a large log is read, the next slice follows at once, after the messages waiting.
+    static const UINT kCatchUpMs = 10;
 
     CLogReader m_reader;
     UINT_PTR m_nTimer = 0;
+    UINT m_nInterval = kTickMs;
     CString m_strFileName;
 };

@@ -57,7 +57,7 @@ BEGIN_MESSAGE_MAP(CBackupApp, CWinApp)
     ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
 END_MESSAGE_MAP()
 
-CBackupApp::CBackupApp() : CWinApp(nullptr), m_bSecondInstance(false)
+CBackupApp::CBackupApp() : CWinApp(nullptr), m_bSecondInstance(false), m_bObeyingHandOver(false)
 {
     HANDLE hMutex = ::OpenMutexA(MUTEX_ALL_ACCESS, FALSE, GetGuiFileName());
     if (hMutex != nullptr || ::GetLastError() == ERROR_ACCESS_DENIED)
@@ -111,6 +111,9 @@ BOOL CBackupApp::InitInstance()
         client.m_channel.Close();
         return FALSE;
     }
+    // From now on the message loop delivers the lines of copies started later (Explorer's
+    // "Add to Backup Set" while the window is open).
+    m_receiver.SetArrivalHandler([this]() { OnCommandLineHandedOver(); });
     return CreateMainFrame();
 }
 
@@ -217,9 +220,29 @@ bool CBackupApp::FetchConfiguration()
     return false;
 }
 
-void CBackupApp::ProcessHandedOverCommandLines()
+bool CBackupApp::ProcessHandedOverCommandLines()
 {
+    bool bOpen = false;
     std::string strCmdLine;
     while (m_receiver.TakeCommandLine(strCmdLine))
-        ProcessCommandLineText(strCmdLine.c_str(), GetEngineClient());
+        bOpen = ProcessCommandLineText(strCmdLine.c_str(), GetEngineClient()) || bOpen;
+    return bOpen;
+}
+
+void CBackupApp::OnCommandLineHandedOver()
+{
+    // A line that arrives while one is obeyed (a message box of its failure runs a loop) waits
+    // in the queue for the loop below.
+    if (m_bObeyingHandOver)
+        return;
+    m_bObeyingHandOver = true;
+    const bool bOpen = ProcessHandedOverCommandLines();
+    m_bObeyingHandOver = false;
+    HWND hFrame = CWnd::SafeHwnd(m_pMainWnd);
+    if (bOpen && hFrame != nullptr)
+    {
+        if (::IsIconic(hFrame))
+            ::ShowWindow(hFrame, SW_RESTORE);
+        ::SetForegroundWindow(hFrame);
+    }
 }

@@ -43,10 +43,14 @@ private:
     // The configuration of the set: a failure ends the start-up, since an empty copy would offer
     // to replace the engine's set.
     bool FetchConfiguration();
-    // Obeys the command lines that other copies handed over meanwhile.
-    void ProcessHandedOverCommandLines();
+    // Obeys the command lines that other copies handed over meanwhile; true when one asked for
+    // the main window.
+    bool ProcessHandedOverCommandLines();
+    // A line arrived while the program runs: obeyed, and the window brought up when it asks so.
+    void OnCommandLineHandedOver();
 
     CAutoHandle m_hMutex;
     bool m_bSecondInstance;
+    bool m_bObeyingHandOver;
     CCommandLineReceiver m_receiver;
 };

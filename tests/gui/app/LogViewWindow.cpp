@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,9 @@ struct LogWindow
     std::vector<std::string> Lines() const
     {
         std::vector<std::string> lines;
-        std::string strText = Driver::ReadText(view.m_hWnd);
+        // The whole text: the driver's cross-process read stops at 4 KB.
+        std::string strText((size_t)view.SendMsg(WM_GETTEXTLENGTH) + 1, '\0');
+        strText.resize((size_t)view.SendMsg(WM_GETTEXT, strText.size(), (LPARAM)&strText[0]));
         size_t nStart = 0;
         for (size_t nEnd; (nEnd = strText.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1)
             lines.push_back(strText.substr(nStart, nEnd - nStart - (nEnd > nStart && strText[nEnd - 1] == '\r')));
@@ -220,4 +223,82 @@ TEST(LogViewWindow, AMissingLogShowsOnceItAppears)
     }
     window.view.Poll();
     EXPECT_EQ(Shown({"10:00:01\t\tBackup Started.", ""}), window.Lines());
+}
+
+// Many long lines: the count and the first that differs, rather than all of them.
+void ExpectSameLines(const std::vector<std::string>& expected, const std::vector<std::string>& actual)
+{
+    EXPECT_EQ(expected.size(), actual.size());
+    const auto mismatch = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+    if (mismatch.first != expected.end())
+        ADD_FAILURE() << "line " << (mismatch.first - expected.begin()) << ": expected \"" << *mismatch.first
+                      << "\", shown \"" << (mismatch.second != actual.end() ? *mismatch.second : "(none)") << "\"";
+}
+
+// A log of a large backup: only its newest lines go into the control (older ones leave it as new
+// ones come), read in several polls, each line whole and in its colour, the user's selection
+// staying on its text. Paths carry the characters that RTF gives a meaning.
+TEST(LogViewWindow, ALargeLogShowsItsNewestLinesInSlices)
+{
+    const int kKept = 400;
+    auto line = [](int n) {
+        const std::string strText =
+            "Uploading C:\\Data\\{" + std::to_string(n) + "}\\M\xfcller " + std::string(250, 'x');
+        return TestLogLine(strText, n % 3 == 2 ? 2 : 0, n % 3 == 1 ? 1 : 4, n % 60);
+    };
+    auto shown = [](int n) {
+        char szTime[16];
+        std::snprintf(szTime, sizeof(szTime), "10:00:%02d", n % 60);
+        return std::string(szTime) + "\t\tUploading C:\\Data\\{" + std::to_string(n) + "}\\M\xfcller " +
+               std::string(250, 'x');
+    };
+    auto newest = [&shown](int nEnd) {
+        std::vector<std::string> lines;
+        for (int n = nEnd - kKept; n < nEnd; ++n)
+            lines.push_back(shown(n));
+        lines.push_back("");
+        return lines;
+    };
+    auto pollUntilShown = [](LogWindow& window) {
+        int nPolls = 1;
+        for (; window.view.IsCatchingUp() && nPolls < 200; ++nPolls)
+            window.view.Poll();
+        return nPolls;
+    };
+
+    CTestTempFolder folder("logview");
+    CLogTestWriter writer(folder / "backup.log");
+    std::string strLog;
+    for (int n = 0; n < 1000; ++n)
+        strLog += line(n);
+    ASSERT_TRUE(writer.Write(strLog));
+
+    LogWindow window(true);
+    window.view.SetLineLimit(kKept);
+    window.view.Open((folder / "backup.log").c_str());
+    EXPECT_GT(pollUntilShown(window), 1);
+    ExpectSameLines(newest(1000), window.Lines());
+    for (int nLine : {0, 1, 2})
+    {
+        const COLORREF expected[] = {RGB(31, 111, 31), RGB(0, 0, 255), RGB(255, 0, 0)};
+        EXPECT_EQ(expected[(1000 - kKept + nLine) % 3], window.ColourOfLine(nLine)) << nLine;
+    }
+
+    // The user selects a few characters of a line; more lines come and the oldest leave.
+    const long nChar = (long)window.view.SendMsg(EM_LINEINDEX, 50);
+    CHARRANGE selection = {nChar + 10, nChar + 30};
+    window.view.SendMsg(EM_EXSETSEL, 0, (LPARAM)&selection);
+    char szBefore[64] = {};
+    window.view.SendMsg(EM_GETSELTEXT, 0, (LPARAM)szBefore);
+    strLog.clear();
+    for (int n = 1000; n < 1030; ++n)
+        strLog += line(n);
+    ASSERT_TRUE(writer.Write(strLog));
+    pollUntilShown(window);
+    window.view.Poll();
+    ExpectSameLines(newest(1030), window.Lines());
+    char szAfter[64] = {};
+    window.view.SendMsg(EM_GETSELTEXT, 0, (LPARAM)szAfter);
+    EXPECT_STREQ(szBefore, szAfter);
+    Driver::SaveScreenshot(window.host.m_hWnd, "log_view_large");
 }

@@ -301,11 +301,14 @@ HWND CWindowDriver::FindChildById(HWND hParent, int nID)
 
 std::string CWindowDriver::ReadText(HWND hWnd)
 {
-    char szText[4096] = "";
+    // Texts of any length, a failure report's details say: the length first, then the text.
     DWORD_PTR nLength = 0;
-    if (!::SendMessageTimeoutA(hWnd, WM_GETTEXT, sizeof(szText), (LPARAM)szText, SMTO_NORMAL, 5000, &nLength))
+    if (!::SendMessageTimeoutA(hWnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 5000, &nLength))
         return std::string();
-    return std::string(szText, std::min<size_t>(nLength, sizeof(szText) - 1));
+    std::vector<char> text(nLength + 1, '\0');
+    if (!::SendMessageTimeoutA(hWnd, WM_GETTEXT, text.size(), (LPARAM)text.data(), SMTO_NORMAL, 5000, &nLength))
+        return std::string();
+    return std::string(text.data(), std::min<size_t>(nLength, text.size() - 1));
 }
 
 std::vector<std::string> CWindowDriver::ReadChildTexts(HWND hParent)

@@ -1,0 +1,68 @@
+// A user's first start: the first-install page opens once (a recording stand-in is the prefix's
+// browser), and vk.exe, with no engine running, starts the engine beside it, whose icon shows in
+// the tray.
+#include "ProductScene.h"
+
+#include <algorithm>
+
+using namespace ProductTest;
+
+namespace
+{
+const char* const kPage = "http://www.example.com/firstinstall.shtml";
+
+class ProductFirstStart : public CProductScene
+{
+protected:
+    ProductFirstStart()
+        : m_http(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", nullptr),
+          m_installedFlag(HKEY_CURRENT_USER, "SOFTWARE\\Halvorix\\Vaultkeep", "installed")
+    {
+    }
+
+    void SetUp() override
+    {
+        CProductScene::SetUp();
+        ASSERT_TRUE(::CopyFileA((ChannelTest::BinFolder() + "CommandRecorder.exe").c_str(), Browser().c_str(), FALSE));
+        m_http.SetText("\"" + Browser() + "\" \"%1\"");
+        m_installedFlag.Remove();
+    }
+
+    std::string Browser() const { return m_installed / "browser.exe"; }
+    DWORD RunFirstRun() const { return RunProgramToEnd("\"" + Program("vkfirstrun.exe") + "\""); }
+
+    CSavedRegistryValue m_http;
+    CSavedRegistryValue m_installedFlag;
+};
+}   // namespace
+
+TEST_F(ProductFirstStart, TheInstallPageOpensOnceAndVkStartsTheEngineBesideIt)
+{
+    EXPECT_EQ(0u, RunFirstRun());
+    EXPECT_EQ(0u, RunFirstRun());
+    // A run after the flag was removed opens the page again: once its address is recorded, a
+    // second page of the runs before would have been recorded as well.
+    m_installedFlag.Remove();
+    EXPECT_EQ(0u, RunFirstRun());
+    ASSERT_TRUE(WaitForRecordedCommands(Browser(), 2));
+    const std::vector<std::string> opened = ReadRecordedCommands(Browser());
+    ASSERT_EQ(2u, opened.size());
+    for (const std::string& strOpened : opened)
+        EXPECT_EQ(0u, strOpened.find("\"" + Browser() + "\" \"" + kPage)) << strOpened;
+
+    ASSERT_EQ(nullptr, FindEngineWindow());
+    StartVk();
+    ASSERT_TRUE(WaitFor([] { return FindEngineWindow() != nullptr; }, START_TIMEOUT_MS));
+    Driver::SaveScreenshot(m_hFrame, "vk_first_start");
+
+    // Without a desktop, wine shows the tray's icons in a window of their own.
+    HWND hTray = Driver::WaitForTopWindow("__winex11_standalone_tray", "Wine System Tray", START_TIMEOUT_MS);
+    ASSERT_NE(nullptr, hTray);
+    int nWidth = 0, nHeight = 0;
+    std::vector<DWORD> pixels;
+    ASSERT_TRUE(Driver::WaitFor([&] {
+        return Driver::Capture(hTray, nWidth, nHeight, pixels) &&
+               std::count(pixels.begin(), pixels.end(), pixels[0]) < (ptrdiff_t)pixels.size() * 9 / 10;
+    }));
+    Driver::SaveScreenshot(hTray, "tray_engine_idle");
+}
