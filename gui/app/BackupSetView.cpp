@@ -157,7 +157,9 @@ bool CBackupSetView::Navigate(const std::string& strPath)
     if (m_pClient->Request(KernelCommand::GetFolderList, m_strPath, reply) == ERR_OK)
         m_vecItems = std::move(reply);
     SortItems();
-    m_wndList.ClearSelection();
+    // Asking an owner-data list for its selected items walks all of them.
+    if (m_wndList.GetSelectedCount() != 0)
+        m_wndList.ClearSelection();
     m_wndList.SetItemCount((int)m_vecItems.size());
 
     int nSel = 0;
@@ -200,8 +202,11 @@ void CBackupSetView::FillPathCombo(int& nSel)
 
 int CBackupSetView::AddComboItem(const std::string& strText, int nIndent, const SourceInfo* pInfo)
 {
-    const int nFolderIcon =
-        CSysImageListRef::GetSystemIconIndex(SYSICON_SMALL | SYSICON_NAME_PLAIN | SYSICON_FOLDER, strText.c_str());
+    // Every level shows the plain folder icon: asked of the shell once.
+    if (m_nFolderIcon == -2)
+        m_nFolderIcon =
+            CSysImageListRef::GetSystemIconIndex(SYSICON_SMALL | SYSICON_NAME_PLAIN | SYSICON_FOLDER, strText.c_str());
+    const int nFolderIcon = m_nFolderIcon;
     COMBOBOXEXITEMA item = {};
     item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE | CBEIF_OVERLAY | CBEIF_INDENT | CBEIF_LPARAM;
     item.iItem = (INT_PTR)m_wndPath.SendMsg(CB_GETCOUNT);

@@ -124,6 +124,7 @@ private:
     bool m_bCanBackup = false;
     bool m_bCanOpen = false;
     bool m_bEngineBusy = false;
+    int m_nFolderIcon = -2;   // -2: not asked yet
     CBackupSetDataSource m_dataSource;
     CEngineClient* m_pClient = nullptr;
 };

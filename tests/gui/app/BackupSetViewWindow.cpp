@@ -584,11 +584,7 @@ TEST_F(BackupSetViewWindow, RequestsTheBusyEngineRefusesAreReportedAndTheSetRead
         return std::any_of(texts.begin(), texts.end(),
                            [&](const std::string& strText) { return strText.rfind(strRefused, 0) == 0; });
     };
-    Select({"Docs"});
-    const std::vector<std::string> restoreTexts = CommandAnswered(ID_FILE_RESTORE_SELECTED, IDOK);
-    EXPECT_TRUE(isRefusal(restoreTexts)) << ::testing::PrintToString(restoreTexts);
-    Driver::SaveScreenshot(m_host.m_hWnd, "set_view_refused");
-
+    ASSERT_EQ(OPERATION_BACKUP, m_engine.Status().nState) << "the silent server no longer holds the engine";
     Select({"Docs"});
     std::vector<std::string> confirmTexts, refusalTexts;
     std::thread answer([&] {
@@ -603,6 +599,12 @@ TEST_F(BackupSetViewWindow, RequestsTheBusyEngineRefusesAreReportedAndTheSetRead
     EXPECT_EQ(1u, m_engine.Set().source.m_lstRoots.size());
     EXPECT_EQ(1u, m_engine.Client().m_props.source.m_lstRoots.size());
     EXPECT_EQ((std::vector<std::string>{"Docs"}), Names());
+
+    ASSERT_EQ(OPERATION_BACKUP, m_engine.Status().nState) << "the silent server no longer holds the engine";
+    Select({"Docs"});
+    const std::vector<std::string> restoreTexts = CommandAnswered(ID_FILE_RESTORE_SELECTED, IDOK);
+    EXPECT_TRUE(isRefusal(restoreTexts)) << ::testing::PrintToString(restoreTexts);
+    Driver::SaveScreenshot(m_host.m_hWnd, "set_view_refused");
 
     server.Close();
     m_engine.Request(KernelCommand::StopBackup, true);

@@ -1,0 +1,213 @@
+// The real "vk.exe" with the real "vke.exe": the backup-set view as a user drives it. A local file
+// deleted shows "Missing Locally" and Restore Selected brings it back; Remove From Backup Set
+// takes an item out of the engine's set; a folder of 10,000 files. Rows are read across the
+// process boundary as another program reads them.
+
+#include "ProcessWindows.h"
+#include "VkeOperations.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TempFolder.h"
+
+#include "support/WindowDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace VkeTest;
+
+namespace
+{
+typedef CWindowDriver Driver;
+const char kSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings";
+const UINT kViewRefresh = 32777;
+const UINT kRestoreSelected = 32782;
+const UINT kRemoveFromSet = 32792;
+const int kListId = 1234;
+const int kPathId = 1235;
+
+void ForgetViewSettings()
+{
+    for (const char* pszSub : {"\\Main", "\\View", "\\Log", "\\Mdi", "\\Info"})
+        ::RegDeleteTreeA(HKEY_CURRENT_USER, (std::string(kSettingsKey) + pszSub).c_str());
+}
+
+class VkSetView : public ::testing::Test
+{
+protected:
+    VkSetView() : m_scratch("vksetview") {}
+
+    void SetUp() override
+    {
+        ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
+        ForgetEngineData();
+        ForgetViewSettings();
+        m_scratch.Folder("store");
+    }
+    void TearDown() override
+    {
+        m_vk.Kill();
+        if (FindEngineWindow() != nullptr)
+            RunVkStop();
+        WaitFor([] { return FindEngineWindow() == nullptr; }, END_TIMEOUT_MS);
+        ForgetEngineData();
+        ForgetViewSettings();
+    }
+
+    // The engine with a set of the folder "data", refreshed (and backed up when asked).
+    void StartEngine(bool bBackup)
+    {
+        ASSERT_TRUE(m_engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        CStaticProperties props;
+        props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+        props.host.strFolder = m_scratch.Path("store\\");
+        ASSERT_EQ(ERR_OK, props.source.AddRoot(m_scratch.Path("data"), false));
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetProperties, props));
+        ASSERT_TRUE(IsEndState(WaitForEndOf(client, "Refresh")));
+        if (bBackup)
+        {
+            ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+            ASSERT_EQ(6, WaitForEndOf(client, "Backup"));
+        }
+    }
+    void StartVk()
+    {
+        ASSERT_TRUE(m_vk.Start(ChannelTest::BinFolder() + "vk.exe", "", ChannelTest::BinFolder()));
+        ASSERT_TRUE(WaitFor([&] { return (m_hFrame = FindWindowOf(Pid(), nullptr, "Vaultkeep")) != nullptr; },
+                            START_TIMEOUT_MS));
+        Driver::WaitForPainted(m_hFrame);
+        m_hList = Driver::FindChildById(m_hFrame, kListId);
+        m_hPath = Driver::FindChildById(m_hFrame, kPathId);
+        ASSERT_NE(nullptr, m_hList);
+        ASSERT_NE(nullptr, m_hPath);
+        ASSERT_TRUE(WaitFor([&] { return Names() == std::vector<std::string>{"data"}; }, START_TIMEOUT_MS));
+    }
+    DWORD Pid() { return ::GetProcessId(m_vk.Process()); }
+    std::vector<std::string> Names() { return Driver::ReadListItems(m_hList, 0); }
+    std::string State(const std::string& strName)
+    {
+        const std::vector<std::string> names = Names();
+        const auto it = std::find(names.begin(), names.end(), strName);
+        if (it == names.end())
+            return "<none>";
+        const std::vector<std::string> states = Driver::ReadListItems(m_hList, 1);
+        return (size_t)(it - names.begin()) < states.size() ? states[it - names.begin()] : "<none>";
+    }
+    // Types the path into the path box and confirms it with Enter.
+    void Open(const std::string& strPath)
+    {
+        const HWND hEdit = (HWND)::SendMessageA(m_hPath, CBEM_GETEDITCONTROL, 0, 0);
+        ASSERT_NE(nullptr, hEdit);
+        ::SendMessageA(hEdit, WM_SETTEXT, 0, (LPARAM)strPath.c_str());
+        Driver::PressKey(hEdit, VK_RETURN);
+    }
+    bool Select(const std::string& strName)
+    {
+        const std::vector<std::string> names = Names();
+        const auto it = std::find(names.begin(), names.end(), strName);
+        if (it == names.end())
+            return false;
+        CRemoteBuffer buffer(m_hList, sizeof(LVITEMA));
+        LVITEMA item = {};
+        item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        item.state = LVIS_SELECTED | LVIS_FOCUSED;
+        return buffer.Write(0, &item, sizeof(item)) && buffer.Send(LVM_SETITEMSTATE, (WPARAM)(it - names.begin())) != 0;
+    }
+    std::string Cell(int nItem, int nColumn)
+    {
+        const size_t nTextSize = 260;
+        CRemoteBuffer buffer(m_hList, sizeof(LVITEMA) + nTextSize);
+        LVITEMA item = {};
+        item.iSubItem = nColumn;
+        item.pszText = static_cast<char*>(buffer.At(sizeof(LVITEMA)));
+        item.cchTextMax = (int)nTextSize;
+        char szText[nTextSize] = "";
+        if (!buffer.Write(0, &item, sizeof(item)) || !buffer.Write(sizeof(item), szText, 1))
+            return std::string();
+        buffer.Send(LVM_GETITEMTEXTA, (WPARAM)nItem);
+        buffer.Read(sizeof(item), szText, nTextSize);
+        szText[nTextSize - 1] = '\0';
+        return szText;
+    }
+    void Command(UINT nCommand) { ::PostMessageA(m_hFrame, WM_COMMAND, nCommand, 0); }
+
+    CTestTempFolder m_scratch;
+    CEngine m_engine;
+    ChannelTest::CChildProcess m_vk;
+    HWND m_hFrame = nullptr;
+    HWND m_hList = nullptr;
+    HWND m_hPath = nullptr;
+};
+
+}   // namespace
+
+TEST_F(VkSetView, MissingLocallyIsRestoredAndRemovedItemsLeaveTheSet)
+{
+    m_scratch.File("data\\keep.txt", "keep");
+    m_scratch.File("data\\lost.txt", "lost bytes");
+    m_scratch.File("data\\sub\\deep.txt", "deep");
+    StartEngine(true);
+    StartVk();
+    Open(m_scratch.Path("data"));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+        return Names() == std::vector<std::string>{"sub", "keep.txt", "lost.txt"};
+        },
+        START_TIMEOUT_MS));
+    EXPECT_EQ("Backed Up", State("lost.txt"));
+    Driver::SaveScreenshot(m_hFrame, "vk_set_view_backed_up");
+
+    ASSERT_TRUE(::DeleteFileA(m_scratch.Path("data\\lost.txt").c_str()));
+    Command(kViewRefresh);
+    ASSERT_TRUE(WaitFor([&] { return State("lost.txt") == "Missing Locally"; }, OPERATION_TIMEOUT_MS));
+    Driver::SaveScreenshot(m_hFrame, "vk_set_view_missing_locally");
+
+    ASSERT_TRUE(Select("lost.txt"));
+    Command(kRestoreSelected);
+    ASSERT_TRUE(
+        WaitFor([&] { return CTestTempFolder::Exists(m_scratch.Path("data\\lost.txt")); }, OPERATION_TIMEOUT_MS));
+    EXPECT_TRUE(WaitFor([&] { return State("lost.txt") == "Backed Up"; }, OPERATION_TIMEOUT_MS));
+    EXPECT_EQ("lost bytes", CTestTempFolder::ReadFile(m_scratch.Path("data\\lost.txt")));
+
+    ASSERT_TRUE(Select("keep.txt"));
+    std::vector<std::string> texts;
+    for (int nTry = 0; nTry < 3 && texts.empty(); ++nTry)   // the restore may still be ending
+    {
+        Command(kRemoveFromSet);
+        texts = Driver::AnswerMessageBox(m_hFrame, IDYES);
+    }
+    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(),
+                                     "Removing files will exclude them from backup.\nLocal copies will remain.\n\n"
+                                     "Are you sure you want to remove selected files from backup set?"));
+    EXPECT_TRUE(WaitFor([&] { return State("keep.txt") == "<none>"; }, OPERATION_TIMEOUT_MS));
+    EXPECT_EQ("keep", CTestTempFolder::ReadFile(m_scratch.Path("data\\keep.txt")));
+    Driver::SaveScreenshot(m_hFrame, "vk_set_view_removed");
+}
+
+TEST_F(VkSetView, AFolderOfTenThousandFiles)
+{
+    const int kFiles = 10000;
+    m_scratch.Folder("data\\big");
+    for (int n = 0; n < kFiles; ++n)
+    {
+        char szName[64];
+        std::snprintf(szName, sizeof(szName), "data\\big\\file%05d.dat", n);
+        CTestTempFolder::WriteFile(m_scratch.Path(szName), szName);
+    }
+    StartEngine(false);
+    StartVk();
+    Open(m_scratch.Path("data\\big"));
+    ASSERT_TRUE(WaitFor([&] { return ::SendMessageA(m_hList, LVM_GETITEMCOUNT, 0, 0) == kFiles; }, START_TIMEOUT_MS));
+    Driver::WaitForPainted(m_hFrame);
+    // Two rows read across the processes: all of them would take minutes under the emulator.
+    EXPECT_EQ("file00000.dat", Cell(0, 0));
+    EXPECT_EQ("file09999.dat", Cell(kFiles - 1, 0));
+    EXPECT_EQ("Missing in Backup", Cell(0, 1));
+    Driver::SaveScreenshot(m_hFrame, "vk_set_view_10000_files");
+}
