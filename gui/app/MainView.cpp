@@ -107,6 +107,8 @@ ON_COMMAND(ID_FILE_STOP, OnStop)
 ON_UPDATE_COMMAND_UI(ID_FILE_STOP, OnUpdateWhenBusy)
 ON_COMMAND(ID_FILE_PROPERTIES, OnBackupProperties)
 ON_UPDATE_COMMAND_UI(ID_FILE_PROPERTIES, OnUpdateProperties)
+ON_COMMAND(ID_FILE_RESTORE, OnRestoreFromBackup)
+ON_UPDATE_COMMAND_UI(ID_FILE_RESTORE, OnUpdateProperties)
 ON_COMMAND(ID_VIEW_REFRESH, OnRefresh)
 ON_COMMAND(ID_VIEW_SUMMARY_PAD, OnToggleSummaryPad)
 ON_UPDATE_COMMAND_UI(ID_VIEW_SUMMARY_PAD, OnUpdateSummaryPad)
@@ -469,6 +471,20 @@ void CMainView::RunNewSetWizard()
             ReloadSetView();
             SetNewSetConfigured();
         }
+    }
+    UpdatePads();
+}
+
+// The restore wizard sends its own requests and commits nothing to the set.
+void CMainView::OnRestoreFromBackup()
+{
+    TRACED_OPERATION("void CMainView::OnRestoreFromBackup()");
+    if (m_bSheetRunning)
+        return;
+    {
+        CRunningScope running(m_bSheetRunning);
+        CBackupWizard wizard(IDS_BACKUP_PROPERTIES, m_pClient, true, nullptr);
+        wizard.RunRestoreWizard();
     }
     UpdatePads();
 }

@@ -61,6 +61,7 @@ protected:
     void OnStop();
     void OnRefresh();
     void OnBackupProperties();
+    void OnRestoreFromBackup();
     void OnToggleSummaryPad();
     void OnLogDetail(UINT nID);
     void OnClearLog();
