@@ -1,0 +1,565 @@
+#include "gui/app/BackupSetView.h"
+
+#include "gui/app/BackupSetItems.h"
+#include "gui/app/BackupSetViewIds.h"
+#include "gui/app/MainFrameIds.h"
+#include "gui/controls/ContextMenu.h"
+#include "gui/controls/ThemeManager.h"
+#include "gui/controls/UxTheme.h"
+#include "model/FolderBrowser.h"
+#include "ui/CmdUI.h"
+#include "ui/FileDialog.h"
+#include "ui/ResourceModule.h"
+#include "ui/WinApp.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+namespace
+{
+
+const int kTopBandHeight = 22;
+const UINT kSelectionDelay = 50;
+const UINT kAfterCommandReload = 1000;
+const int kUpIconId = 20;
+
+const char kRemoveQuestion[] = "Removing files will exclude them from backup.\nLocal copies will remain.\n\n"
+                               "Are you sure you want to remove selected files from backup set?";
+const char kRefusedText[] = "The backup engine did not accept the request, so nothing was applied.\n"
+                            "The backup set is shown as the engine holds it.\nReason: %s";
+
+// The key without its trailing separators, followed by the list's own sub-key.
+std::string ListStateKey(LPCSTR pszKey)
+{
+    std::string strKey = pszKey ? pszKey : "";
+    while (!strKey.empty() && (strKey.back() == '\\' || strKey.back() == '/'))
+        strKey.pop_back();
+    return strKey + "\\List";
+}
+
+struct ColumnDefinition
+{
+    int nId;
+    const char* pszName;
+    bool bVisible;
+    int nFormat;
+    int nWidth;
+};
+
+const ColumnDefinition kColumns[] = {
+    {SET_COLUMN_NAME, "Name", true, 0, 30},
+    {SET_COLUMN_STATE, "State", true, 0, 15},
+    {SET_COLUMN_LOCAL_PATH, "Local Path", false, 0, 30},
+    {SET_COLUMN_REMOTE_PATH, "Remote Path", false, 0, 30},
+    {SET_COLUMN_MODIFIED, "Last Modified", true, 0, 20},
+    {SET_COLUMN_LAST_RUN, "Last Run Time", true, 0, 20},
+    {SET_COLUMN_SIZE, "Size", true, 1, 15},
+    {SET_COLUMN_TYPE, "Type", false, 0, 10},
+};
+
+HICON LoadUpIcon()
+{
+    return (HICON)::LoadImageA(GetResourceModule(), MAKEINTRESOURCEA(kUpIconId), IMAGE_ICON, 16, 16, LR_SHARED);
+}
+
+}   // namespace
+
+const char* const CBackupSetView::kRootCaption = "Backup Set";
+
+BEGIN_MESSAGE_MAP(CBackupSetView, CWnd)
+ON_WM_SIZE()
+ON_WM_ERASEBKGND()
+ON_NOTIFY(NM_DBLCLK, IDC_SET_VIEW_LIST, OnListDblClk)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_SET_VIEW_LIST, OnListItemChanged)
+ON_NOTIFY(LVN_GETDISPINFOA, IDC_SET_VIEW_LIST, OnListGetDispInfo)
+ON_CBN_SELCHANGE(IDC_SET_VIEW_PATH, OnPathSelChange)
+ON_BN_CLICKED(IDC_SET_VIEW_UP, GoUp)
+ON_WM_TIMER()
+ON_COMMAND(ID_FILE_BACKUP_SELECTED, OnBackupSelected)
+ON_UPDATE_COMMAND_UI(ID_FILE_BACKUP_SELECTED, OnUpdateBackupSelected)
+ON_COMMAND(ID_FILE_RESTORE_SELECTED, OnRestoreSelected)
+ON_UPDATE_COMMAND_UI(ID_FILE_RESTORE_SELECTED, OnUpdateSelectionCommand)
+ON_COMMAND(ID_FILE_RESTORE_SELECTED_TO, OnRestoreSelectedTo)
+ON_UPDATE_COMMAND_UI(ID_FILE_RESTORE_SELECTED_TO, OnUpdateSelectionCommand)
+ON_COMMAND(ID_FILE_REMOVE, OnRemoveFromBackupSet)
+ON_UPDATE_COMMAND_UI(ID_FILE_REMOVE, OnUpdateSelectionCommand)
+ON_COMMAND(ID_SET_VIEW_OPEN, OnOpen)
+ON_UPDATE_COMMAND_UI(ID_SET_VIEW_OPEN, OnUpdateOpen)
+ON_WM_CONTEXTMENU()
+ON_WM_SETFOCUS()
+END_MESSAGE_MAP()
+
+CBackupSetView::CBackupSetView() = default;
+
+CBackupSetView::~CBackupSetView() = default;
+
+BOOL CBackupSetView::Create(CWnd* pParent, CEngineClient* pClient)
+{
+    m_pClient = pClient;
+    const CRect rcEmpty(0, 0, 0, 0);
+    if (!CWnd::Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, rcEmpty, pParent, IDC_SET_VIEW))
+        return FALSE;
+
+    m_wndPath.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN, CRect(0, 0, 0, 200), this, IDC_SET_VIEW_PATH);
+    m_wndPath.SetImageList(g_SystemImageLists[1].m_hImageList);
+    m_wndPath.ModifyStyleEx(WS_EX_CLIENTEDGE, 0);
+
+    m_btnUp.Create("", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rcEmpty, this, IDC_SET_VIEW_UP);
+    m_btnUp.SetTheme(&g_UxTheme);
+    m_btnUp.SetIcon(LoadUpIcon());
+    m_btnUp.SetFlat(TRUE, TRUE);
+    m_btnUp.SetBkColor(GetThemeBkColor());
+
+    m_wndList.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED |
+                         LVS_OWNERDATA,
+                     rcEmpty, this, IDC_SET_VIEW_LIST);
+    m_wndList.SetImageList(&g_SystemImageLists[1], LVSIL_SMALL);
+    for (const ColumnDefinition& definition : kColumns)
+    {
+        CListColumn column;
+        column.nId = definition.nId;
+        column.strName = definition.pszName;
+        column.bVisible = definition.bVisible;
+        column.nFormat = definition.nFormat;
+        column.nDefaultWidth = definition.nWidth;
+        column.nWidth = definition.nWidth;
+        column.nMinWidth = 10;
+        m_wndList.AddColumn(column);
+    }
+    m_wndList.UpdateColumns();
+
+    m_dataSource.m_pView = this;
+    m_dataSource.m_pList = &m_wndList;
+    m_dataSource.m_pImageLists = &m_imageLists;
+    m_wndList.m_pDataSource = &m_dataSource;
+
+    NavigateTo("");
+    m_wndList.SortByColumn(SET_COLUMN_NAME);
+    m_wndList.SortByColumn(SET_COLUMN_NAME);
+    m_wndList.SendMsg(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
+    return TRUE;
+}
+
+bool CBackupSetView::Navigate(const std::string& strPath)
+{
+    m_strPath = strPath;
+    CWaitCursor wait;
+
+    m_lstPathParts.clear();
+    m_bAtRoot = strPath.empty();
+    // A path outside every root leaves the parts empty: the combo then shows the roots alone.
+    if (!m_bAtRoot)
+        m_pClient->m_props.source.CrackPathFromRoot(strPath, m_lstPathParts);
+
+    m_vecItems.clear();
+    FileInfoReply reply;
+    if (m_pClient->Request(KernelCommand::GetFolderList, m_strPath, reply) == ERR_OK)
+        m_vecItems = std::move(reply);
+    SortItems();
+    m_wndList.ClearSelection();
+    m_wndList.SetItemCount((int)m_vecItems.size());
+
+    int nSel = 0;
+    FillPathCombo(nSel);
+    m_wndPath.SendMsg(CB_SETCURSEL, nSel);
+    m_wndPath.SetText(m_bAtRoot ? CString(kRootCaption) : CString(m_strPath));
+    UpdateSelectionState();
+    return true;
+}
+
+bool CBackupSetView::NavigateTo(const std::string& strPath)
+{
+    const std::string strPrevious = m_strPath;
+    if (!Navigate(strPath))
+        Navigate(strPrevious);
+    return true;
+}
+
+void CBackupSetView::FillPathCombo(int& nSel)
+{
+    m_wndPath.SendMsg(CB_RESETCONTENT);
+    AddComboItem(kRootCaption, 0, nullptr);
+    m_lstRoots.clear();
+    m_pClient->m_props.source.GetRoots(m_lstRoots);
+    nSel = 0;
+    // File and registry roots are not listed; the shown folder's levels go below its root.
+    for (const SourceInfo& root : m_lstRoots)
+    {
+        if (root.nType != SourceInfo::Folder)
+            continue;
+        int nLast = AddComboItem(root.strPath, 1, &root);
+        if (m_lstPathParts.empty() || m_lstPathParts.front().strLocalPath != root.strLocalPath)
+            continue;
+        int nIndent = 2;
+        for (auto it = std::next(m_lstPathParts.begin()); it != m_lstPathParts.end(); ++it)
+            nLast = AddComboItem(it->strName, nIndent++, &*it);
+        nSel = nLast;
+    }
+}
+
+int CBackupSetView::AddComboItem(const std::string& strText, int nIndent, const SourceInfo* pInfo)
+{
+    const int nFolderIcon =
+        CSysImageListRef::GetSystemIconIndex(SYSICON_SMALL | SYSICON_NAME_PLAIN | SYSICON_FOLDER, strText.c_str());
+    COMBOBOXEXITEMA item = {};
+    item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE | CBEIF_OVERLAY | CBEIF_INDENT | CBEIF_LPARAM;
+    item.iItem = (INT_PTR)m_wndPath.SendMsg(CB_GETCOUNT);
+    item.pszText = const_cast<char*>(strText.c_str());
+    item.iImage = nFolderIcon;
+    item.iSelectedImage = nFolderIcon;
+    item.iIndent = nIndent;
+    item.lParam = (LPARAM)pInfo;
+    return m_wndPath.InsertItem(&item);
+}
+
+void CBackupSetView::Reload()
+{
+    OnPathSelChange();
+}
+
+void CBackupSetView::SetReloadTimer(UINT nMilliseconds)
+{
+    SetTimer(kReloadTimer, nMilliseconds);
+}
+
+std::vector<int> CBackupSetView::GetSelectedItems() const
+{
+    std::vector<int> items;
+    for (int i = m_wndList.GetNextItem(-1, LVNI_SELECTED); i != -1; i = m_wndList.GetNextItem(i, LVNI_SELECTED))
+        if (i < (int)m_vecItems.size())
+            items.push_back(i);
+    return items;
+}
+
+bool CBackupSetView::IsSelectionMissingLocally()
+{
+    const std::vector<int> items = GetSelectedItems();
+    return !items.empty() && std::all_of(items.begin(), items.end(),
+                                         [this](int i) { return m_vecItems[i].nState == FILE_STATE_MISSING_LOCALLY; });
+}
+
+bool CBackupSetView::CanBackupSelection()
+{
+    const std::vector<int> items = GetSelectedItems();
+    return !items.empty() && std::none_of(items.begin(), items.end(), [this](int i) {
+        return m_vecItems[i].nState == FILE_STATE_BACKED_UP || m_vecItems[i].nState == FILE_STATE_MISSING_LOCALLY;
+    });
+}
+
+bool CBackupSetView::CanOpenSelection()
+{
+    const std::vector<int> items = GetSelectedItems();
+    return !items.empty() && m_vecItems[items.front()].nType == SourceInfo::Folder;
+}
+
+void CBackupSetView::LoadState(LPCSTR pszKey)
+{
+    m_wndList.LoadState(ListStateKey(pszKey).c_str());
+}
+
+void CBackupSetView::SaveState(LPCSTR pszKey)
+{
+    m_wndList.SaveState(ListStateKey(pszKey).c_str());
+}
+
+void CBackupSetView::SortItems()
+{
+    std::sort(m_vecItems.begin(), m_vecItems.end(),
+              CFileInfoLess{m_wndList.GetSortColumn(), m_wndList.GetSortDirection()});
+}
+
+void CBackupSetView::UpdateSelectionState()
+{
+    bool* const flags[] = {&m_bAllMissingLocally, &m_bCanBackup, &m_bCanOpen};
+    const bool values[] = {IsSelectionMissingLocally(), CanBackupSelection(), CanOpenSelection()};
+    for (size_t i = 0; i < std::size(values); ++i)
+    {
+        if (*flags[i] == values[i])
+            continue;
+        *flags[i] = values[i];
+        NotifyMainView();
+    }
+}
+
+void CBackupSetView::NotifyMainView()
+{
+    CWnd* pParent = GetParent();
+    CWnd* pMainView = pParent ? pParent->GetParent() : nullptr;
+    if (pMainView)
+        pMainView->SendMsg(WM_SET_VIEW_SELECTION_CHANGED, 0, 0);
+}
+
+LRESULT CBackupSetView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_KEYDOWN && lParam == (LPARAM)&m_wndList)
+    {
+        if (wParam == VK_BACK)
+            GoUp();
+        else if (wParam == VK_RETURN)
+            OpenSelected();
+    }
+    else if (message == WM_KEYDOWN && wParam == VK_RETURN)
+    {
+        OnPathEntered(m_wndPath.GetText().str());
+    }
+    else if (message == WM_LIST_NOTIFY_OWNER && wParam == (WPARAM)LIST_NOTIFY_SORT)
+    {
+        SortItems();
+        m_wndList.SetItemCount((int)m_vecItems.size());
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CBackupSetView::OnPathEntered(const std::string& strText)
+{
+    NavigateTo(strText == kRootCaption ? std::string() : strText);
+}
+
+void CBackupSetView::OnPathSelChange()
+{
+    const int nSel = (int)m_wndPath.SendMsg(CB_GETCURSEL);
+    if (nSel != -1)
+        NavigateToComboItem(nSel);
+}
+
+void CBackupSetView::NavigateToComboItem(int nItem)
+{
+    const LPARAM lData = (LPARAM)m_wndPath.SendMsg(CB_GETITEMDATA, nItem);
+    if (lData == CB_ERR)
+        return;
+    // The combo is rebuilt by the navigation: the path is copied before.
+    const std::string strPath = lData ? reinterpret_cast<const SourceInfo*>(lData)->strPath : std::string();
+    NavigateTo(strPath);
+}
+
+void CBackupSetView::GoUp()
+{
+    int nItem = (int)m_wndPath.SendMsg(CB_GETCURSEL);
+    if (nItem < 1)
+        return;
+    COMBOBOXEXITEMA item = {};
+    item.mask = CBEIF_INDENT | CBEIF_LPARAM;
+    item.iItem = nItem;
+    if (!m_wndPath.GetItem(&item))
+        return;
+    const int nIndent = item.iIndent;
+    while (nItem > 0)
+    {
+        item.iItem = --nItem;
+        if (!m_wndPath.GetItem(&item))
+            return;
+        if (item.iIndent < nIndent)
+            break;
+    }
+    NavigateToComboItem(nItem);
+}
+
+void CBackupSetView::OpenSelected()
+{
+    const int nItem = m_wndList.GetSelectedItem();
+    if (nItem < 0 || nItem >= (int)m_vecItems.size() || m_vecItems[nItem].nType != SourceInfo::Folder)
+        return;
+    NavigateTo(std::string(m_vecItems[nItem].strLocalPath));
+}
+
+void CBackupSetView::OnListDblClk(NMHDR*, LRESULT* pResult)
+{
+    OpenSelected();
+    *pResult = 0;
+}
+
+void CBackupSetView::OnListItemChanged(NMHDR*, LRESULT* pResult)
+{
+    SetTimer(kSelectionTimer, kSelectionDelay);
+    *pResult = 0;
+}
+
+// The rows are drawn from the data source; other programs (and screen readers) that ask the list
+// for a cell's text get the same text.
+void CBackupSetView::OnListGetDispInfo(NMHDR* pNotify, LRESULT* pResult)
+{
+    LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(pNotify)->item;
+    *pResult = 0;
+    if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0)
+        return;
+    const CListColumn* pColumn = m_wndList.GetColumnAt(item.iSubItem);
+    const CString strText = pColumn ? m_dataSource.GetText(pColumn->nId, item.iItem) : CString();
+    ::lstrcpynA(item.pszText, strText, item.cchTextMax);
+}
+
+void CBackupSetView::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent == kSelectionTimer)
+    {
+        KillTimer(kSelectionTimer);
+        UpdateSelectionState();
+    }
+    else if (nIDEvent == kReloadTimer)
+    {
+        Reload();
+        KillTimer(kReloadTimer);
+        NotifyMainView();
+    }
+}
+
+void CBackupSetView::OnBackupSelected()
+{
+    const std::vector<int> items = GetSelectedItems();
+    if (items.empty())
+        return;
+    CBackupFilter filter;
+    for (int i : items)
+    {
+        if (m_vecItems[i].nState == FILE_STATE_BACKED_UP)
+            return;
+        filter.AddRoot(m_vecItems[i].strLocalPath, true);
+    }
+    bool bStarted = false;
+    SendKernelRequest(m_pClient->m_channel, KernelCommand::StartBackup, filter, bStarted);
+    SetReloadTimer(kAfterCommandReload);
+}
+
+void CBackupSetView::OnUpdateBackupSelected(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!m_bEngineBusy && CanBackupSelection());
+}
+
+void CBackupSetView::OnUpdateSelectionCommand(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!m_bEngineBusy && m_wndList.GetSelectedCount() != 0);
+}
+
+void CBackupSetView::OnRestoreSelected()
+{
+    Restore(std::string());
+}
+
+void CBackupSetView::OnRestoreSelectedTo()
+{
+    std::string strFolder;
+    if (!AskRestoreFolder(strFolder) || strFolder.empty())
+        return;
+    Restore(strFolder);
+}
+
+bool CBackupSetView::AskRestoreFolder(std::string& strFolder)
+{
+    return BrowseForFolderLastPath("Restore to", m_hWnd, strFolder, nullptr) != 0;
+}
+
+void CBackupSetView::Restore(const std::string& strDestination)
+{
+    CRestoreTarget target;
+    for (int i : GetSelectedItems())
+        target.AddItem(m_vecItems[i]);
+    if (!strDestination.empty())
+        target.SetDestination(strDestination);
+    bool bStarted = false;
+    const ErrorID nResult = SendKernelRequest(m_pClient->m_channel, KernelCommand::Restore, target, bStarted);
+    CheckChangeResult(nResult, bStarted);
+    SetReloadTimer(kAfterCommandReload);
+}
+
+bool CBackupSetView::ConfirmRemove()
+{
+    return MsgBox(kRemoveQuestion, GetAppTitle(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void CBackupSetView::OnRemoveFromBackupSet()
+{
+    if (!ConfirmRemove())
+        return;
+    FileInfoList items;
+    for (int i : GetSelectedItems())
+        items.push_back(m_vecItems[i]);
+    bool bRemoved = false;
+    const ErrorID nResult =
+        SendKernelRequest(m_pClient->m_channel, KernelCommand::RemoveFromBackupSet, items, bRemoved);
+    CheckChangeResult(nResult, bRemoved);
+    ReloadProperties();
+    Reload();
+    SetReloadTimer(kAfterCommandReload);
+}
+
+void CBackupSetView::CheckChangeResult(ErrorID nResult, bool bApplied)
+{
+    if (nResult == ERR_OK && bApplied)
+        return;
+    ReportRefusal(nResult == ERR_OK ? ERR_NOT_OPEN : nResult);
+    ReloadProperties();
+    Reload();
+}
+
+void CBackupSetView::ReportRefusal(ErrorID nResult)
+{
+    char szText[1024];
+    snprintf(szText, sizeof(szText), kRefusedText, GetErrorText(nResult).c_str());
+    MsgBox(szText, GetAppTitle(), MB_OK | MB_ICONWARNING);
+}
+
+void CBackupSetView::ReloadProperties()
+{
+    CStaticProperties props;
+    if (SendKernelRequest(m_pClient->m_channel, KernelCommand::GetProperties, true, props) == ERR_OK)
+        m_pClient->m_props = props;
+}
+
+void CBackupSetView::OnOpen()
+{
+    OpenSelected();
+}
+
+void CBackupSetView::OnUpdateOpen(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CanOpenSelection());
+}
+
+void CBackupSetView::OnContextMenu(CWnd*, CPoint point)
+{
+    TrackContextMenu(this, GetMainWnd(), &point, IDR_SET_VIEW_CONTEXT, FALSE);
+}
+
+void CBackupSetView::OnSetFocus(CWnd*)
+{
+    Default();
+    m_wndList.SetFocus();
+}
+
+void CBackupSetView::OnSize(UINT, int, int)
+{
+    Default();
+    if (!m_wndList.m_hWnd)
+        return;
+    CRect rcCombo;
+    m_wndPath.GetWindowRect(&rcCombo);
+    const int h = rcCombo.Height();
+    CRect rc;
+    GetClientRect(&rc);
+    m_wndList.MoveWindow(rc.left, rc.top + h, rc.Width(), rc.bottom - (rc.top + h), TRUE);
+    m_wndPath.MoveWindow(rc.left - 1, rc.top - 1, (rc.right - h) - (rc.left - 1), h + 2, TRUE);
+    const int nUpTop = GetThemePainter() && GetThemePainter()->IsThemed() ? rc.top - 1 : rc.top;
+    m_btnUp.MoveWindow(rc.right - h, nUpTop, h, rc.top + h - nUpTop, TRUE);
+}
+
+BOOL CBackupSetView::OnEraseBkgnd(CDC* pDC)
+{
+    CRect rc;
+    GetClientRect(&rc);
+    pDC->FillSolidRect(rc.left, rc.top, rc.Width(), kTopBandHeight, GetThemeBkColor());
+    return TRUE;
+}
+
+BOOL CBackupSetView::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_TAB)
+    {
+        if (pMsg->hwnd == m_wndList.m_hWnd)
+            m_wndPath.SetFocus();
+        else if (pMsg->hwnd == m_btnUp.m_hWnd)
+            m_wndList.SetFocus();
+        else
+            m_btnUp.SetFocus();
+    }
+    return CWnd::PreTranslateMessage(pMsg);
+}
