@@ -4,6 +4,7 @@
 // the program, falling back to a recording mail client.
 #include "faultview/ReportMail.h"
 
+#include "MapiRecord.h"
 #include "support/WindowDriver.h"
 
 #include "tests/support/ProgramRun.h"
@@ -25,24 +26,6 @@ typedef CWindowDriver Driver;
 const char* const kMailtoKey = "mailto\\shell\\open\\command";
 const ULONG kMapiUserAbort = 1;
 const ULONG kMapiFailure = 2;
-
-// The MAPI calls the stand-in recorded, each as its "name=value" lines.
-std::vector<std::map<std::string, std::string>> ReadMapiCalls(const std::string& strFolder)
-{
-    std::vector<std::map<std::string, std::string>> calls(1);
-    const std::string strRecord = ReadWholeFile(strFolder + "MAPI32.DLL.txt");
-    size_t nStart = 0;
-    for (size_t nEnd; (nEnd = strRecord.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1)
-    {
-        const std::string strLine = strRecord.substr(nStart, nEnd - nStart);
-        if (strLine == "---")
-            calls.emplace_back();
-        else
-            calls.back()[strLine.substr(0, strLine.find('='))] = strLine.substr(strLine.find('=') + 1);
-    }
-    calls.pop_back();
-    return calls;
-}
 
 bool WaitForMapiCalls(const std::string& strFolder, size_t nCount)
 {

@@ -61,15 +61,8 @@ protected:
         m_installed.File("data\\Docs\\a.txt", "alpha");
         m_installed.File("data\\Docs\\deep\\b.txt", PatternBytes(5000, 7));
         m_installed.File("data\\Pictures\\p.bmp", PatternBytes(3000, 8));
-        m_installed.Folder("dest");
         // The destination is the one thing Explorer's menu cannot give.
-        m_pEngine.reset(new CEngine);
-        ASSERT_TRUE(m_pEngine->Start(m_installed.Path()));
-        CClient client;
-        ASSERT_EQ(ERR_OK, client.Connect());
-        m_set.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
-        m_set.host.strFolder = m_installed / "dest\\";
-        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetPropertiesNoCleanup, m_set));
+        StartEngine({});
     }
     void TearDown() override
     {

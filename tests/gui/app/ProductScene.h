@@ -9,6 +9,7 @@
 #include "support/WindowDriver.h"
 
 #include "model/StaticProperties.h"
+#include "tests/faultview/MapiRecord.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SavedRegistryValue.h"
 #include "tests/support/TempFolder.h"
@@ -24,24 +25,6 @@ namespace ProductTest
 {
 using namespace VkeTest;
 typedef CWindowDriver Driver;
-
-// The MAPI calls the stand-in recorded, each as its "name=value" lines.
-inline std::vector<std::map<std::string, std::string>> ReadMapiCalls(const std::string& strFolder)
-{
-    std::vector<std::map<std::string, std::string>> calls(1);
-    const std::string strRecord = ReadWholeFile(strFolder + "MAPI32.DLL.txt");
-    size_t nStart = 0;
-    for (size_t nEnd; (nEnd = strRecord.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1)
-    {
-        const std::string strLine = strRecord.substr(nStart, nEnd - nStart);
-        if (strLine == "---")
-            calls.emplace_back();
-        else
-            calls.back()[strLine.substr(0, strLine.find('='))] = strLine.substr(strLine.find('=') + 1);
-    }
-    calls.pop_back();
-    return calls;
-}
 
 // Makes the process fail as a fault in its own code would: a thread of it runs at an address
 // that holds no code. The programs are the build's own, unchanged.
@@ -90,12 +73,10 @@ protected:
         ForgetEngineData();
     }
 
-    // The engine started from the installed folder with a set of two files in a local
-    // destination, backed up once.
-    void StartEngineWithBackedUpSet()
+    // The engine started from the installed folder with a set of the roots and a local
+    // destination.
+    void StartEngine(const std::vector<std::string>& roots)
     {
-        m_installed.File("data\\Docs\\a.txt", "alpha");
-        m_installed.File("data\\Docs\\deep\\b.txt", PatternBytes(70000, 36));
         m_installed.Folder("dest");
         m_pEngine.reset(new CEngine);
         ASSERT_TRUE(m_pEngine->Start(m_installed.Path()));
@@ -103,8 +84,21 @@ protected:
         ASSERT_EQ(ERR_OK, client.Connect());
         m_set.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
         m_set.host.strFolder = m_installed / "dest\\";
-        m_set.source.AddRoot(m_installed / "data\\Docs\\", false);
+        for (const std::string& strRoot : roots)
+            m_set.source.AddRoot(strRoot, false);
         ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetPropertiesNoCleanup, m_set));
+    }
+
+    // The engine with a set of two files, backed up once.
+    void StartEngineWithBackedUpSet()
+    {
+        m_installed.File("data\\Docs\\a.txt", "alpha");
+        m_installed.File("data\\Docs\\deep\\b.txt", PatternBytes(70000, 36));
+        StartEngine({m_installed / "data\\Docs\\"});
+        if (HasFatalFailure())
+            return;
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
         ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
         ASSERT_EQ(6, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
         m_backup = ReadTree(m_installed / "dest\\");
