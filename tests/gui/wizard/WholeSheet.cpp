@@ -101,6 +101,8 @@ TEST(WholeSheet, NewSetBuiltPageByPageReachesTheEngineFieldByField)
     ASSERT_TRUE(Driver::WaitFor([&]() { return !::IsWindow(hFilter); }));
     EXPECT_TRUE(Driver::WaitFor([&]() { return StateOf(hTree, hLog) == 0x2000; }));
     run.Screenshot("WholeSheetWhat");
+    // Where: the set's local folder stands as it came.
+    Next(run, &wizard.m_pageWhere);
     Next(run, &wizard.m_pageHow);
     ASSERT_TRUE(run.WaitForItem(IDC_HOW_ENCRYPTION));
 
