@@ -1,6 +1,5 @@
 # The parts of the main view (log view, pane stack, task panel, info message), each in windows of
 # the test's own on the display.
-vk_draw_images(vk_main_view_parts_images panelglyphs.bmp checkboxes.bmp sortarrows.bmp)
 vk_add_gtest(VkMainViewPartsTest
     SOURCES LogViewWindow.cpp PaneStackWindow.cpp InfoMessageWindow.cpp TaskPanelWindow.cpp VkMainViewParts.rc
     LIBS vk_app vk_ui_testing
