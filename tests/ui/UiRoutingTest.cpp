@@ -149,23 +149,46 @@ TEST(UiRoutingTest, CommandsGoToTheActiveViewItsPanesTheFrameAndTheApplicationIn
     ::DestroyWindow(hFrame);
 }
 
+namespace
+{
+// The application's loop on a thread of its own, around one window of the given class; a timer of
+// the given period is set on the window when it is not 0.
+template <class TWnd>
+class CLoopOnThread
+{
+public:
+    explicit CLoopOnThread(UINT nTimerMs = 0)
+        : m_thread([this, nTimerMs]() {
+              CRouteApp app;
+              m_pApp = &app;
+              TWnd window;
+              if (!window.CreateEx(0, nullptr, "Idle", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr))
+                  return;
+              if (nTimerMs != 0)
+                  window.SetTimer(1, nTimerMs);
+              m_hWnd = window.m_hWnd;
+              app.Run();
+              window.DestroyWindow();
+          })
+    {
+        for (int i = 0; i < 100 && !m_hWnd; ++i)
+            ::Sleep(20);
+    }
+
+    CRouteApp* m_pApp = nullptr;
+    std::atomic<HWND> m_hWnd{nullptr};
+
+private:
+    CUiThread m_thread;
+};
+} // namespace
+
 TEST(UiRoutingTest, IdleWorkFollowsInputAndTimersButNotMouseMovesAndPaints)
 {
-    CRouteApp* pApp = nullptr;
-    std::atomic<HWND> hWnd{nullptr};
-    CUiThread thread([&]() {
-        CRouteApp app;
-        pApp = &app;
-        CWnd window;
-        if (!window.CreateEx(0, nullptr, "Idle", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr))
-            return;
-        hWnd = window.m_hWnd;
-        app.Run();
-        window.DestroyWindow();
-    });
-    for (int i = 0; i < 100 && !hWnd; ++i)
-        ::Sleep(20);
-    ASSERT_NE(nullptr, (HWND)hWnd);
+    CLoopOnThread<CWnd> loop;
+    const HWND hWnd = loop.m_hWnd;
+    ASSERT_NE(nullptr, hWnd);
+    CRouteApp* pApp = loop.m_pApp;
 
     // Three round trips: the loop has passed its idle point after the message posted before.
     auto settle = [&]() {
@@ -225,22 +248,9 @@ END_MESSAGE_MAP()
 
 TEST(UiRoutingTest, IdleWorkStillRunsWhileATimerKeepsTheQueueFull)
 {
-    CRouteApp* pApp = nullptr;
-    std::atomic<HWND> hWnd{nullptr};
-    CUiThread thread([&]() {
-        CRouteApp app;
-        pApp = &app;
-        CBusyTimerWnd window;
-        if (!window.CreateEx(0, nullptr, "Busy", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr))
-            return;
-        window.SetTimer(1, 1);
-        hWnd = window.m_hWnd;
-        app.Run();
-        window.DestroyWindow();
-    });
-    for (int i = 0; i < 100 && !hWnd; ++i)
-        ::Sleep(20);
-    ASSERT_NE(nullptr, (HWND)hWnd);
+    CLoopOnThread<CBusyTimerWnd> loop(1);
+    ASSERT_NE(nullptr, (HWND)loop.m_hWnd);
+    CRouteApp* pApp = loop.m_pApp;
 
     const int nBefore = pApp->nIdle;
     for (int nWait = 0; nWait < 250 && pApp->nIdle - nBefore < 3; ++nWait)
