@@ -49,6 +49,22 @@ CStaticProperties ExplicitFtpsSet()
     props.host.strFolder = "/sets/daily/";
     return props;
 }
+
+// Leaving the Where page for the How page: refused with a message that starts with the text, the
+// page stays, and the sheet is cancelled.
+void ExpectLeavingRefused(CRunningSheet& run, const std::string& strShot, const char* pszMessageStart)
+{
+    CBackupWizard& wizard = run.Wizard();
+    run.ChoosePage(&wizard.m_pageHow);
+    const std::vector<std::string> texts = AnswerBox({ run.Sheet() }, strShot);
+    bool bFound = false;
+    for (const std::string& strText : texts)
+        bFound = bFound || strText.compare(0, strlen(pszMessageStart), pszMessageStart) == 0;
+    EXPECT_TRUE(bFound) << strShot << ": " << ::testing::PrintToString(texts);
+    EXPECT_TRUE(run.IsActive(&wizard.m_pageWhere)) << strShot;
+    run.Press(PSBTN_CANCEL);
+    EXPECT_FALSE(run.Finish());
+}
 } // namespace
 
 TEST(WherePage, RestoreModeShowsTheRestoreTextsAndKindSwitchesKeepOnlyWhatTheKindUses)
@@ -128,16 +144,7 @@ TEST(WherePage, IncompleteOrRelativeDestinationKeepsTheUserOnTheTab)
         run.ChoosePage(&wizard.m_pageWhere);
         ASSERT_TRUE(run.WaitForItem(IDC_WHERE_DESTINATION)) << test.pszName;
         EXPECT_EQ("&Specify backup destination:", Driver::ReadText(run.Item(IDC_WHERE_LABEL)));
-        run.ChoosePage(&wizard.m_pageHow);
-        const std::vector<std::string> texts = AnswerBox({ run.Sheet() }, std::string("WherePageRefused") + test.pszName);
-        ASSERT_FALSE(texts.empty()) << test.pszName;
-        bool bFound = false;
-        for (const std::string& strText : texts)
-            bFound = bFound || strText.compare(0, strlen(test.pszMessageStart), test.pszMessageStart) == 0;
-        EXPECT_TRUE(bFound) << test.pszName << ": " << ::testing::PrintToString(texts);
-        EXPECT_TRUE(run.IsActive(&wizard.m_pageWhere)) << test.pszName;
-        run.Press(PSBTN_CANCEL);
-        EXPECT_FALSE(run.Finish());
+        ExpectLeavingRefused(run, std::string("WherePageRefused") + test.pszName, test.pszMessageStart);
     }
 }
 
@@ -190,16 +197,7 @@ TEST(WherePage, AKindThisComputerCannotUseStaysListedAndIsRefused)
         }
         EXPECT_EQ(std::to_string(test.nPort), Driver::ReadText(::GetDlgItem(hHostPage, IDC_HOST_PORT))) << test.pszName;
         run.Screenshot(std::string("WherePageNotAvailable") + test.pszName);
-        run.ChoosePage(&wizard.m_pageHow);
-        const std::vector<std::string> texts =
-            AnswerBox({ run.Sheet() }, std::string("WherePageNotAvailableRefused") + test.pszName);
-        bool bFound = false;
-        for (const std::string& strText : texts)
-            bFound = bFound || strText.compare(0, strlen(test.pszMessageStart), test.pszMessageStart) == 0;
-        EXPECT_TRUE(bFound) << test.pszName << ": " << ::testing::PrintToString(texts);
-        EXPECT_TRUE(run.IsActive(&wizard.m_pageWhere)) << test.pszName;
-        run.Press(PSBTN_CANCEL);
-        EXPECT_FALSE(run.Finish());
+        ExpectLeavingRefused(run, std::string("WherePageNotAvailableRefused") + test.pszName, test.pszMessageStart);
         EXPECT_EQ(test.nProtocol, (int)wizard.m_host.nProtocol) << test.pszName;
         EXPECT_EQ(test.nPort, wizard.m_host.nPort) << test.pszName;
         EXPECT_EQ("keeper", wizard.m_host.strUser) << test.pszName;
