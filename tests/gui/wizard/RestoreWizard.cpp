@@ -233,13 +233,15 @@ protected:
             },
             VkeTest::OPERATION_TIMEOUT_MS);
         ASSERT_EQ(ERR_OK, nStarted);
+        // The backup's end as it was seen: the engine's refresh may already follow it.
+        COperationStatus ended;
         ASSERT_TRUE(VkeTest::WaitFor(
             [&] {
-                const COperationStatus status = Status();
-                return VkeTest::IsEndState(status.nState) && status.strStatus.compare(0, 6, "Backup") == 0;
+                ended = Status();
+                return VkeTest::IsEndState(ended.nState) && ended.strStatus.compare(0, 6, "Backup") == 0;
             },
             VkeTest::OPERATION_TIMEOUT_MS));
-        ASSERT_EQ(OPERATION_FINISHED, Status().nState) << Status().strStatus;
+        ASSERT_EQ(OPERATION_FINISHED, ended.nState) << ended.strStatus;
         WaitUntilIdle();
     }
 
