@@ -3,7 +3,9 @@
 #include "gui/app/DisplayFormat.h"
 #include "model/SourceInfo.h"
 
+#include <algorithm>
 #include <iterator>
+#include <string>
 
 namespace
 {
@@ -58,6 +60,35 @@ int CompareTimes(const WinFileTime& a, const WinFileTime& b)
     if (right.SetLocal(left.bLocal) != ERR_OK && left.SetLocal(right.bLocal) != ERR_OK)
         return -1;
     return CompareValues(::CompareFileTime(&left.time, &right.time), 0L);
+}
+
+// The text a text column compares, or null for the other columns.
+std::string CFileInfo::*GetCompareText(int nColumnId)
+{
+    switch (nColumnId)
+    {
+    case SET_COLUMN_NAME: return &CFileInfo::strName;
+    case SET_COLUMN_LOCAL_PATH: return &CFileInfo::strLocalPath;
+    case SET_COLUMN_REMOTE_PATH: return &CFileInfo::strRemotePath;
+    default: return nullptr;
+    }
+}
+
+// The texts as lstrcmpi compares them: in the thread locale's ANSI code page, widened.
+std::vector<std::wstring> WidenCompareTexts(const std::vector<CFileInfo>& items, int nColumnId, LCID lcid)
+{
+    UINT nCodePage = CP_ACP;
+    ::GetLocaleInfoA(lcid, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER, (LPSTR)&nCodePage, sizeof(nCodePage));
+    std::string CFileInfo::*const pText = GetCompareText(nColumnId);
+    std::vector<std::wstring> texts(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        const std::string& strText = items[i].*pText;
+        const int nLength = ::MultiByteToWideChar(nCodePage, 0, strText.data(), (int)strText.size(), nullptr, 0);
+        texts[i].resize(nLength);
+        ::MultiByteToWideChar(nCodePage, 0, strText.data(), (int)strText.size(), &texts[i][0], nLength);
+    }
+    return texts;
 }
 
 }   // namespace
@@ -118,4 +149,36 @@ bool CFileInfoLess::operator()(const CFileInfo& a, const CFileInfo& b) const
     if (a.nType != b.nType)
         return a.nType < b.nType;
     return CFileInfoCompare(a, b, nColumn) * nDirection > 0;
+}
+
+void SortFileInfos(std::vector<CFileInfo>& items, int nColumn, int nDirection)
+{
+    // lstrcmpi converts both texts at every comparison.
+    const LCID lcid = ::GetThreadLocale();
+    const bool bText = GetCompareText(nColumn) != nullptr;
+    const std::vector<std::wstring> texts =
+        bText ? WidenCompareTexts(items, nColumn, lcid) : std::vector<std::wstring>();
+    auto compareColumn = [&](size_t a, size_t b) {
+        if (!bText)
+            return CompareFileInfo(items[a], items[b], nColumn);
+        const int nResult = ::CompareStringW(lcid, NORM_IGNORECASE, texts[a].data(), (int)texts[a].size(),
+                                             texts[b].data(), (int)texts[b].size());
+        return nResult == 0 ? 0 : CompareValues(nResult, CSTR_EQUAL);
+    };
+    std::vector<size_t> order(items.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (items[a].nType != items[b].nType)
+            return items[a].nType < items[b].nType;
+        int nResult = compareColumn(a, b);
+        for (int nNext = 1; nResult == 0 && nNext <= SET_COLUMN_COUNT; ++nNext)
+            nResult = CompareFileInfo(items[a], items[b], nNext);
+        return nResult * nDirection > 0;
+    });
+    std::vector<CFileInfo> sorted;
+    sorted.reserve(items.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(items[i]));
+    items = std::move(sorted);
 }
