@@ -74,21 +74,27 @@ std::string CFileInfo::*GetCompareText(int nColumnId)
     }
 }
 
-// The texts as lstrcmpi compares them: in the thread locale's ANSI code page, widened.
-std::vector<std::wstring> WidenCompareTexts(const std::vector<CFileInfo>& items, int nColumnId, LCID lcid)
+// Keys that order the texts as lstrcmpi does when compared byte by byte: the texts in the thread
+// locale's ANSI code page, widened, then mapped to case-blind sort keys.
+std::vector<std::string> MakeSortKeys(const std::vector<CFileInfo>& items, int nColumnId, LCID lcid)
 {
     UINT nCodePage = CP_ACP;
     ::GetLocaleInfoA(lcid, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER, (LPSTR)&nCodePage, sizeof(nCodePage));
     std::string CFileInfo::*const pText = GetCompareText(nColumnId);
-    std::vector<std::wstring> texts(items.size());
+    std::vector<std::string> keys(items.size());
+    std::wstring strWide;
     for (size_t i = 0; i < items.size(); ++i)
     {
         const std::string& strText = items[i].*pText;
-        const int nLength = ::MultiByteToWideChar(nCodePage, 0, strText.data(), (int)strText.size(), nullptr, 0);
-        texts[i].resize(nLength);
-        ::MultiByteToWideChar(nCodePage, 0, strText.data(), (int)strText.size(), &texts[i][0], nLength);
+        strWide.resize(::MultiByteToWideChar(nCodePage, 0, strText.data(), (int)strText.size(), nullptr, 0));
+        ::MultiByteToWideChar(nCodePage, 0, strText.data(), (int)strText.size(), &strWide[0], (int)strWide.size());
+        std::string& strKey = keys[i];
+        strKey.resize(
+            ::LCMapStringW(lcid, LCMAP_SORTKEY | NORM_IGNORECASE, strWide.data(), (int)strWide.size(), nullptr, 0));
+        ::LCMapStringW(lcid, LCMAP_SORTKEY | NORM_IGNORECASE, strWide.data(), (int)strWide.size(), (LPWSTR)&strKey[0],
+                       (int)strKey.size());
     }
-    return texts;
+    return keys;
 }
 
 }   // namespace
@@ -153,17 +159,12 @@ bool CFileInfoLess::operator()(const CFileInfo& a, const CFileInfo& b) const
 
 void SortFileInfos(std::vector<CFileInfo>& items, int nColumn, int nDirection)
 {
-    // lstrcmpi converts both texts at every comparison.
-    const LCID lcid = ::GetThreadLocale();
+    // lstrcmpi converts and weighs both texts at every comparison; a sort key does it once.
     const bool bText = GetCompareText(nColumn) != nullptr;
-    const std::vector<std::wstring> texts =
-        bText ? WidenCompareTexts(items, nColumn, lcid) : std::vector<std::wstring>();
+    const std::vector<std::string> keys =
+        bText ? MakeSortKeys(items, nColumn, ::GetThreadLocale()) : std::vector<std::string>();
     auto compareColumn = [&](size_t a, size_t b) {
-        if (!bText)
-            return CompareFileInfo(items[a], items[b], nColumn);
-        const int nResult = ::CompareStringW(lcid, NORM_IGNORECASE, texts[a].data(), (int)texts[a].size(),
-                                             texts[b].data(), (int)texts[b].size());
-        return nResult == 0 ? 0 : CompareValues(nResult, CSTR_EQUAL);
+        return bText ? CompareValues(keys[a].compare(keys[b]), 0) : CompareFileInfo(items[a], items[b], nColumn);
     };
     std::vector<size_t> order(items.size());
     for (size_t i = 0; i < order.size(); ++i)

@@ -43,6 +43,6 @@ struct CFileInfoLess
     bool operator()(const CFileInfo& a, const CFileInfo& b) const;
 };
 
-// Puts the records in CFileInfoLess's order, comparing the texts of a text column through copies
-// converted once per record.
+// Puts the records in CFileInfoLess's order, comparing the texts of a text column through sort keys
+// made once per record.
 void SortFileInfos(std::vector<CFileInfo>& items, int nColumn, int nDirection);
