@@ -3,6 +3,7 @@
 #include "gui/wizard/FilePickers.h"
 
 #include "FileDialogItems.h"
+#include "QuietFolder.h"
 #include "TreeItems.h"
 #include "support/UiThread.h"
 #include "support/WindowDriver.h"
@@ -89,30 +90,6 @@ HTREEITEM OpenBrowserFolder(HWND hTree, const std::string& strFolder)
         ::SendMessageA(hTree, TVM_EXPAND, TVE_EXPAND, (LPARAM)hItem);
     return hItem;
 }
-
-// The shell's tree follows the changes other tests make in the shared temporary folder, which
-// can move a selection away under the test; the browser tests use a folder of their own at the
-// drive's root instead.
-class CQuietFolder
-{
-public:
-    CQuietFolder() : m_strPath("C:\\vk_browse_" + std::to_string(::GetCurrentProcessId()) + "\\")
-    {
-        ::CreateDirectoryA(m_strPath.c_str(), nullptr);
-    }
-    ~CQuietFolder() { CTestTempFolder::RemoveTree(m_strPath); }
-    std::string operator/(const std::string& strName) const { return m_strPath + strName; }
-    std::string Name() const { return m_strPath.substr(3, m_strPath.size() - 4); }
-    void File(const std::string& strRelative) const
-    {
-        const std::string strFolder = m_strPath + strRelative.substr(0, strRelative.find('\\'));
-        ::CreateDirectoryA(strFolder.c_str(), nullptr);
-        WriteWholeFile(m_strPath + strRelative, "data");
-    }
-
-private:
-    std::string m_strPath;
-};
 
 const char kConfigFilter[] = "Vaultkeep Configuration Files (*.vkc)\0*.vkc\0All Files\0*.*\0";
 
