@@ -265,8 +265,7 @@ void CBackupSetView::SaveState(LPCSTR pszKey)
 
 void CBackupSetView::SortItems()
 {
-    std::sort(m_vecItems.begin(), m_vecItems.end(),
-              CFileInfoLess{m_wndList.GetSortColumn(), m_wndList.GetSortDirection()});
+    SortFileInfos(m_vecItems, m_wndList.GetSortColumn(), m_wndList.GetSortDirection());
 }
 
 void CBackupSetView::UpdateSelectionState()
