@@ -60,6 +60,7 @@ STEEL_LIGHT = (150, 172, 204, 255)
 STEEL_DARK = (36, 48, 70, 255)
 GOLD = (232, 178, 40, 255)
 GREEN = (40, 160, 72, 255)
+GREEN_DARK = (20, 100, 40, 255)
 RED = (200, 48, 40, 255)
 BLUE = (40, 96, 200, 255)
 WHITE = (255, 255, 255, 255)
@@ -228,10 +229,23 @@ def menu_glyph(index):
         for i in range(12):
             c.fill(2 + i, 2 + i, 4 + i, 3 + i, RED)
             c.fill(12 - i, 2 + i, 14 - i, 3 + i, RED)
-    elif index in (10, 5):                # folder, open
+    elif index in (10, 5, 20, 22):        # folder, open; up one level; a folder on a server
         c.fill(1, 4, 7, 6, BROWN)
         c.fill(1, 5, 15, 14, FOLDER_YELLOW)
         c.frame(1, 5, 15, 14, BROWN)
+        if index == 20:                   # a green arrow pointing up out of the folder
+            c.fill(7, 4, 10, 13, GREEN)
+            for i in range(4):
+                c.fill(5 + i, 4 - i, 12 - i, 5 - i, GREEN)
+        elif index == 22:                 # a globe on its lower right corner
+            c.disc(11.5, 11.5, 4.5, BLUE)
+            c.fill(7, 11, 16, 12, WHITE)
+            c.fill(11, 7, 12, 16, WHITE)
+    elif index == 23:                     # add: a green plus
+        c.fill(5, 1, 11, 15, GREEN_DARK)
+        c.fill(1, 5, 15, 11, GREEN_DARK)
+        c.fill(6, 2, 10, 14, GREEN)
+        c.fill(2, 6, 14, 10, GREEN)
     elif index in (11, 15, 16, 17, 18):   # profile, files, copy, paste, cut: pages
         c.fill(3, 1, 12, 15, WHITE)
         c.frame(3, 1, 12, 15, STEEL_DARK)
@@ -250,8 +264,8 @@ def menu_glyph(index):
     return c
 
 
-def menu_strip(disabled):
-    c = Canvas(16 * 28, 16)
+def menu_strip(disabled, background=(0, 0, 0, 0)):
+    c = Canvas(16 * 28, 16, background)
     for i in range(28):
         c.paste(menu_glyph(i), 16 * i, 0)
     return grey(c) if disabled else c
@@ -476,6 +490,8 @@ DRAWINGS = {
     "task_logo.bmp": lambda: bmp_bytes(strip([vault], 48, WHITE), 24),
     "menu_images.bmp": lambda: bmp_bytes(menu_strip(False), 32),
     "menu_images_disabled.bmp": lambda: bmp_bytes(menu_strip(True), 32),
+    # The same 28 images for displays of 256 colours or fewer, magenta where nothing is drawn.
+    "small_icons_8bit.bmp": lambda: bmp_bytes(menu_strip(False, MAGENTA), 8),
     # The classic panel painter's glyphs: expand, then collapse.
     "panelglyphs.bmp": lambda: bmp_bytes(strip([lambda s: chevrons(True), lambda s: chevrons(False)], 16, MAGENTA), 24),
     # Check boxes of the colour buttons: checked, unchecked, then the same pressed.

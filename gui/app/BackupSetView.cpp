@@ -3,13 +3,14 @@
 #include "gui/app/BackupSetItems.h"
 #include "gui/app/BackupSetViewIds.h"
 #include "gui/app/MainFrameIds.h"
+#include "gui/app/SmallIconList.h"
+#include "gui/app/SmallIconListIds.h"
 #include "gui/controls/ContextMenu.h"
 #include "gui/controls/ThemeManager.h"
 #include "gui/controls/UxTheme.h"
 #include "model/FolderBrowser.h"
 #include "ui/CmdUI.h"
 #include "ui/FileDialog.h"
-#include "ui/ResourceModule.h"
 #include "ui/WinApp.h"
 
 #include <algorithm>
@@ -22,7 +23,6 @@ namespace
 const int kTopBandHeight = 22;
 const UINT kSelectionDelay = 50;
 const UINT kAfterCommandReload = 1000;
-const int kUpIconId = 20;
 
 const char kRemoveQuestion[] = "Removing files will exclude them from backup.\nLocal copies will remain.\n\n"
                                "Are you sure you want to remove selected files from backup set?";
@@ -57,11 +57,6 @@ const ColumnDefinition kColumns[] = {
     {SET_COLUMN_SIZE, "Size", true, 1, 15},
     {SET_COLUMN_TYPE, "Type", false, 0, 10},
 };
-
-HICON LoadUpIcon()
-{
-    return (HICON)::LoadImageA(GetResourceModule(), MAKEINTRESOURCEA(kUpIconId), IMAGE_ICON, 16, 16, LR_SHARED);
-}
 
 }   // namespace
 
@@ -107,7 +102,7 @@ BOOL CBackupSetView::Create(CWnd* pParent, CEngineClient* pClient)
 
     m_btnUp.Create("", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rcEmpty, this, IDC_SET_VIEW_UP);
     m_btnUp.SetTheme(&g_UxTheme);
-    m_btnUp.SetIcon(LoadUpIcon());
+    m_btnUp.SetIcon(GetSmallIcon(SMALL_ICON_UP_ONE_LEVEL));
     m_btnUp.SetFlat(TRUE, TRUE);
     m_btnUp.SetBkColor(GetThemeBkColor());
 

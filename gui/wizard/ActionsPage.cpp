@@ -1,6 +1,9 @@
 #include "gui/wizard/ActionsPage.h"
 
+#include "gui/app/SmallIconList.h"
+#include "gui/app/SmallIconListIds.h"
 #include "gui/controls/EditPrompt.h"
+#include "gui/controls/UxTheme.h"
 #include "gui/wizard/ActionsPageIds.h"
 #include "gui/wizard/EmailNotificationDlg.h"
 
@@ -35,6 +38,12 @@ BOOL CActionsPage::OnInitDialog()
     CWizardPage::OnInitDialog();
     for (int nID : {IDC_ACTIONS_PRE, IDC_ACTIONS_POST})
         SetEditPrompt(GetDlgItem(nID), "Please specify command path here");
+    for (CThemeButton* pButton : {&m_btnBrowsePre, &m_btnBrowsePost})
+    {
+        pButton->SetTheme(&g_UxTheme);
+        pButton->SetIcon(GetSmallIcon(SMALL_ICON_BROWSE_FOLDER));
+        pButton->SetFlat(TRUE, TRUE);
+    }
     m_bReady = true;
     UpdateControls();
     return TRUE;
@@ -42,6 +51,8 @@ BOOL CActionsPage::OnInitDialog()
 
 void CActionsPage::DoDataExchange(CDataExchange* pDX)
 {
+    DDX_Control(pDX, IDC_ACTIONS_BROWSE_PRE, m_btnBrowsePre);
+    DDX_Control(pDX, IDC_ACTIONS_BROWSE_POST, m_btnBrowsePost);
     DDX_Check(pDX, IDC_ACTIONS_SEND_MAIL, m_bSendMail);
     DDX_Check(pDX, IDC_ACTIONS_VERIFY, m_bVerify);
     DDX_Text(pDX, IDC_ACTIONS_POST, m_strPost);

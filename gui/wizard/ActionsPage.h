@@ -4,6 +4,8 @@
 
 #include "gui/wizard/WizardPage.h"
 
+#include "gui/controls/ThemeButton.h"
+
 #include "foundation/ActionsConfig.h"
 #include "ui/String.h"
 
@@ -43,4 +45,6 @@ private:
 
     CActionsConfig* m_pActions;
     bool m_bReady = false;
+    CThemeButton m_btnBrowsePre;
+    CThemeButton m_btnBrowsePost;
 };

@@ -4,8 +4,8 @@
 #include "gui/wizard/FtpHostInfoDlg.h"
 
 #include "gui/wizard/BackupWizard.h"
+#include "gui/wizard/DestinationAvailability.h"
 #include "gui/wizard/FtpHostInfoDlgIds.h"
-#include "transfer/SSLSocket.h"
 
 namespace
 {
@@ -34,7 +34,7 @@ CFtpHostInfoDlg::CFtpHostInfoDlg(int* pMode, HostInfo* pHost, CWnd* pParent)
 
 bool CFtpHostInfoDlg::IsProtocolAvailable(int nProtocol)
 {
-    return nProtocol == HostInfo::PROTOCOL_FTP || CSSLSocket::IsSupported();
+    return IsDestinationKindAvailable(nProtocol);
 }
 
 void CFtpHostInfoDlg::DoDataExchange(CDataExchange* pDX)

@@ -1,6 +1,8 @@
 #include "gui/wizard/LanHostInfoDlg.h"
 
 #include "foundation/AppPaths.h"
+#include "gui/app/SmallIconList.h"
+#include "gui/app/SmallIconListIds.h"
 #include "gui/controls/UxTheme.h"
 #include "gui/wizard/CredentialsDlg.h"
 #include "gui/wizard/FilePickers.h"
@@ -38,6 +40,7 @@ BOOL CLanHostInfoDlg::OnInitDialog()
     CHostInfoDlgBase::OnInitDialog();
     m_wndLink.Init(WM_CREDENTIALS_LINK);
     m_btnBrowse.SetTheme(&g_UxTheme);
+    m_btnBrowse.SetIcon(GetSmallIcon(SMALL_ICON_BROWSE_FOLDER));
     m_btnBrowse.SetFlat(TRUE, TRUE);
     return TRUE;
 }

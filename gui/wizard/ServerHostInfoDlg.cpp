@@ -4,6 +4,8 @@
 #include "gui/wizard/ServerHostInfoDlg.h"
 
 #include "foundation/AppPaths.h"
+#include "gui/app/SmallIconList.h"
+#include "gui/app/SmallIconListIds.h"
 #include "gui/controls/UxTheme.h"
 #include "gui/wizard/FtpHostInfoDlgIds.h"
 #include "gui/wizard/RemoteFolderDlg.h"
@@ -38,6 +40,7 @@ BOOL CServerHostInfoDlg::OnInitDialog()
 {
     CHostInfoDlgBase::OnInitDialog();
     m_btnBrowse.SetTheme(&g_UxTheme);
+    m_btnBrowse.SetIcon(GetSmallIcon(SMALL_ICON_BROWSE_SERVER));
     m_btnBrowse.SetFlat(TRUE, TRUE);
     return TRUE;
 }

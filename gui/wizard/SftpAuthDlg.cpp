@@ -1,5 +1,7 @@
 #include "gui/wizard/SftpAuthDlg.h"
 
+#include "gui/app/SmallIconList.h"
+#include "gui/app/SmallIconListIds.h"
 #include "gui/controls/UxTheme.h"
 #include "gui/wizard/SftpAuthDlgIds.h"
 #include "ui/FileDialog.h"
@@ -32,6 +34,7 @@ BOOL CSftpAuthDlg::OnInitDialog()
     for (CThemeButton* pButton : {&m_btnPublicKey, &m_btnPrivateKey})
     {
         pButton->SetTheme(&g_UxTheme);
+        pButton->SetIcon(GetSmallIcon(SMALL_ICON_BROWSE_FOLDER));
         pButton->SetFlat(TRUE, TRUE);
     }
     EnableKeyControls();

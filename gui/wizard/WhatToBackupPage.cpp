@@ -1,5 +1,7 @@
 #include "gui/wizard/WhatToBackupPage.h"
 
+#include "gui/app/SmallIconList.h"
+#include "gui/app/SmallIconListIds.h"
 #include "gui/controls/ContextMenu.h"
 #include "gui/controls/UxTheme.h"
 #include "gui/wizard/FilterSettingsDlg.h"
@@ -7,6 +9,12 @@
 #include "gui/wizard/WhatToBackupPageIds.h"
 #include "ui/CmdUI.h"
 #include "ui/FileDialog.h"
+
+namespace
+{
+// The icon right of the text, so "Add..." reads like the menu it opens.
+const UINT kAddRemoveIconAlign = CHoverButton::kIconRight | 0x20;
+}   // namespace
 
 BEGIN_MESSAGE_MAP(CWhatToBackupPage, CWizardPage)
 ON_MENUXP_MESSAGES()
@@ -44,8 +52,13 @@ BOOL CWhatToBackupPage::OnInitDialog()
     CWizardPage::OnInitDialog();
     CMenuXP::SetXPLook(this, TRUE);
     m_tree.Attach(m_pSource);
-    for (CThemeButton* pButton : {&m_btnAdd, &m_btnRemove})
-        pButton->SetTheme(&g_UxTheme);
+    const std::pair<CThemeButton*, int> buttons[] = {{&m_btnAdd, SMALL_ICON_ADD}, {&m_btnRemove, SMALL_ICON_REMOVE}};
+    for (const auto& button : buttons)
+    {
+        button.first->SetTheme(&g_UxTheme);
+        button.first->SetIcon(GetSmallIcon(button.second));
+        button.first->m_nIconAlign = kAddRemoveIconAlign;
+    }
     return TRUE;
 }
 

@@ -5,14 +5,13 @@
 
 #include "gui/app/EngineClient.h"
 #include "gui/wizard/BackupWizard.h"
+#include "gui/wizard/DestinationAvailability.h"
 #include "gui/wizard/DestinationTable.h"
 #include "gui/wizard/EngineOperationWatch.h"
 #include "gui/wizard/FtpHostInfoDlgIds.h"
 #include "gui/wizard/LanHostInfoDlgIds.h"
 #include "gui/wizard/SftpHostInfoDlgIds.h"
 #include "gui/wizard/WhereToBackupPageIds.h"
-#include "transfer/SSLSocket.h"
-#include "transfer/SftpSession.h"
 #include "ui/FileDialog.h"
 
 namespace
@@ -34,11 +33,7 @@ CWhereToBackupPage::CWhereToBackupPage(HostInfo* pHost, int* pMode)
 
 bool CWhereToBackupPage::IsKindAvailable(int nKind)
 {
-    if (nKind == HostInfo::PROTOCOL_FTP_IMPLICIT_SSL || nKind == HostInfo::PROTOCOL_FTP_EXPLICIT_SSL)
-        return CSSLSocket::IsSupported();
-    if (nKind == HostInfo::PROTOCOL_SFTP)
-        return CSftpSession::IsSupported();
-    return true;
+    return IsDestinationKindAvailable(nKind);
 }
 
 void CWhereToBackupPage::DoDataExchange(CDataExchange* pDX)

@@ -5,6 +5,7 @@
 
 #define IDS_APP_TITLE_TEXT 57344
 
-// The command images of the menus (16 x 16 cells, 32 bits with alpha).
+// The command images of the menus (16 x 16 cells, 32 bits with alpha), also the shared small
+// icons (IDB_SMALL_ICONS).
 #define IDB_MENU_IMAGES_DISABLED 155
 #define IDB_MENU_IMAGES 156

@@ -8,7 +8,7 @@ endforeach()
 vk_add_gtest(RestoreWizardTest
              SOURCES ${CMAKE_CURRENT_LIST_DIR}/RestoreWizard.cpp ${CMAKE_CURRENT_LIST_DIR}/RestoreWizard.rc
              LIBS vk_wizard vk_ui_testing
-             DEPENDS vke vkstop
+             DEPENDS vke vkstop ScriptedEngine
              FIXTURES vke-servers
              PROPERTIES RESOURCE_LOCK display)
 target_include_directories(RestoreWizardTest PRIVATE ${CMAKE_CURRENT_BINARY_DIR})

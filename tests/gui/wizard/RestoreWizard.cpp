@@ -2,7 +2,8 @@
 // local folder, vsftpd (plain and explicit FTPS) or sshd (password and key) is found again on the
 // Where page, its items ticked on Restore Data, restored into a new folder and compared byte for
 // byte; and the engine's refusals (busy while another operation runs, no settings file at the
-// place, a wait the user aborts) keep the user where the refusal leaves nothing half done.
+// place, a wait the user aborts, a scripted engine failing to list the items or to give the set's
+// configuration) keep the user where the refusal leaves nothing half done.
 #include <winsock2.h>
 
 #include "WizardEngine.h"
@@ -16,6 +17,8 @@
 #include "gui/wizard/RestoringPageIds.h"
 #include "gui/wizard/WhereToBackupPageIds.h"
 #include "tests/engine/vke/VkeOperations.h"
+#include "tests/foundation/RecordBytes.h"
+#include "tests/gui/app/ScriptedEngineRun.h"
 #include "tests/support/TempFolder.h"
 #include "tests/transfer/ftp/VsftpdPeer.h"
 #include "tests/transfer/sftp/SshdPeer.h"
@@ -459,4 +462,125 @@ TEST_F(RestoreWizard, AbortedDownloadWaitClosesTheWizard)
     run.Finish();
     silent.Close();
     WaitUntilIdle();
+}
+
+namespace
+{
+std::string StatusBytes(int nState)
+{
+    COperationStatus status;
+    status.nState = nState;
+    status.dProgress = 1.0;
+    CBufferStream stream;
+    WriteOperationStatus(&stream, SERIAL_VERSION, status);
+    return StreamBytes(stream);
+}
+
+std::string RootsBytes(const std::string& strRoot)
+{
+    CFileInfo root;
+    root.strLocalPath = strRoot;
+    root.strName = "data";
+    root.nType = 0;
+    CBufferStream stream;
+    const int32_t nCount = 1;
+    WriteBytes(&stream, &nCount, sizeof(nCount));
+    WriteFileInfo(&stream, SERIAL_VERSION, root);
+    return StreamBytes(stream);
+}
+
+// The message box over the sheet (not the download's wait): saved, answered with OK; its texts,
+// empty when none came.
+std::vector<std::string> AnswerBoxAfterWait(HWND hSheet, const std::string& strScreenshot)
+{
+    HWND hBox = nullptr;
+    if (!Driver::WaitFor([&]() {
+            hBox = BoxOver(hSheet);
+            return hBox && ::GetDlgItem(hBox, IDC_WAIT_TEXT) == nullptr && ::GetDlgItem(hBox, IDOK) != nullptr;
+        }))
+        return {};
+    Driver::WaitForPainted(hBox);
+    std::vector<std::string> texts = Driver::ReadChildTexts(hBox);
+    EXPECT_FALSE(Driver::SaveScreenshot(hBox, strScreenshot).empty());
+    Driver::Click(::GetDlgItem(hBox, IDOK));
+    Driver::WaitFor([&]() { return !::IsWindow(hBox); });
+    return texts;
+}
+} // namespace
+
+// The item list (request 12) or the set's configuration (request 14) that the engine fails to
+// give: the wizard says so, keeps the user on Restore Data, and never asks for a restore.
+TEST(RestoreWizardFailedRequests, AreReportedAndNothingIsRestored)
+{
+    struct Case
+    {
+        const char* pszName;
+        bool bItemsRead;
+        const char* pszMessage;
+    };
+    const Case cases[] = {
+        { "ItemList", false, "Please select data to be restored." },
+        { "Configuration", true,
+          "The configuration of the backup set could not be read from the backup engine.\nNothing was restored." },
+    };
+    for (const Case& test : cases)
+    {
+        CTestTempFolder scratch("restorefail");
+        scratch.Folder("store");
+        scratch.Folder("target");
+        const std::string strPrefix =
+            "VaultkeepTest_Restore_" + std::to_string(::GetCurrentProcessId()) + "_" + test.pszName + "_";
+        CScriptedEngine engine(strPrefix);
+        engine.Reply(CByteBuilder().Bool(true).Get());   // 11: the download started
+        engine.Reply(StatusBytes(OPERATION_FINISHED));   // 6: and ended
+        if (test.bItemsRead)
+        {
+            engine.Reply(RootsBytes(scratch.Path("data")));   // 12
+            engine.Control(0x80004005);                        // 14
+        }
+        else
+            engine.Control(0x80004005);   // 12
+        ASSERT_TRUE(engine.Start()) << test.pszName;
+        CEngineClient client;
+        client.m_channel.SetObjectNamePrefix(strPrefix);
+        ASSERT_EQ(ERR_OK, client.m_channel.Open(true)) << test.pszName;
+
+        CStaticProperties props;
+        props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+        props.host.strFolder = scratch.Path("store\\");
+        CRunningSheet run(props, SheetKind::Restore, true, &client);
+        ASSERT_TRUE(run.WaitForTitle("Vaultkeep - Restore Target")) << test.pszName;
+        run.Press(PSBTN_NEXT);
+        if (!test.bItemsRead)
+        {
+            const std::vector<std::string> failed =
+                AnswerBoxAfterWait(run.Sheet(), std::string("RestoreDataFailed") + test.pszName);
+            EXPECT_TRUE(Contains(failed, "The items of the backup set could not be read from the backup engine."))
+                << ::testing::PrintToString(failed);
+        }
+        ASSERT_TRUE(Driver::WaitFor([&]() { return run.IsActive(&run.Wizard().m_pageRestoreData); })) << test.pszName;
+        ASSERT_TRUE(run.WaitForItem(IDC_RESTORE_TARGET)) << test.pszName;
+        EXPECT_EQ(test.bItemsRead ? 1 : 0, ListView_GetItemCount(run.Item(IDC_RESTORE_ITEMS))) << test.pszName;
+        Driver::Type(run.Item(IDC_RESTORE_TARGET), scratch.Path("target"));
+        run.Press(PSBTN_NEXT);
+        const std::vector<std::string> refused =
+            AnswerBoxAfterWait(run.Sheet(), std::string("RestoreDataRefused") + test.pszName);
+        EXPECT_TRUE(Contains(refused, test.pszMessage)) << test.pszName << ": " << ::testing::PrintToString(refused);
+        EXPECT_TRUE(run.IsActive(&run.Wizard().m_pageRestoreData)) << test.pszName;
+        run.Press(PSBTN_CANCEL);
+        run.Finish();
+        client.m_channel.Close();
+
+        const auto RequestHex = [](int nCommand) { return ToHexText(CByteBuilder().Int(nCommand).Get()); };
+        const std::string strFailed =
+            RequestHex(test.bItemsRead ? KernelCommand::GetRemoteProperties : KernelCommand::GetRemoteConfigRoots);
+        bool bFailedAsked = false;
+        for (const std::string& strLine : engine.Log())
+        {
+            bFailedAsked = bFailedAsked || strLine.compare(0, strFailed.size(), strFailed) == 0;
+            EXPECT_NE(0u, strLine.find(RequestHex(KernelCommand::RestoreRemote))) << test.pszName << ": a restore was asked for";
+        }
+        EXPECT_TRUE(bFailedAsked) << test.pszName << ": " << ::testing::PrintToString(engine.Log());
+        EXPECT_FALSE(CTestTempFolder::Exists(scratch.Path("target\\data"))) << test.pszName;
+    }
 }

@@ -1,9 +1,11 @@
 // The Where To Backup page without an engine: the rows and texts of each mode, what switching the
-// destination's kind keeps and clears, and the refusal of an incomplete destination.
+// destination's kind keeps and clears, and the refusal of an incomplete destination or of a kind
+// this computer cannot use.
 #include <winsock2.h>
 
 #include "WizardTestSupport.h"
 
+#include "gui/wizard/DestinationAvailability.h"
 #include "gui/wizard/FtpHostInfoDlgIds.h"
 #include "gui/wizard/LanHostInfoDlgIds.h"
 #include "gui/wizard/WhereToBackupPageIds.h"
@@ -46,6 +48,22 @@ CStaticProperties ExplicitFtpsSet()
     props.host.strPassword = "secret";
     props.host.strFolder = "/sets/daily/";
     return props;
+}
+
+// Leaving the Where page for the How page: refused with a message that starts with the text, the
+// page stays, and the sheet is cancelled.
+void ExpectLeavingRefused(CRunningSheet& run, const std::string& strShot, const char* pszMessageStart)
+{
+    CBackupWizard& wizard = run.Wizard();
+    run.ChoosePage(&wizard.m_pageHow);
+    const std::vector<std::string> texts = AnswerBox({ run.Sheet() }, strShot);
+    bool bFound = false;
+    for (const std::string& strText : texts)
+        bFound = bFound || strText.compare(0, strlen(pszMessageStart), pszMessageStart) == 0;
+    EXPECT_TRUE(bFound) << strShot << ": " << ::testing::PrintToString(texts);
+    EXPECT_TRUE(run.IsActive(&wizard.m_pageWhere)) << strShot;
+    run.Press(PSBTN_CANCEL);
+    EXPECT_FALSE(run.Finish());
 }
 } // namespace
 
@@ -126,15 +144,62 @@ TEST(WherePage, IncompleteOrRelativeDestinationKeepsTheUserOnTheTab)
         run.ChoosePage(&wizard.m_pageWhere);
         ASSERT_TRUE(run.WaitForItem(IDC_WHERE_DESTINATION)) << test.pszName;
         EXPECT_EQ("&Specify backup destination:", Driver::ReadText(run.Item(IDC_WHERE_LABEL)));
-        run.ChoosePage(&wizard.m_pageHow);
-        const std::vector<std::string> texts = AnswerBox({ run.Sheet() }, std::string("WherePageRefused") + test.pszName);
-        ASSERT_FALSE(texts.empty()) << test.pszName;
-        bool bFound = false;
-        for (const std::string& strText : texts)
-            bFound = bFound || strText.compare(0, strlen(test.pszMessageStart), test.pszMessageStart) == 0;
-        EXPECT_TRUE(bFound) << test.pszName << ": " << ::testing::PrintToString(texts);
-        EXPECT_TRUE(run.IsActive(&wizard.m_pageWhere)) << test.pszName;
-        run.Press(PSBTN_CANCEL);
-        EXPECT_FALSE(run.Finish());
+        ExpectLeavingRefused(run, std::string("WherePageRefused") + test.pszName, test.pszMessageStart);
+    }
+}
+
+// A computer without the TLS or the SSH component: the set's kind stays chosen and marked, the
+// page refuses it with the reason, and the destination keeps its kind, port and login.
+TEST(WherePage, AKindThisComputerCannotUseStaysListedAndIsRefused)
+{
+    struct Case
+    {
+        const char* pszName;
+        int nProtocol;
+        int nPort;
+        const char* pszKindRow;
+        const char* pszProtocolRow;   // the FTP page's protocol, or null
+        const char* pszMessageStart;
+    };
+    const Case cases[] = {
+        { "SftpWithoutSsh", HostInfo::PROTOCOL_SFTP, 2222, "Backup to remote SFTP server - not available", nullptr,
+          "This kind of destination is not available on this computer." },
+        { "FtpsWithoutTls", HostInfo::PROTOCOL_FTP_EXPLICIT_SSL, 2121, "Backup to remote FTP (SSL/TLS) server",
+          "FTP with SSL Explicit (using AUTH) - not available", "FTP over SSL/TLS is not available on this computer." },
+    };
+    struct CPlainComputer
+    {
+        CPlainComputer()
+            : pfnPrevious(SetDestinationAvailabilityCheck([](int nKind) {
+                  return nKind == HostInfo::PROTOCOL_LOCAL || nKind == HostInfo::PROTOCOL_FTP;
+              }))
+        {
+        }
+        ~CPlainComputer() { SetDestinationAvailabilityCheck(pfnPrevious); }
+        DestinationAvailabilityCheck pfnPrevious;
+    } plainComputer;
+    for (const Case& test : cases)
+    {
+        CStaticProperties props = ExplicitFtpsSet();
+        props.host.nProtocol = (HostInfo::ProtocolType)test.nProtocol;
+        props.host.nPort = test.nPort;
+        CRunningSheet run(props, SheetKind::Properties);
+        CBackupWizard& wizard = run.Wizard();
+        ASSERT_TRUE(Driver::WaitFor([&]() { return run.Item(IDC_SIDE_PICTURE) != nullptr; }));
+        run.ChoosePage(&wizard.m_pageWhere);
+        ASSERT_TRUE(run.WaitForItem(IDC_WHERE_DESTINATION)) << test.pszName;
+        EXPECT_EQ(test.pszKindRow, Driver::ReadText(run.Item(IDC_WHERE_DESTINATION))) << test.pszName;
+        HWND hHostPage = VisibleHostPage(run);
+        ASSERT_NE(nullptr, hHostPage) << test.pszName;
+        if (test.pszProtocolRow)
+        {
+            EXPECT_EQ(test.pszProtocolRow, Driver::ReadText(::GetDlgItem(hHostPage, IDC_FTP_PROTOCOL))) << test.pszName;
+        }
+        EXPECT_EQ(std::to_string(test.nPort), Driver::ReadText(::GetDlgItem(hHostPage, IDC_HOST_PORT))) << test.pszName;
+        run.Screenshot(std::string("WherePageNotAvailable") + test.pszName);
+        ExpectLeavingRefused(run, std::string("WherePageNotAvailableRefused") + test.pszName, test.pszMessageStart);
+        EXPECT_EQ(test.nProtocol, (int)wizard.m_host.nProtocol) << test.pszName;
+        EXPECT_EQ(test.nPort, wizard.m_host.nPort) << test.pszName;
+        EXPECT_EQ("keeper", wizard.m_host.strUser) << test.pszName;
     }
 }
