@@ -1,7 +1,10 @@
 // A user's first start: the first-install page opens once (a recording stand-in is the prefix's
-// browser), and vk.exe, with no engine running, starts the engine beside it, whose tray icon
-// shows the idle engine's picture.
+// browser); vk.exe, with no engine running, starts the engine beside it, whose tray icon shows the
+// idle engine's picture; the new-set wizard makes the first set, and the tray shows the engine
+// busy while the first backup runs and idle again after it.
+#include "NewSetWizardDriver.h"
 #include "ProductScene.h"
+#include "tests/gui/wizard/QuietFolder.h"
 
 #include "engine/vke/EngineResource.h"
 
@@ -98,6 +101,18 @@ protected:
     }
 
     std::string Browser() const { return m_installed / "browser.exe"; }
+    // Whether the tray shows one of the engine's two pictures of a state.
+    bool TrayShows(HWND hTray, int nXPIcon, int nClassicIcon) const
+    {
+        const std::vector<IconPixel> xp = ReadEngineIcon(Program("vke.exe"), nXPIcon);
+        const std::vector<IconPixel> classic = ReadEngineIcon(Program("vke.exe"), nClassicIcon);
+        EXPECT_GT(xp.size(), 50u);
+        EXPECT_GT(classic.size(), 50u);
+        int nWidth = 0, nHeight = 0;
+        std::vector<DWORD> pixels;
+        return Driver::Capture(hTray, nWidth, nHeight, pixels) &&
+               (ShowsIcon(pixels, nWidth, nHeight, xp) || ShowsIcon(pixels, nWidth, nHeight, classic));
+    }
     DWORD RunFirstRun() const { return RunProgramToEnd("\"" + Program("vkfirstrun.exe") + "\""); }
 
     CSavedRegistryValue m_http;
@@ -105,7 +120,7 @@ protected:
 };
 }   // namespace
 
-TEST_F(ProductFirstStart, TheInstallPageOpensOnceAndVkStartsTheEngineBesideIt)
+TEST_F(ProductFirstStart, TheInstallPageOpensOnceVkStartsTheEngineAndTheWizardsFirstSetIsBackedUp)
 {
     EXPECT_EQ(0u, RunFirstRun());
     EXPECT_EQ(0u, RunFirstRun());
@@ -119,6 +134,15 @@ TEST_F(ProductFirstStart, TheInstallPageOpensOnceAndVkStartsTheEngineBesideIt)
     for (const std::string& strOpened : opened)
         EXPECT_EQ(0u, strOpened.find("\"" + Browser() + "\" \"" + kPage)) << strOpened;
 
+    // Enough files for a backup that outlasts the tray's one-second look at the engine, where the
+    // folder browser's selection stays where it is put.
+    CQuietFolder user("vk_firstset_");
+    for (int nFile = 0; nFile < 3000; ++nFile)
+        user.File("data\\part" + std::to_string(nFile % 10) + "\\file" + std::to_string(nFile) + ".txt",
+                  PatternBytes(300 + nFile % 700, (unsigned)nFile));
+    user.File("notes.txt", "the user's own notes");
+    m_installed.Folder("backups");
+
     ASSERT_EQ(nullptr, FindEngineWindow());
     StartVk();
     ASSERT_TRUE(WaitFor([] { return FindEngineWindow() != nullptr; }, START_TIMEOUT_MS));
@@ -129,15 +153,36 @@ TEST_F(ProductFirstStart, TheInstallPageOpensOnceAndVkStartsTheEngineBesideIt)
     HWND hTray = Driver::WaitForTopWindow("__winex11_standalone_tray", "Wine System Tray", START_TIMEOUT_MS);
     ASSERT_NE(nullptr, hTray);
     ::SetWindowPos(hTray, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    const std::vector<IconPixel> idleXP = ReadEngineIcon(Program("vke.exe"), IDI_TRAY_IDLE_XP);
-    const std::vector<IconPixel> idleClassic = ReadEngineIcon(Program("vke.exe"), IDI_TRAY_IDLE_CLASSIC);
-    ASSERT_GT(idleXP.size(), 50u);
-    ASSERT_GT(idleClassic.size(), 50u);
-    EXPECT_TRUE(Driver::WaitFor([&] {
-        int nWidth = 0, nHeight = 0;
-        std::vector<DWORD> pixels;
-        return Driver::Capture(hTray, nWidth, nHeight, pixels) &&
-               (ShowsIcon(pixels, nWidth, nHeight, idleXP) || ShowsIcon(pixels, nWidth, nHeight, idleClassic));
-    }));
+    EXPECT_TRUE(Driver::WaitFor([&] { return TrayShows(hTray, IDI_TRAY_IDLE_XP, IDI_TRAY_IDLE_CLASSIC); }));
     Driver::SaveScreenshot(hTray, "tray_engine_idle");
+
+    // The wizard vk opened for the empty set makes the first set; its first backup shows in the
+    // tray as the engine's busy picture, then the idle one again.
+    NewSetWizard::CDriver wizard(::GetProcessId(m_vk.Process()));
+    ASSERT_TRUE(wizard.MakeSet({user / "data", user / "notes.txt", m_installed / "backups\\"}));
+    HWND hFrame = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] { return (hFrame = FindWindowOf(::GetProcessId(m_vk.Process()), nullptr, "Vaultkeep")) != nullptr; },
+        START_TIMEOUT_MS));
+    const HWND hToolBar = Driver::FindChild(hFrame, TOOLBARCLASSNAMEA, nullptr);
+    const HWND hLog = Driver::FindChild(hFrame, "RICHEDIT", nullptr);
+    ASSERT_TRUE(hToolBar && hLog);
+    const UINT kBackup = 32774;
+    ASSERT_TRUE(WaitFor([&] { return (Driver::ReadToolbarButtonState(hToolBar, kBackup) & TBSTATE_ENABLED) != 0; },
+                        OPERATION_TIMEOUT_MS));
+    ASSERT_TRUE(Driver::ClickToolbarButton(hToolBar, kBackup));
+    EXPECT_TRUE(Driver::WaitFor([&] { return TrayShows(hTray, IDI_TRAY_BUSY_XP, IDI_TRAY_BUSY_CLASSIC); },
+                                OPERATION_TIMEOUT_MS));
+    Driver::SaveScreenshot(hTray, "tray_engine_busy");
+    ASSERT_TRUE(WaitFor([&] { return Driver::ReadText(hLog).find("Backup Finished.") != std::string::npos; },
+                        OPERATION_TIMEOUT_MS))
+        << Driver::ReadText(hLog);
+    EXPECT_TRUE(
+        Driver::WaitFor([&] { return TrayShows(hTray, IDI_TRAY_IDLE_XP, IDI_TRAY_IDLE_CLASSIC); }, START_TIMEOUT_MS));
+    Driver::SaveScreenshot(hTray, "tray_engine_idle_after_backup");
+    Driver::SaveScreenshot(hFrame, "vk_first_backup");
+    const FileTree stored = ReadTree(m_installed / "backups\\");
+    EXPECT_EQ(3001, std::count_if(stored.begin(), stored.end(), [](const FileTree::value_type& file) {
+                  return file.first.size() > 4 && file.first.compare(file.first.size() - 4, 4, ".txt") == 0;
+              }));
 }
