@@ -19,4 +19,5 @@ set(destination_dialog_templates CredentialsDlg.rc CredentialsDlgIds.h RemoteFol
                                  SftpAuthDlg.rc SftpAuthDlgIds.h FtpHostInfoDlg.rc FtpHostInfoDlgIds.h
                                  LanHostInfoDlg.rc LanHostInfoDlgIds.h SftpHostInfoDlg.rc SftpHostInfoDlgIds.h)
 list(TRANSFORM destination_dialog_templates PREPEND "${PROJECT_SOURCE_DIR}/gui/wizard/")
-set_source_files_properties(DestinationDialogs.rc PROPERTIES OBJECT_DEPENDS "${destination_dialog_templates}")
+set_source_files_properties(DestinationDialogs.rc PROPERTIES OBJECT_DEPENDS
+    "${destination_dialog_templates};${vk_wizard_test_images};${vk_wizard_small_icons}")
