@@ -2,7 +2,7 @@
 # Explorer extension installed together and run side by side. They know only the channel's plain
 # names, the engine's mutex and window class, and the tests replace the prefix's mail and web
 # handlers and register the extension: one test at a time with the display.
-foreach(product_test IN ITEMS ProductCrash ProductShutdown ProductFirstStart ProductExplorer)
+foreach(product_test IN ITEMS ProductCrash ProductShutdown ProductFirstStart ProductExplorer ProductSchedule)
     vk_add_gtest(${product_test} PROGRAM ProductTests
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/${product_test}.cpp
         LIBS vk_app vk_ui_testing vk_model vk_foundation ole32 shell32 uuid
