@@ -8,8 +8,10 @@
 //       vk.exe started and shown; the backup from its toolbar, the restore by Restore Selected on
 //       the set's root in the set view, each until vk's window shows the engine idle again
 // Before the restore TREE is deleted: the restore brings it back into its place. Prints one line:
-// backup_s, restore_s.
+// backup_s and restore_s, and the processor time the engine and vk spent in each
+// (backup_engine_cpu_s, backup_vk_cpu_s, ...).
 
+#include "benchmarks/EngineBenchSteps.h"
 #include "tests/engine/vke/VkeEngine.h"
 #include "tests/ui/support/WindowDriver.h"
 
@@ -23,6 +25,7 @@
 #include <string>
 
 using namespace VkeTest;
+using namespace EngineBench;
 
 namespace
 {
@@ -32,14 +35,6 @@ const DWORD POLL_MS = 50;
 const UINT kFileBackup = 32774;
 const UINT kRestoreSelected = 32782;
 const int kSetListId = 1234;
-
-double NowSeconds()
-{
-    LARGE_INTEGER frequency, counter;
-    ::QueryPerformanceFrequency(&frequency);
-    ::QueryPerformanceCounter(&counter);
-    return (double)counter.QuadPart / (double)frequency.QuadPart;
-}
 
 int Fail(const std::string& strWhat)
 {
@@ -53,14 +48,6 @@ bool WaitForPolled(const std::function<bool()>& condition)
         if (::GetTickCount() - dwStart >= BENCH_OPERATION_TIMEOUT_MS)
             return false;
     return true;
-}
-
-// The engine has finished an operation, its refresh and the saving of its settings when it takes
-// a request that needs it idle (the removal of nothing from the set).
-bool WaitForIdle(CClient& client)
-{
-    return WaitForPolled(
-        [&] { return client.Request(KernelCommand::RemoveFromBackupSet, FileInfoList()) != ERR_NOT_OPEN; });
 }
 
 // The user's folder lost: TREE and everything below it deleted.
@@ -87,40 +74,70 @@ bool StartEngineWithSet(CEngine& engine, CClient& client, const std::string& str
     props.host.strFolder = strStore + (strStore.back() == '\\' ? "" : "\\");
     props.config.nOptions = 0;
     props.source.AddRoot(strTree, false);
-    return client.Request(KernelCommand::SetPropertiesNoCleanup, props) == ERR_OK && WaitForIdle(client);
+    return client.Request(KernelCommand::SetPropertiesNoCleanup, props) == ERR_OK &&
+           WaitForIdle(client, BENCH_OPERATION_TIMEOUT_MS, POLL_MS);
 }
 
-void StopEngine(CEngine& engine)
+// The processor time the process has used so far, user and kernel, in seconds.
+double CpuSeconds(HANDLE hProcess)
 {
-    if (!RunVkStop() || engine.WaitForEnd() != 0)
-        engine.Kill();
+    FILETIME created, ended, kernel, user;
+    if (!::GetProcessTimes(hProcess, &created, &ended, &kernel, &user))
+        return 0;
+    const auto seconds = [](const FILETIME& time) {
+        return (double)(((ULONGLONG)time.dwHighDateTime << 32) | time.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
 }
 
-void PrintFigures(double dBackup, double dRestore)
+// One operation's wall time and the processor time the engine and vk (when it runs) spent on it.
+struct Figures
 {
-    std::printf("backup_s=%.3f restore_s=%.3f\n", dBackup, dRestore);
+    double dSeconds = 0;
+    double dEngineCpu = 0;
+    double dVkCpu = 0;
+};
+
+// Measures the step's time and the processes' processor time.
+bool Measure(HANDLE hEngine, HANDLE hVk, Figures& figures, const std::function<bool()>& step)
+{
+    const double dEngine = CpuSeconds(hEngine), dVk = hVk ? CpuSeconds(hVk) : 0, dStart = NowSeconds();
+    if (!step())
+        return false;
+    figures.dSeconds = NowSeconds() - dStart;
+    figures.dEngineCpu = CpuSeconds(hEngine) - dEngine;
+    figures.dVkCpu = hVk ? CpuSeconds(hVk) - dVk : 0;
+    return true;
+}
+
+void PrintFigures(const Figures& backup, const Figures& restore)
+{
+    std::printf("backup_s=%.3f restore_s=%.3f backup_engine_cpu_s=%.1f restore_engine_cpu_s=%.1f "
+                "backup_vk_cpu_s=%.1f restore_vk_cpu_s=%.1f\n",
+                backup.dSeconds, restore.dSeconds, backup.dEngineCpu, restore.dEngineCpu, backup.dVkCpu,
+                restore.dVkCpu);
     std::fflush(stdout);
 }
 
 template <typename TArgument>
-bool RunOperation(CClient& client, int nCommand, const TArgument& argument, double& dSeconds)
+bool RunOperation(CEngine& engine, CClient& client, int nCommand, const TArgument& argument, Figures& figures)
 {
-    const double dStart = NowSeconds();
-    ErrorID nStarted = ERR_NOT_OPEN;
-    WaitForPolled([&] { return (nStarted = client.Request(nCommand, argument)) != ERR_NOT_OPEN; });
-    if (nStarted != ERR_OK || !WaitForIdle(client) || client.Status().nState != OPERATION_FINISHED)
-        return false;
-    dSeconds = NowSeconds() - dStart;
-    return true;
+    return Measure(engine.Process().Process(), nullptr, figures, [&] {
+        ErrorID nStarted = ERR_NOT_OPEN;
+        WaitForPolled([&] { return (nStarted = client.Request(nCommand, argument)) != ERR_NOT_OPEN; });
+        return nStarted == ERR_OK && WaitForIdle(client, BENCH_OPERATION_TIMEOUT_MS, POLL_MS) &&
+               client.Status().nState == OPERATION_FINISHED;
+    });
 }
 
 int Engine(const std::string& strTree, const std::string& strStore)
 {
     CEngine engine;
     CClient client;
-    double dBackup = 0, dRestore = 0;
+    Figures backup, restore;
     bool bDone = StartEngineWithSet(engine, client, strTree, strStore) &&
-                 RunOperation(client, KernelCommand::StartBackup, CBackupFilter(), dBackup) && DeleteTree(strTree);
+                 RunOperation(engine, client, KernelCommand::StartBackup, CBackupFilter(), backup) &&
+                 DeleteTree(strTree);
     if (bDone)
     {
         // The request Restore Selected sends for the set's root.
@@ -129,13 +146,13 @@ int Engine(const std::string& strTree, const std::string& strStore)
         bDone = client.Request(KernelCommand::GetFolderList, std::string(), roots) == ERR_OK && roots.size() == 1;
         if (bDone)
             target.AddItem(roots[0]);
-        bDone = bDone && RunOperation(client, KernelCommand::Restore, target, dRestore);
+        bDone = bDone && RunOperation(engine, client, KernelCommand::Restore, target, restore);
     }
     client.Channel().Close();
     StopEngine(engine);
     if (!bDone)
         return Fail("the operations through the engine failed");
-    PrintFigures(dBackup, dRestore);
+    PrintFigures(backup, restore);
     return 0;
 }
 
@@ -163,17 +180,15 @@ public:
             m_vk.Kill();
     }
 
-    // The command given, until the frame's title has shown the engine busy and then idle again;
-    // the seconds from the command to the idle title.
-    bool Run(UINT nCommand, double& dSeconds)
+    // The command given, until the frame's title has shown the engine busy and then idle again:
+    // from the command to the idle title.
+    bool Run(CEngine& engine, UINT nCommand, Figures& figures)
     {
-        const double dStart = NowSeconds();
-        ::PostMessageA(m_hFrame, WM_COMMAND, nCommand, 0);
-        if (!WaitFor([&] { return CWindowDriver::ReadText(m_hFrame) != "Vaultkeep"; }, START_TIMEOUT_MS) ||
-            !WaitForIdleTitle())
-            return false;
-        dSeconds = NowSeconds() - dStart;
-        return true;
+        return Measure(engine.Process().Process(), m_vk.Process(), figures, [&] {
+            ::PostMessageA(m_hFrame, WM_COMMAND, nCommand, 0);
+            return WaitFor([&] { return CWindowDriver::ReadText(m_hFrame) != "Vaultkeep"; }, START_TIMEOUT_MS) &&
+                   WaitForIdleTitle();
+        });
     }
 
     // The set's root selected in the set view.
@@ -209,14 +224,14 @@ int Windows(const std::string& strTree, const std::string& strStore)
         }
     }
     CVkWindows vk;
-    double dBackup = 0, dRestore = 0;
-    const bool bDone = vk.Start() && vk.Run(kFileBackup, dBackup) && DeleteTree(strTree) && vk.SelectRoot() &&
-                       vk.Run(kRestoreSelected, dRestore);
+    Figures backup, restore;
+    const bool bDone = vk.Start() && vk.Run(engine, kFileBackup, backup) && DeleteTree(strTree) && vk.SelectRoot() &&
+                       vk.Run(engine, kRestoreSelected, restore);
     vk.Close();
     StopEngine(engine);
     if (!bDone)
         return Fail("the operations through vk's windows failed");
-    PrintFigures(dBackup, dRestore);
+    PrintFigures(backup, restore);
     return 0;
 }
 }   // namespace

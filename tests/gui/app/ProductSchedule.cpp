@@ -6,11 +6,11 @@
 #include "ProductScene.h"
 #include "TrayPicture.h"
 
+#include "ScheduleTimes.h"
 #include "engine/vke/EngineResource.h"
 #include "foundation/OperationStatus.h"
 #include "gui/app/OperationStatusDlgIds.h"
 #include "gui/app/OperationStatusPoller.h"
-#include "model/TimeUtils.h"
 
 #include <commctrl.h>
 
@@ -24,24 +24,6 @@ const int kLeadSeconds = 10;
 const int kFiles = 1500;
 const UINT kFileStop = 32775;
 const int kSetListId = 1234;
-
-SYSTEMTIME UtcSecondsFromNow(int nSeconds)
-{
-    SYSTEMTIME st;
-    ::GetSystemTime(&st);
-    st.wMilliseconds = 0;
-    AddTimeUnits(st, TimeUnitSeconds, nSeconds);
-    return st;
-}
-
-std::string ReadLongText(HWND hWnd)
-{
-    const LRESULT nLength = ::SendMessageA(hWnd, WM_GETTEXTLENGTH, 0, 0);
-    std::string strText((size_t)nLength + 1, '\0');
-    ::SendMessageA(hWnd, WM_GETTEXT, (WPARAM)strText.size(), (LPARAM)&strText[0]);
-    strText.resize(std::strlen(strText.c_str()));
-    return strText;
-}
 
 // The root's state in the set view's top level, or "<none>".
 std::string RootState(HWND hList)
@@ -64,22 +46,10 @@ struct Seen
 // The overall progress bar of vk's hidden status poller: a dialog of its own, never shown.
 HWND FindPollerProgress(DWORD dwProcess)
 {
-    struct Search
-    {
-        DWORD dwProcess;
-        HWND hFound;
-    } search = {dwProcess, nullptr};
-    ::EnumWindows(
-        [](HWND hWnd, LPARAM lParam) -> BOOL {
-            Search* pSearch = reinterpret_cast<Search*>(lParam);
-            DWORD dwOwner = 0;
-            ::GetWindowThreadProcessId(hWnd, &dwOwner);
-            if (dwOwner == pSearch->dwProcess && Driver::ReadClassName(hWnd) == "#32770")
-                pSearch->hFound = ::GetDlgItem(hWnd, IDC_OVERALL_PROGRESS);
-            return pSearch->hFound == nullptr;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.hFound;
+    const HWND hPoller = FindTopWindowOf(dwProcess, [](HWND hWnd) {
+        return Driver::ReadClassName(hWnd) == "#32770" && ::GetDlgItem(hWnd, IDC_OVERALL_PROGRESS) != nullptr;
+    });
+    return hPoller != nullptr ? ::GetDlgItem(hPoller, IDC_OVERALL_PROGRESS) : nullptr;
 }
 
 class ProductSchedule : public CProductScene
@@ -129,7 +99,7 @@ protected:
         return WaitFor(
             [&] {
             const bool bBusy = Driver::ReadText(m_hFrame) == strBusyTitle;
-            const std::string strLog = ReadLongText(m_hLog);
+            const std::string strLog = Driver::ReadText(m_hLog);
             seen.bBusyTitle |= bBusy;
             seen.bBusyState |= Driver::ReadStatusPane(m_hStatusBar, 1) ==
                                std::string("State: ") + GetOperationStateText(OPERATION_BACKUP);
@@ -166,7 +136,7 @@ TEST_F(ProductSchedule, AScheduledBackupShowsInTheMainViewTheLogTheSetViewAndThe
     Driver::SaveScreenshot(m_hFrame, "vk_main_view_before_scheduled_backup");
 
     Seen seen;
-    ASSERT_TRUE(WatchTheBackup(seen)) << ReadLongText(m_hLog);
+    ASSERT_TRUE(WatchTheBackup(seen)) << Driver::ReadText(m_hLog);
     EXPECT_TRUE(seen.bBusyTitle);
     EXPECT_TRUE(seen.bBusyState);
     EXPECT_TRUE(seen.bStopEnabled);

@@ -62,23 +62,8 @@ bool HasPlacementSetting()
 // A visible dialog of the process: the modal sheet or wizard it runs.
 HWND FindDialogOf(DWORD dwProcess)
 {
-    struct Search
-    {
-        DWORD dwProcess;
-        HWND hFound;
-    } search = {dwProcess, nullptr};
-    ::EnumWindows(
-        [](HWND hWnd, LPARAM lParam) -> BOOL {
-            Search* pSearch = reinterpret_cast<Search*>(lParam);
-            DWORD dwOwner = 0;
-            ::GetWindowThreadProcessId(hWnd, &dwOwner);
-            if (dwOwner != pSearch->dwProcess || !::IsWindowVisible(hWnd) || Driver::ReadClassName(hWnd) != "#32770")
-                return TRUE;
-            pSearch->hFound = hWnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.hFound;
+    return FindTopWindowOf(
+        dwProcess, [](HWND hWnd) { return ::IsWindowVisible(hWnd) && Driver::ReadClassName(hWnd) == "#32770"; });
 }
 
 class ProductShutdown : public CProductScene, public ::testing::WithParamInterface<ShutdownCase>
