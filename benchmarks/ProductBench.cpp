@@ -8,8 +8,7 @@
 //       vk.exe started and shown; the backup from its toolbar, the restore by Restore Selected on
 //       the set's root in the set view, each until vk's window shows the engine idle again
 // Before the restore TREE is deleted: the restore brings it back into its place. Prints one line:
-// backup_s and restore_s, and the processor time the engine and vk spent in each
-// (backup_engine_cpu_s, backup_vk_cpu_s, ...).
+// backup_s, restore_s.
 
 #include "benchmarks/EngineBenchSteps.h"
 #include "tests/engine/vke/VkeEngine.h"
@@ -78,51 +77,32 @@ bool StartEngineWithSet(CEngine& engine, CClient& client, const std::string& str
            WaitForIdle(client, BENCH_OPERATION_TIMEOUT_MS, POLL_MS);
 }
 
-// The processor time the process has used so far, user and kernel, in seconds.
-double CpuSeconds(HANDLE hProcess)
-{
-    FILETIME created, ended, kernel, user;
-    if (!::GetProcessTimes(hProcess, &created, &ended, &kernel, &user))
-        return 0;
-    const auto seconds = [](const FILETIME& time) {
-        return (double)(((ULONGLONG)time.dwHighDateTime << 32) | time.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
-}
-
-// One operation's wall time and the processor time the engine and vk (when it runs) spent on it.
+// One operation's wall time.
 struct Figures
 {
     double dSeconds = 0;
-    double dEngineCpu = 0;
-    double dVkCpu = 0;
 };
 
-// Measures the step's time and the processes' processor time.
-bool Measure(HANDLE hEngine, HANDLE hVk, Figures& figures, const std::function<bool()>& step)
+// Measures the step's time.
+bool Measure(Figures& figures, const std::function<bool()>& step)
 {
-    const double dEngine = CpuSeconds(hEngine), dVk = hVk ? CpuSeconds(hVk) : 0, dStart = NowSeconds();
+    const double dStart = NowSeconds();
     if (!step())
         return false;
     figures.dSeconds = NowSeconds() - dStart;
-    figures.dEngineCpu = CpuSeconds(hEngine) - dEngine;
-    figures.dVkCpu = hVk ? CpuSeconds(hVk) - dVk : 0;
     return true;
 }
 
 void PrintFigures(const Figures& backup, const Figures& restore)
 {
-    std::printf("backup_s=%.3f restore_s=%.3f backup_engine_cpu_s=%.1f restore_engine_cpu_s=%.1f "
-                "backup_vk_cpu_s=%.1f restore_vk_cpu_s=%.1f\n",
-                backup.dSeconds, restore.dSeconds, backup.dEngineCpu, restore.dEngineCpu, backup.dVkCpu,
-                restore.dVkCpu);
+    std::printf("backup_s=%.3f restore_s=%.3f\n", backup.dSeconds, restore.dSeconds);
     std::fflush(stdout);
 }
 
 template <typename TArgument>
-bool RunOperation(CEngine& engine, CClient& client, int nCommand, const TArgument& argument, Figures& figures)
+bool RunOperation(CClient& client, int nCommand, const TArgument& argument, Figures& figures)
 {
-    return Measure(engine.Process().Process(), nullptr, figures, [&] {
+    return Measure(figures, [&] {
         ErrorID nStarted = ERR_NOT_OPEN;
         WaitForPolled([&] { return (nStarted = client.Request(nCommand, argument)) != ERR_NOT_OPEN; });
         return nStarted == ERR_OK && WaitForIdle(client, BENCH_OPERATION_TIMEOUT_MS, POLL_MS) &&
@@ -136,8 +116,7 @@ int Engine(const std::string& strTree, const std::string& strStore)
     CClient client;
     Figures backup, restore;
     bool bDone = StartEngineWithSet(engine, client, strTree, strStore) &&
-                 RunOperation(engine, client, KernelCommand::StartBackup, CBackupFilter(), backup) &&
-                 DeleteTree(strTree);
+                 RunOperation(client, KernelCommand::StartBackup, CBackupFilter(), backup) && DeleteTree(strTree);
     if (bDone)
     {
         // The request Restore Selected sends for the set's root.
@@ -146,7 +125,7 @@ int Engine(const std::string& strTree, const std::string& strStore)
         bDone = client.Request(KernelCommand::GetFolderList, std::string(), roots) == ERR_OK && roots.size() == 1;
         if (bDone)
             target.AddItem(roots[0]);
-        bDone = bDone && RunOperation(engine, client, KernelCommand::Restore, target, restore);
+        bDone = bDone && RunOperation(client, KernelCommand::Restore, target, restore);
     }
     client.Channel().Close();
     StopEngine(engine);
@@ -182,9 +161,9 @@ public:
 
     // The command given, until the frame's title has shown the engine busy and then idle again:
     // from the command to the idle title.
-    bool Run(CEngine& engine, UINT nCommand, Figures& figures)
+    bool Run(UINT nCommand, Figures& figures)
     {
-        return Measure(engine.Process().Process(), m_vk.Process(), figures, [&] {
+        return Measure(figures, [&] {
             ::PostMessageA(m_hFrame, WM_COMMAND, nCommand, 0);
             return WaitFor([&] { return CWindowDriver::ReadText(m_hFrame) != "Vaultkeep"; }, START_TIMEOUT_MS) &&
                    WaitForIdleTitle();
@@ -225,8 +204,8 @@ int Windows(const std::string& strTree, const std::string& strStore)
     }
     CVkWindows vk;
     Figures backup, restore;
-    const bool bDone = vk.Start() && vk.Run(engine, kFileBackup, backup) && DeleteTree(strTree) && vk.SelectRoot() &&
-                       vk.Run(engine, kRestoreSelected, restore);
+    const bool bDone = vk.Start() && vk.Run(kFileBackup, backup) && DeleteTree(strTree) && vk.SelectRoot() &&
+                       vk.Run(kRestoreSelected, restore);
     vk.Close();
     StopEngine(engine);
     if (!bDone)

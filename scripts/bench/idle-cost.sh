@@ -11,16 +11,18 @@
 vk_bench_prefix_pids() {
     local name="$1" pid
     for pid in $(pgrep -f "$name" || true); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
+        { tr '\0' '\n' <"/proc/$pid/environ" | grep -qx "WINEPREFIX=$WINEPREFIX"; } 2>/dev/null || continue
         tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -1 | grep -qiE "(^|[\\\\/])$name\$" && echo "$pid"
     done
 }
 
 # User and system time of the processes, in clock ticks.
 vk_bench_ticks() {
-    local total=0 pid
+    local total=0 pid ticks
     for pid in "$@"; do
-        total=$((total + $(awk '{ print $14 + $15 }' "/proc/$pid/stat")))
+        # A process that ended since it was found counts no more.
+        ticks=$(awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null) || continue
+        total=$((total + ticks))
     done
     echo "$total"
 }

@@ -6,7 +6,6 @@
 #   - the user's folder deleted and brought back by Restore Selected on the set's root in vk's
 #     set view, against the same restore request sent to the engine (ProductBench);
 #   - vk and vke left idle with that set, as a share of one core (idle-cost.sh).
-# With each run the processor time the engine and vk spent in each operation.
 # Goals: from the windows within 1.1x the engine's time; idle together under 1% of one core.
 # Every time is the better of RUNS runs, the two ways taking turns; the load goes with each.
 #   scripts/bench/product.sh [FILES] [RUNS] [IDLE_SECONDS]   (defaults: 10000, 2, 60)
@@ -38,7 +37,7 @@ cp -a "$work/set/Docs" "$work/original/Docs"
 set_mb=$(du -sb --apparent-size "$work/set/Docs" | awk '{ printf "%.0f", $1 / 1048576 }')
 sync
 
-declare -A backup restore cpu
+declare -A backup restore
 for run in $(seq "$runs"); do
     for way in engine windows; do
         rm -rf "$work/store"; mkdir -p "$work/store"; sync
@@ -48,8 +47,6 @@ for run in $(seq "$runs"); do
         diff -r "$work/original/Docs" "$work/set/Docs" >/dev/null || fail "the restore through the $way differs from the set"
         backup[$way]=$(lower "${backup[$way]:-1e9}" "$(echo "$line" | field backup_s)")
         restore[$way]=$(lower "${restore[$way]:-1e9}" "$(echo "$line" | field restore_s)")
-        cpu[$way]="engine $(echo "$line" | field backup_engine_cpu_s) s and $(echo "$line" | field restore_engine_cpu_s) s"
-        [ "$way" = engine ] || cpu[$way]="${cpu[$way]}, vk $(echo "$line" | field backup_vk_cpu_s) s and $(echo "$line" | field restore_vk_cpu_s) s"
     done
 done
 rm -rf "$work/store" "$work/original"
@@ -64,5 +61,4 @@ awk -v be="${backup[engine]}" -v bw="${backup[windows]}" -v re="${restore[engine
     printf "%-30s %9.2fs %9.2fs %8.3f %s\n", "full backup to a folder", be, bw, bw / be, "<= 1.1"
     printf "%-30s %9.2fs %9.2fs %8.3f %s\n", "restore of the lost folder", re, rw, rw / re, "<= 1.1"
 }'
-echo "processor time in the last run's backup and restore: through the engine: ${cpu[engine]}; from the windows: ${cpu[windows]}"
 echo "vk and vke idle: ${idle_both}% of one core (goal 1%), the wine server serving them ${idle_server}% besides"

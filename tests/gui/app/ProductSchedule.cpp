@@ -18,7 +18,7 @@ using namespace ProductTest;
 
 namespace
 {
-// Enough for vk to start and show the set before the schedule fires, also on a loaded machine.
+// The least time between setting the schedule and its firing, for vk to start and show the set.
 const int kLeadSeconds = 10;
 // A backup that lasts a few of the tray's one-second updates.
 const int kFiles = 1500;
@@ -55,6 +55,7 @@ HWND FindPollerProgress(DWORD dwProcess)
 class ProductSchedule : public CProductScene
 {
 protected:
+    static HWND ListOf(HWND hFrame) { return Driver::FindChildById(hFrame, kSetListId); }
     DWORD VkId() const { return ::GetProcessId(m_vk.Process()); }
 
     void SetUp() override
@@ -68,17 +69,31 @@ protected:
             std::snprintf(szName, sizeof(szName), "data\\part%d\\file%04d.txt", nFile % 4, nFile);
             m_installed.File(szName, PatternBytes(100 + (size_t)(nFile % 40) * 10, (unsigned)nFile));
         }
-        m_set.schedule.bEnabled = true;
-        m_set.schedule.schedule.nType = ScheduleInfo::Once;
-        m_set.schedule.schedule.stStart = UtcSecondsFromNow(kLeadSeconds);
         StartEngine({m_installed / "data\\"});
         if (HasFatalFailure())
             return;
+        // The schedule's lead: a few times what vk takes to show the set on this machine now.
+        const DWORD dwStart = ::GetTickCount();
+        StartVk();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(WaitFor([&] { return Driver::ReadListItems(ListOf(m_hFrame), 0).size() == 1; }, START_TIMEOUT_MS));
+        const int nLead = std::max(kLeadSeconds, (int)(3 * (::GetTickCount() - dwStart) / 1000) + 5);
+        ::PostMessageA(m_hFrame, WM_CLOSE, 0, 0);
+        ASSERT_EQ(0u, m_vk.Wait(END_TIMEOUT_MS));
+        {
+            CClient client;
+            ASSERT_EQ(ERR_OK, client.Connect());
+            m_set.schedule.bEnabled = true;
+            m_set.schedule.schedule.nType = ScheduleInfo::Once;
+            m_set.schedule.schedule.stStart = UtcSecondsFromNow(nLead);
+            ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetPropertiesNoCleanup, m_set));
+        }
         StartVk();
         if (HasFatalFailure())
             return;
         Driver::WaitForPainted(m_hFrame);
-        m_hList = Driver::FindChildById(m_hFrame, kSetListId);
+        m_hList = ListOf(m_hFrame);
         m_hLog = Driver::FindChild(m_hFrame, "RICHEDIT", nullptr);
         m_hToolBar = Driver::FindChild(m_hFrame, TOOLBARCLASSNAMEA, nullptr);
         m_hStatusBar = Driver::FindChild(m_hFrame, STATUSCLASSNAMEA, nullptr);
