@@ -6,82 +6,15 @@
 #include "ProductScene.h"
 #include "tests/gui/wizard/QuietFolder.h"
 
-#include "engine/vke/EngineResource.h"
+#include "TrayPicture.h"
 
-#include <algorithm>
-#include <cstdlib>
+#include "engine/vke/EngineResource.h"
 
 using namespace ProductTest;
 
 namespace
 {
 const char* const kPage = "http://www.example.com/firstinstall.shtml";
-
-struct IconPixel
-{
-    int x, y;
-    DWORD nColour;
-};
-
-// The opaque pixels of the engine's 16x16 tray picture (those that come out the same over black
-// and over white), as 0x00RRGGBB.
-std::vector<IconPixel> ReadEngineIcon(const std::string& strEngine, int nIcon)
-{
-    std::vector<IconPixel> opaque;
-    HMODULE hEngine =
-        ::LoadLibraryExA(strEngine.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    HICON hIcon = hEngine ? (HICON)::LoadImageA(hEngine, MAKEINTRESOURCEA(nIcon), IMAGE_ICON, 16, 16, 0) : nullptr;
-    if (hIcon != nullptr)
-    {
-        std::vector<DWORD> layers[2];
-        for (int nLayer = 0; nLayer < 2; ++nLayer)
-        {
-            BITMAPINFO info = {};
-            info.bmiHeader = {sizeof(BITMAPINFOHEADER), 16, -16, 1, 32, BI_RGB};
-            void* pBits = nullptr;
-            HDC hDC = ::CreateCompatibleDC(nullptr);
-            HBITMAP hBitmap = ::CreateDIBSection(hDC, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
-            HGDIOBJ hOld = ::SelectObject(hDC, hBitmap);
-            RECT rc = {0, 0, 16, 16};
-            ::FillRect(hDC, &rc, (HBRUSH)::GetStockObject(nLayer == 0 ? BLACK_BRUSH : WHITE_BRUSH));
-            ::DrawIconEx(hDC, 0, 0, hIcon, 16, 16, 0, nullptr, DI_NORMAL);
-            ::GdiFlush();
-            const DWORD* pPixels = static_cast<const DWORD*>(pBits);
-            for (int i = 0; i < 256; ++i)
-                layers[nLayer].push_back(pPixels[i] & 0xFFFFFF);
-            ::SelectObject(hDC, hOld);
-            ::DeleteObject(hBitmap);
-            ::DeleteDC(hDC);
-        }
-        for (int i = 0; i < 256; ++i)
-            if (layers[0][i] == layers[1][i])
-                opaque.push_back({i % 16, i / 16, layers[0][i]});
-        ::DestroyIcon(hIcon);
-    }
-    if (hEngine != nullptr)
-        ::FreeLibrary(hEngine);
-    return opaque;
-}
-
-bool SameColour(DWORD a, DWORD b)
-{
-    for (int nShift = 0; nShift < 24; nShift += 8)
-        if (std::abs((int)((a >> nShift) & 0xFF) - (int)((b >> nShift) & 0xFF)) > 8)
-            return false;
-    return true;
-}
-
-// Whether the picture shows the icon's opaque pixels somewhere.
-bool ShowsIcon(const std::vector<DWORD>& pixels, int nWidth, int nHeight, const std::vector<IconPixel>& icon)
-{
-    for (int y = 0; y + 16 <= nHeight; ++y)
-        for (int x = 0; x + 16 <= nWidth; ++x)
-            if (std::all_of(icon.begin(), icon.end(), [&](const IconPixel& pixel) {
-                    return SameColour(pixels[(size_t)(y + pixel.y) * nWidth + x + pixel.x], pixel.nColour);
-                }))
-                return true;
-    return false;
-}
 
 class ProductFirstStart : public CProductScene
 {
@@ -108,10 +41,7 @@ protected:
         const std::vector<IconPixel> classic = ReadEngineIcon(Program("vke.exe"), nClassicIcon);
         EXPECT_GT(xp.size(), 50u);
         EXPECT_GT(classic.size(), 50u);
-        int nWidth = 0, nHeight = 0;
-        std::vector<DWORD> pixels;
-        return Driver::Capture(hTray, nWidth, nHeight, pixels) &&
-               (ShowsIcon(pixels, nWidth, nHeight, xp) || ShowsIcon(pixels, nWidth, nHeight, classic));
+        return TrayShowsAnyOf(hTray, {xp, classic});
     }
     DWORD RunFirstRun() const { return RunProgramToEnd("\"" + Program("vkfirstrun.exe") + "\""); }
 
@@ -150,9 +80,8 @@ TEST_F(ProductFirstStart, TheInstallPageOpensOnceVkStartsTheEngineAndTheWizardsF
 
     // Without a desktop, wine shows the tray's icons in a window of their own; the engine's
     // idle picture is there.
-    HWND hTray = Driver::WaitForTopWindow("__winex11_standalone_tray", "Wine System Tray", START_TIMEOUT_MS);
+    const HWND hTray = RaiseTrayWindow();
     ASSERT_NE(nullptr, hTray);
-    ::SetWindowPos(hTray, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     EXPECT_TRUE(Driver::WaitFor([&] { return TrayShows(hTray, IDI_TRAY_IDLE_XP, IDI_TRAY_IDLE_CLASSIC); }));
     Driver::SaveScreenshot(hTray, "tray_engine_idle");
 
