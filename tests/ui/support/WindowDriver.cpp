@@ -155,6 +155,19 @@ bool HasPendingPaint(HWND hWnd)
     return false;
 }
 
+// Wine hands what a thread painted to the X server only when that thread finds its queue empty,
+// and a window the server maps after that (an expose) is handed over again only at the thread's
+// next look: the test thread looks twice, for the windows it owns, before each picture.
+void ShowWhatThisThreadPainted()
+{
+    MSG msg;
+    for (int i = 0; i < 2; ++i)
+    {
+        ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        ::Sleep(10);
+    }
+}
+
 // The screen's pixels under the window's rectangle (a round trip to the display).
 bool GrabScreen(const RECT& rc, std::vector<DWORD>& pixels)
 {
@@ -549,10 +562,12 @@ bool CWindowDriver::WaitForPainted(HWND hWnd, DWORD nTimeout)
     if (!::GetWindowRect(hWnd, &rc) || rc.right <= rc.left || rc.bottom <= rc.top)
         return false;
     std::vector<DWORD> before, after;
+    ShowWhatThisThreadPainted();
     if (!GrabScreen(rc, before))
         return false;
     while (timeLeft())
     {
+        ShowWhatThisThreadPainted();
         if (!GrabScreen(rc, after))
             return false;
         if (after == before)
