@@ -39,14 +39,14 @@ ctest --output-on-failure --timeout "${VK_TEST_TIMEOUT:-300}" -j "$VK_JOBS" --re
     --output-junit "$results" "$@" || status=$?
 
 # Under load a wine program now and then ends at start-up with no output at all, which says
-# nothing about the code under test: such a test runs once more. Window and timing tests that
-# failed an assertion are run once more as well for now, while the display slots are new (set
-# VK_REPEAT_PRINTED=0 to repeat only the silent ones); every repeat is listed at the end.
+# nothing about the code under test: such a test runs once more, and every repeat is listed at
+# the end. A test that failed an assertion is never repeated: its failure stands (VK_REPEAT_PRINTED=1
+# repeats those too, to tell a flaky test from a broken one while looking into it).
 repeats=()
 repeat_results=
 if [ "$status" != 0 ]; then
     mapfile -t repeats < <(python3 "$VK_ROOT/scripts/test_results.py" silent "$results" | sed '/^$/d')
-    if [ "${VK_REPEAT_PRINTED:-1}" = 1 ]; then
+    if [ "${VK_REPEAT_PRINTED:-0}" = 1 ]; then
         mapfile -t -O "${#repeats[@]}" repeats < <(python3 "$VK_ROOT/scripts/test_results.py" printed "$results" | sed '/^$/d')
     fi
 fi
@@ -58,7 +58,7 @@ if [ "${#repeats[@]}" -gt 0 ]; then
     ctest --output-on-failure --timeout "${VK_TEST_TIMEOUT:-300}" -j "$VK_JOBS" --resource-spec-file "$resources" \
         --output-junit "$repeat_results" -R "$pattern" || true
     status=0
-    if [ "${VK_REPEAT_PRINTED:-1}" != 1 ]; then
+    if [ "${VK_REPEAT_PRINTED:-0}" != 1 ]; then
         [ -z "$(python3 "$VK_ROOT/scripts/test_results.py" printed "$results")" ] || status=1
     fi
     [ -z "$(python3 "$VK_ROOT/scripts/test_results.py" printed "$repeat_results")" ] || status=1
