@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <tlhelp32.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -62,8 +65,32 @@ std::string KillHelperCommand()
 }
 
 // SIGKILL to the Linux process of the engine: no code of the engine runs on the way out.
+// Stops every thread of the process where it stands, so that it does no more work while the
+// kill (a Linux program that takes its time to start under wine) is on its way.
+void FreezeProcess(DWORD dwProcessId)
+{
+    HANDLE hSnapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (hSnapshot == INVALID_HANDLE_VALUE)
+        return;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL bMore = ::Thread32First(hSnapshot, &entry); bMore; bMore = ::Thread32Next(hSnapshot, &entry))
+    {
+        if (entry.th32OwnerProcessID != dwProcessId)
+            continue;
+        HANDLE hThread = ::OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+        if (hThread != nullptr)
+        {
+            ::SuspendThread(hThread);
+            ::CloseHandle(hThread);
+        }
+    }
+    ::CloseHandle(hSnapshot);
+}
+
 bool KillEngineProcess(CEngine& engine)
 {
+    FreezeProcess(::GetProcessId(engine.Process().Process()));
     std::string strCommand = KillHelperCommand();
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);

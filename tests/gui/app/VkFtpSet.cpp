@@ -90,10 +90,14 @@ protected:
         EXPECT_EQ(TreeNames(source), TreeNames(copies));
         EXPECT_TRUE(source == copies) << "a copy on the server differs from its file";
     }
+    // The backup's end is its line in the log: the toolbar may still show the commands of the idle
+    // engine for a moment after the title says the backup runs.
     void BackupFromTheToolbar()
     {
+        const size_t nFinished = CountOf(ReadLongText(m_hLog), "Backup Finished.");
         ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
         ASSERT_TRUE(WaitForTitle("Backing up... - Vaultkeep"));
+        ASSERT_TRUE(WaitForLog("Backup Finished.", nFinished + 1)) << ReadLongText(m_hLog);
         ASSERT_TRUE(WaitForIdleCommands());
         EXPECT_EQ("State: Finished", StatePane());
     }
