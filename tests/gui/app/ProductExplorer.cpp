@@ -154,6 +154,9 @@ TEST_F(ProductExplorer, FilesFoldersAndADriveReachTheSetWithVkClosedAndWithVkRun
     // Wine's drive of the whole file system: a drive that holds none of the set's other roots.
     const std::string strDrive = "Z:\\";
     AddToBackupSet({m_installed / "data\\Pictures"});
+    // The drive second, as a user picks it after: the refresh of a whole drive would hold a path
+    // handed over behind it until it ends.
+    ASSERT_TRUE(WaitFor([] { return CountProcesses("vk.exe") == 1; }, START_TIMEOUT_MS));
     AddToBackupSet({strDrive});
     ASSERT_TRUE(WaitFor([] { return CountProcesses("vk.exe") == 1; }, START_TIMEOUT_MS));
     EXPECT_EQ(m_hFrame, FindVkFrame());
