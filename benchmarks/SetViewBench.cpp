@@ -146,7 +146,7 @@ int main(int argc, char** argv)
             FileInfoReply copy = reply;
             std::reverse(copy.begin(), copy.end());
             const double dStart = NowMs();
-            std::sort(copy.begin(), copy.end(), CFileInfoLess{SET_COLUMN_NAME, -1});
+            SortFileInfos(copy, SET_COLUMN_NAME, -1);
             dSort = std::min(dSort, NowMs() - dStart);
         }
     }

@@ -13,6 +13,7 @@
 //       when the idle time begins and "idle_done" when it ends (the script measures the
 //       processes' CPU time in between)
 
+#include "benchmarks/EngineBenchSteps.h"
 #include "tests/engine/vke/VkeEngine.h"
 #include "tests/ui/support/WindowDriver.h"
 
@@ -25,19 +26,12 @@
 #include <string>
 
 using namespace VkeTest;
+using namespace EngineBench;
 
 namespace
 {
 // The first backup of a large set takes minutes; this only ends a run that hangs.
 const DWORD BENCH_OPERATION_TIMEOUT_MS = 30 * 60 * 1000;
-
-double NowSeconds()
-{
-    LARGE_INTEGER frequency, counter;
-    ::QueryPerformanceFrequency(&frequency);
-    ::QueryPerformanceCounter(&counter);
-    return (double)counter.QuadPart / (double)frequency.QuadPart;
-}
 
 int Fail(const std::string& strWhat)
 {
@@ -62,14 +56,6 @@ bool CountFiles(CClient& client, int& nFiles, const std::string& strFolder = std
         ++nFiles;
     }
     return true;
-}
-
-// The engine has finished the operation, its refresh and the saving of its settings when it takes
-// a request that needs it idle (the removal of nothing from the set).
-bool WaitForIdle(CClient& client, DWORD dwTimeout)
-{
-    return WaitFor([&] { return client.Request(KernelCommand::RemoveFromBackupSet, FileInfoList()) != ERR_NOT_OPEN; },
-                   dwTimeout);
 }
 
 // A visible top-level window of the process with the title (null: any).
@@ -129,12 +115,6 @@ bool StartEngineWithSet(CEngine& engine, const std::string& strTree, const std::
         return true;
     engine.Kill();
     return false;
-}
-
-void StopEngine(CEngine& engine)
-{
-    if (!RunVkStop() || engine.WaitForEnd() != 0)
-        engine.Kill();
 }
 
 // A program of the build started; its top-level window titled pszTitle once it has painted

@@ -157,7 +157,9 @@ ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, 
     nResult = pScript->Run(&m_context);
     pScript->Release();
     pScript = nullptr;
-    if (nResult == ERR_OK && m_context.bStop)
+    // A stop closes the connection under the running transfer or login: what failed then is the
+    // stop's doing, and the user asked for it.
+    if (m_context.bStop)
         nResult = ERR_CANCELLED;
     if (nResult != ERR_OK)
         item.fileInfo.SetLastTimeStamp(strPreviousTimeStamp);

@@ -211,6 +211,8 @@ ErrorID CFileInfoManager::UpdateFileInfo(OperationType operation, const std::str
         pInfo->ftLastOperation = RecordTime(ftNow);
         RefreshLocalInfo(pInfo);
         PropagateTimes(pInfo);
+        if (operation == OPERATION_UPLOAD && state == FILE_STATE_BACKED_UP)
+            MarkFoldersPartlyBackedUp(pInfo);
         bImport = pInfo->nType == SourceInfo::Registry && operation == OPERATION_DOWNLOAD;
     }
     // The registry editor may ask the user a question: never wait for it under the lock.
@@ -383,6 +385,20 @@ void CFileInfoManager::ListFolder(const std::string& strPath, std::vector<CFileI
         if (!isPresent(*pKey, record))
             SetStateWithAncestors(&record, FILE_STATE_MISSING_LOCALLY, FILE_STATE_BACKED_UP);
         contents.push_back(record);
+    }
+}
+
+// A folder's state is combined from its items by the refresh that ends every backup. Until then a
+// folder that the run planned as wholly missing or modified has some of its items stored already.
+void CFileInfoManager::MarkFoldersPartlyBackedUp(const CFileInfo* pInfo)
+{
+    const std::string strKey = MakeFileInfoKey(pInfo->strLocalPath);
+    const std::string* pParentKey = nullptr;
+    for (CFileInfo* pParent = FindParentOfKey(strKey, &pParentKey); pParent != nullptr;
+         pParent = FindParentOfKey(*pParentKey, &pParentKey))
+    {
+        if (pParent->nState == FILE_STATE_MISSING_IN_BACKUP || pParent->nState == FILE_STATE_MODIFIED)
+            pParent->nState = FILE_STATE_PARTIALLY_BACKED_UP;
     }
 }
 

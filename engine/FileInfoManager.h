@@ -126,6 +126,7 @@ private:
     FileInfoMap::iterator Erase(FileInfoMap::iterator it);
     void IndexRecord(const FileInfoMap::iterator& it);
     void SetStateWithAncestors(CFileInfo* pInfo, int nState, int nOnlyFrom);
+    void MarkFoldersPartlyBackedUp(const CFileInfo* pInfo);
     // Whether the item of a record (given with its key) is still there.
     typedef std::function<bool(const std::string& strKey, const CFileInfo& record)> PresenceTest;
     // The folder listing of both GetFolderContents; they differ only in how presence is decided.

@@ -39,9 +39,9 @@ ctest --output-on-failure --timeout "${VK_TEST_TIMEOUT:-300}" -j "$VK_JOBS" --re
     --output-junit "$results" "$@" || status=$?
 
 # Under load a wine program now and then ends at start-up with no output at all, which says
-# nothing about the code under test: such a test runs once more. Window and timing tests that
-# failed an assertion are run once more as well for now, while the display slots are new (set
-# VK_REPEAT_PRINTED=0 to repeat only the silent ones); every repeat is listed at the end.
+# nothing about the code under test: such a test runs once more, and every repeat is listed at
+# the end. For now a test that failed an assertion runs once more as well, while three end-to-end
+# tests still fail now and then under load (VK_REPEAT_PRINTED=0 lets such a failure stand).
 repeats=()
 repeat_results=
 if [ "$status" != 0 ]; then

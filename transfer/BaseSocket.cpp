@@ -28,6 +28,7 @@ ErrorID CBaseSocket::get_local_addr(SOCKADDR* lpSockAddr, int* lpSockAddrLen)
 }
 ErrorID CBaseSocket::get_available(unsigned* pCount) { return Handler()->get_available(pCount); }
 ErrorID CBaseSocket::StartSSL() { return Handler()->StartSSL(); }
+bool CBaseSocket::ReceiveTakesAllWaiting() { return Handler()->ReceiveTakesAllWaiting(); }
 
 CBaseSocketPtr CBaseSocket::SetHandler(const CBaseSocketPtr& pHandler)
 {

@@ -57,6 +57,9 @@ public:
     virtual ErrorID get_local_addr(SOCKADDR* lpSockAddr, int* lpSockAddrLen);
     virtual ErrorID get_available(unsigned* pCount);
     virtual ErrorID StartSSL();
+    // Whether a receive that got less than it asked for took everything that was waiting (a
+    // plain socket; a TLS layer gives a record at a time).
+    virtual bool ReceiveTakesAllWaiting();
 
     // Returns the previous handler.
     CBaseSocketPtr SetHandler(const CBaseSocketPtr& pHandler);

@@ -49,13 +49,17 @@ ErrorID CBufferSocket::ReadImpl(CBuffer& buf)
     // Nothing readable means the peer closed: one small receive confirms it.
     if (nAvailable == 0)
         nAvailable = 1024;
-    uint32_t nChunk = ChunkFor(buf, nAvailable);
+    CBaseSocket* pHandler = Handler();
+    // A plain socket is asked for all the room there is: a shorter receive then took what was
+    // waiting, and no look at the socket is needed to end the read (each look is a round trip
+    // to the system on some systems, several per reply of a server).
+    const bool bTakesAll = pHandler->ReceiveTakesAllWaiting();
+    uint32_t nChunk = ChunkFor(buf, bTakesAll ? UINT32_MAX : nAvailable);
     bool bEndSeen = false;
     for (;;)
     {
         if (buf.GetLength() > m_nReadLimit)
             return ERR_OK;
-        CBaseSocket* pHandler = Handler();
         uint32_t nLength = buf.GetLength();
         buf.Resize(nLength + nChunk);
         int nReceived = pHandler->recv(buf.GetWritableData() + nLength, (int)nChunk);
@@ -80,6 +84,8 @@ ErrorID CBufferSocket::ReadImpl(CBuffer& buf)
         }
         else if (nReceived < 0)
             return LastSocketErrorID();
+        else if (bTakesAll && (uint32_t)nReceived < nChunk)
+            return ERR_OK;
         // A full buffer ends the read whatever is waiting; asking costs a system call.
         if (buf.GetLength() > m_nReadLimit)
             return ERR_OK;
@@ -87,7 +93,7 @@ ErrorID CBufferSocket::ReadImpl(CBuffer& buf)
         get_available(&nAvailable);
         if (nAvailable == 0)
             return ERR_OK;
-        nChunk = ChunkFor(buf, nAvailable);
+        nChunk = ChunkFor(buf, bTakesAll ? UINT32_MAX : nAvailable);
     }
 }
 

@@ -24,15 +24,24 @@ const uint32_t SendChunk = (uint32_t)DataSocketBuffer;
 
 // Only the direction the data goes is enlarged: each option costs a system round trip on
 // some systems, for every file.
+void EnlargeDataSocketBuffer(CBaseSocket* pSocket, int nOption)
+{
+    CSyncSocket* pPlain = static_cast<CSyncSocket*>(static_cast<CBufferSocket*>(pSocket)->GetHandler().get());
+    setsockopt(pPlain->GetSocketHandle(), SOL_SOCKET, nOption, (const char*)&DataSocketBuffer,
+               sizeof(DataSocketBuffer));
+}
+
+// A receiving socket's buffer is enlarged before it connects, so that the window it offers is
+// large from the start; a sending one's only once the file fills a whole block
+// (ProcessTransfer): the system's own buffer takes a smaller file in one send.
 void TuneDataSocket(CBaseSocket* pSocket, bool bSending)
 {
+    if (bSending)
+        return;
     // One Read may take what the socket buffer holds: each wait and each file write costs a
     // system round trip on some systems, more than the copying of the bytes.
     static_cast<CBufferSocket*>(pSocket)->SetReadLimit((uint32_t)DataSocketBuffer);
-    CSyncSocket* pPlain = static_cast<CSyncSocket*>(static_cast<CBufferSocket*>(pSocket)->GetHandler().get());
-    SOCKET s = pPlain->GetSocketHandle();
-    setsockopt(s, SOL_SOCKET, bSending ? SO_SNDBUF : SO_RCVBUF, (const char*)&DataSocketBuffer,
-               sizeof(DataSocketBuffer));
+    EnlargeDataSocketBuffer(pSocket, SO_RCVBUF);
 }
 
 bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -360,14 +369,6 @@ ErrorID CFTPSession::ProcessTransferRequestImplPort(IProgressHandler* pHandler, 
     // The listener starts no TLS by itself: the caller is checked before any handshake.
     CBaseSocketPtr pListen = MakeDataSocket(false);
     ErrorID nResult = pListen->create();
-    if (nResult == ERR_OK)
-    {
-        // Another program must not be able to take over our port.
-        BOOL bReuse = FALSE;
-        CSyncSocket* pPlain = static_cast<CSyncSocket*>(
-            static_cast<CBufferSocket*>(pListen.get())->GetHandler().get());
-        setsockopt(pPlain->GetSocketHandle(), SOL_SOCKET, SO_REUSEADDR, (const char*)&bReuse, sizeof(bReuse));
-    }
     sockaddr_in local = {};
     int nLocal = sizeof(local);
     if (nResult == ERR_OK)
@@ -537,6 +538,8 @@ ErrorID CFTPSession::ProcessTransfer(IProgressHandler* pHandler, CBufferSocket* 
                 return nResult;
             if (nRead == 0)
                 break;
+            if (nDone == 0 && nRead == SendChunk)
+                EnlargeDataSocketBuffer(socket, SO_SNDBUF);
             m_bDataMoved = true;
             nResult = socket->Write(chunk, (uint32_t)nRead);
             nDone += nRead;

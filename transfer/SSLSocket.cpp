@@ -194,6 +194,12 @@ int CSSLSocket::send(const char* pData, int nLength)
     return nResult;
 }
 
+bool CSSLSocket::ReceiveTakesAllWaiting()
+{
+    // Plain only until TLS starts; the same test as recv's.
+    return !GetEngine() && !m_bTls;
+}
+
 int CSSLSocket::recv(char* pBuffer, int nSize)
 {
     std::shared_ptr<CSslEngine> pEngine = GetEngine();

@@ -30,6 +30,7 @@ public:
     int send(const char* pData, int nLength) override;
     int recv(char* pBuffer, int nSize) override;
     ErrorID StartSSL() override;
+    bool ReceiveTakesAllWaiting() override;
 
     // The server's name and port, which its certificate is judged by; given before StartSSL.
     void SetPeerName(const std::string& strHost, UINT nPort);

@@ -31,12 +31,9 @@ ErrorID CSyncSocket::create()
     SOCKET sOld = m_socket.exchange(s);
     if (sOld != INVALID_SOCKET)
         ::closesocket(sOld);
-    if (nResult != ERR_OK)
-        return nResult;
-    BOOL bReuse = TRUE;
-    if (::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, (const char*)&bReuse, sizeof(bReuse)) == SOCKET_ERROR)
-        return LastSocketErrorID();
-    return ERR_OK;
+    // No SO_REUSEADDR: every listener binds a port the system chooses, and each option costs a
+    // system round trip on some systems, for every data connection.
+    return nResult;
 }
 
 ErrorID CSyncSocket::close()

@@ -31,6 +31,7 @@ public:
     ErrorID get_available(unsigned* pCount) override;
     // A plain socket offers no TLS: 0x80004001.
     ErrorID StartSSL() override;
+    bool ReceiveTakesAllWaiting() override { return true; }
 
     // The longest single system wait inside wait(), in milliseconds.
     static const DWORD WaitSliceMs = 1000;

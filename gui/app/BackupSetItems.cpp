@@ -3,7 +3,9 @@
 #include "gui/app/DisplayFormat.h"
 #include "model/SourceInfo.h"
 
+#include <algorithm>
 #include <iterator>
+#include <string>
 
 namespace
 {
@@ -58,6 +60,41 @@ int CompareTimes(const WinFileTime& a, const WinFileTime& b)
     if (right.SetLocal(left.bLocal) != ERR_OK && left.SetLocal(right.bLocal) != ERR_OK)
         return -1;
     return CompareValues(::CompareFileTime(&left.time, &right.time), 0L);
+}
+
+// The text a text column compares, or null for the other columns.
+std::string CFileInfo::*GetCompareText(int nColumnId)
+{
+    switch (nColumnId)
+    {
+    case SET_COLUMN_NAME: return &CFileInfo::strName;
+    case SET_COLUMN_LOCAL_PATH: return &CFileInfo::strLocalPath;
+    case SET_COLUMN_REMOTE_PATH: return &CFileInfo::strRemotePath;
+    default: return nullptr;
+    }
+}
+
+// Keys that order the texts as lstrcmpi does when compared byte by byte: the texts in the thread
+// locale's ANSI code page, widened, then mapped to case-blind sort keys.
+std::vector<std::string> MakeSortKeys(const std::vector<CFileInfo>& items, int nColumnId, LCID lcid)
+{
+    UINT nCodePage = CP_ACP;
+    ::GetLocaleInfoA(lcid, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER, (LPSTR)&nCodePage, sizeof(nCodePage));
+    std::string CFileInfo::*const pText = GetCompareText(nColumnId);
+    std::vector<std::string> keys(items.size());
+    std::wstring strWide;
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        const std::string& strText = items[i].*pText;
+        strWide.resize(::MultiByteToWideChar(nCodePage, 0, strText.data(), (int)strText.size(), nullptr, 0));
+        ::MultiByteToWideChar(nCodePage, 0, strText.data(), (int)strText.size(), &strWide[0], (int)strWide.size());
+        std::string& strKey = keys[i];
+        strKey.resize(
+            ::LCMapStringW(lcid, LCMAP_SORTKEY | NORM_IGNORECASE, strWide.data(), (int)strWide.size(), nullptr, 0));
+        ::LCMapStringW(lcid, LCMAP_SORTKEY | NORM_IGNORECASE, strWide.data(), (int)strWide.size(), (LPWSTR)&strKey[0],
+                       (int)strKey.size());
+    }
+    return keys;
 }
 
 }   // namespace
@@ -118,4 +155,31 @@ bool CFileInfoLess::operator()(const CFileInfo& a, const CFileInfo& b) const
     if (a.nType != b.nType)
         return a.nType < b.nType;
     return CFileInfoCompare(a, b, nColumn) * nDirection > 0;
+}
+
+void SortFileInfos(std::vector<CFileInfo>& items, int nColumn, int nDirection)
+{
+    // lstrcmpi converts and weighs both texts at every comparison; a sort key does it once.
+    const bool bText = GetCompareText(nColumn) != nullptr;
+    const std::vector<std::string> keys =
+        bText ? MakeSortKeys(items, nColumn, ::GetThreadLocale()) : std::vector<std::string>();
+    auto compareColumn = [&](size_t a, size_t b) {
+        return bText ? CompareValues(keys[a].compare(keys[b]), 0) : CompareFileInfo(items[a], items[b], nColumn);
+    };
+    std::vector<size_t> order(items.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (items[a].nType != items[b].nType)
+            return items[a].nType < items[b].nType;
+        int nResult = compareColumn(a, b);
+        for (int nNext = 1; nResult == 0 && nNext <= SET_COLUMN_COUNT; ++nNext)
+            nResult = CompareFileInfo(items[a], items[b], nNext);
+        return nResult * nDirection > 0;
+    });
+    std::vector<CFileInfo> sorted;
+    sorted.reserve(items.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(items[i]));
+    items = std::move(sorted);
 }

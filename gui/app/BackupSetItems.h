@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 // Column ids of the backup-set list.
 enum BackupSetColumn
 {
@@ -40,3 +42,7 @@ struct CFileInfoLess
     int nDirection;
     bool operator()(const CFileInfo& a, const CFileInfo& b) const;
 };
+
+// Puts the records in CFileInfoLess's order, comparing the texts of a text column through sort keys
+// made once per record.
+void SortFileInfos(std::vector<CFileInfo>& items, int nColumn, int nDirection);

@@ -2,6 +2,7 @@
 
 #include "gui/app/BackupSetItems.h"
 #include "gui/app/BackupSetViewIds.h"
+#include "gui/app/DisplayFormat.h"
 #include "gui/app/MainFrameIds.h"
 #include "gui/app/SmallIconList.h"
 #include "gui/app/SmallIconListIds.h"
@@ -58,6 +59,25 @@ const ColumnDefinition kColumns[] = {
     {SET_COLUMN_TYPE, "Type", false, 0, 10},
 };
 
+// Beside the text: the cell's own inset and a little air, so that no date loses its middle.
+const int kTimeCellMargin = 16;
+
+bool IsTimeColumn(int nId)
+{
+    return nId == SET_COLUMN_MODIFIED || nId == SET_COLUMN_LAST_RUN;
+}
+
+// The width in pixels of a full date and time as the user's locale writes it (two-digit month,
+// day and hour), in the list's font.
+int MeasureDateTimeWidth(CWnd& list)
+{
+    const SYSTEMTIME st = {2026, 12, 0, 28, 22, 58, 58, 0};
+    const std::string strText = FormatSystemTime(st);
+    CClientDC dc(&list);
+    CGdiSelection selectFont(dc.m_hDC, (HGDIOBJ)list.SendMsg(WM_GETFONT));
+    return dc.GetTextExtent(CString(strText.c_str())).cx;
+}
+
 }   // namespace
 
 const char* const CBackupSetView::kRootCaption = "Backup Set";
@@ -110,6 +130,7 @@ BOOL CBackupSetView::Create(CWnd* pParent, CEngineClient* pClient)
                          LVS_OWNERDATA,
                      rcEmpty, this, IDC_SET_VIEW_LIST);
     m_wndList.SetImageList(&g_SystemImageLists[1], LVSIL_SMALL);
+    const int nTimeMinWidth = MeasureDateTimeWidth(m_wndList) + kTimeCellMargin;
     for (const ColumnDefinition& definition : kColumns)
     {
         CListColumn column;
@@ -119,7 +140,7 @@ BOOL CBackupSetView::Create(CWnd* pParent, CEngineClient* pClient)
         column.nFormat = definition.nFormat;
         column.nDefaultWidth = definition.nWidth;
         column.nWidth = definition.nWidth;
-        column.nMinWidth = 10;
+        column.nMinWidth = IsTimeColumn(definition.nId) ? nTimeMinWidth : 10;
         m_wndList.AddColumn(column);
     }
     m_wndList.UpdateColumns();
@@ -265,8 +286,7 @@ void CBackupSetView::SaveState(LPCSTR pszKey)
 
 void CBackupSetView::SortItems()
 {
-    std::sort(m_vecItems.begin(), m_vecItems.end(),
-              CFileInfoLess{m_wndList.GetSortColumn(), m_wndList.GetSortDirection()});
+    SortFileInfos(m_vecItems, m_wndList.GetSortColumn(), m_wndList.GetSortDirection());
 }
 
 void CBackupSetView::UpdateSelectionState()

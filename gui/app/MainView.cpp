@@ -567,6 +567,13 @@ void CMainView::ApplySourceChange()
     SetReloadTimer(RELOAD_AFTER_MS);
 }
 
+void CMainView::ShowSetChangedElsewhere()
+{
+    ReloadSetView();
+    SetReloadTimer(RELOAD_AFTER_MS);
+    UpdatePads();
+}
+
 // ---- the log pane and the view's own settings
 
 void CMainView::OnLogDetail(UINT nID)

@@ -37,6 +37,9 @@ public:
     void UpdatePads();
     void RunNewSetWizard();
     void ApplySourceChange();
+    // The set was changed by another program's request: the view reads it again now and once
+    // the engine's refresh of it has had time to end.
+    void ShowSetChangedElsewhere();
 
     // Idle: Ready, Finished, Error or Canceled as last polled.
     bool IsEngineIdle() const;

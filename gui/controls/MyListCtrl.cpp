@@ -264,7 +264,8 @@ void CMyListCtrl::SelectAll()
 bool CMyListCtrl::DrawCellText(CDC* pDC, RECT* prcText, const CString& strText, int nColumnId)
 {
     CListColumn* pColumn = FindColumn(nColumnId);
-    UINT nFormat = DT_VCENTER | DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS;
+    // Cell texts are names and values: an "&" in them is a character, never a mnemonic.
+    UINT nFormat = DT_VCENTER | DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS | DT_NOPREFIX;
     if (pColumn && (pColumn->nFormat & 1))
         nFormat |= DT_RIGHT;
     const CSize extent = pDC->GetTextExtent(strText);

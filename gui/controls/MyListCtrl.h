@@ -10,6 +10,7 @@
 
 #include "gui/controls/AdjustListCtrl.h"
 #include "gui/controls/ListColumn.h"
+#include "gui/controls/ListRowCanvas.h"
 #include "gui/controls/MenuXPHandlers.h"
 #include "ui/CommonCtrls.h"
 #include "ui/ImageList.h"
@@ -19,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 class CMyListCtrl : public CAdjustListCtrl
 {
@@ -72,6 +74,7 @@ public:
     void AdjustColumns() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     void DrawItem(LPDRAWITEMSTRUCT pDraw) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     IListDataSource* m_pDataSource = nullptr;
 
@@ -94,7 +97,36 @@ private:
     int FindHeaderItem(POINT ptScreen) const;
     void CreateHeaderImages();
     void InsertListColumn(const CListColumn& column);
-    void DrawRowCells(CDC* pDC, int nItem, UINT nState, const CRect& rcRow, int x0);
+    // A cell's column and places in its row's own coordinates.
+    struct CellPlace
+    {
+        int nPos;
+        int nId;
+        CRect rcCell;
+        CRect rcText;
+    };
+    // The cells' places, the same for every row of a paint.
+    struct RowLayout
+    {
+        bool bValid = false;
+        int nLeft = 0;
+        CSize size;
+        int nRowLeft = 0;
+        int x0 = 0;
+        std::vector<CellPlace> cells;
+    };
+    // What the rows of one paint share besides their layout.
+    struct RowPaint
+    {
+        bool bValid = false;
+        HFONT hFont = nullptr;
+        bool bFocus = false;
+    };
+    const RowLayout& GetRowLayout(int nItem, const CRect& rcBounds, int nRowLeft);
+    void DrawRow(CDC* pDC, int nItem, UINT nState, const CRect& rcBounds);
+    void DrawRowCells(CDC* pDC, int nItem, UINT nState, const RowLayout& layout);
+    // Ends what the rows of a paint (or of one row drawn outside a paint) shared.
+    void EndRows();
     void CreateToolTip();
     void UpdateHeaderToolTip(POINT ptScreen);
     void UpdateCellToolTip(POINT ptClient);
@@ -122,6 +154,10 @@ private:
     // any row.
     std::set<uint64_t> m_setTruncated;
     DRAWTEXTPARAMS m_dtp;
+    bool m_bPainting = false;
+    RowPaint m_rowPaint;
+    RowLayout m_rowLayout;
+    CListRowCanvas m_rowCanvas;
     COLORREF m_crSortTint;
     CWnd* m_pOwner = nullptr;
 };

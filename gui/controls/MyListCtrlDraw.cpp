@@ -1,75 +1,45 @@
 // How the list draws: each row off-screen from the data source, and the background below and
-// beside the rows with the sort column's tint.
+// beside the rows with the sort column's tint. The rows of one paint share the off-screen bitmap
+// and the cells' places, which are the same in every row's own coordinates.
 #include "gui/controls/MyListCtrl.h"
 
 #include <algorithm>
 
-void CMyListCtrl::DrawItem(LPDRAWITEMSTRUCT pDraw)
+LRESULT CMyListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const int nItem = (int)pDraw->itemID;
-    const UINT nState = pDraw->itemState;
-    CRect rcBounds;
-    if (!GetItemRect(nItem, &rcBounds, LVIR_BOUNDS) || rcBounds.IsRectEmpty())
-        return;
-
-    CDC dcMem;
-    CBitmap bitmap;
-    if (!dcMem.CreateCompatibleDC(CDC::FromHandle(pDraw->hDC)) ||
-        !bitmap.CreateCompatibleBitmap(pDraw->hDC, rcBounds.Width(), rcBounds.Height()))
-        return;
-    CGdiSelection selectBitmap(dcMem.m_hDC, bitmap.m_hObject);
-    CGdiSelection selectFont(dcMem.m_hDC, (HGDIOBJ)SendMsg(WM_GETFONT));
-    dcMem.SetBkMode(TRANSPARENT);
-
-    // Every rectangle in the row's own coordinates: a row scrolled sideways starts left of 0.
-    const CPoint offset(-rcBounds.left, -rcBounds.top);
-    CRect rcRow(0, 0, rcBounds.Width(), rcBounds.Height());
-    const int nRowLeft = rcRow.left;
-    const bool bFocus = ::GetFocus() == m_hWnd;
-    const bool bSelected = (nState & ODS_SELECTED) != 0;
-    if (!m_pDataSource || !m_pDataSource->DrawBackground(&dcMem, nItem, &rcRow, nState, bFocus && bSelected))
-    {
-        int nBack = COLOR_WINDOW;
-        int nText = COLOR_WINDOWTEXT;
-        if (bSelected && bFocus)
-            nBack = COLOR_HIGHLIGHT, nText = COLOR_HIGHLIGHTTEXT;
-        else if (bSelected)
-            nBack = COLOR_BTNFACE;
-        dcMem.FillSolidRect(&rcRow, ::GetSysColor(nBack));
-        dcMem.SetTextColor(::GetSysColor(nText));
-    }
-
-    const CPoint ptImage(rcRow.left, rcRow.top);
-    m_nFirstColumnMinWidth = std::max<int>(m_nFirstColumnMinWidth, rcRow.left - nRowLeft + 16);
-    int x0 = rcRow.left + 16;
-    CRect rcFirstLabel;
-    if (GetSubItemRect(nItem, 0, LVIR_LABEL, &rcFirstLabel))
-        x0 = std::min<int>(x0, rcFirstLabel.right + offset.x);
-
-    DrawRowCells(&dcMem, nItem, nState, rcRow, x0);
-
-    if (m_pDataSource && m_pDataSource->HasImage(nItem) && !m_pDataSource->DrawImage(&dcMem, nItem, &ptImage))
-    {
-        const int nImage = m_pDataSource->GetImage(nItem);
-        if (nImage != -1)
-            ::ImageList_Draw(GetImageList(LVSIL_SMALL), nImage, dcMem.m_hDC, ptImage.x, ptImage.y, ILD_TRANSPARENT);
-    }
-    if ((nState & ODS_FOCUS) && bFocus)
-    {
-        dcMem.SetTextColor(::GetSysColor(COLOR_WINDOWTEXT));
-        CRect rcFocus(x0, rcRow.top, rcRow.right, rcRow.bottom);
-        dcMem.DrawFocusRect(&rcFocus);
-    }
-    ::BitBlt(pDraw->hDC, rcBounds.left, rcBounds.top, rcBounds.Width(), rcBounds.Height(), dcMem.m_hDC, 0, 0, SRCCOPY);
+    if (message != WM_PAINT)
+        return CAdjustListCtrl::WindowProc(message, wParam, lParam);
+    m_bPainting = true;
+    const LRESULT lResult = CAdjustListCtrl::WindowProc(message, wParam, lParam);
+    m_bPainting = false;
+    EndRows();
+    return lResult;
 }
 
-void CMyListCtrl::DrawRowCells(CDC* pDC, int nItem, UINT nState, const CRect& rcRow, int x0)
+void CMyListCtrl::EndRows()
 {
-    const CPoint offset = [&] {
-        CRect rcBounds;
-        GetItemRect(nItem, &rcBounds, LVIR_BOUNDS);
-        return CPoint(-rcBounds.left, -rcBounds.top);
-    }();
+    m_rowPaint.bValid = false;
+    m_rowLayout.bValid = false;
+    m_rowCanvas.Release();
+}
+
+const CMyListCtrl::RowLayout& CMyListCtrl::GetRowLayout(int nItem, const CRect& rcBounds, int nRowLeft)
+{
+    RowLayout& layout = m_rowLayout;
+    // Rows differ only in their top.
+    if (layout.bValid && layout.nLeft == rcBounds.left && layout.size == rcBounds.Size() && layout.nRowLeft == nRowLeft)
+        return layout;
+    layout.nLeft = rcBounds.left;
+    layout.size = rcBounds.Size();
+    layout.nRowLeft = nRowLeft;
+    layout.cells.clear();
+    // Every rectangle in the row's own coordinates: a row scrolled sideways starts left of 0.
+    const CPoint offset(-rcBounds.left, -rcBounds.top);
+    layout.x0 = nRowLeft + 16;
+    CRect rcFirstLabel;
+    if (GetSubItemRect(nItem, 0, LVIR_LABEL, &rcFirstLabel))
+        layout.x0 = std::min<int>(layout.x0, rcFirstLabel.right + offset.x);
+
     const int nCount = (int)::SendMessageA(GetHeaderCtrl(), HDM_GETITEMCOUNT, 0, 0);
     for (int i = 0; i < nCount; ++i)
     {
@@ -81,18 +51,84 @@ void CMyListCtrl::DrawRowCells(CDC* pDC, int nItem, UINT nState, const CRect& rc
         rcCell.OffsetRect(offset.x, offset.y);
         rcLabel.OffsetRect(offset.x, offset.y);
         CRect rcText = rcLabel;
-        if (rcText.left - rcRow.left < 40)
-            rcText.left = x0;
+        if (rcText.left - nRowLeft < 40)
+            rcText.left = layout.x0;
         rcText.left += 4;
-        if (rcText.IsRectEmpty() || !m_pDataSource)
-            continue;
-        const int nId = GetColumnId(i);
-        if (!(nState & ODS_SELECTED) && nId == m_nSortColumn)
-            pDC->FillSolidRect(&rcCell, m_crSortTint);
-        if (m_pDataSource->DrawCell(pDC, nId, nItem, nState, &rcText, &rcCell))
-            m_setTruncated.insert(CellKey(nItem, i));
+        if (!rcText.IsRectEmpty())
+            layout.cells.push_back({i, GetColumnId(i), rcCell, rcText});
+    }
+    layout.bValid = true;
+    return layout;
+}
+
+void CMyListCtrl::DrawItem(LPDRAWITEMSTRUCT pDraw)
+{
+    const int nItem = (int)pDraw->itemID;
+    CRect rcBounds;
+    if (!GetItemRect(nItem, &rcBounds, LVIR_BOUNDS) || rcBounds.IsRectEmpty())
+        return;
+    if (!m_rowPaint.bValid)
+        m_rowPaint = {true, (HFONT)SendMsg(WM_GETFONT), ::GetFocus() == m_hWnd};
+    if (CDC* pDC = m_rowCanvas.Begin(pDraw->hDC, rcBounds.Size(), m_rowPaint.hFont))
+    {
+        DrawRow(pDC, nItem, pDraw->itemState, rcBounds);
+        ::BitBlt(pDraw->hDC, rcBounds.left, rcBounds.top, rcBounds.Width(), rcBounds.Height(), pDC->m_hDC, 0, 0,
+                 SRCCOPY);
+    }
+    if (!m_bPainting)
+        EndRows();
+}
+
+void CMyListCtrl::DrawRow(CDC* pDC, int nItem, UINT nState, const CRect& rcBounds)
+{
+    CRect rcRow(0, 0, rcBounds.Width(), rcBounds.Height());
+    const bool bFocus = m_rowPaint.bFocus;
+    const bool bSelected = (nState & ODS_SELECTED) != 0;
+    if (!m_pDataSource || !m_pDataSource->DrawBackground(pDC, nItem, &rcRow, nState, bFocus && bSelected))
+    {
+        int nBack = COLOR_WINDOW;
+        int nText = COLOR_WINDOWTEXT;
+        if (bSelected && bFocus)
+            nBack = COLOR_HIGHLIGHT, nText = COLOR_HIGHLIGHTTEXT;
+        else if (bSelected)
+            nBack = COLOR_BTNFACE;
+        pDC->FillSolidRect(&rcRow, ::GetSysColor(nBack));
+        pDC->SetTextColor(::GetSysColor(nText));
+    }
+
+    // The background may have moved the row's left edge (an indent).
+    const CPoint ptImage(rcRow.left, rcRow.top);
+    m_nFirstColumnMinWidth = std::max<int>(m_nFirstColumnMinWidth, rcRow.left + 16);
+    const RowLayout& layout = GetRowLayout(nItem, rcBounds, rcRow.left);
+    DrawRowCells(pDC, nItem, nState, layout);
+
+    if (m_pDataSource && m_pDataSource->HasImage(nItem) && !m_pDataSource->DrawImage(pDC, nItem, &ptImage))
+    {
+        const int nImage = m_pDataSource->GetImage(nItem);
+        if (nImage != -1)
+            ::ImageList_Draw(GetImageList(LVSIL_SMALL), nImage, pDC->m_hDC, ptImage.x, ptImage.y, ILD_TRANSPARENT);
+    }
+    if ((nState & ODS_FOCUS) && bFocus)
+    {
+        pDC->SetTextColor(::GetSysColor(COLOR_WINDOWTEXT));
+        CRect rcFocus(layout.x0, rcRow.top, rcRow.right, rcRow.bottom);
+        pDC->DrawFocusRect(&rcFocus);
+    }
+}
+
+void CMyListCtrl::DrawRowCells(CDC* pDC, int nItem, UINT nState, const RowLayout& layout)
+{
+    if (!m_pDataSource)
+        return;
+    for (const CellPlace& cell : layout.cells)
+    {
+        if (!(nState & ODS_SELECTED) && cell.nId == m_nSortColumn)
+            pDC->FillSolidRect(&cell.rcCell, m_crSortTint);
+        CRect rcText = cell.rcText;
+        if (m_pDataSource->DrawCell(pDC, cell.nId, nItem, nState, &rcText, &cell.rcCell))
+            m_setTruncated.insert(CellKey(nItem, cell.nPos));
         else
-            m_setTruncated.erase(CellKey(nItem, i));
+            m_setTruncated.erase(CellKey(nItem, cell.nPos));
     }
 }
 

@@ -215,6 +215,38 @@ TEST(FileInfoManager, TransferResultsCountBackupsAndCarryTimesUpToTheFolders)
     EXPECT_EQ(ERR_INVALID_ARG, manager.UpdateFileInfo(OPERATION_DOWNLOAD, tree.Path("elsewhere.txt"), FILE_STATE_BACKED_UP, "a/b/none", 5));
 }
 
+// While a backup stores a folder's items, the folders above a stored one no longer say that
+// nothing (or everything) is still to be stored; a restore leaves them to the refresh.
+TEST(FileInfoManager, AStoredFileMakesItsPlannedFoldersPartlyBackedUp)
+{
+    CTempTree tree("FileInfoPartly");
+    tree.File("a\\b\\one.txt", "1");
+    tree.File("a\\b\\two.txt", "2");
+    tree.File("a\\c\\three.txt", "3");
+    CFileInfoManager manager;
+    CFileInfo* pTop = manager.UpdateLocalFileInfo(Source(SourceInfo::Folder, tree.Path("a\\"), "a"), nullptr);
+    CFileInfo* pStored = manager.UpdateLocalFileInfo(Source(SourceInfo::Folder, tree.Path("a\\b\\"), "a/b"), nullptr);
+    CFileInfo* pOther = manager.UpdateLocalFileInfo(Source(SourceInfo::Folder, tree.Path("a\\c\\"), "a/c"), nullptr);
+    for (const char* pszFile : {"a\\b\\one.txt", "a\\b\\two.txt", "a\\c\\three.txt"})
+        manager.UpdateLocalFileInfo(Source(SourceInfo::File, tree.Path(pszFile)), nullptr);
+    pStored->nState = FILE_STATE_MODIFIED;
+    pOther->nState = FILE_STATE_MISSING_LOCALLY;
+
+    EXPECT_EQ(ERR_OK, manager.UpdateFileInfo(OPERATION_UPLOAD, tree.Path("a\\b\\one.txt"), FILE_STATE_ERROR, "a/b/one.txt", 1));
+    EXPECT_EQ(FILE_STATE_MISSING_IN_BACKUP, pTop->nState);
+    EXPECT_EQ(FILE_STATE_MODIFIED, pStored->nState);
+
+    EXPECT_EQ(ERR_OK, manager.UpdateFileInfo(OPERATION_UPLOAD, tree.Path("a\\b\\two.txt"), FILE_STATE_BACKED_UP, "a/b/two.txt", 1));
+    EXPECT_EQ(FILE_STATE_PARTIALLY_BACKED_UP, pTop->nState);
+    EXPECT_EQ(FILE_STATE_PARTIALLY_BACKED_UP, pStored->nState);
+    EXPECT_EQ(FILE_STATE_MISSING_LOCALLY, pOther->nState);
+
+    pTop->nState = FILE_STATE_MISSING_LOCALLY;
+    EXPECT_EQ(ERR_OK, manager.UpdateFileInfo(OPERATION_DOWNLOAD, tree.Path("a\\c\\three.txt"), FILE_STATE_BACKED_UP, "a/c/three.txt", 1));
+    EXPECT_EQ(FILE_STATE_MISSING_LOCALLY, pTop->nState);
+    EXPECT_EQ(FILE_STATE_MISSING_LOCALLY, pOther->nState);
+}
+
 TEST(FileInfoManager, FolderListingShowsDirectChildrenAndMarksMissingOnes)
 {
     CTempTree tree("FileInfoList");

@@ -98,7 +98,7 @@ public:
             return nullptr;
         ::CloseHandle(process.hThread);
         m_hProcess = process.hProcess;
-        return Driver::WaitForTopWindow("#32770", "Vaultkeep");
+        return Driver::WaitForShownWindow("#32770", "Vaultkeep");
     }
     bool WaitForEnd() const { return ::WaitForSingleObject(m_hProcess, 20000) == WAIT_OBJECT_0; }
 
@@ -165,7 +165,7 @@ TEST(FailureReportDlgTest, CrashShowsTheReportItsDetailsAndSendsThroughMapiThenT
 
     // The details show the report with Windows line ends, and copy exactly that.
     Driver::Click(::GetDlgItem(hDialog, 1005));
-    HWND hDetails = Driver::WaitForTopWindow("#32770", "Error Details");
+    HWND hDetails = Driver::WaitForShownWindow("#32770", "Error Details");
     ASSERT_NE(nullptr, hDetails);
     EXPECT_EQ(strReport, Driver::ReadText(::GetDlgItem(hDetails, 1003)));
     EXPECT_FALSE(Driver::SaveScreenshot(hDetails, "FailureReportDetails").empty());

@@ -69,6 +69,19 @@ struct ScriptedHandler : CSyncSocket
         return ERR_OK;
     }
     ErrorID close() override { ++nCloses; return ERR_OK; }
+    // A TLS layer may hold more than one receive gives.
+    bool ReceiveTakesAllWaiting() override { return false; }
+};
+
+// A plain socket that counts the looks at what is waiting.
+struct LookCountingSocket : CSyncSocket
+{
+    int nLooks = 0;
+    ErrorID get_available(unsigned* pCount) override
+    {
+        ++nLooks;
+        return CSyncSocket::get_available(pCount);
+    }
 };
 
 struct BufferPair : SocketPair
@@ -277,6 +290,43 @@ TEST(BufferSocket, OneReceiveTakesWhatIsWaitingUpToTheReadLimit)
         EXPECT_EQ(c.asked, pHandler->asked);
         EXPECT_LE(buf.GetLength(), c.nLimit + CBufferSocket::MaxChunk);
     }
+}
+
+// A plain socket is asked for all the room a Read has, so a receive that gives less took all
+// that was waiting and ends the Read without another look (a round trip under wine, several per
+// reply of a server); only a receive that filled the room looks for more.
+TEST(BufferSocket, APlainReadLooksForMoreOnlyAfterAReceiveThatFilledItsRoom)
+{
+    BufferPair pair;
+    LookCountingSocket* pCounting = new LookCountingSocket;
+    pair.pClient = pCounting;
+    ASSERT_EQ(ERR_OK, pair.Open());
+    const std::string reply = "227 Entering Passive Mode (127,0,0,1,4,1).\r\n";
+    pair.ServerSend(reply);
+    CBuffer buf;
+    ASSERT_EQ(ERR_OK, pair.pReader->Read(buf));
+    EXPECT_EQ(reply, Text(buf));
+    EXPECT_EQ(0, pCounting->nLooks);
+
+    // More than the room: the full receive looks, takes one chunk more and stops.
+    const std::string data = Pattern(CBufferSocket::MaxBuffered + 2 * CBufferSocket::MaxChunk);
+    std::thread sender([&] { pair.ServerSend(data); });
+    ::Sleep(200);
+    CBuffer first;
+    ASSERT_EQ(ERR_OK, pair.pReader->Read(first));
+    const uint32_t nLimit = CBufferSocket::MaxBuffered;
+    EXPECT_GT(first.GetLength(), nLimit);
+    EXPECT_LE(first.GetLength(), nLimit + CBufferSocket::MaxChunk);
+    EXPECT_EQ(1, pCounting->nLooks);
+    std::string received = Text(first);
+    while (received.size() < data.size())
+    {
+        CBuffer more;
+        ASSERT_EQ(ERR_OK, pair.pReader->Read(more));
+        received += Text(more);
+    }
+    sender.join();
+    EXPECT_TRUE(received == data);
 }
 
 TEST(BufferSocket, WriteSendsTheRequestedHeadOrAllAndNeverPastTheEnd)

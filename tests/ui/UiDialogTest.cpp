@@ -30,7 +30,7 @@ struct OpenDialog
         if (prepare)
             prepare(dialog);
         pThread.reset(new CUiThread([this]() { nResult = dialog.DoModal(); }));
-        hDialog = Driver::WaitForTopWindow("#32770", "Demo Settings");
+        hDialog = Driver::WaitForShownWindow("#32770", "Demo Settings");
     }
     HWND Item(int nID) const { return ::GetDlgItem(hDialog, nID); }
 };
@@ -97,7 +97,9 @@ TEST(UiDialogTest, RefusesAPortThatIsNoPositiveIntegerAndKeepsTheDialogOpen)
     // Still open, the port edit has the focus; the name read before the port is kept, the port
     // keeps its previous value. Cancel then stores nothing more.
     EXPECT_TRUE(Driver::IsVisible(open.hDialog));
-    EXPECT_EQ(open.Item(IDC_PORT), Driver::ReadFocus(open.hDialog));
+    // The dialog moves the focus once the box has returned, after the box's window has gone.
+    EXPECT_TRUE(Driver::WaitFor([&]() { return Driver::ReadFocus(open.hDialog) == open.Item(IDC_PORT); }))
+        << ::GetDlgCtrlID(Driver::ReadFocus(open.hDialog));
     Driver::Click(::GetDlgItem(open.hDialog, IDCANCEL));
     ASSERT_TRUE(open.pThread->WaitDone());
     EXPECT_EQ(IDCANCEL, open.nResult);
@@ -151,7 +153,7 @@ TEST(UiDialogTest, ADialogMayReplaceTheRefusalTextOfDataExchange)
 {
     CWordedSettingsDlg dialog;
     CUiThread thread([&]() { dialog.DoModal(); });
-    HWND hDialog = Driver::WaitForTopWindow("#32770", "Demo Settings");
+    HWND hDialog = Driver::WaitForShownWindow("#32770", "Demo Settings");
     ASSERT_NE(nullptr, hDialog);
     Driver::Type(::GetDlgItem(hDialog, IDC_NAME), "Mail");
     Driver::Type(::GetDlgItem(hDialog, IDC_PORT), "port 21");

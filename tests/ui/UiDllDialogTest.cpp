@@ -32,7 +32,7 @@ TEST(UiDllDialogTest, DialogFromALibraryIsCentredOverItsOwnerAndItsSubclassedChi
         hOwner = owner.m_hWnd;
         nResult = pfnShowReport(owner.m_hWnd, &nMouseMoves);
     });
-    HWND hDialog = Driver::WaitForTopWindow("#32770", "Report");
+    HWND hDialog = Driver::WaitForShownWindow("#32770", "Report");
     ASSERT_NE(nullptr, hDialog);
 
     RECT owner, dialog;

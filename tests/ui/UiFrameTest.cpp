@@ -32,7 +32,7 @@ struct RunningFrame
               app.Run();
           })
     {
-        hFrame = Driver::WaitForTopWindow(nullptr, "Demo Frame");
+        hFrame = Driver::WaitForShownWindow(nullptr, "Demo Frame");
         if (hFrame)
         {
             hToolbar = Driver::FindChild(hFrame, TOOLBARCLASSNAMEA, nullptr);
@@ -98,7 +98,7 @@ TEST(UiFrameTest, ContextMenuShowsTheStatesOfTheUpdateHandlers)
     run.pFrame->m_bFlag = true;
 
     ::PostMessageA(run.hFrame, WM_CONTEXTMENU, (WPARAM)run.hFrame, MAKELPARAM(120, 120));
-    HWND hPopup = Driver::WaitForTopWindow("#32768", nullptr);
+    HWND hPopup = Driver::WaitForShownWindow("#32768", nullptr);
     ASSERT_NE(nullptr, hPopup);
     HMENU hMenu = (HMENU)::SendMessageA(hPopup, MN_GETHMENU, 0, 0);
     ASSERT_NE(nullptr, hMenu);

@@ -272,7 +272,7 @@ TEST(UiLifetimeTest, AFrameClosedWhileItsDialogRunsEndsTheDialogFirstAndClosesAf
     });
     ASSERT_TRUE(Driver::WaitFor([&]() { return hFrame != nullptr; }));
     ::PostMessageA(hFrame, WM_COMMAND, ID_OPEN_DIALOG, 0);
-    HWND hDialog = Driver::WaitForTopWindow("#32770", "Demo Settings");
+    HWND hDialog = Driver::WaitForShownWindow("#32770", "Demo Settings");
     ASSERT_NE(nullptr, hDialog);
     EXPECT_FALSE(Driver::SaveScreenshot(hDialog, "LifetimeDialogOverFrame").empty());
 

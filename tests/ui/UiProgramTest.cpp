@@ -49,7 +49,7 @@ RunningDemo::RunningDemo()
         return;
     hProcess.Attach(process.hProcess);
     hThread.Attach(process.hThread);
-    hWindow = Driver::WaitForTopWindow(nullptr, "Vaultkeep UI Demo");
+    hWindow = Driver::WaitForShownWindow(nullptr, "Vaultkeep UI Demo");
 }
 
 TEST(UiProgramTest, ProgramFileCarriesManifestIconTitleAndVersion)
@@ -73,7 +73,7 @@ TEST(UiProgramTest, ProgramOpensItsWindowAnswersAClickAndEndsOnClose)
     ASSERT_TRUE(::CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
     CAutoHandle hProcess(process.hProcess), hThread(process.hThread);
 
-    HWND hWindow = Driver::WaitForTopWindow(nullptr, "Vaultkeep UI Demo");
+    HWND hWindow = Driver::WaitForShownWindow(nullptr, "Vaultkeep UI Demo");
     ASSERT_NE(nullptr, hWindow);
     HWND hEdit = Driver::FindChildById(hWindow, 101);
     HWND hButton = Driver::FindChild(hWindow, "Button", "Greet");

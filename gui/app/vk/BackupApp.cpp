@@ -12,6 +12,7 @@
 #include "gui/app/EngineClient.h"
 #include "gui/app/MainFrame.h"
 #include "gui/app/MainFrameIds.h"
+#include "gui/app/MainView.h"
 #include "gui/app/vk/VkResource.h"
 #include "gui/controls/MenuXP.h"
 
@@ -270,6 +271,11 @@ void CBackupApp::OnCommandLineHandedOver()
     m_bObeyingHandOver = true;
     const bool bOpen = ProcessHandedOverCommandLines();
     m_bObeyingHandOver = false;
+    // The engine's state may have changed and changed back between two polls of the view.
+    CMainFrame* pFrame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    CMainView* pView = pFrame != nullptr ? pFrame->GetMainView() : nullptr;
+    if (pView != nullptr && pView->m_hWnd != nullptr)
+        pView->ShowSetChangedElsewhere();
     HWND hFrame = CWnd::SafeHwnd(m_pMainWnd);
     if (bOpen && hFrame != nullptr)
     {

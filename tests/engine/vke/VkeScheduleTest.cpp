@@ -3,6 +3,7 @@
 // program that connects afterwards finds the set at the destination, the status and the log.
 
 #include "VkeOperations.h"
+#include "ScheduleTimes.h"
 #include "model/TimeUtils.h"
 #include "tests/support/TempFolder.h"
 
@@ -14,15 +15,6 @@ namespace
 {
 
 const int SECONDS_AHEAD = 6;
-
-SYSTEMTIME UtcSecondsFromNow(int nSeconds)
-{
-    SYSTEMTIME st;
-    ::GetSystemTime(&st);
-    st.wMilliseconds = 0;
-    AddTimeUnits(st, TimeUnitSeconds, nSeconds);
-    return st;
-}
 
 SYSTEMTIME ToLocal(const SYSTEMTIME& stUtc)
 {

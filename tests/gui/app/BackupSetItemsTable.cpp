@@ -138,3 +138,33 @@ TEST(BackupSetItems, TimesCompareInOneForm)
     EXPECT_EQ(0, CompareFileInfo(early, utc, SET_COLUMN_MODIFIED));
     EXPECT_EQ(0, CompareFileInfo(early, early, SET_COLUMN_LAST_RUN));
 }
+
+TEST(BackupSetItems, TheViewsSortKeepsThePredicatesOrderInEveryColumnAndDirection)
+{
+    // Names that an ordinal or ASCII-only comparison would order differently: case, hyphens and
+    // apostrophes, digits, and Latin-1 letters.
+    const char* const names[] = {
+        "co-op",   "coop",   "co_op", "co'op", "\304pfel",  "apfel",  "Zebra",
+        "zebra2",  "10.txt", "9.txt", "~tmp",  "\351clair", "eclair", "Stra\337e",
+        "strasse", "a b",    "a.b",   "ab",    "AB",        "Ab.reg", "b",
+    };
+    std::vector<CFileInfo> items;
+    uint64_t nSize = 7;
+    for (const char* pszName : names)
+    {
+        const int nType = (int)(items.size() % 3);
+        const int nState = (int)(items.size() % 4) + 1;
+        items.push_back(Item(pszName, nType, nState, nSize = nSize * 31 % 97));
+        items.back().ftFile = RecordTime((WORD)(items.size() % 5));
+    }
+    for (int nColumn = 1; nColumn <= SET_COLUMN_COUNT; ++nColumn)
+        for (int nDirection : {-1, 1})
+        {
+            std::vector<CFileInfo> sorted = items;
+            SortFileInfos(sorted, nColumn, nDirection);
+            std::vector<std::string> order;
+            for (const CFileInfo& info : sorted)
+                order.push_back(info.strName);
+            EXPECT_EQ(Sorted(items, nColumn, nDirection), order) << nColumn << " " << nDirection;
+        }
+}

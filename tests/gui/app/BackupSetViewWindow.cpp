@@ -12,6 +12,7 @@
 #include "gui/app/DisplayFormat.h"
 #include "gui/app/MainFrameIds.h"
 #include "support/WindowDriver.h"
+#include "tests/support/SilentFtpPeer.h"
 #include "tests/support/TempFolder.h"
 #include "ui/CmdUI.h"
 #include "ui/WinApp.h"
@@ -396,6 +397,34 @@ TEST_F(BackupSetViewWindow, RecordTimesAreShownInLocalTime)
     EXPECT_TRUE(strTime.rfind(strHour, 0) == 0 || strTime.rfind(strHourBefore, 0) == 0) << strLastRun;
 }
 
+// The time columns keep a full date and time whole in a list as narrow as the main window's.
+TEST_F(BackupSetViewWindow, AFullDateAndTimeFitsItsColumn)
+{
+    m_data.File("Docs\\late.txt", "late");
+    // 10:58:58 PM on 12/28/2026 in Tokyo: two-digit month, day and hour.
+    ASSERT_TRUE(SetWriteTime(m_data / "Docs\\late.txt", UtcFileTime(2026, 12, 28, 13, 58, 58)));
+    m_engine.UseSet({m_data / "Docs"}, CSetClient::LocalHost(m_data / "dest\\"));
+    ASSERT_EQ(OPERATION_FINISHED, m_engine.Backup());
+    OpenView();
+    m_view.MoveWindow(0, 0, 520, 360);
+    Select({"Docs"});
+    Command(ID_SET_VIEW_OPEN);
+    ASSERT_EQ((std::vector<std::string>{"late.txt"}), Names());
+    ASSERT_EQ("12/28/2026 10:58:58 PM", Column(2)[0]);
+    ::RedrawWindow(List(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump();
+    Driver::SaveScreenshot(m_host.m_hWnd, "set_view_full_date_time");
+
+    CClientDC dc(&m_view.GetList());
+    CGdiSelection selectFont(dc.m_hDC, (HGDIOBJ)m_view.GetList().SendMsg(WM_GETFONT));
+    for (int nPos : {2, 3})
+    {
+        const std::string strText = Column(nPos)[0];
+        EXPECT_FALSE(m_view.GetList().IsCellTruncated(0, nPos)) << strText;
+        EXPECT_GT(m_view.GetList().GetColumnWidth(nPos), dc.GetTextExtent(CString(strText.c_str())).cx + 4) << strText;
+    }
+}
+
 TEST_F(BackupSetViewWindow, SelectionCommandsAreEnabledByTheSelectionAndTheEnginesState)
 {
     m_data.File("Docs\\kept.txt", "kept");
@@ -520,52 +549,12 @@ TEST_F(BackupSetViewWindow, BackupRestoreAndRemoveTheSelectedItems)
     Driver::SaveScreenshot(m_host.m_hWnd, "set_view_after_commands");
 }
 
-namespace
-{
-// An FTP server on loopback that takes connections and never says a word: a backup to it keeps
-// the engine busy until the listener closes.
-class CSilentServer
-{
-public:
-    CSilentServer()
-    {
-        WSADATA data;
-        ::WSAStartup(MAKEWORD(2, 2), &data);
-        m_socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_socket, (sockaddr*)&address, sizeof(address));
-        ::listen(m_socket, 8);
-        int nLength = sizeof(address);
-        ::getsockname(m_socket, (sockaddr*)&address, &nLength);
-        m_nPort = ntohs(address.sin_port);
-    }
-    ~CSilentServer()
-    {
-        Close();
-        ::WSACleanup();
-    }
-    void Close()
-    {
-        if (m_socket != INVALID_SOCKET)
-            ::closesocket(m_socket);
-        m_socket = INVALID_SOCKET;
-    }
-    int Port() const { return m_nPort; }
-
-private:
-    SOCKET m_socket = INVALID_SOCKET;
-    int m_nPort = 0;
-};
-}   // namespace
-
 // The engine refuses a restore or a removal while an operation runs: the user is told that nothing
 // was applied and the view shows the set as the engine holds it.
 TEST_F(BackupSetViewWindow, RequestsTheBusyEngineRefusesAreReportedAndTheSetReadAgain)
 {
     m_data.File("Docs\\a.txt", "alpha");
-    CSilentServer server;
+    CSilentFtpPeer server;
     HostInfo host;
     host.nProtocol = HostInfo::PROTOCOL_FTP;
     host.strHost = "127.0.0.1";

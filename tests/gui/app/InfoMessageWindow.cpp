@@ -88,7 +88,7 @@ TEST(InfoMessageWindow, ShownUntilTheUserAsksNotToAndOnlyOkStoresIt)
         }
         else
         {
-            HWND hDialog = Driver::WaitForTopWindow("#32770", "Log Detail: Medium");
+            HWND hDialog = Driver::WaitForShownWindow("#32770", "Log Detail: Medium");
             ASSERT_NE(nullptr, hDialog) << nCase;
             EXPECT_EQ("Shows operation processing information without details.",
                       Driver::ReadText(::GetDlgItem(hDialog, IDC_INFO_TEXT)));

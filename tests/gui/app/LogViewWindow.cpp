@@ -294,8 +294,9 @@ TEST(LogViewWindow, ALargeLogShowsItsNewestLinesInSlices)
     for (int n = 1000; n < 1030; ++n)
         strLog += line(n);
     ASSERT_TRUE(writer.Write(strLog));
-    pollUntilShown(window);
+    // The slice is sized by what the last one cost: on a loaded machine 30 lines take more than one.
     window.view.Poll();
+    pollUntilShown(window);
     ExpectSameLines(newest(1030), window.Lines());
     char szAfter[64] = {};
     window.view.SendMsg(EM_GETSELTEXT, 0, (LPARAM)szAfter);

@@ -382,7 +382,7 @@ TEST_F(MainFrameWindow, TheFrameOnTheDisplayShowsTheFlatMenuBarInEachState)
     for (int i = 0; i < 4; ++i)
     {
         ::PostMessageA(m_hFrame, WM_SYSCOMMAND, SC_KEYMENU, kKeys[i]);
-        EXPECT_NE(nullptr, CWindowDriver::WaitForTopWindow("#32768", nullptr)) << kMenus[i];
+        EXPECT_NE(nullptr, CWindowDriver::WaitForShownWindow("#32768", nullptr)) << kMenus[i];
         CWindowDriver::SaveScreenshot(m_hFrame, std::string("frame_menu_") + kMenus[i]);
         ::PostMessageA(m_hFrame, WM_CANCELMODE, 0, 0);
         EXPECT_TRUE(CWindowDriver::WaitFor([] {
@@ -450,7 +450,7 @@ TEST_F(MainFrameWindow, F1AndHelpContentsAskForTheContentsOfTheHelpFileBesideThe
     g_help = HelpRequest();
     // Help > Contents by the keyboard, the menu's mnemonics going through the flat menus' owner.
     ::PostMessageA(m_hFrame, WM_SYSCOMMAND, SC_KEYMENU, 'h');
-    const HWND hPopup = CWindowDriver::WaitForTopWindow("#32768", nullptr);
+    const HWND hPopup = CWindowDriver::WaitForShownWindow("#32768", nullptr);
     ASSERT_NE(nullptr, hPopup);
     ::PostMessageA(hPopup, WM_CHAR, 'c', 0);
     ASSERT_TRUE(CWindowDriver::WaitFor([] { return g_help.nCount == 1; }));

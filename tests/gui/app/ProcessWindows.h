@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 // A visible top-level window of the process with this class (null: any) and text.
@@ -32,6 +33,29 @@ inline HWND FindWindowOf(DWORD dwProcess, const char* pszClass, const char* pszT
                 return FALSE;
             }
             return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.hFound;
+}
+
+// The first top-level window of the process, shown or hidden, that the caller accepts.
+inline HWND FindTopWindowOf(DWORD dwProcess, const std::function<bool(HWND)>& accept)
+{
+    struct Search
+    {
+        DWORD dwProcess;
+        const std::function<bool(HWND)>* pAccept;
+        HWND hFound;
+    } search = {dwProcess, &accept, nullptr};
+    ::EnumWindows(
+        [](HWND hWnd, LPARAM lParam) -> BOOL {
+            Search* pSearch = reinterpret_cast<Search*>(lParam);
+            DWORD dwOwner = 0;
+            ::GetWindowThreadProcessId(hWnd, &dwOwner);
+            if (dwOwner != pSearch->dwProcess || !(*pSearch->pAccept)(hWnd))
+                return TRUE;
+            pSearch->hFound = hWnd;
+            return FALSE;
         },
         reinterpret_cast<LPARAM>(&search));
     return search.hFound;

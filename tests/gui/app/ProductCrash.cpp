@@ -26,7 +26,7 @@ protected:
         Driver::SaveScreenshot(hDialog, "failure_report_of_" + strProgram.substr(0, strProgram.find('.')));
 
         Driver::Click(::GetDlgItem(hDialog, 1005));
-        HWND hDetails = Driver::WaitForTopWindow("#32770", "Error Details");
+        HWND hDetails = Driver::WaitForShownWindow("#32770", "Error Details");
         EXPECT_NE(nullptr, hDetails);
         if (hDetails != nullptr)
         {

@@ -16,6 +16,24 @@ using namespace ExplorerSteps;
 
 namespace
 {
+const UINT kFileBackup = 32774;
+const int kSetListId = 1234;
+
+bool EndsWith(const std::string& strText, const std::string& strEnd)
+{
+    return strText.size() >= strEnd.size() &&
+           strText.compare(strText.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
+}
+
+// The state column of the set view's row of that name, or "<none>".
+std::string RowState(HWND hList, const std::string& strName)
+{
+    const std::vector<std::string> names = Driver::ReadListItems(hList, 0);
+    const std::vector<std::string> states = Driver::ReadListItems(hList, 1);
+    const size_t nRow = std::find(names.begin(), names.end(), strName) - names.begin();
+    return nRow < states.size() ? states[nRow] : "<none>";
+}
+
 // Running processes of the program file name.
 size_t CountProcesses(const char* pszName)
 {
@@ -140,26 +158,51 @@ TEST_F(ProductExplorer, FilesFoldersAndADriveReachTheSetWithVkClosedAndWithVkRun
     const FileTree backup = ReadTree(m_installed / "dest\\");
     const auto holds = [&](const std::string& strEnd, const std::string& strData) {
         return std::any_of(backup.begin(), backup.end(), [&](const FileTree::value_type& file) {
-            return file.first.size() >= strEnd.size() &&
-                   file.first.compare(file.first.size() - strEnd.size(), strEnd.size(), strEnd) == 0 &&
-                   file.second == strData;
+            return EndsWith(file.first, strEnd) && file.second == strData;
         });
     };
     EXPECT_TRUE(holds("notes.txt", "notes")) << ::testing::PrintToString(TreeNames(backup));
     EXPECT_TRUE(holds("Docs\\a.txt", "alpha")) << ::testing::PrintToString(TreeNames(backup));
     EXPECT_TRUE(holds("Docs\\deep\\b.txt", PatternBytes(5000, 7))) << ::testing::PrintToString(TreeNames(backup));
 
-    // vk running: the vk the extension starts hands the paths to it and ends.
+    // vk running: the vk the extension starts hands the paths to it and ends; the running vk's
+    // set view shows them, read as another program reads it, and its next backup takes them.
     StartVk();
+    Driver::WaitForPainted(m_hFrame);
+    const HWND hList = Driver::FindChildById(m_hFrame, kSetListId);
+    ASSERT_NE(nullptr, hList);
+    const auto shows = [&](const std::string& strName) {
+        return WaitFor(
+            [&] {
+            const std::vector<std::string> names = Driver::ReadListItems(hList, 0);
+            return std::find(names.begin(), names.end(), strName) != names.end();
+            },
+            START_TIMEOUT_MS);
+    };
+    ASSERT_TRUE(shows("Docs")) << ::testing::PrintToString(Driver::ReadListItems(hList, 0));
+    AddToBackupSet({m_installed / "data\\Pictures"});
+    ASSERT_TRUE(WaitFor([] { return CountProcesses("vk.exe") == 1; }, START_TIMEOUT_MS));
+    EXPECT_TRUE(shows("Pictures")) << ::testing::PrintToString(Driver::ReadListItems(hList, 0));
+    Driver::SaveScreenshot(m_hFrame, "vk_set_view_after_add_to_backup_set");
+    ::PostMessageA(m_hFrame, WM_COMMAND, kFileBackup, 0);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+        const FileTree stored = ReadTree(m_installed / "dest\\");
+        return std::any_of(stored.begin(), stored.end(), [&](const FileTree::value_type& file) {
+            return EndsWith(file.first, "Pictures\\p.bmp") && file.second == PatternBytes(3000, 8);
+        });
+        },
+        OPERATION_TIMEOUT_MS))
+        << ::testing::PrintToString(TreeNames(ReadTree(m_installed / "dest\\")));
+    EXPECT_TRUE(WaitFor([&] { return RowState(hList, "Pictures") == "Backed Up"; }, OPERATION_TIMEOUT_MS))
+        << RowState(hList, "Pictures");
+
     // Wine's drive of the whole file system: a drive that holds none of the set's other roots.
     const std::string strDrive = "Z:\\";
-    AddToBackupSet({m_installed / "data\\Pictures"});
-    // The drive second, as a user picks it after: the refresh of a whole drive would hold a path
-    // handed over behind it until it ends.
-    ASSERT_TRUE(WaitFor([] { return CountProcesses("vk.exe") == 1; }, START_TIMEOUT_MS));
     AddToBackupSet({strDrive});
     ASSERT_TRUE(WaitFor([] { return CountProcesses("vk.exe") == 1; }, START_TIMEOUT_MS));
-    EXPECT_EQ(m_hFrame, FindVkFrame());
+    EXPECT_TRUE(shows("disk_Z")) << ::testing::PrintToString(Driver::ReadListItems(hList, 0));
+    EXPECT_TRUE(::IsWindow(m_hFrame));
     CloseVk(m_hFrame);
     const std::set<std::string> second = Roots();
     for (const std::string& strRoot :

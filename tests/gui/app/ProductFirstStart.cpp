@@ -1,84 +1,20 @@
 // A user's first start: the first-install page opens once (a recording stand-in is the prefix's
-// browser), and vk.exe, with no engine running, starts the engine beside it, whose tray icon
-// shows the idle engine's picture.
+// browser); vk.exe, with no engine running, starts the engine beside it, whose tray icon shows the
+// idle engine's picture; the new-set wizard makes the first set, and the tray shows the engine
+// busy while the first backup runs and idle again after it.
+#include "NewSetWizardDriver.h"
 #include "ProductScene.h"
+#include "tests/gui/wizard/QuietFolder.h"
+
+#include "TrayPicture.h"
 
 #include "engine/vke/EngineResource.h"
-
-#include <algorithm>
-#include <cstdlib>
 
 using namespace ProductTest;
 
 namespace
 {
 const char* const kPage = "http://www.example.com/firstinstall.shtml";
-
-struct IconPixel
-{
-    int x, y;
-    DWORD nColour;
-};
-
-// The opaque pixels of the engine's 16x16 tray picture (those that come out the same over black
-// and over white), as 0x00RRGGBB.
-std::vector<IconPixel> ReadEngineIcon(const std::string& strEngine, int nIcon)
-{
-    std::vector<IconPixel> opaque;
-    HMODULE hEngine =
-        ::LoadLibraryExA(strEngine.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    HICON hIcon = hEngine ? (HICON)::LoadImageA(hEngine, MAKEINTRESOURCEA(nIcon), IMAGE_ICON, 16, 16, 0) : nullptr;
-    if (hIcon != nullptr)
-    {
-        std::vector<DWORD> layers[2];
-        for (int nLayer = 0; nLayer < 2; ++nLayer)
-        {
-            BITMAPINFO info = {};
-            info.bmiHeader = {sizeof(BITMAPINFOHEADER), 16, -16, 1, 32, BI_RGB};
-            void* pBits = nullptr;
-            HDC hDC = ::CreateCompatibleDC(nullptr);
-            HBITMAP hBitmap = ::CreateDIBSection(hDC, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
-            HGDIOBJ hOld = ::SelectObject(hDC, hBitmap);
-            RECT rc = {0, 0, 16, 16};
-            ::FillRect(hDC, &rc, (HBRUSH)::GetStockObject(nLayer == 0 ? BLACK_BRUSH : WHITE_BRUSH));
-            ::DrawIconEx(hDC, 0, 0, hIcon, 16, 16, 0, nullptr, DI_NORMAL);
-            ::GdiFlush();
-            const DWORD* pPixels = static_cast<const DWORD*>(pBits);
-            for (int i = 0; i < 256; ++i)
-                layers[nLayer].push_back(pPixels[i] & 0xFFFFFF);
-            ::SelectObject(hDC, hOld);
-            ::DeleteObject(hBitmap);
-            ::DeleteDC(hDC);
-        }
-        for (int i = 0; i < 256; ++i)
-            if (layers[0][i] == layers[1][i])
-                opaque.push_back({i % 16, i / 16, layers[0][i]});
-        ::DestroyIcon(hIcon);
-    }
-    if (hEngine != nullptr)
-        ::FreeLibrary(hEngine);
-    return opaque;
-}
-
-bool SameColour(DWORD a, DWORD b)
-{
-    for (int nShift = 0; nShift < 24; nShift += 8)
-        if (std::abs((int)((a >> nShift) & 0xFF) - (int)((b >> nShift) & 0xFF)) > 8)
-            return false;
-    return true;
-}
-
-// Whether the picture shows the icon's opaque pixels somewhere.
-bool ShowsIcon(const std::vector<DWORD>& pixels, int nWidth, int nHeight, const std::vector<IconPixel>& icon)
-{
-    for (int y = 0; y + 16 <= nHeight; ++y)
-        for (int x = 0; x + 16 <= nWidth; ++x)
-            if (std::all_of(icon.begin(), icon.end(), [&](const IconPixel& pixel) {
-                    return SameColour(pixels[(size_t)(y + pixel.y) * nWidth + x + pixel.x], pixel.nColour);
-                }))
-                return true;
-    return false;
-}
 
 class ProductFirstStart : public CProductScene
 {
@@ -98,6 +34,15 @@ protected:
     }
 
     std::string Browser() const { return m_installed / "browser.exe"; }
+    // Whether the tray shows one of the engine's two pictures of a state.
+    bool TrayShows(HWND hTray, int nXPIcon, int nClassicIcon) const
+    {
+        const std::vector<IconPixel> xp = ReadEngineIcon(Program("vke.exe"), nXPIcon);
+        const std::vector<IconPixel> classic = ReadEngineIcon(Program("vke.exe"), nClassicIcon);
+        EXPECT_GT(xp.size(), 50u);
+        EXPECT_GT(classic.size(), 50u);
+        return TrayShowsAnyOf(hTray, {xp, classic});
+    }
     DWORD RunFirstRun() const { return RunProgramToEnd("\"" + Program("vkfirstrun.exe") + "\""); }
 
     CSavedRegistryValue m_http;
@@ -105,7 +50,7 @@ protected:
 };
 }   // namespace
 
-TEST_F(ProductFirstStart, TheInstallPageOpensOnceAndVkStartsTheEngineBesideIt)
+TEST_F(ProductFirstStart, TheInstallPageOpensOnceVkStartsTheEngineAndTheWizardsFirstSetIsBackedUp)
 {
     EXPECT_EQ(0u, RunFirstRun());
     EXPECT_EQ(0u, RunFirstRun());
@@ -119,6 +64,15 @@ TEST_F(ProductFirstStart, TheInstallPageOpensOnceAndVkStartsTheEngineBesideIt)
     for (const std::string& strOpened : opened)
         EXPECT_EQ(0u, strOpened.find("\"" + Browser() + "\" \"" + kPage)) << strOpened;
 
+    // Enough files for a backup that outlasts the tray's one-second look at the engine, where the
+    // folder browser's selection stays where it is put.
+    CQuietFolder user("vk_firstset_");
+    for (int nFile = 0; nFile < 3000; ++nFile)
+        user.File("data\\part" + std::to_string(nFile % 10) + "\\file" + std::to_string(nFile) + ".txt",
+                  PatternBytes(300 + nFile % 700, (unsigned)nFile));
+    user.File("notes.txt", "the user's own notes");
+    m_installed.Folder("backups");
+
     ASSERT_EQ(nullptr, FindEngineWindow());
     StartVk();
     ASSERT_TRUE(WaitFor([] { return FindEngineWindow() != nullptr; }, START_TIMEOUT_MS));
@@ -126,18 +80,38 @@ TEST_F(ProductFirstStart, TheInstallPageOpensOnceAndVkStartsTheEngineBesideIt)
 
     // Without a desktop, wine shows the tray's icons in a window of their own; the engine's
     // idle picture is there.
-    HWND hTray = Driver::WaitForTopWindow("__winex11_standalone_tray", "Wine System Tray", START_TIMEOUT_MS);
+    const HWND hTray = RaiseTrayWindow();
     ASSERT_NE(nullptr, hTray);
-    ::SetWindowPos(hTray, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    const std::vector<IconPixel> idleXP = ReadEngineIcon(Program("vke.exe"), IDI_TRAY_IDLE_XP);
-    const std::vector<IconPixel> idleClassic = ReadEngineIcon(Program("vke.exe"), IDI_TRAY_IDLE_CLASSIC);
-    ASSERT_GT(idleXP.size(), 50u);
-    ASSERT_GT(idleClassic.size(), 50u);
-    EXPECT_TRUE(Driver::WaitFor([&] {
-        int nWidth = 0, nHeight = 0;
-        std::vector<DWORD> pixels;
-        return Driver::Capture(hTray, nWidth, nHeight, pixels) &&
-               (ShowsIcon(pixels, nWidth, nHeight, idleXP) || ShowsIcon(pixels, nWidth, nHeight, idleClassic));
-    }));
+    EXPECT_TRUE(Driver::WaitFor([&] { return TrayShows(hTray, IDI_TRAY_IDLE_XP, IDI_TRAY_IDLE_CLASSIC); }));
     Driver::SaveScreenshot(hTray, "tray_engine_idle");
+
+    // The wizard vk opened for the empty set makes the first set; its first backup shows in the
+    // tray as the engine's busy picture, then the idle one again.
+    NewSetWizard::CDriver wizard(::GetProcessId(m_vk.Process()));
+    ASSERT_TRUE(wizard.MakeSet({user / "data", user / "notes.txt", m_installed / "backups\\"}));
+    HWND hFrame = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] { return (hFrame = FindWindowOf(::GetProcessId(m_vk.Process()), nullptr, "Vaultkeep")) != nullptr; },
+        START_TIMEOUT_MS));
+    const HWND hToolBar = Driver::FindChild(hFrame, TOOLBARCLASSNAMEA, nullptr);
+    const HWND hLog = Driver::FindChild(hFrame, "RICHEDIT", nullptr);
+    ASSERT_TRUE(hToolBar && hLog);
+    const UINT kBackup = 32774;
+    ASSERT_TRUE(WaitFor([&] { return (Driver::ReadToolbarButtonState(hToolBar, kBackup) & TBSTATE_ENABLED) != 0; },
+                        OPERATION_TIMEOUT_MS));
+    ASSERT_TRUE(Driver::ClickToolbarButton(hToolBar, kBackup));
+    EXPECT_TRUE(Driver::WaitFor([&] { return TrayShows(hTray, IDI_TRAY_BUSY_XP, IDI_TRAY_BUSY_CLASSIC); },
+                                OPERATION_TIMEOUT_MS));
+    Driver::SaveScreenshot(hTray, "tray_engine_busy");
+    ASSERT_TRUE(WaitFor([&] { return Driver::ReadText(hLog).find("Backup Finished.") != std::string::npos; },
+                        OPERATION_TIMEOUT_MS))
+        << Driver::ReadText(hLog);
+    EXPECT_TRUE(
+        Driver::WaitFor([&] { return TrayShows(hTray, IDI_TRAY_IDLE_XP, IDI_TRAY_IDLE_CLASSIC); }, START_TIMEOUT_MS));
+    Driver::SaveScreenshot(hTray, "tray_engine_idle_after_backup");
+    Driver::SaveScreenshot(hFrame, "vk_first_backup");
+    const FileTree stored = ReadTree(m_installed / "backups\\");
+    EXPECT_EQ(3001, std::count_if(stored.begin(), stored.end(), [](const FileTree::value_type& file) {
+                  return file.first.size() > 4 && file.first.compare(file.first.size() - 4, 4, ".txt") == 0;
+              }));
 }

@@ -77,10 +77,16 @@ protected:
     // destination.
     void StartEngine(const std::vector<std::string>& roots)
     {
+        CClient client;
+        StartEngine(roots, client);
+    }
+    // The same through the caller's client, which stays connected: a second client that connects
+    // at once while the engine still ends the first one's connection may see its request fail.
+    void StartEngine(const std::vector<std::string>& roots, CClient& client)
+    {
         m_installed.Folder("dest");
         m_pEngine.reset(new CEngine);
         ASSERT_TRUE(m_pEngine->Start(m_installed.Path()));
-        CClient client;
         ASSERT_EQ(ERR_OK, client.Connect());
         m_set.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
         m_set.host.strFolder = m_installed / "dest\\";
@@ -94,11 +100,10 @@ protected:
     {
         m_installed.File("data\\Docs\\a.txt", "alpha");
         m_installed.File("data\\Docs\\deep\\b.txt", PatternBytes(70000, 36));
-        StartEngine({m_installed / "data\\Docs\\"});
+        CClient client;
+        StartEngine({m_installed / "data\\Docs\\"}, client);
         if (HasFatalFailure())
             return;
-        CClient client;
-        ASSERT_EQ(ERR_OK, client.Connect());
         ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
         ASSERT_EQ(6, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
         m_backup = ReadTree(m_installed / "dest\\");

@@ -1,14 +1,24 @@
 // The engine shut down while vk is open: from the tray menu, by vkstop and by the end of the
-// session. vk ends by itself without asking anything, and the engine started again has the set
-// and its backups whole.
+// session, with the main window alone and with the Properties sheet or the new-set wizard open.
+// vk ends its modal run and then itself without asking anything, nothing the open sheet held
+// reaches the set, and the engine started again has the set, its settings file and its backups
+// whole.
 #include "ProductScene.h"
 
 #include "engine/vke/EngineResource.h"
+#include "foundation/AppPaths.h"
+#include "gui/wizard/LanHostInfoDlgIds.h"
+#include "model/RegistryValue.h"
+
+#include <commctrl.h>
 
 using namespace ProductTest;
 
 namespace
 {
+const UINT kFileProperties = 32776;
+const char kSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings";
+
 enum class Shutdown
 {
     TrayMenu,
@@ -16,10 +26,19 @@ enum class Shutdown
     EndOfSession,
 };
 
+// What vk shows when the engine goes.
+enum class Open
+{
+    MainWindow,
+    PropertiesSheet,
+    NewSetWizard,
+};
+
 struct ShutdownCase
 {
     const char* pszName;
     Shutdown way;
+    Open open;
 };
 
 // Named in the test's name and in ctest's list.
@@ -28,14 +47,100 @@ void PrintTo(const ShutdownCase& shutdown, std::ostream* pOut)
     *pOut << shutdown.pszName;
 }
 
-class ProductShutdown : public CRunningProduct, public ::testing::WithParamInterface<ShutdownCase>
+void ForgetFrameSettings()
+{
+    for (const char* pszSub : {"\\Main", "\\View"})
+        ::RegDeleteTreeA(HKEY_CURRENT_USER, (std::string(kSettingsKey) + pszSub).c_str());
+}
+
+bool HasPlacementSetting()
+{
+    DWORD dwValue = 0;
+    return RegReadDword(HKEY_CURRENT_USER, (std::string(kSettingsKey) + "\\Main").c_str(), "wp.left", dwValue);
+}
+
+// A visible dialog of the process: the modal sheet or wizard it runs.
+HWND FindDialogOf(DWORD dwProcess)
+{
+    return FindTopWindowOf(
+        dwProcess, [](HWND hWnd) { return ::IsWindowVisible(hWnd) && Driver::ReadClassName(hWnd) == "#32770"; });
+}
+
+class ProductShutdown : public CProductScene, public ::testing::WithParamInterface<ShutdownCase>
 {
 protected:
+    void SetUp() override
+    {
+        CProductScene::SetUp();
+        ForgetFrameSettings();
+        if (HasFatalFailure())
+            return;
+        if (GetParam().open == Open::NewSetWizard)
+        {
+            // A destination and no roots: vk opens the new-set wizard before its main window.
+            StartEngine({});
+            if (HasFatalFailure())
+                return;
+            ASSERT_TRUE(m_vk.Start(Program("vk.exe"), "", m_installed.Path()));
+            ASSERT_TRUE(WaitFor([&] { return (m_hDialog = FindDialogOf(VkId())) != nullptr; }, START_TIMEOUT_MS));
+        }
+        else
+        {
+            StartEngineWithBackedUpSet();
+            if (HasFatalFailure())
+                return;
+            StartVk();
+            if (HasFatalFailure())
+                return;
+            m_hFrame = FindWindowOf(VkId(), nullptr, "Vaultkeep");
+            ASSERT_NE(nullptr, m_hFrame);
+            if (GetParam().open == Open::PropertiesSheet)
+                OpenPropertiesWithAnotherDestination();
+        }
+        m_strSettingsFile = ReadWholeFile(GetDataFilePath());
+        ASSERT_FALSE(m_strSettingsFile.empty());
+    }
+    void TearDown() override
+    {
+        CProductScene::TearDown();
+        ForgetFrameSettings();
+    }
+
+    DWORD VkId() const { return ::GetProcessId(m_vk.Process()); }
+
+    // The sheet open on its Where page with a folder typed that the set does not have: a vk that
+    // took the sheet's content on its way out would send it.
+    void OpenPropertiesWithAnotherDestination()
+    {
+        Driver::WaitForPainted(m_hFrame);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+            ::PostMessageA(m_hFrame, WM_COMMAND, kFileProperties, 0);
+            return WaitFor([&] { return (m_hDialog = FindWindowOf(VkId(), nullptr, "Backup Properties")) != nullptr; },
+                           1000);
+            },
+            START_TIMEOUT_MS));
+        ::SendMessageA(m_hDialog, PSM_SETCURSEL, 1, 0);
+        HWND hEdit = nullptr;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+            return (hEdit = Driver::FindChildById(m_hDialog, IDC_LAN_FOLDER)) != nullptr && ::IsWindowVisible(hEdit);
+            },
+            START_TIMEOUT_MS))
+            << "the Where page's folder";
+        ASSERT_NE("", Driver::ReadText(hEdit));
+        ::SendMessageA(hEdit, WM_SETTEXT, 0, (LPARAM)(m_installed / "elsewhere\\").c_str());
+        Driver::SaveScreenshot(m_hDialog, "vk_properties_before_engine_shutdown");
+    }
+
     // The end of the session as Windows runs it: every top-level window is asked, then told,
-    // and after the answers the processes may be ended at any moment - here at once.
+    // and after the answers the processes may be ended at any moment.
     void EndSession()
     {
-        const std::vector<HWND> windows = {FindEngineWindow(), m_hFrame};
+        std::vector<HWND> windows = {FindEngineWindow()};
+        for (HWND hWnd : {m_hFrame, m_hDialog})
+            if (hWnd != nullptr)
+                windows.push_back(hWnd);
         for (HWND hWnd : windows)
         {
             DWORD_PTR nAnswer = 0;
@@ -49,15 +154,16 @@ protected:
             ASSERT_NE(0, ::SendMessageTimeoutA(hWnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, END_TIMEOUT_MS,
                                                &nAnswer));
         }
-        m_pEngine->Kill();
-        m_vk.Kill();
     }
+
+    std::string m_strSettingsFile;
+    HWND m_hDialog = nullptr;
 };
 }   // namespace
 
 TEST_P(ProductShutdown, VkEndsWithTheEngineAndTheSetIsWholeAtTheNextStart)
 {
-    const DWORD dwVk = ::GetProcessId(m_vk.Process());
+    const DWORD dwVk = VkId();
     switch (GetParam().way)
     {
     case Shutdown::TrayMenu:
@@ -72,24 +178,61 @@ TEST_P(ProductShutdown, VkEndsWithTheEngineAndTheSetIsWholeAtTheNextStart)
     }
     case Shutdown::EndOfSession: EndSession(); break;
     }
-    if (GetParam().way != Shutdown::EndOfSession)
+    if (GetParam().way == Shutdown::EndOfSession)
     {
-        // Both end by themselves; vk never asks for an engine that was shut down on purpose.
+        // The engine stopped while it answered; vk, left without it, ends its sheet and itself
+        // before Windows would end it.
+        if (GetParam().open != Open::MainWindow)
+        {
+            EXPECT_EQ(0u, m_vk.Wait(END_TIMEOUT_MS));
+            EXPECT_FALSE(::IsWindow(m_hDialog));
+        }
+        // Windows may end both at once now.
+        m_pEngine->Kill();
+        m_vk.Kill();
+    }
+    else
+    {
+        // Both end by themselves, vk after its sheet; vk never asks for an engine that was shut
+        // down on purpose.
         EXPECT_EQ(0u, m_pEngine->WaitForEnd());
         EXPECT_EQ(0u, m_vk.Wait(END_TIMEOUT_MS));
         EXPECT_EQ(nullptr, FindWindowOf(dwVk, "#32770", "Connection Closed"));
+        EXPECT_FALSE(::IsWindow(m_hDialog));
     }
     EXPECT_EQ(nullptr, FindEngineWindow());
+    // A frame that closed saved its settings once the sheet had gone.
+    if (m_hFrame != nullptr && GetParam().way != Shutdown::EndOfSession)
+    {
+        EXPECT_TRUE(HasPlacementSetting());
+    }
 
+    // The engine's settings file is the one it wrote before the sheet opened, byte for byte.
+    EXPECT_TRUE(m_strSettingsFile == ReadWholeFile(GetDataFilePath())) << "the settings file changed";
     m_pEngine.reset(new CEngine);
     ASSERT_TRUE(m_pEngine->Start(m_installed.Path()));
-    ExpectSetKept();
+    if (GetParam().open == Open::NewSetWizard)
+    {
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        CStaticProperties props;
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, props));
+        EXPECT_EQ(m_set.host.strFolder, props.host.strFolder);
+        EXPECT_TRUE(props.source.m_lstRoots.empty());
+    }
+    else
+        ExpectSetKept();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ProductShutdown,
-                         ::testing::Values(ShutdownCase{"TrayMenu", Shutdown::TrayMenu},
-                                           ShutdownCase{"VkStop", Shutdown::VkStop},
-                                           ShutdownCase{"EndOfSession", Shutdown::EndOfSession}),
-                         [](const ::testing::TestParamInfo<ShutdownCase>& info) {
-    return std::string(info.param.pszName);
-});
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ProductShutdown,
+    ::testing::Values(ShutdownCase{"TrayMenu", Shutdown::TrayMenu, Open::MainWindow},
+                      ShutdownCase{"VkStop", Shutdown::VkStop, Open::MainWindow},
+                      ShutdownCase{"EndOfSession", Shutdown::EndOfSession, Open::MainWindow},
+                      ShutdownCase{"TrayMenuWithPropertiesOpen", Shutdown::TrayMenu, Open::PropertiesSheet},
+                      ShutdownCase{"VkStopWithPropertiesOpen", Shutdown::VkStop, Open::PropertiesSheet},
+                      ShutdownCase{"EndOfSessionWithPropertiesOpen", Shutdown::EndOfSession, Open::PropertiesSheet},
+                      ShutdownCase{"TrayMenuWithTheNewSetWizardOpen", Shutdown::TrayMenu, Open::NewSetWizard},
+                      ShutdownCase{"VkStopWithTheNewSetWizardOpen", Shutdown::VkStop, Open::NewSetWizard},
+                      ShutdownCase{"EndOfSessionWithTheNewSetWizardOpen", Shutdown::EndOfSession, Open::NewSetWizard}),
+    [](const ::testing::TestParamInfo<ShutdownCase>& info) { return std::string(info.param.pszName); });

@@ -45,7 +45,7 @@ struct OpenWait
                                    "Stop waiting for the download?")
     {
         pThread.reset(new CUiThread([this]() { nResult = dialog.DoModal(); }));
-        hDialog = Driver::WaitForTopWindow("#32770", "Downloading");
+        hDialog = Driver::WaitForShownWindow("#32770", "Downloading");
     }
 };
 

@@ -4,17 +4,14 @@
 // and loading a configuration, and the Properties sheet: never two at once, and a change the engine
 // refuses (an operation started meanwhile) reported and not shown as applied.
 
-#include "ProcessWindows.h"
-#include "VkeOperations.h"
+#include <winsock2.h>
+
+#include "VkMainWindow.h"
 #include "foundation/AppPaths.h"
-#include "gui/app/OperationStatusPoller.h"
-#include "gui/app/StatusPads.h"
-#include "gui/app/TaskPanel.h"
 #include "gui/wizard/HowToBackupPageIds.h"
 #include "model/RegistryValue.h"
-#include "tests/support/ProgramRun.h"
+#include "tests/support/SilentFtpPeer.h"
 #include "tests/support/TempFolder.h"
-#include "ui/Geometry.h"
 
 #include "support/WindowDriver.h"
 
@@ -31,10 +28,7 @@ using namespace VkeTest;
 
 namespace
 {
-const char kSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings";
-const UINT kFileBackup = 32774;
-const UINT kFileStop = 32775;
-const UINT kFileProperties = 32776;
+const char kLogSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings\\Log";
 const UINT kViewRefresh = 32777;
 const UINT kLogBasic = 32785;
 const UINT kLogFull = 32787;
@@ -42,109 +36,18 @@ const UINT kClearLog = 32788;
 const UINT kSaveConfig = 32805;
 const UINT kLoadConfig = 32806;
 const UINT kTrayRunStop = 40002;
-const int kTaskPanelId = 555;
-const char kSheetTitle[] = "Backup Properties";
 
-void ForgetViewSettings()
-{
-    for (const char* pszSub : {"\\Main", "\\View", "\\Log", "\\Mdi", "\\Info"})
-        ::RegDeleteTreeA(HKEY_CURRENT_USER, (std::string(kSettingsKey) + pszSub).c_str());
-}
-
-HWND FindChildOfClass(HWND hParent, const char* pszClass)
-{
-    return CWindowDriver::FindChild(hParent, pszClass, nullptr);
-}
-
-std::string ReadLongText(HWND hWnd)
-{
-    const LRESULT nLength = ::SendMessageA(hWnd, WM_GETTEXTLENGTH, 0, 0);
-    std::string strText((size_t)nLength + 1, '\0');
-    ::SendMessageA(hWnd, WM_GETTEXT, (WPARAM)strText.size(), (LPARAM)&strText[0]);
-    strText.resize(std::strlen(strText.c_str()));
-    return strText;
-}
-
-size_t CountOf(const std::string& strText, const std::string& strPart)
-{
-    size_t nCount = 0;
-    for (size_t nPos = strText.find(strPart); nPos != std::string::npos; nPos = strText.find(strPart, nPos + 1))
-        ++nCount;
-    return nCount;
-}
-
-// The files below the destination whose relative path ends in the source's: the backed-up copy of
-// each source file, by the source's relative path.
-FileTree CopiesOf(const FileTree& source, const FileTree& stored)
-{
-    FileTree copies;
-    for (const auto& file : source)
-        for (const auto& copy : stored)
-            if (copy.first.size() >= file.first.size() + 1 &&
-                copy.first.compare(copy.first.size() - file.first.size(), std::string::npos, file.first) == 0 &&
-                copy.first[copy.first.size() - file.first.size() - 1] == '\\')
-                copies[file.first] = copy.second;
-    return copies;
-}
-
-// A left click as the mouse gives it, posted to a window of another process.
-void PostClick(HWND hWnd, POINT pt)
-{
-    const LPARAM lPos = MAKELPARAM(pt.x, pt.y);
-    ::PostMessageA(hWnd, WM_MOUSEMOVE, 0, lPos);
-    ::PostMessageA(hWnd, WM_LBUTTONDOWN, MK_LBUTTON, lPos);
-    ::PostMessageA(hWnd, WM_LBUTTONUP, 0, lPos);
-}
-
-bool ClickRemoteToolbarButton(HWND hToolBar, UINT nCommand)
-{
-    CRemoteBuffer buffer(hToolBar, sizeof(RECT));
-    const LRESULT nIndex = ::SendMessageA(hToolBar, TB_COMMANDTOINDEX, nCommand, 0);
-    RECT rc = {};
-    if (!buffer.IsValid() || nIndex < 0 || !buffer.Send(TB_GETITEMRECT, (WPARAM)nIndex) || !buffer.Read(0, &rc, sizeof(rc)))
-        return false;
-    PostClick(hToolBar, {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
-    return true;
-}
-
-// Where the status pad's link lies in vk's task panel: the same pads, laid out here at the same
-// size from the same configuration and status, put it at the same place.
-bool FindPadLink(HWND hRemotePanel, const CStaticProperties& props, const COperationStatus& status, int nCommand,
-                 POINT& ptLink)
-{
-    CRect rcRemote;
-    ::GetClientRect(hRemotePanel, &rcRemote);
-    CWnd host;
-    if (!host.CreateEx(0, RegisterWindowClass(0), "pads", WS_POPUP, CRect(0, 0, rcRemote.Width() + 50, rcRemote.Height() + 50),
-                       nullptr, 0))
-        return false;
-    CTaskPanel panel;
-    if (!panel.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, rcRemote.Width(), rcRemote.Height()), &host, 1))
-        return false;
-    panel.SetImage(161);
-    const int nSummary = panel.AddGroup("Backup Summary");
-    const int nStatus = panel.AddGroup("Backup Status");
-    FillSummaryPad(panel, nSummary, status, props);
-    FillStatusPad(panel, nStatus, status, SelectionOffer::Nothing);
-    panel.Refresh();
-    RECT rc = {};
-    const bool bFound = panel.GetItemRect(nCommand, &rc);
-    ptLink = {rc.left + 8, (rc.top + rc.bottom) / 2};
-    host.DestroyWindow();
-    return bFound;
-}
-
-class VkMainViewBase : public ::testing::Test
+class VkMainViewBase : public VkMainWindow
 {
 protected:
-    explicit VkMainViewBase(int nFiles) : m_scratch("mainview"), m_nFiles(nFiles) {}
+    VkMainViewBase() : m_scratch("mainview") {}
 
     void SetUp() override
     {
-        ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
-        ForgetEngineData();
-        ForgetViewSettings();
-        for (int nFile = 0; nFile < m_nFiles; ++nFile)
+        VkMainWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (int nFile = 0; nFile < kFiles; ++nFile)
         {
             char szName[64];
             std::snprintf(szName, sizeof(szName), "data\\part%d\\file%04d.txt", nFile % 3, nFile);
@@ -155,66 +58,13 @@ protected:
         m_strStore = m_scratch.Path("store\\");
         m_props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
         m_props.host.strFolder = m_strStore;
+        DescribeDestination(m_props.host);
         ASSERT_EQ(ERR_OK, m_props.source.AddRoot(m_scratch.Path("data"), false));
-        ASSERT_TRUE(m_engine.Start());
-        CClient client;
-        ASSERT_EQ(ERR_OK, client.Connect());
-        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetProperties, m_props));
-        ASSERT_TRUE(IsEndState(WaitForEndOf(client, "Refresh")));
-        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, m_props));
-        m_status = client.Status();
+        StartEngineWithSet(m_props, &m_status);
     }
-    void TearDown() override
-    {
-        m_vk.Kill();
-        if (FindEngineWindow() != nullptr)
-            RunVkStop();
-        WaitFor([] { return FindEngineWindow() == nullptr; }, END_TIMEOUT_MS);
-        ForgetEngineData();
-        ForgetViewSettings();
-    }
+    // The set's destination: the local folder "store" unless the fixture says otherwise.
+    virtual void DescribeDestination(HostInfo&) {}
 
-    // Starts vk.exe of the build and waits for its painted frame.
-    void StartVk()
-    {
-        ASSERT_TRUE(m_vk.Start(ChannelTest::BinFolder() + "vk.exe", "", ChannelTest::BinFolder()));
-        ASSERT_TRUE(WaitFor([&] { return (m_hFrame = FindWindowOf(Pid(), nullptr, "Vaultkeep")) != nullptr; },
-                            START_TIMEOUT_MS));
-        CWindowDriver::WaitForPainted(m_hFrame);
-        m_hToolBar = FindChildOfClass(m_hFrame, TOOLBARCLASSNAMEA);
-        m_hStatusBar = FindChildOfClass(m_hFrame, STATUSCLASSNAMEA);
-        m_hLog = FindChildOfClass(m_hFrame, "RICHEDIT");
-        m_hTasks = CWindowDriver::FindChildById(m_hFrame, kTaskPanelId);
-        ASSERT_NE(nullptr, m_hToolBar);
-        ASSERT_NE(nullptr, m_hLog);
-        ASSERT_NE(nullptr, m_hTasks);
-        ASSERT_TRUE(WaitForIdleCommands());
-    }
-    DWORD CloseVk()
-    {
-        ::PostMessageA(m_hFrame, WM_CLOSE, 0, 0);
-        return m_vk.Wait(END_TIMEOUT_MS);
-    }
-    DWORD Pid() { return ::GetProcessId(m_vk.Process()); }
-
-    bool IsToolEnabled(UINT nCommand)
-    {
-        return (CWindowDriver::ReadToolbarButtonState(m_hToolBar, nCommand) & TBSTATE_ENABLED) != 0;
-    }
-    // Backup and Properties enabled, Stop not: the view saw the engine idle.
-    bool WaitForIdleCommands()
-    {
-        return WaitFor([&] { return IsToolEnabled(kFileBackup) && IsToolEnabled(kFileProperties) && !IsToolEnabled(kFileStop); },
-                       OPERATION_TIMEOUT_MS);
-    }
-    bool WaitForLog(const std::string& strPart, size_t nCount = 1)
-    {
-        return WaitFor([&] { return CountOf(ReadLongText(m_hLog), strPart) >= nCount; }, OPERATION_TIMEOUT_MS);
-    }
-    bool WaitForTitle(const std::string& strTitle)
-    {
-        return WaitFor([&] { return CWindowDriver::ReadText(m_hFrame) == strTitle; }, OPERATION_TIMEOUT_MS);
-    }
     // View > Clear Log, again while the engine still writes the end of an operation.
     bool ClearLog()
     {
@@ -228,19 +78,12 @@ protected:
             },
             START_TIMEOUT_MS);
     }
-    std::string StatePane() { return CWindowDriver::ReadStatusPane(m_hStatusBar, 1); }
     void ExpectStoreHoldsTheData()
     {
         const FileTree source = ReadTree(m_strData);
         const FileTree copies = CopiesOf(source, ReadTree(m_strStore));
         EXPECT_EQ(TreeNames(source), TreeNames(copies));
         EXPECT_TRUE(source == copies) << "a copy differs from its file";
-    }
-    HWND WaitForSheet()
-    {
-        HWND hSheet = nullptr;
-        WaitFor([&] { return (hSheet = FindWindowOf(Pid(), nullptr, kSheetTitle)) != nullptr; }, START_TIMEOUT_MS);
-        return hSheet;
     }
     size_t CountSheets()
     {
@@ -262,33 +105,40 @@ protected:
         return count.nSheets;
     }
 
+    static const int kFiles = 12;
     CTestTempFolder m_scratch;
-    const int m_nFiles;
     std::string m_strData;
     std::string m_strStore;
     CStaticProperties m_props;
     COperationStatus m_status;
-    CEngine m_engine;
-    ChannelTest::CChildProcess m_vk;
-    HWND m_hFrame = nullptr;
-    HWND m_hToolBar = nullptr;
-    HWND m_hStatusBar = nullptr;
-    HWND m_hLog = nullptr;
-    HWND m_hTasks = nullptr;
 };
 
 // A set whose backup takes a moment.
 class VkMainView : public VkMainViewBase
 {
-protected:
-    VkMainView() : VkMainViewBase(12) {}
 };
 
-// A set whose backup lasts long enough to be watched, stopped and raced.
+// A set whose backup lasts until it is stopped: its destination is a server that takes the login
+// and then never answers.
 class VkMainViewLongBackup : public VkMainViewBase
 {
 protected:
-    VkMainViewLongBackup() : VkMainViewBase(1500) {}
+    void DescribeDestination(HostInfo& host) override
+    {
+        host.nProtocol = HostInfo::PROTOCOL_FTP;
+        host.strHost = "127.0.0.1";
+        host.nPort = m_peer.Port();
+        host.strUser = "nobody";
+        host.strPassword = "secret";
+        host.strFolder = "/";
+    }
+    // The backup waits on the silent server's answer after its login.
+    bool WaitForTheStuckBackup()
+    {
+        return WaitForTitle("Backing up... - Vaultkeep") && WaitFor([&] { return m_peer.Logins() > 0; }, START_TIMEOUT_MS);
+    }
+
+    CSilentFtpPeer m_peer;
 };
 
 }   // namespace
@@ -358,7 +208,7 @@ TEST_F(VkMainView, LogDetailLevelsFilterTheLogAndTheChoiceIsKept)
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_log_basic").empty());
     EXPECT_EQ(0u, CloseVk());
     DWORD dwDetail = 7;
-    EXPECT_TRUE(RegReadDword(HKEY_CURRENT_USER, (std::string(kSettingsKey) + "\\Log").c_str(), "Detail", dwDetail));
+    EXPECT_TRUE(RegReadDword(HKEY_CURRENT_USER, kLogSettingsKey, "Detail", dwDetail));
     EXPECT_EQ(0u, dwDetail);
 
     // The next start shows the log at the kept level again, without asking.
@@ -411,37 +261,32 @@ TEST_F(VkMainView, AConfigurationIsSavedAndLoadedAndADamagedOneChangesNothing)
 
     // The engine holds the set as it was.
     CClient client;
-    ASSERT_EQ(ERR_OK, client.Connect());
+    Connect(client);
     CStaticProperties held;
     ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, held));
     EXPECT_EQ(m_props.host.strFolder, held.host.strFolder);
     EXPECT_TRUE(m_props.source == held.source);
 }
 
-// Off: on a quiet machine the backup of 1,500 small files ends within 1.5 s, before Stop arrives. It
-// needs a backup that lasts until it is stopped.
-TEST_F(VkMainViewLongBackup, DISABLED_StopEndsALongBackupAndTheCommandsFollowTheEnginesState)
+TEST_F(VkMainViewLongBackup, StopEndsALongBackupAndTheCommandsFollowTheEnginesState)
 {
     StartVk();
     ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
-    ASSERT_TRUE(WaitForTitle("Backing up... - Vaultkeep"));
+    ASSERT_TRUE(WaitForTheStuckBackup());
     // Busy: Stop only; Backup and Properties wait for the engine.
     EXPECT_TRUE(WaitFor([&] { return IsToolEnabled(kFileStop) && !IsToolEnabled(kFileBackup) && !IsToolEnabled(kFileProperties); },
                         START_TIMEOUT_MS));
     EXPECT_EQ("State: Backing up...", StatePane());
-    ::Sleep(600);
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_backing_up").empty());
 
     ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileStop));
     ASSERT_TRUE(WaitForTitle("Vaultkeep"));
     EXPECT_TRUE(WaitForIdleCommands());
     EXPECT_TRUE(WaitFor([&] { return StatePane() == "State: Canceled"; }, START_TIMEOUT_MS)) << StatePane();
-    EXPECT_LT(ReadTree(m_strStore).size(), (size_t)m_nFiles);
     EXPECT_EQ(0u, CloseVk());
 }
 
-// Off, like the Stop test above: the backup it waits on ends before the sheet's OK arrives.
-TEST_F(VkMainViewLongBackup, DISABLED_PropertiesRunOnceAndAChangeTheBusyEngineRefusesIsReported)
+TEST_F(VkMainViewLongBackup, PropertiesRunOnceAndAChangeTheBusyEngineRefusesIsReported)
 {
     StartVk();
     ::PostMessageA(m_hFrame, WM_COMMAND, kFileProperties, 0);
@@ -463,7 +308,7 @@ TEST_F(VkMainViewLongBackup, DISABLED_PropertiesRunOnceAndAChangeTheBusyEngineRe
 
     // A backup starts from the engine's own menu while the sheet is open; its OK comes too late.
     ::PostMessageA(FindEngineWindow(), WM_COMMAND, kTrayRunStop, 0);
-    ASSERT_TRUE(WaitForTitle("Backing up... - Vaultkeep"));
+    ASSERT_TRUE(WaitForTheStuckBackup());
     ASSERT_TRUE(CWindowDriver::PressSheetButton(hSheet, PSBTN_OK));
     HWND hBox = nullptr;
     EXPECT_TRUE(WaitFor([&] { return (hBox = FindWindowOf(Pid(), "#32770", "Vaultkeep")) != nullptr; }, START_TIMEOUT_MS));
@@ -475,4 +320,11 @@ TEST_F(VkMainViewLongBackup, DISABLED_PropertiesRunOnceAndAChangeTheBusyEngineRe
     ::PostMessageA(m_hFrame, WM_COMMAND, kFileStop, 0);
     EXPECT_TRUE(WaitForIdleCommands());
     EXPECT_EQ(0u, CloseVk());
+
+    // The engine kept its set: the refused change did not ride along with a later request.
+    CClient client;
+    Connect(client);
+    CStaticProperties held;
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, held));
+    EXPECT_TRUE(m_props.config == held.config);
 }

@@ -3,11 +3,8 @@
 // balloon points at Backup once, and the first backup copies the set to its folder.
 
 #include "NewSetWizardDriver.h"
-#include "ProcessWindows.h"
-#include "VkeOperations.h"
+#include "ProductScene.h"
 #include "tests/gui/wizard/QuietFolder.h"
-#include "tests/support/ProgramRun.h"
-#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +15,10 @@
 #include <string>
 #include <vector>
 
-using namespace VkeTest;
+using namespace ProductTest;
 
 namespace
 {
-typedef CWindowDriver Driver;
 const char kSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings";
 const char kBalloonKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Info";
 const UINT kFileBackup = 32774;
@@ -40,15 +36,6 @@ std::string Lower(std::string strText)
 {
     std::transform(strText.begin(), strText.end(), strText.begin(),
                    [](char ch) { return (char)std::tolower((unsigned char)ch); });
-    return strText;
-}
-
-std::string ReadLongText(HWND hWnd)
-{
-    const LRESULT nLength = ::SendMessageA(hWnd, WM_GETTEXTLENGTH, 0, 0);
-    std::string strText((size_t)nLength + 1, '\0');
-    ::SendMessageA(hWnd, WM_GETTEXT, (WPARAM)strText.size(), (LPARAM)&strText[0]);
-    strText.resize(std::strlen(strText.c_str()));
     return strText;
 }
 
@@ -85,37 +72,35 @@ RECT ToolbarButtonRect(HWND hToolBar, UINT nCommand)
     return rc;
 }
 
-class VkNewSet : public ::testing::Test
+// The installed programs, the engine started from there with no set, and the user's files.
+class VkNewSet : public ProductTest::CProductScene
 {
 protected:
-    VkNewSet() : m_scratch("vknewset"), m_sources("vk_newset_") {}
+    VkNewSet() : m_sources("vk_newset_") {}
 
     void SetUp() override
     {
-        ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
-        ForgetEngineData();
+        CProductScene::SetUp();
+        if (HasFatalFailure())
+            return;
         ForgetViewSettings();
         m_sources.File("data\\a.txt", "alpha");
         m_sources.File("data\\deep\\b.bin", PatternBytes(70000, 11));
         m_sources.File("data\\deep\\deeper\\c.txt", "gamma");
         m_sources.File("single.txt", "a file on its own");
-        m_scratch.Folder("store");
+        m_installed.Folder("store");
         m_choice.strFolder = m_sources / "data";
         m_choice.strFile = m_sources / "single.txt";
-        m_choice.strDestination = m_scratch.Path("store\\");
-        ASSERT_TRUE(m_engine.Start());
+        m_choice.strDestination = m_installed / "store\\";
+        m_pEngine.reset(new CEngine);
+        ASSERT_TRUE(m_pEngine->Start(m_installed.Path()));
     }
     void TearDown() override
     {
-        m_vk.Kill();
-        if (FindEngineWindow() != nullptr)
-            RunVkStop();
-        WaitFor([] { return FindEngineWindow() == nullptr; }, END_TIMEOUT_MS);
-        ForgetEngineData();
+        CProductScene::TearDown();
         ForgetViewSettings();
     }
 
-    void StartVk() { ASSERT_TRUE(m_vk.Start(ChannelTest::BinFolder() + "vk.exe", "", ChannelTest::BinFolder())); }
     DWORD Pid() { return ::GetProcessId(m_vk.Process()); }
     HWND WaitForFrame()
     {
@@ -164,11 +149,8 @@ protected:
         }
     }
 
-    CTestTempFolder m_scratch;
     CQuietFolder m_sources;   // the folder browser's selection stays where it is put
     NewSetWizard::SetChoice m_choice;
-    CEngine m_engine;
-    ChannelTest::CChildProcess m_vk;
 };
 
 }   // namespace
@@ -225,9 +207,9 @@ TEST_F(VkNewSet, TheWizardsSetReachesTheEngineTheBalloonPointsAtBackupOnceAndThe
     ASSERT_TRUE(WaitFor([&] { return (Driver::ReadToolbarButtonState(hToolBar, kFileBackup) & TBSTATE_ENABLED) != 0; },
                         START_TIMEOUT_MS));
     ASSERT_TRUE(Driver::ClickToolbarButton(hToolBar, kFileBackup));
-    ASSERT_TRUE(
-        WaitFor([&] { return ReadLongText(hLog).find("Backup Finished.") != std::string::npos; }, OPERATION_TIMEOUT_MS))
-        << ReadLongText(hLog);
+    ASSERT_TRUE(WaitFor([&] { return Driver::ReadText(hLog).find("Backup Finished.") != std::string::npos; },
+                        OPERATION_TIMEOUT_MS))
+        << Driver::ReadText(hLog);
     ExpectStoreHoldsTheSources();
     Driver::SaveScreenshot(hFrame, "vk_new_set_first_backup");
     EXPECT_EQ(0u, CloseVk(hFrame));

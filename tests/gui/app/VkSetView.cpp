@@ -3,14 +3,8 @@
 // takes an item out of the engine's set; a folder of 10,000 files. Rows are read across the
 // process boundary as another program reads them.
 
-#include "ProcessWindows.h"
-#include "VkeOperations.h"
-#include "tests/support/ProgramRun.h"
+#include "VkSession.h"
 #include "tests/support/TempFolder.h"
-
-#include "support/WindowDriver.h"
-
-#include <gtest/gtest.h>
 
 #include <commctrl.h>
 
@@ -23,72 +17,50 @@ using namespace VkeTest;
 namespace
 {
 typedef CWindowDriver Driver;
-const char kSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings";
 const UINT kViewRefresh = 32777;
 const UINT kRestoreSelected = 32782;
 const UINT kRemoveFromSet = 32792;
 const int kListId = 1234;
 const int kPathId = 1235;
 
-void ForgetViewSettings()
-{
-    for (const char* pszSub : {"\\Main", "\\View", "\\Log", "\\Mdi", "\\Info"})
-        ::RegDeleteTreeA(HKEY_CURRENT_USER, (std::string(kSettingsKey) + pszSub).c_str());
-}
-
-class VkSetView : public ::testing::Test
+class VkSetView : public VkSession
 {
 protected:
     VkSetView() : m_scratch("vksetview") {}
 
     void SetUp() override
     {
-        ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
-        ForgetEngineData();
-        ForgetViewSettings();
+        VkSession::SetUp();
         m_scratch.Folder("store");
-    }
-    void TearDown() override
-    {
-        m_vk.Kill();
-        if (FindEngineWindow() != nullptr)
-            RunVkStop();
-        WaitFor([] { return FindEngineWindow() == nullptr; }, END_TIMEOUT_MS);
-        ForgetEngineData();
-        ForgetViewSettings();
     }
 
     // The engine with a set of the folder "data", refreshed (and backed up when asked).
     void StartEngine(bool bBackup)
     {
-        ASSERT_TRUE(m_engine.Start());
-        CClient client;
-        ASSERT_EQ(ERR_OK, client.Connect());
         CStaticProperties props;
         props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
         props.host.strFolder = m_scratch.Path("store\\");
         ASSERT_EQ(ERR_OK, props.source.AddRoot(m_scratch.Path("data"), false));
-        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetProperties, props));
-        ASSERT_TRUE(IsEndState(WaitForEndOf(client, "Refresh")));
-        if (bBackup)
-        {
-            ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
-            ASSERT_EQ(6, WaitForEndOf(client, "Backup"));
-        }
+        StartEngineWithSet(props);
+        if (HasFatalFailure() || !bBackup)
+            return;
+        CClient client;
+        Connect(client);
+        ASSERT_TRUE(WaitFor([&] { return StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()) == ERR_OK; },
+                            START_TIMEOUT_MS));
+        ASSERT_EQ(6, WaitForEndOf(client, "Backup"));
     }
     void StartVk()
     {
-        ASSERT_TRUE(m_vk.Start(ChannelTest::BinFolder() + "vk.exe", "", ChannelTest::BinFolder()));
-        ASSERT_TRUE(WaitFor([&] { return (m_hFrame = FindWindowOf(Pid(), nullptr, "Vaultkeep")) != nullptr; },
-                            START_TIMEOUT_MS));
-        Driver::WaitForPainted(m_hFrame);
+        StartVkFrame();
+        if (HasFatalFailure())
+            return;
         m_hList = Driver::FindChildById(m_hFrame, kListId);
         m_hPath = Driver::FindChildById(m_hFrame, kPathId);
         ASSERT_NE(nullptr, m_hList);
         ASSERT_NE(nullptr, m_hPath);
         ASSERT_TRUE(WaitFor([&] { return Names() == std::vector<std::string>{"data"}; }, START_TIMEOUT_MS));
     }
-    DWORD Pid() { return ::GetProcessId(m_vk.Process()); }
     std::vector<std::string> Names() { return Driver::ReadListItems(m_hList, 0); }
     std::string State(const std::string& strName)
     {
@@ -138,9 +110,6 @@ protected:
     void Command(UINT nCommand) { ::PostMessageA(m_hFrame, WM_COMMAND, nCommand, 0); }
 
     CTestTempFolder m_scratch;
-    CEngine m_engine;
-    ChannelTest::CChildProcess m_vk;
-    HWND m_hFrame = nullptr;
     HWND m_hList = nullptr;
     HWND m_hPath = nullptr;
 };

@@ -425,4 +425,23 @@ TEST(MyListCtrlTest, EmptyAndOneRowListsDraw)
         EXPECT_EQ(nItems ? 1 : 0, window.list.GetItemCount());
     }
 }
+
+// A file named "R&D.txt" shows its "&": the cell's ink spans the whole name, not "RD.txt".
+TEST(MyListCtrlTest, AnAmpersandInACellIsShownAsItIs)
+{
+    ListWindow window(1);
+    CPaintCanvas canvas(300, 20);
+    CGdiSelection font(canvas.Handle(), (HFONT)::GetStockObject(DEFAULT_GUI_FONT));
+    CRect rcText(0, 0, 300, 20);
+    window.list.DrawCellText(canvas.DC(), &rcText, "R&D.txt", 1);
+    int xLast = -1;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 300; ++x)
+            if (canvas.Pixel(x, y) != RGB(255, 255, 255))
+                xLast = std::max(xLast, x);
+    const int nWithAmpersand = canvas.DC()->GetTextExtent("R&D.txt").cx;
+    const int nWithout = canvas.DC()->GetTextExtent("RD.txt").cx;
+    EXPECT_GT(xLast, nWithout) << "the ampersand was taken for a mnemonic";
+    EXPECT_LE(xLast, nWithAmpersand);
+}
 }

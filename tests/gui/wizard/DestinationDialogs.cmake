@@ -10,6 +10,7 @@ vk_add_gtest(DestinationDialogsTest
     LIBS vk_wizard vk_ui_testing
     FIXTURES vke-servers
     PROPERTIES RESOURCE_LOCK display)
+target_include_directories(DestinationDialogsTest PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
 target_compile_definitions(DestinationDialogsTest PRIVATE
     VK_VSFTPD_DIR="${dialogs_VK_VSFTPD_DIR}" VK_PROFTPD_DIR="${dialogs_VK_PROFTPD_DIR}"
     VK_VSFTPD_USER="${dialogs_VK_VSFTPD_USER}" VK_VSFTPD_PASSWORD="${dialogs_VK_VSFTPD_PASSWORD}"
@@ -19,4 +20,5 @@ set(destination_dialog_templates CredentialsDlg.rc CredentialsDlgIds.h RemoteFol
                                  SftpAuthDlg.rc SftpAuthDlgIds.h FtpHostInfoDlg.rc FtpHostInfoDlgIds.h
                                  LanHostInfoDlg.rc LanHostInfoDlgIds.h SftpHostInfoDlg.rc SftpHostInfoDlgIds.h)
 list(TRANSFORM destination_dialog_templates PREPEND "${PROJECT_SOURCE_DIR}/gui/wizard/")
-set_source_files_properties(DestinationDialogs.rc PROPERTIES OBJECT_DEPENDS "${destination_dialog_templates}")
+set_source_files_properties(DestinationDialogs.rc PROPERTIES OBJECT_DEPENDS
+    "${destination_dialog_templates};${vk_wizard_test_images};${vk_wizard_small_icons}")

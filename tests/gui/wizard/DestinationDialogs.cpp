@@ -128,7 +128,7 @@ public:
         m_dialog.m_strFolder = strFolder.c_str();
         m_pThread.reset(new CUiThread([this]() { m_nResult = m_dialog.DoModal(); }));
     }
-    HWND WaitForWindow() { return m_hDialog = Driver::WaitForTopWindow("#32770", "Specify Home Folder"); }
+    HWND WaitForWindow() { return m_hDialog = Driver::WaitForShownWindow("#32770", "Specify Home Folder"); }
     HWND Tree() const { return ::GetDlgItem(m_hDialog, IDC_REMOTE_FOLDER_TREE); }
     HWND OkButton() const { return ::GetDlgItem(m_hDialog, IDOK); }
 
@@ -296,7 +296,7 @@ TEST(CredentialsDialog, OkTakesTheTypedAccountAndCancelKeepsTheOldOne)
         dialog.m_strPassword = "old password";
         std::atomic<INT_PTR> nResult{-2};
         CUiThread thread([&]() { nResult = dialog.DoModal(); });
-        const HWND hDialog = Driver::WaitForTopWindow("#32770", "User name and password");
+        const HWND hDialog = Driver::WaitForShownWindow("#32770", "User name and password");
         ASSERT_NE(nullptr, hDialog);
         EXPECT_EQ("old", Driver::ReadText(::GetDlgItem(hDialog, IDC_CREDENTIALS_USER)));
         EXPECT_TRUE(::GetWindowLongA(::GetDlgItem(hDialog, IDC_CREDENTIALS_PASSWORD), GWL_STYLE) & ES_PASSWORD);
@@ -344,7 +344,7 @@ TEST(SftpAuthDialog, KeyControlsFollowTheMethodAndOnlyOkWritesTheDestination)
         CSftpAuthDlg dialog(&host);
         std::atomic<INT_PTR> nResult{-2};
         CUiThread thread([&]() { nResult = dialog.DoModal(); });
-        const HWND hDialog = Driver::WaitForTopWindow("#32770", "SFTP Authentication Options");
+        const HWND hDialog = Driver::WaitForShownWindow("#32770", "SFTP Authentication Options");
         ASSERT_NE(nullptr, hDialog);
         const HWND hMethod = ::GetDlgItem(hDialog, IDC_SFTP_AUTH_METHOD);
         EXPECT_EQ((std::vector<std::string>{"Password Authentication", "Public Key Authentication",

@@ -18,4 +18,4 @@ target_compile_definitions(RestoreWizardTest PRIVATE
     VK_SSHD_DIR="${restore_VK_SSHD_DIR}" VK_SSHD_USER="${restore_VK_SSHD_USER}"
     VK_SSHD_PASSWORD="${restore_VK_SSHD_PASSWORD}" VK_SSHD_PASSPHRASE="${restore_VK_SSHD_PASSPHRASE}")
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/RestoreWizard.rc PROPERTIES OBJECT_DEPENDS
-    "${VK_WIZARD_TEMPLATES};${vk_wizard_test_images};${PROJECT_SOURCE_DIR}/gui/app/WaitDlg.rc")
+    "${VK_WIZARD_TEMPLATES};${vk_wizard_test_images};${vk_wizard_small_icons};${PROJECT_SOURCE_DIR}/gui/app/WaitDlg.rc")

@@ -437,7 +437,7 @@ TEST_F(RestoreWizard, PlaceWithoutABackupSetSaysTheDownloadFailedAndCloses)
     std::unique_ptr<CRunningSheet> pRun = OpenRestoreWizard(empty);
     CRunningSheet& run = *pRun;
     run.Press(PSBTN_NEXT);
-    HWND hWait = Driver::WaitForTopWindow("#32770", "Downloading Backup Configuration");
+    HWND hWait = Driver::WaitForShownWindow("#32770", "Downloading Backup Configuration");
     const std::vector<std::string> failed = AnswerBox({ run.Sheet(), hWait }, "RestoreTargetDownloadFailed");
     EXPECT_TRUE(StartsWith(failed, "Failed to download backup configuration from remote host"))
         << ::testing::PrintToString(failed);
@@ -453,7 +453,7 @@ TEST_F(RestoreWizard, AbortedDownloadWaitClosesTheWizard)
     std::unique_ptr<CRunningSheet> pRun = OpenRestoreWizard(silent.Host());
     CRunningSheet& run = *pRun;
     run.Press(PSBTN_NEXT);
-    HWND hWait = Driver::WaitForTopWindow("#32770", "Downloading Backup Configuration");
+    HWND hWait = Driver::WaitForShownWindow("#32770", "Downloading Backup Configuration");
     ASSERT_NE(nullptr, hWait);
     EXPECT_EQ("Please wait until backup configuration file is downloaded", Driver::ReadText(::GetDlgItem(hWait, IDC_WAIT_TEXT)));
     EXPECT_FALSE(Driver::SaveScreenshot(hWait, "DownloadWait").empty());

@@ -33,7 +33,7 @@ struct OpenDialog
     OpenDialog(TDialog& d, const char* pszCaption) : dialog(d)
     {
         pThread.reset(new CUiThread([this]() { nResult = dialog.DoModal(); }));
-        hDialog = Driver::WaitForTopWindow("#32770", pszCaption);
+        hDialog = Driver::WaitForShownWindow("#32770", pszCaption);
         if (hDialog)
             Driver::WaitForPainted(hDialog);
     }

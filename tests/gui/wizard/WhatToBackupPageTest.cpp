@@ -100,7 +100,7 @@ HWND PageTree(const CRunningSheet& run)
 std::map<UINT, UINT> AnswerPopup(UINT nChoose, const std::string& strScreenshot)
 {
     std::map<UINT, UINT> states;
-    HWND hPopup = Driver::WaitForTopWindow("#32768", nullptr);
+    HWND hPopup = Driver::WaitForShownWindow("#32768", nullptr);
     EXPECT_NE(nullptr, hPopup);
     if (!hPopup)
         return states;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -108,7 +109,8 @@ TEST_P(FTPTransferEngineOnServer, FilesSurviveUploadAndDownloadByteForByte)
     EXPECT_EQ("/", strHome);
 
     struct Case { const char* name; size_t size; };
-    const Case cases[] = {{"empty.bin", 0}, {"small.enc", 1000}, {"large.zip", 700000}};
+    // A name may begin with blanks: they are part of it, in listings and in every command.
+    const Case cases[] = {{"empty.bin", 0}, {"small.enc", 1000}, {"large.zip", 700000}, {"  lead blank.txt", 10}};
     const std::string strRemoteFolder = "/rt-" + strName + "/deep/er/";
     for (const Case& c : cases)
     {
@@ -139,7 +141,11 @@ TEST_P(FTPTransferEngineOnServer, FilesSurviveUploadAndDownloadByteForByte)
 
     CFTPListing listing;
     ASSERT_EQ(ERR_OK, engine.GetList(strRemoteFolder, listing));
-    EXPECT_EQ(3u, listing.lstFiles.size());
+    std::vector<std::string> listed;
+    for (const auto& file : listing.lstFiles)
+        listed.push_back(file.strName);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ((std::vector<std::string>{"  lead blank.txt", "empty.bin", "large.zip", "small.enc"}), listed);
 
     for (const Case& c : cases)
         EXPECT_EQ(ERR_OK, engine.DeleteFile(strRemoteFolder + c.name));

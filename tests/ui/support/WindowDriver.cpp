@@ -17,6 +17,7 @@ struct TopSearch
     const char* pszClass;
     const char* pszTitle;
     HWND hFound;
+    bool bShownOnly;
 };
 
 bool Matches(HWND hWnd, const char* pszClass, const char* pszText)
@@ -29,7 +30,7 @@ bool Matches(HWND hWnd, const char* pszClass, const char* pszText)
 BOOL CALLBACK FindTopProc(HWND hWnd, LPARAM lParam)
 {
     TopSearch* pSearch = reinterpret_cast<TopSearch*>(lParam);
-    if (!Matches(hWnd, pSearch->pszClass, pSearch->pszTitle))
+    if ((pSearch->bShownOnly && !::IsWindowVisible(hWnd)) || !Matches(hWnd, pSearch->pszClass, pSearch->pszTitle))
         return TRUE;
     pSearch->hFound = hWnd;
     return FALSE;
@@ -263,7 +264,7 @@ bool CWindowDriver::WaitFor(const std::function<bool()>& condition, DWORD nTimeo
 
 HWND CWindowDriver::FindTopWindow(const char* pszClass, const char* pszTitle)
 {
-    TopSearch search = { pszClass, pszTitle, nullptr };
+    TopSearch search = { pszClass, pszTitle, nullptr, false };
     ::EnumWindows(&FindTopProc, (LPARAM)&search);
     return search.hFound;
 }
@@ -273,6 +274,16 @@ HWND CWindowDriver::WaitForTopWindow(const char* pszClass, const char* pszTitle,
     HWND hFound = nullptr;
     WaitFor([&]() { return (hFound = FindTopWindow(pszClass, pszTitle)) != nullptr; }, nTimeout);
     return hFound;
+}
+
+HWND CWindowDriver::WaitForShownWindow(const char* pszClass, const char* pszTitle, DWORD nTimeout)
+{
+    TopSearch search = { pszClass, pszTitle, nullptr, true };
+    WaitFor([&]() {
+        ::EnumWindows(&FindTopProc, (LPARAM)&search);
+        return search.hFound != nullptr;
+    }, nTimeout);
+    return search.hFound;
 }
 
 HWND CWindowDriver::WaitForNewWindow(const std::vector<HWND>& except, DWORD nTimeout, DWORD nProcessId)

@@ -28,6 +28,10 @@ public:
     // Top-level windows (visible or not) of any process; a null class or title matches any.
     static HWND FindTopWindow(const char* pszClass, const char* pszTitle);
     static HWND WaitForTopWindow(const char* pszClass, const char* pszTitle, DWORD nTimeout = kDefaultTimeout);
+    // A visible top-level window. A dialog, frame or popup menu can be found as soon as it is
+    // created, but its set-up (texts, position, children, the owner disabled, the menu's item
+    // states) is done only once it is shown.
+    static HWND WaitForShownWindow(const char* pszClass, const char* pszTitle, DWORD nTimeout = kDefaultTimeout);
     // A visible top-level window of the process (0: this one) other than those in except, e.g. a
     // dialog that an action opened.
     static HWND WaitForNewWindow(const std::vector<HWND>& except, DWORD nTimeout = kDefaultTimeout, DWORD nProcessId = 0);

@@ -1,0 +1,184 @@
+// A scheduled backup fires while vk shows its main view: the engine starts it by itself, and vk,
+// which asked for nothing, follows it - the busy state in the title, the status bar, the
+// toolbar and the status poller's progress, the engine's busy picture in the tray, the log pane
+// from "Backup Started." to "Backup Finished." - and the set view's state of the root turns
+// "Backed Up".
+#include "ProductScene.h"
+#include "TrayPicture.h"
+
+#include "ScheduleTimes.h"
+#include "engine/vke/EngineResource.h"
+#include "foundation/OperationStatus.h"
+#include "gui/app/OperationStatusDlgIds.h"
+#include "gui/app/OperationStatusPoller.h"
+
+#include <commctrl.h>
+
+using namespace ProductTest;
+
+namespace
+{
+// The least time between setting the schedule and its firing, for vk to start and show the set.
+const int kLeadSeconds = 10;
+// A backup that lasts a few of the tray's one-second updates.
+const int kFiles = 1500;
+const UINT kFileStop = 32775;
+const int kSetListId = 1234;
+
+// The root's state in the set view's top level, or "<none>".
+std::string RootState(HWND hList)
+{
+    const std::vector<std::string> states = Driver::ReadListItems(hList, 1);
+    return states.size() == 1 ? states[0] : "<none>";
+}
+
+// What vk showed while the scheduled backup ran.
+struct Seen
+{
+    bool bBusyTitle = false;
+    bool bBusyState = false;
+    bool bStopEnabled = false;
+    bool bTrayBusy = false;
+    bool bStartedWhileBusy = false;
+    int nMostProgress = 0;
+};
+
+// The overall progress bar of vk's hidden status poller: a dialog of its own, never shown.
+HWND FindPollerProgress(DWORD dwProcess)
+{
+    const HWND hPoller = FindTopWindowOf(dwProcess, [](HWND hWnd) {
+        return Driver::ReadClassName(hWnd) == "#32770" && ::GetDlgItem(hWnd, IDC_OVERALL_PROGRESS) != nullptr;
+    });
+    return hPoller != nullptr ? ::GetDlgItem(hPoller, IDC_OVERALL_PROGRESS) : nullptr;
+}
+
+class ProductSchedule : public CProductScene
+{
+protected:
+    static HWND ListOf(HWND hFrame) { return Driver::FindChildById(hFrame, kSetListId); }
+    DWORD VkId() const { return ::GetProcessId(m_vk.Process()); }
+
+    void SetUp() override
+    {
+        CProductScene::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (int nFile = 0; nFile < kFiles; ++nFile)
+        {
+            char szName[64];
+            std::snprintf(szName, sizeof(szName), "data\\part%d\\file%04d.txt", nFile % 4, nFile);
+            m_installed.File(szName, PatternBytes(100 + (size_t)(nFile % 40) * 10, (unsigned)nFile));
+        }
+        StartEngine({m_installed / "data\\"});
+        if (HasFatalFailure())
+            return;
+        // The schedule's lead: a few times what vk takes to show the set on this machine now.
+        const DWORD dwStart = ::GetTickCount();
+        StartVk();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(WaitFor([&] { return Driver::ReadListItems(ListOf(m_hFrame), 0).size() == 1; }, START_TIMEOUT_MS));
+        const int nLead = std::max(kLeadSeconds, (int)(3 * (::GetTickCount() - dwStart) / 1000) + 5);
+        ::PostMessageA(m_hFrame, WM_CLOSE, 0, 0);
+        ASSERT_EQ(0u, m_vk.Wait(END_TIMEOUT_MS));
+        {
+            CClient client;
+            ASSERT_EQ(ERR_OK, client.Connect());
+            m_set.schedule.bEnabled = true;
+            m_set.schedule.schedule.nType = ScheduleInfo::Once;
+            m_set.schedule.schedule.stStart = UtcSecondsFromNow(nLead);
+            ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetPropertiesNoCleanup, m_set));
+        }
+        StartVk();
+        if (HasFatalFailure())
+            return;
+        Driver::WaitForPainted(m_hFrame);
+        m_hList = ListOf(m_hFrame);
+        m_hLog = Driver::FindChild(m_hFrame, "RICHEDIT", nullptr);
+        m_hToolBar = Driver::FindChild(m_hFrame, TOOLBARCLASSNAMEA, nullptr);
+        m_hStatusBar = Driver::FindChild(m_hFrame, STATUSCLASSNAMEA, nullptr);
+        m_hProgress = FindPollerProgress(VkId());
+        for (HWND hWnd : {m_hList, m_hLog, m_hToolBar, m_hStatusBar, m_hProgress})
+            ASSERT_NE(nullptr, hWnd);
+        m_hTray = RaiseTrayWindow();
+        ASSERT_NE(nullptr, m_hTray);
+    }
+
+    // Looks at vk and the tray until the log says the backup finished.
+    bool WatchTheBackup(Seen& seen)
+    {
+        const std::string strBusyTitle = std::string(GetOperationStateText(OPERATION_BACKUP)) + " - Vaultkeep";
+        const std::vector<std::vector<IconPixel>> busy = {ReadEngineIcon(Program("vke.exe"), IDI_TRAY_BUSY_XP),
+                                                          ReadEngineIcon(Program("vke.exe"), IDI_TRAY_BUSY_CLASSIC)};
+        bool bPictured = false;
+        return WaitFor(
+            [&] {
+            const bool bBusy = Driver::ReadText(m_hFrame) == strBusyTitle;
+            const std::string strLog = Driver::ReadText(m_hLog);
+            seen.bBusyTitle |= bBusy;
+            seen.bBusyState |= Driver::ReadStatusPane(m_hStatusBar, 1) ==
+                               std::string("State: ") + GetOperationStateText(OPERATION_BACKUP);
+            seen.bStopEnabled |= (Driver::ReadToolbarButtonState(m_hToolBar, kFileStop) & TBSTATE_ENABLED) != 0;
+            seen.bStartedWhileBusy |= bBusy && strLog.find("Backup Started.") != std::string::npos;
+            seen.nMostProgress = std::max(seen.nMostProgress, (int)::SendMessageA(m_hProgress, PBM_GETPOS, 0, 0));
+            seen.bTrayBusy = seen.bTrayBusy || TrayShowsAnyOf(m_hTray, busy);
+            if (bBusy && !bPictured && seen.nMostProgress > 0)
+            {
+                Driver::SaveScreenshot(m_hFrame, "vk_main_view_scheduled_backup_running");
+                Driver::SaveScreenshot(m_hTray, "tray_engine_busy");
+                bPictured = true;
+            }
+            return strLog.find("Backup Finished.") != std::string::npos;
+            },
+            OPERATION_TIMEOUT_MS);
+    }
+
+    HWND m_hList = nullptr;
+    HWND m_hLog = nullptr;
+    HWND m_hToolBar = nullptr;
+    HWND m_hStatusBar = nullptr;
+    HWND m_hProgress = nullptr;
+    HWND m_hTray = nullptr;
+};
+}   // namespace
+
+TEST_F(ProductSchedule, AScheduledBackupShowsInTheMainViewTheLogTheSetViewAndTheTray)
+{
+    ASSERT_TRUE(WaitFor([&] { return Driver::ReadListItems(m_hList, 0).size() == 1; }, START_TIMEOUT_MS));
+    const std::string strBefore = RootState(m_hList);
+    EXPECT_NE("Backed Up", strBefore);
+    EXPECT_EQ("Vaultkeep", Driver::ReadText(m_hFrame)) << "vk took longer to start than the schedule's lead";
+    Driver::SaveScreenshot(m_hFrame, "vk_main_view_before_scheduled_backup");
+
+    Seen seen;
+    ASSERT_TRUE(WatchTheBackup(seen)) << Driver::ReadText(m_hLog);
+    EXPECT_TRUE(seen.bBusyTitle);
+    EXPECT_TRUE(seen.bBusyState);
+    EXPECT_TRUE(seen.bStopEnabled);
+    EXPECT_TRUE(seen.bStartedWhileBusy) << "the log pane followed the backup";
+    EXPECT_GT(seen.nMostProgress, 0);
+    EXPECT_TRUE(seen.bTrayBusy);
+
+    EXPECT_TRUE(WaitFor([&] { return RootState(m_hList) == "Backed Up"; }, OPERATION_TIMEOUT_MS))
+        << strBefore << " -> " << RootState(m_hList);
+    EXPECT_TRUE(WaitFor([&] { return Driver::ReadText(m_hFrame) == "Vaultkeep"; }, OPERATION_TIMEOUT_MS));
+    EXPECT_EQ(std::string("State: ") + GetOperationStateText(OPERATION_FINISHED),
+              Driver::ReadStatusPane(m_hStatusBar, 1));
+    Driver::SaveScreenshot(m_hFrame, "vk_main_view_after_scheduled_backup");
+
+    // The destination holds every file of the set.
+    const FileTree source = ReadTree(m_installed / "data\\");
+    const FileTree stored = ReadTree(m_installed / "dest\\");
+    size_t nCopies = 0;
+    for (const auto& copy : stored)
+        for (const char* pszPart : {"part0\\", "part1\\", "part2\\", "part3\\"})
+        {
+            const size_t nAt = copy.first.find(pszPart);
+            if (nAt != std::string::npos)
+            {
+                const auto it = source.find(copy.first.substr(nAt));
+                nCopies += it != source.end() && it->second == copy.second;
+            }
+        }
+    EXPECT_EQ(source.size(), nCopies);
+}

@@ -1,0 +1,193 @@
+// The real "vk.exe" with the real "vke.exe" and a set stored on vsftpd: Backup from the task panel
+// fills the server's folder with the set and the log pane shows the run; Properties asks whether
+// to keep the data at the old place only when the place changed, not for a new password, and the
+// next backup goes to the new place.
+
+#include <winsock2.h>
+
+#include "VkMainWindow.h"
+#include "gui/wizard/FtpHostInfoDlgIds.h"
+#include "tests/support/TempFolder.h"
+#include "tests/transfer/ftp/VsftpdPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <prsht.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+const int kWherePage = 1;
+const char kKeepQuestion[] =
+    "Backup Destination was changed.\nWould you like to keep existing backup data at previous location?";
+
+// The visible control of the id: the FTP and SFTP host pages share their edits' ids.
+HWND FindVisibleChildById(HWND hParent, int nId)
+{
+    struct Search
+    {
+        int nId;
+        HWND hFound;
+    } search = {nId, nullptr};
+    ::EnumChildWindows(
+        hParent,
+        [](HWND hWnd, LPARAM lParam) -> BOOL {
+            Search* pSearch = reinterpret_cast<Search*>(lParam);
+            if (::GetDlgCtrlID(hWnd) != pSearch->nId || !::IsWindowVisible(hWnd))
+                return TRUE;
+            pSearch->hFound = hWnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.hFound;
+}
+
+class VkFtpSet : public VkMainWindow
+{
+protected:
+    VkFtpSet() : m_scratch("vkftpset") {}
+
+    void SetUp() override
+    {
+        VkMainWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (int nFile = 0; nFile < 9; ++nFile)
+        {
+            char szName[64];
+            std::snprintf(szName, sizeof(szName), "data\\part%d\\file%d.bin", nFile % 3, nFile);
+            m_scratch.File(szName, vsftpd::TestBytes(100 + 997 * (size_t)nFile, (unsigned)nFile));
+        }
+        m_strData = m_scratch.Path("data\\");
+        m_strPlace = "vkftpset-" + std::to_string(::GetCurrentProcessId());
+        m_strMoved = m_strPlace + "-moved";
+        ForgetServerFolders();
+        m_props.host = vsftpd::Host(vsftpd::Plain);
+        m_props.host.strFolder = "/" + m_strPlace + "/";
+        ASSERT_EQ(ERR_OK, m_props.source.AddRoot(m_scratch.Path("data"), false));
+        StartEngineWithSet(m_props, &m_status);
+    }
+    void TearDown() override
+    {
+        VkMainWindow::TearDown();
+        ForgetServerFolders();
+    }
+
+    // The server's folder as this program sees it.
+    std::string ServerFolder(const std::string& strName) { return vsftpd::HomeFolder() + "\\" + strName + "\\"; }
+    void ForgetServerFolders()
+    {
+        CTestTempFolder::RemoveTree(ServerFolder(m_strPlace));
+        CTestTempFolder::RemoveTree(ServerFolder(m_strMoved));
+    }
+    void ExpectServerHoldsTheData(const std::string& strName)
+    {
+        const FileTree source = ReadTree(m_strData);
+        const FileTree copies = CopiesOf(source, ReadTree(ServerFolder(strName)));
+        EXPECT_EQ(TreeNames(source), TreeNames(copies));
+        EXPECT_TRUE(source == copies) << "a copy on the server differs from its file";
+    }
+    void BackupFromTheToolbar()
+    {
+        ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
+        ASSERT_TRUE(WaitForTitle("Backing up... - Vaultkeep"));
+        ASSERT_TRUE(WaitForIdleCommands());
+        EXPECT_EQ("State: Finished", StatePane());
+    }
+    // Properties, the Where page's FTP field typed anew, OK; the texts of the message box that
+    // followed (none: empty).
+    std::vector<std::string> ChangeDestination(int nField, const std::string& strText, int nAnswer)
+    {
+        ::PostMessageA(m_hFrame, WM_COMMAND, kFileProperties, 0);
+        const HWND hSheet = WaitForSheet();
+        EXPECT_NE(nullptr, hSheet);
+        if (hSheet == nullptr)
+            return {};
+        ::SendMessageA(hSheet, PSM_SETCURSEL, kWherePage, 0);
+        HWND hField = nullptr;
+        EXPECT_TRUE(
+            WaitFor([&] { return (hField = FindVisibleChildById(hSheet, nField)) != nullptr; }, START_TIMEOUT_MS));
+        if (hField == nullptr)
+            return {};
+        CWindowDriver::Type(hField, strText);
+        EXPECT_TRUE(CWindowDriver::PressSheetButton(hSheet, PSBTN_OK));
+        HWND hBox = nullptr;
+        WaitFor([&] { return (hBox = FindWindowOf(Pid(), "#32770", "Vaultkeep")) != nullptr || !::IsWindow(hSheet); },
+                START_TIMEOUT_MS);
+        // The question, when it comes, follows the sheet's end at once.
+        WaitFor([&] { return (hBox = FindWindowOf(Pid(), "#32770", "Vaultkeep")) != nullptr; }, 1500);
+        if (hBox == nullptr)
+            return {};
+        const std::vector<std::string> texts = CWindowDriver::ReadChildTexts(hBox);
+        CWindowDriver::Click(::GetDlgItem(hBox, nAnswer));
+        return texts;
+    }
+    CStaticProperties EnginesSet()
+    {
+        CClient client;
+        Connect(client);
+        CStaticProperties held;
+        EXPECT_TRUE(WaitFor([&] { return client.Request(KernelCommand::GetProperties, true, held) == ERR_OK; },
+                            START_TIMEOUT_MS));
+        return held;
+    }
+
+    CTestTempFolder m_scratch;
+    std::string m_strData;
+    std::string m_strPlace;
+    std::string m_strMoved;
+    CStaticProperties m_props;
+    COperationStatus m_status;
+};
+
+bool Contains(const std::vector<std::string>& texts, const std::string& strText)
+{
+    return std::find(texts.begin(), texts.end(), strText) != texts.end();
+}
+
+}   // namespace
+
+TEST_F(VkFtpSet, BackupFromTheTaskPanelStoresTheSetOnTheServer)
+{
+    StartVk();
+    POINT ptBackup = {};
+    ASSERT_TRUE(FindPadLink(m_hTasks, m_props, m_status, kFileBackup, ptBackup));
+    PostClick(m_hTasks, ptBackup);
+    ASSERT_TRUE(WaitForLog("Backup Finished.")) << ReadLongText(m_hLog);
+    const std::string strLog = ReadLongText(m_hLog);
+    EXPECT_LT(strLog.find("Backup Started."), strLog.find("Backup Finished."));
+    EXPECT_EQ(std::string::npos, strLog.find("Backup failed")) << strLog;
+    ASSERT_TRUE(WaitForIdleCommands());
+    EXPECT_EQ("State: Finished", StatePane());
+    ExpectServerHoldsTheData(m_strPlace);
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_ftp_set_after_backup").empty());
+    EXPECT_EQ(0u, CloseVk());
+}
+
+TEST_F(VkFtpSet, KeepingTheOldDataIsAskedOnlyWhenThePlaceChanged)
+{
+    StartVk();
+    BackupFromTheToolbar();
+    ExpectServerHoldsTheData(m_strPlace);
+
+    // A new password reaches the same place: nothing is asked.
+    const std::string strPassword = m_props.host.strPassword;
+    EXPECT_TRUE(ChangeDestination(IDC_HOST_PASSWORD, "another-password", IDOK).empty());
+    ASSERT_TRUE(WaitForIdleCommands());
+    // The right one again, then a new folder: asked.
+    EXPECT_TRUE(ChangeDestination(IDC_HOST_PASSWORD, strPassword, IDOK).empty());
+    ASSERT_TRUE(WaitForIdleCommands());
+    const std::vector<std::string> texts = ChangeDestination(IDC_HOST_FOLDER, "/" + m_strMoved + "/", IDNO);
+    EXPECT_TRUE(Contains(texts, kKeepQuestion)) << ::testing::PrintToString(texts);
+    ASSERT_TRUE(WaitForIdleCommands());
+    BackupFromTheToolbar();
+    ExpectServerHoldsTheData(m_strMoved);
+    EXPECT_EQ(0u, CloseVk());
+
+    const CStaticProperties held = EnginesSet();
+    EXPECT_EQ("/" + m_strMoved + "/", held.host.strFolder);
+    EXPECT_EQ(strPassword, held.host.strPassword);
+}

@@ -1,0 +1,171 @@
+#pragma once
+// Driving the real "vk.exe" main window from the test's process: its toolbar, status bar, log pane
+// and task panel found, clicks posted as the mouse gives them, the task panel's links located,
+// and the waits on what the window shows.
+
+#include "VkSession.h"
+#include "gui/app/OperationStatusPoller.h"
+#include "gui/app/StatusPads.h"
+#include "gui/app/TaskPanel.h"
+#include "ui/Geometry.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+#include <string>
+
+namespace VkMainWindowDriving
+{
+using namespace VkeTest;
+
+const UINT kFileBackup = 32774;
+const UINT kFileStop = 32775;
+const UINT kFileProperties = 32776;
+const int kTaskPanelId = 555;
+const char kSheetTitle[] = "Backup Properties";
+
+inline HWND FindChildOfClass(HWND hParent, const char* pszClass)
+{
+    return CWindowDriver::FindChild(hParent, pszClass, nullptr);
+}
+
+inline std::string ReadLongText(HWND hWnd)
+{
+    const LRESULT nLength = ::SendMessageA(hWnd, WM_GETTEXTLENGTH, 0, 0);
+    std::string strText((size_t)nLength + 1, '\0');
+    ::SendMessageA(hWnd, WM_GETTEXT, (WPARAM)strText.size(), (LPARAM)&strText[0]);
+    strText.resize(std::strlen(strText.c_str()));
+    return strText;
+}
+
+inline size_t CountOf(const std::string& strText, const std::string& strPart)
+{
+    size_t nCount = 0;
+    for (size_t nPos = strText.find(strPart); nPos != std::string::npos; nPos = strText.find(strPart, nPos + 1))
+        ++nCount;
+    return nCount;
+}
+
+// The files below the destination whose relative path ends in the source's: the backed-up copy of
+// each source file, by the source's relative path.
+inline FileTree CopiesOf(const FileTree& source, const FileTree& stored)
+{
+    FileTree copies;
+    for (const auto& file : source)
+        for (const auto& copy : stored)
+            if (copy.first.size() >= file.first.size() + 1 &&
+                copy.first.compare(copy.first.size() - file.first.size(), std::string::npos, file.first) == 0 &&
+                copy.first[copy.first.size() - file.first.size() - 1] == '\\')
+                copies[file.first] = copy.second;
+    return copies;
+}
+
+// A left click as the mouse gives it, posted to a window of another process.
+inline void PostClick(HWND hWnd, POINT pt)
+{
+    const LPARAM lPos = MAKELPARAM(pt.x, pt.y);
+    ::PostMessageA(hWnd, WM_MOUSEMOVE, 0, lPos);
+    ::PostMessageA(hWnd, WM_LBUTTONDOWN, MK_LBUTTON, lPos);
+    ::PostMessageA(hWnd, WM_LBUTTONUP, 0, lPos);
+}
+
+inline bool ClickRemoteToolbarButton(HWND hToolBar, UINT nCommand)
+{
+    CRemoteBuffer buffer(hToolBar, sizeof(RECT));
+    const LRESULT nIndex = ::SendMessageA(hToolBar, TB_COMMANDTOINDEX, nCommand, 0);
+    RECT rc = {};
+    if (!buffer.IsValid() || nIndex < 0 || !buffer.Send(TB_GETITEMRECT, (WPARAM)nIndex) ||
+        !buffer.Read(0, &rc, sizeof(rc)))
+        return false;
+    PostClick(hToolBar, {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+    return true;
+}
+
+// Where the status pad's link lies in vk's task panel: the same pads, laid out here at the same
+// size from the same configuration and status, put it at the same place.
+inline bool FindPadLink(HWND hRemotePanel, const CStaticProperties& props, const COperationStatus& status, int nCommand,
+                        POINT& ptLink)
+{
+    CRect rcRemote;
+    ::GetClientRect(hRemotePanel, &rcRemote);
+    CWnd host;
+    if (!host.CreateEx(0, RegisterWindowClass(0), "pads", WS_POPUP,
+                       CRect(0, 0, rcRemote.Width() + 50, rcRemote.Height() + 50), nullptr, 0))
+        return false;
+    CTaskPanel panel;
+    if (!panel.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, rcRemote.Width(), rcRemote.Height()), &host, 1))
+        return false;
+    panel.SetImage(161);
+    const int nSummary = panel.AddGroup("Backup Summary");
+    const int nStatus = panel.AddGroup("Backup Status");
+    FillSummaryPad(panel, nSummary, status, props);
+    FillStatusPad(panel, nStatus, status, SelectionOffer::Nothing);
+    panel.Refresh();
+    RECT rc = {};
+    const bool bFound = panel.GetItemRect(nCommand, &rc);
+    ptLink = {rc.left + 8, (rc.top + rc.bottom) / 2};
+    host.DestroyWindow();
+    return bFound;
+}
+
+}   // namespace VkMainWindowDriving
+
+using namespace VkMainWindowDriving;
+
+class VkMainWindow : public VkSession
+{
+protected:
+    // Starts vk.exe of the build and waits for its painted frame and idle commands.
+    void StartVk()
+    {
+        StartVkFrame();
+        if (HasFatalFailure())
+            return;
+        m_hToolBar = FindChildOfClass(m_hFrame, TOOLBARCLASSNAMEA);
+        m_hStatusBar = FindChildOfClass(m_hFrame, STATUSCLASSNAMEA);
+        m_hLog = FindChildOfClass(m_hFrame, "RICHEDIT");
+        m_hTasks = CWindowDriver::FindChildById(m_hFrame, kTaskPanelId);
+        ASSERT_NE(nullptr, m_hToolBar);
+        ASSERT_NE(nullptr, m_hLog);
+        ASSERT_NE(nullptr, m_hTasks);
+        ASSERT_TRUE(WaitForIdleCommands());
+    }
+    DWORD CloseVk()
+    {
+        ::PostMessageA(m_hFrame, WM_CLOSE, 0, 0);
+        return m_vk.Wait(END_TIMEOUT_MS);
+    }
+
+    bool IsToolEnabled(UINT nCommand)
+    {
+        return (CWindowDriver::ReadToolbarButtonState(m_hToolBar, nCommand) & TBSTATE_ENABLED) != 0;
+    }
+    // Backup and Properties enabled, Stop not: the view saw the engine idle.
+    bool WaitForIdleCommands()
+    {
+        return WaitFor(
+            [&] { return IsToolEnabled(kFileBackup) && IsToolEnabled(kFileProperties) && !IsToolEnabled(kFileStop); },
+            OPERATION_TIMEOUT_MS);
+    }
+    bool WaitForLog(const std::string& strPart, size_t nCount = 1)
+    {
+        return WaitFor([&] { return CountOf(ReadLongText(m_hLog), strPart) >= nCount; }, OPERATION_TIMEOUT_MS);
+    }
+    bool WaitForTitle(const std::string& strTitle)
+    {
+        return WaitFor([&] { return CWindowDriver::ReadText(m_hFrame) == strTitle; }, OPERATION_TIMEOUT_MS);
+    }
+
+    std::string StatePane() { return CWindowDriver::ReadStatusPane(m_hStatusBar, 1); }
+    HWND WaitForSheet()
+    {
+        HWND hSheet = nullptr;
+        WaitFor([&] { return (hSheet = FindWindowOf(Pid(), nullptr, kSheetTitle)) != nullptr; }, START_TIMEOUT_MS);
+        return hSheet;
+    }
+
+    HWND m_hToolBar = nullptr;
+    HWND m_hStatusBar = nullptr;
+    HWND m_hLog = nullptr;
+    HWND m_hTasks = nullptr;
+};
