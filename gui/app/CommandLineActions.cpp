@@ -18,7 +18,17 @@ void ReportFailure(CEngineClient& client, const char* pszWhat, ErrorID nResult)
     ::MessageBoxA(nullptr, strText.c_str(), GetProductName(), MB_OK | MB_ICONERROR);
 }
 
-void ChangeSource(CEngineClient& client, const std::string& strValue, bool bInclude)
+// The engine refuses a change of the set while an operation runs (a refresh follows every
+// change); an engine that still answers refused it for that reason. Its state alone does not tell:
+// a worker that ended its operation may still be counted.
+bool IsEngineBusy(CEngineClient& client)
+{
+    COperationStatus status;
+    return !client.IsLeaving() && SendKernelRequest(client.m_channel, KernelCommand::GetStatus, true, status) == ERR_OK;
+}
+
+// True when the change was refused only because the engine was busy: then nothing is reported.
+bool ChangeSource(CEngineClient& client, const std::string& strValue, bool bInclude, bool bDeferWhenBusy)
 {
     CBackupSource& source = client.m_props.source;
     for (const std::string& strPath : SplitOptionValue(strValue))
@@ -33,12 +43,15 @@ void ChangeSource(CEngineClient& client, const std::string& strValue, bool bIncl
     bool bReply = false;
     const ErrorID nResult = SendKernelRequest(client.m_channel, KernelCommand::SetProperties, client.m_props, bReply);
     if (nResult == ERR_OK)
-        return;
+        return false;
     CStaticProperties props;
     if (SendKernelRequest(client.m_channel, KernelCommand::GetProperties, true, props) == ERR_OK)
         client.m_props = props;
+    if (bDeferWhenBusy && nResult == ERR_NOT_OPEN && IsEngineBusy(client))
+        return true;
     ReportFailure(client, bInclude ? "The paths could not be added to the backup set." : "The paths could not be excluded from the backup set.",
                   nResult);
+    return false;
 }
 
 } // namespace
@@ -52,21 +65,28 @@ std::string GetCommandLineHelpText()
 
 bool ProcessCommandLineText(const char* pszCmdLine, CEngineClient& client)
 {
-    TRACED_OPERATION("bool ProcessCommandLineText(const char* pszCmdLine, CEngineClient& client)");
+    return ObeyCommandLineText(pszCmdLine, client, false).bOpen;
+}
+
+CommandLineOutcome ObeyCommandLineText(const char* pszCmdLine, CEngineClient& client, bool bDeferWhenBusy)
+{
+    TRACED_OPERATION("CommandLineOutcome ObeyCommandLineText(const char*, CEngineClient&, bool)");
+    CommandLineOutcome outcome;
     CCommandLineOptions options;
     BuildCommandLineOptions(options);
     CCommandLineArgs args;
+    outcome.bOpen = true;
     if (!args.Parse(pszCmdLine, options))
-        return true;
+        return outcome;
 
     std::string strValue;
     bool bReply = false;
     if (args.HasOption(CommandLineOption::Help))
         ::MessageBoxA(nullptr, GetCommandLineHelpText().c_str(), "HELP", MB_OK);
     else if (args.GetOption(CommandLineOption::Include, strValue))
-        ChangeSource(client, strValue, true);
+        outcome.bEngineBusy = ChangeSource(client, strValue, true, bDeferWhenBusy);
     else if (args.GetOption(CommandLineOption::Exclude, strValue))
-        ChangeSource(client, strValue, false);
+        outcome.bEngineBusy = ChangeSource(client, strValue, false, bDeferWhenBusy);
     else if (args.HasOption(CommandLineOption::Backup))
     {
         const ErrorID nResult = SendKernelRequest(client.m_channel, KernelCommand::StartBackup, CBackupFilter(), bReply);
@@ -79,5 +99,6 @@ bool ProcessCommandLineText(const char* pszCmdLine, CEngineClient& client)
         if (nResult != ERR_OK)
             ReportFailure(client, "The current operation could not be stopped.", nResult);
     }
-    return args.HasOption(CommandLineOption::Open);
+    outcome.bOpen = args.HasOption(CommandLineOption::Open);
+    return outcome;
 }

@@ -10,5 +10,16 @@
 // shows paths the engine refused.
 bool ProcessCommandLineText(const char* pszCmdLine, CEngineClient& client);
 
+struct CommandLineOutcome
+{
+    bool bOpen = false;
+    // The change of the set was refused only because an operation ran: nothing was reported
+    // and nothing changed, so the line is to be obeyed again once the engine is idle.
+    bool bEngineBusy = false;
+};
+// As above; with bDeferWhenBusy a change of the set that the busy engine refused is not
+// reported but handed back in the outcome.
+CommandLineOutcome ObeyCommandLineText(const char* pszCmdLine, CEngineClient& client, bool bDeferWhenBusy);
+
 // The text of the help box.
 std::string GetCommandLineHelpText();

@@ -10,6 +10,7 @@ namespace
 // How long a sender waits for the running copy to take the line: it may be waiting on the engine.
 const UINT HANDOVER_SEND_TIMEOUT_MS = 30000;
 const DWORD HANDOVER_FIND_INTERVAL_MS = 100;
+const UINT_PTR RETRY_TIMER_ID = 1;
 
 // The window class is the program's own file name, as the engine's window is named after its.
 const char* ReceiverClassName()
@@ -63,6 +64,13 @@ bool CCommandLineReceiver::TakeCommandLine(std::string& strCmdLine)
     return true;
 }
 
+void CCommandLineReceiver::KeepForLater(const std::string& strCmdLine)
+{
+    m_queue.push_front(strCmdLine);
+    if (m_hWnd != nullptr)
+        ::SetTimer(m_hWnd, RETRY_TIMER_ID, RETRY_INTERVAL_MS, nullptr);
+}
+
 bool CCommandLineReceiver::OnCopyData(const COPYDATASTRUCT* pData)
 {
     if (pData == nullptr || pData->dwData != HANDOVER_COPYDATA_ID || (pData->cbData > 0 && pData->lpData == nullptr))
@@ -94,8 +102,11 @@ LRESULT CALLBACK CCommandLineReceiver::WindowProc(HWND hWnd, UINT nMessage, WPAR
             return FALSE;
         }
     }
-    if (nMessage == WM_HANDOVER_ARRIVED && pThis != nullptr && pThis->m_onArrival)
+    if ((nMessage == WM_HANDOVER_ARRIVED || nMessage == WM_TIMER) && pThis != nullptr && pThis->m_onArrival)
     {
+        // A kept line is tried once per keeping: the handler keeps it again if it must wait on.
+        if (nMessage == WM_TIMER)
+            ::KillTimer(hWnd, RETRY_TIMER_ID);
         try
         {
             pThis->m_onArrival();

@@ -31,10 +31,15 @@ public:
     // Lets messages already sent to the window arrive, then hands out the oldest queued line.
     bool TakeCommandLine(std::string& strCmdLine);
     bool HasCommandLines() const { return !m_queue.empty(); }
+    // Puts a line that could not be obeyed yet back before the others and has the arrival
+    // handler called again after a while.
+    void KeepForLater(const std::string& strCmdLine);
 
     // Posted to the window after a line arrived, for a running message loop to pick it up.
     static const UINT WM_HANDOVER_ARRIVED = WM_APP + 0x20;
-    // Called when a message loop delivers an arrival notice (none before this is set: the
+    // How long a line kept for later waits before it is tried again.
+    static const UINT RETRY_INTERVAL_MS = 500;
+    // Called when a message loop delivers an arrival notice or the retry time of a kept line (none before this is set: the
     // start-up takes the lines itself).
     void SetArrivalHandler(std::function<void()> onArrival) { m_onArrival = std::move(onArrival); }
 

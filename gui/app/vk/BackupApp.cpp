@@ -29,6 +29,8 @@ const DWORD CONNECT_RETRY_WAIT_MS = 1000;
 const DWORD HANDOVER_WAIT_MS = 2000;
 const int HANDOVER_ROUNDS = 5;
 const int FETCH_ATTEMPTS = 2;
+// How long a program on its way out waits for a busy engine to take the lines kept for it.
+const DWORD KEPT_LINES_WAIT_MS = 60000;
 
 // The command images of the menus: an index into the menu bitmaps per command, and per sub-menu.
 // clang-format off
@@ -109,6 +111,7 @@ BOOL CBackupApp::InitInstance()
     ProcessHandedOverCommandLines();
     if (!bOpen)
     {
+        ObeyKeptCommandLines();
         client.m_channel.Close();
         return FALSE;
     }
@@ -144,6 +147,7 @@ void CBackupApp::OnAppAbout()
 
 int CBackupApp::ExitInstance()
 {
+    ObeyKeptCommandLines();
     // Nobody can hand a line to a copy that is leaving: a second copy then takes over.
     m_receiver.Destroy();
     ::CoUninitialize();
@@ -153,7 +157,10 @@ int CBackupApp::ExitInstance()
 
 BOOL CBackupApp::ProcessCommandLine()
 {
-    return ProcessCommandLineText(m_lpCmdLine, GetEngineClient()) ? TRUE : FALSE;
+    const CommandLineOutcome outcome = ObeyCommandLineText(m_lpCmdLine, GetEngineClient(), true);
+    if (outcome.bEngineBusy)
+        m_receiver.KeepForLater(m_lpCmdLine);
+    return outcome.bOpen ? TRUE : FALSE;
 }
 
 bool CBackupApp::HandOverToRunningCopy()
@@ -226,8 +233,33 @@ bool CBackupApp::ProcessHandedOverCommandLines()
     bool bOpen = false;
     std::string strCmdLine;
     while (m_receiver.TakeCommandLine(strCmdLine))
-        bOpen = ProcessCommandLineText(strCmdLine.c_str(), GetEngineClient()) || bOpen;
+    {
+        const CommandLineOutcome outcome = ObeyCommandLineText(strCmdLine.c_str(), GetEngineClient(), true);
+        if (outcome.bEngineBusy)
+        {
+            // The lines behind it wait too: a later one may undo what it does.
+            m_receiver.KeepForLater(strCmdLine);
+            break;
+        }
+        bOpen = outcome.bOpen || bOpen;
+    }
     return bOpen;
+}
+
+void CBackupApp::ObeyKeptCommandLines()
+{
+    CEngineClient& client = GetEngineClient();
+    const DWORD dwStart = ::GetTickCount();
+    while (m_receiver.HasCommandLines() && !client.IsLeaving() && ::GetTickCount() - dwStart < KEPT_LINES_WAIT_MS)
+    {
+        ProcessHandedOverCommandLines();
+        if (m_receiver.HasCommandLines())
+            ::Sleep(CCommandLineReceiver::RETRY_INTERVAL_MS);
+    }
+    // Past the wait a refusal is reported like any other failure.
+    std::string strCmdLine;
+    while (m_receiver.TakeCommandLine(strCmdLine))
+        ProcessCommandLineText(strCmdLine.c_str(), client);
 }
 
 void CBackupApp::OnCommandLineHandedOver()

@@ -44,8 +44,11 @@ private:
     // to replace the engine's set.
     bool FetchConfiguration();
     // Obeys the command lines that other copies handed over meanwhile; true when one asked for
-    // the main window.
+    // the main window. A change of the set that a busy engine refused is kept, with the lines
+    // behind it, and tried again later.
     bool ProcessHandedOverCommandLines();
+    // On the way out: waits for the engine to take the kept lines, within a limit.
+    void ObeyKeptCommandLines();
     // A line arrived while the program runs: obeyed, and the window brought up when it asks so.
     void OnCommandLineHandedOver();
 

@@ -12,11 +12,13 @@
 #include "tests/gui/controls/PaintCanvas.h"
 #include "ui/WinApp.h"
 
+#include "support/PngWriter.h"
 #include "support/UiThread.h"
 #include "support/WindowDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -389,6 +391,48 @@ TEST_F(MainFrameWindow, TheFrameOnTheDisplayShowsTheFlatMenuBarInEachState)
         })) << kMenus[i];
     }
     EXPECT_TRUE(CWindowDriver::WaitFor(lineShown, 3000));
+}
+
+TEST_F(MainFrameWindow, AWindowOverTheMenuBarKeepsItsPixelsWhileTheFramePaintsTheBar)
+{
+    // An owned window over the bar, as a wizard or a dialog of the frame sits.
+    const COLORREF kCover = RGB(0, 160, 80);
+    CRect rcItem;
+    ASSERT_TRUE(::GetMenuItemRect(m_hFrame, ::GetMenu(m_hFrame), 0, &rcItem));
+    const CRect rcCover(rcItem.left + 10, rcItem.top - 6, rcItem.left + 330, rcItem.bottom + 30);
+    HWND hCover = nullptr;
+    OnFrame([&] {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = ::DefWindowProcA;
+        wc.hInstance = ::GetModuleHandleA(nullptr);
+        wc.hbrBackground = ::CreateSolidBrush(kCover);
+        wc.lpszClassName = "VkTestCover";
+        ::RegisterClassA(&wc);
+        hCover = ::CreateWindowExA(0, "VkTestCover", "", WS_POPUP, rcCover.left, rcCover.top, rcCover.Width(),
+                                   rcCover.Height(), m_hFrame, nullptr, wc.hInstance, nullptr);
+        ::ShowWindow(hCover, SW_SHOWNA);
+        ::UpdateWindow(hCover);
+    });
+    ASSERT_NE(nullptr, hCover);
+    ASSERT_TRUE(CWindowDriver::WaitForPainted(hCover));
+
+    // The frame paints its bar anew, as it does when it is activated or deactivated.
+    OnFrame([&] {
+        ::SendMessageA(m_hFrame, WM_NCACTIVATE, FALSE, 0);
+        ::SendMessageA(m_hFrame, WM_NCPAINT, 1, 0);
+        m_pFrame->PaintMenuBar();
+    });
+    ASSERT_TRUE(CWindowDriver::WaitForPainted(m_hFrame));
+    std::vector<DWORD> pixels;
+    ASSERT_TRUE(CWindowDriver::CaptureDisplay(rcCover, pixels));
+    ::CreateDirectoryA("screenshots", nullptr);
+    WritePng("screenshots\\frame_menubar_under_a_window.png", rcCover.Width(), rcCover.Height(), pixels.data(),
+             {{"Test", "MainFrameWindow.AWindowOverTheMenuBarKeepsItsPixelsWhileTheFramePaintsTheBar"},
+              {"Title", "a window over the frame's menu bar"},
+              {"Class", "VkTestCover"}});
+    const DWORD dwCover = (GetRValue(kCover) << 16) | (GetGValue(kCover) << 8) | GetBValue(kCover);
+    EXPECT_EQ(0, std::count_if(pixels.begin(), pixels.end(), [&](DWORD dw) { return (dw & 0xFFFFFF) != dwCover; }));
+    OnFrame([&] { ::DestroyWindow(hCover); });
 }
 
 TEST_F(MainFrameWindow, F1AndHelpContentsAskForTheContentsOfTheHelpFileBesideTheProgram)

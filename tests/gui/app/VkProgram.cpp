@@ -4,6 +4,7 @@
 
 #include "ProcessWindows.h"
 #include "ScriptedEngineRun.h"
+#include "foundation/OperationStatus.h"
 #include "model/StaticProperties.h"
 #include "tests/foundation/RecordBytes.h"
 
@@ -267,6 +268,64 @@ TEST_F(VkProgram, ASecondCopyHandsItsCommandLineToTheRunningOne)
     PressButton(hHelp, IDOK);
     EXPECT_EQ(0u, first.Wait(END_TIMEOUT_MS));
     EXPECT_EQ((Log{GET_PROPERTIES, START_BACKUP_WHOLE_SET, "left"}), EngineLogAtEnd());
+}
+
+// The roots of the set a logged SetProperties request sends.
+std::vector<std::string> SentRoots(const std::string& strLogged)
+{
+    const std::string strRequest = FromHex(strLogged);
+    EXPECT_EQ(Hex(CByteBuilder().Int(1)), Hex(strRequest.substr(0, 4)));
+    CBufferStream stream;
+    FillStream(stream, strRequest.substr(4));
+    CStaticProperties sent;
+    EXPECT_EQ(ERR_OK, ReadStaticProperties(&stream, 3, sent));
+    std::vector<std::string> roots;
+    for (const SourceInfo& root : sent.source.m_lstRoots)
+        roots.push_back(root.strPath);
+    return roots;
+}
+
+TEST_F(VkProgram, HandedOverPathsABusyEngineRefusedAreAddedOnceItTakesThemInTheirOrder)
+{
+    CTestTempFolder data("vkbusy");
+    const std::string strFirst = data / "First";
+    const std::string strSecond = data / "Second";
+    ::CreateDirectoryA(strFirst.c_str(), nullptr);
+    ::CreateDirectoryA(strSecond.c_str(), nullptr);
+    COperationStatus refreshing;
+    refreshing.nState = OPERATION_REFRESH;
+    CBufferStream status;
+    WriteOperationStatus(&status, 3, refreshing);
+    m_engine.Reply(PropertiesBytes(SampleSet()));
+    // The first change comes while the refresh of an earlier one runs.
+    m_engine.Control(0x80040007);
+    m_engine.Reply(PropertiesBytes(SampleSet()));
+    m_engine.Reply(StreamBytes(status));
+    m_engine.Reply(TRUE_REPLY);
+    m_engine.Reply(TRUE_REPLY);
+    Install();
+    ChannelTest::CChildProcess first;
+    ASSERT_TRUE(Run(first, "/help"));
+    HWND hHelp = WaitForDialog(first.Process(), "HELP");
+    ASSERT_NE(nullptr, hHelp);
+    for (const std::string& strPath : {strFirst, strSecond})
+    {
+        ChannelTest::CChildProcess second;
+        ASSERT_TRUE(Run(second, "\\include \"" + strPath + "\""));
+        EXPECT_EQ(0u, second.Wait(END_TIMEOUT_MS));
+    }
+
+    // Nothing is reported: the program waits for the engine and ends once both are in the set.
+    PressButton(hHelp, IDOK);
+    EXPECT_EQ(0u, first.Wait(END_TIMEOUT_MS));
+    EXPECT_EQ(nullptr, FindDialogOf(first.Process(), "Vaultkeep"));
+    const Log log = EngineLogAtEnd();
+    ASSERT_EQ(7u, log.size());
+    EXPECT_EQ((std::vector<std::string>{strFirst + "\\"}), SentRoots(log[1]));
+    EXPECT_EQ(GET_PROPERTIES, log[2]);
+    EXPECT_EQ(Hex(CByteBuilder().Int(6).Bool(true)), log[3]);
+    EXPECT_EQ((std::vector<std::string>{strFirst + "\\"}), SentRoots(log[4]));
+    EXPECT_EQ((std::vector<std::string>{strFirst + "\\", strSecond + "\\"}), SentRoots(log[5]));
 }
 
 TEST_F(VkProgram, AnEngineLostWhileVkWaitsIsAwaitedInConnectionClosed)

@@ -577,6 +577,11 @@ bool CWindowDriver::WaitForPainted(HWND hWnd, DWORD nTimeout)
     return false;
 }
 
+bool CWindowDriver::CaptureDisplay(const RECT& rc, std::vector<DWORD>& pixels)
+{
+    return GrabScreen(rc, pixels);
+}
+
 bool CWindowDriver::Capture(HWND hWnd, int& nWidth, int& nHeight, std::vector<DWORD>& pixels)
 {
     RECT rc;
