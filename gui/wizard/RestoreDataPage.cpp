@@ -1,6 +1,8 @@
 #include "gui/wizard/RestoreDataPage.h"
 
 #include "gui/app/EngineClient.h"
+#include "gui/app/SmallIconList.h"
+#include "gui/app/SmallIconListIds.h"
 #include "gui/controls/UxTheme.h"
 #include "gui/wizard/BackupWizard.h"
 #include "gui/wizard/EngineOperationWatch.h"
@@ -46,6 +48,7 @@ BOOL CRestoreDataPage::OnInitDialog()
 {
     CWizardPage::OnInitDialog();
     m_btnBrowse.SetTheme(&g_UxTheme);
+    m_btnBrowse.SetIcon(GetSmallIcon(SMALL_ICON_BROWSE_FOLDER));
     m_btnBrowse.SetFlat(TRUE, TRUE);
     CRect rect;
     m_listItems.GetClientRect(&rect);

@@ -18,6 +18,7 @@
 #include "gui/wizard/WhereToBackupPageIds.h"
 #include "tests/engine/vke/VkeOperations.h"
 #include "tests/foundation/RecordBytes.h"
+#include "tests/gui/app/PictureColours.h"
 #include "tests/gui/app/ScriptedEngineRun.h"
 #include "tests/support/TempFolder.h"
 #include "tests/transfer/ftp/VsftpdPeer.h"
@@ -290,6 +291,10 @@ protected:
         const std::vector<std::string> items = Driver::ReadListItems(hList);
         ASSERT_EQ(1u, items.size());
         EXPECT_NE(std::string::npos, items[0].find("data")) << items[0];
+        // The browse button shows the folder picture of the other browse buttons, no text.
+        const HWND hBrowse = run.Item(IDC_RESTORE_BROWSE);
+        EXPECT_GT(PictureColours::CountShown(hBrowse, PictureColours::kFolderYellow), 40);
+        EXPECT_EQ("", Driver::ReadText(hBrowse));
         run.Screenshot("RestoreData" + strShot);
         Driver::Type(run.Item(IDC_RESTORE_TARGET), "  " + strTarget + "  ");
         run.Press(PSBTN_NEXT);
