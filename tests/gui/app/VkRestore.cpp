@@ -42,6 +42,7 @@ enum DestinationKind
 {
     LOCAL_FOLDER,
     FTP_PLAIN,
+    FTP_EXPLICIT_TLS,
     SFTP_PASSWORD,
 };
 
@@ -144,7 +145,8 @@ protected:
             host.strFolder = m_scratch.Path("store\\");
             return host;
         case FTP_PLAIN:
-            host = vsftpd::Host(vsftpd::Plain);
+        case FTP_EXPLICIT_TLS:
+            host = vsftpd::Host(kind == FTP_PLAIN ? vsftpd::Plain : vsftpd::Explicit);
             host.strFolder = "/" + strName + "/";
             m_strServerFolder = vsftpd::HomeFolder() + "\\" + strName + "\\";
             return host;
@@ -303,7 +305,7 @@ TEST_P(VkRestoreAfterLoss, TheDeletedFolderComesBackByteForByte)
 
 INSTANTIATE_TEST_SUITE_P(Destinations, VkRestoreAfterLoss,
                          ::testing::Values(LossCase{"Local", LOCAL_FOLDER}, LossCase{"Ftp", FTP_PLAIN},
-                                           LossCase{"Sftp", SFTP_PASSWORD}),
+                                           LossCase{"Ftps", FTP_EXPLICIT_TLS}, LossCase{"Sftp", SFTP_PASSWORD}),
                          [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.pszName); });
 
 // A new machine: no set, no settings, no log. vk starts the engine and opens the new-set wizard;
