@@ -5,6 +5,7 @@
 #include "ProductScene.h"
 
 #include "tests/shellext/ExplorerSteps.h"
+#include "gui/app/MainFrameIds.h"
 
 #include <tlhelp32.h>
 
@@ -16,7 +17,7 @@ using namespace ExplorerSteps;
 
 namespace
 {
-const UINT kFileBackup = 32774;
+const UINT kFileBackup = ID_FILE_BACKUP;
 const int kSetListId = 1234;
 
 bool EndsWith(const std::string& strText, const std::string& strEnd)

@@ -9,6 +9,7 @@
 #include "TrayPicture.h"
 
 #include "engine/vke/EngineResource.h"
+#include "gui/app/MainFrameIds.h"
 
 using namespace ProductTest;
 
@@ -96,7 +97,7 @@ TEST_F(ProductFirstStart, TheInstallPageOpensOnceVkStartsTheEngineAndTheWizardsF
     const HWND hToolBar = Driver::FindChild(hFrame, TOOLBARCLASSNAMEA, nullptr);
     const HWND hLog = Driver::FindChild(hFrame, "RICHEDIT", nullptr);
     ASSERT_TRUE(hToolBar && hLog);
-    const UINT kBackup = 32774;
+    const UINT kBackup = ID_FILE_BACKUP;
     ASSERT_TRUE(WaitFor([&] { return (Driver::ReadToolbarButtonState(hToolBar, kBackup) & TBSTATE_ENABLED) != 0; },
                         OPERATION_TIMEOUT_MS));
     ASSERT_TRUE(Driver::ClickToolbarButton(hToolBar, kBackup));

@@ -11,6 +11,7 @@
 #include "foundation/OperationStatus.h"
 #include "gui/app/OperationStatusDlgIds.h"
 #include "gui/app/OperationStatusPoller.h"
+#include "gui/app/MainFrameIds.h"
 
 #include <commctrl.h>
 
@@ -22,7 +23,7 @@ namespace
 const int kLeadSeconds = 10;
 // A backup that lasts a few of the tray's one-second updates.
 const int kFiles = 1500;
-const UINT kFileStop = 32775;
+const UINT kFileStop = ID_FILE_STOP;
 const int kSetListId = 1234;
 
 // The root's state in the set view's top level, or "<none>".

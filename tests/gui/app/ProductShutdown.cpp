@@ -9,6 +9,7 @@
 #include "foundation/AppPaths.h"
 #include "gui/wizard/LanHostInfoDlgIds.h"
 #include "model/RegistryValue.h"
+#include "gui/app/MainFrameIds.h"
 
 #include <commctrl.h>
 
@@ -16,7 +17,7 @@ using namespace ProductTest;
 
 namespace
 {
-const UINT kFileProperties = 32776;
+const UINT kFileProperties = ID_FILE_PROPERTIES;
 const char kSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings";
 
 enum class Shutdown

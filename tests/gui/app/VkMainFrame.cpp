@@ -15,6 +15,7 @@
 #include "ui/Geometry.h"
 
 #include "support/WindowDriver.h"
+#include "gui/app/MainFrameIds.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ namespace
 const char kSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings";
 const UINT kViewStatusBar = 59393;
 const UINT kAppAbout = 57664;
-const UINT kFileBackup = 32774;
+const UINT kFileBackup = ID_FILE_BACKUP;
 
 HWND FindChildOfClass(HWND hParent, const char* pszClass)
 {

@@ -14,6 +14,8 @@
 #include "tests/support/TempFolder.h"
 
 #include "support/WindowDriver.h"
+#include "gui/app/MainFrameIds.h"
+#include "engine/vke/EngineResource.h"
 
 #include <gtest/gtest.h>
 
@@ -29,13 +31,13 @@ using namespace VkeTest;
 namespace
 {
 const char kLogSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings\\Log";
-const UINT kViewRefresh = 32777;
-const UINT kLogBasic = 32785;
-const UINT kLogFull = 32787;
-const UINT kClearLog = 32788;
-const UINT kSaveConfig = 32805;
-const UINT kLoadConfig = 32806;
-const UINT kTrayRunStop = 40002;
+const UINT kViewRefresh = ID_VIEW_REFRESH;
+const UINT kLogBasic = ID_LOG_BASIC;
+const UINT kLogFull = ID_LOG_FULL;
+const UINT kClearLog = ID_LOG_CLEAR;
+const UINT kSaveConfig = ID_TOOLS_SAVE_CONFIG;
+const UINT kLoadConfig = ID_TOOLS_LOAD_CONFIG;
+const UINT kTrayRunStop = ID_TRAY_RUNSTOP;
 
 class VkMainViewBase : public VkMainWindow
 {

@@ -8,6 +8,7 @@
 #include "gui/app/StatusPads.h"
 #include "gui/app/TaskPanel.h"
 #include "ui/Geometry.h"
+#include "gui/app/MainFrameIds.h"
 
 #include <commctrl.h>
 
@@ -18,9 +19,9 @@ namespace VkMainWindowDriving
 {
 using namespace VkeTest;
 
-const UINT kFileBackup = 32774;
-const UINT kFileStop = 32775;
-const UINT kFileProperties = 32776;
+const UINT kFileBackup = ID_FILE_BACKUP;
+const UINT kFileStop = ID_FILE_STOP;
+const UINT kFileProperties = ID_FILE_PROPERTIES;
 const int kTaskPanelId = 555;
 const char kSheetTitle[] = "Backup Properties";
 

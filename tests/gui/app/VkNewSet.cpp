@@ -5,6 +5,7 @@
 #include "NewSetWizardDriver.h"
 #include "ProductScene.h"
 #include "tests/gui/wizard/QuietFolder.h"
+#include "gui/app/MainFrameIds.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ namespace
 {
 const char kSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings";
 const char kBalloonKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Info";
-const UINT kFileBackup = 32774;
+const UINT kFileBackup = ID_FILE_BACKUP;
 const int kListId = 1234;
 
 void ForgetViewSettings()

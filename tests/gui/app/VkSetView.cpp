@@ -5,6 +5,7 @@
 
 #include "VkSession.h"
 #include "tests/support/TempFolder.h"
+#include "gui/app/MainFrameIds.h"
 
 #include <commctrl.h>
 
@@ -17,9 +18,9 @@ using namespace VkeTest;
 namespace
 {
 typedef CWindowDriver Driver;
-const UINT kViewRefresh = 32777;
-const UINT kRestoreSelected = 32782;
-const UINT kRemoveFromSet = 32792;
+const UINT kViewRefresh = ID_VIEW_REFRESH;
+const UINT kRestoreSelected = ID_FILE_RESTORE_SELECTED;
+const UINT kRemoveFromSet = ID_FILE_REMOVE;
 const int kListId = 1234;
 const int kPathId = 1235;
 
