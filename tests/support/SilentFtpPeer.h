@@ -2,6 +2,8 @@
 // An FTP server on loopback that greets, accepts any login and then never answers again: an
 // operation on a destination there stays busy until it is stopped or the peer closes.
 
+#include "tests/support/LoopbackPort.h"
+
 #include <winsock2.h>
 
 #include <atomic>
@@ -16,15 +18,7 @@ public:
     {
         WSADATA data;
         ::WSAStartup(MAKEWORD(2, 2), &data);
-        m_listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, (sockaddr*)&address, sizeof(address));
-        ::listen(m_listener, 8);
-        int nLength = sizeof(address);
-        ::getsockname(m_listener, (sockaddr*)&address, &nLength);
-        m_nPort = ntohs(address.sin_port);
+        m_listener = ListenOnLoopback(8, m_nPort);
         m_thread = std::thread([this] { Serve(); });
     }
     ~CSilentFtpPeer()

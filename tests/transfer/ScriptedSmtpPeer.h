@@ -2,6 +2,8 @@
 // A scripted SMTP server inside the test, on 127.0.0.1 and a port of the system's choice, for
 // the dialogues a real server will not hold: refusals, split and delayed replies, silence.
 
+#include "tests/support/LoopbackPort.h"
+
 #include <winsock2.h>
 #include <windows.h>
 
@@ -35,15 +37,9 @@ public:
     {
         WSADATA data;
         ::WSAStartup(MAKEWORD(2, 2), &data);
-        m_listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, (sockaddr*)&address, sizeof(address));
-        ::listen(m_listener, 1);
-        int nLength = sizeof(address);
-        ::getsockname(m_listener, (sockaddr*)&address, &nLength);
-        m_nPort = ntohs(address.sin_port);
+        int nPort = 0;
+        m_listener = ListenOnLoopback(1, nPort);
+        m_nPort = (unsigned short)nPort;
         m_thread = std::thread([this] { Run(); });
     }
 
