@@ -247,6 +247,11 @@ protected:
         const HWND hRemove = ::GetDlgItem(hPage, IDC_WHAT_REMOVE);
         ASSERT_TRUE(WaitFor([&] { return Driver::IsEnabled(hRemove); }, START_TIMEOUT_MS));
         Driver::Click(hRemove);
+        ExpectChangedRoots(hTree);
+        Screenshot(hSheet, "vk_properties_what");
+    }
+    void ExpectChangedRoots(HWND hTree)
+    {
         std::vector<std::string> roots;
         EXPECT_TRUE(WaitFor(
             [&] {
@@ -259,7 +264,6 @@ protected:
             },
             START_TIMEOUT_MS))
             << ::testing::PrintToString(roots);
-        Screenshot(hSheet, "vk_properties_what");
     }
 
     // How: full backups, encrypted; the password asked for at once and given twice.
@@ -303,6 +307,28 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return Driver::IsVisible(hHours) && Driver::IsEnabled(hHours); }, START_TIMEOUT_MS));
         Driver::Type(hHours, std::to_string(kIntervalHours));
         Screenshot(hSheet, "vk_properties_scheduler");
+    }
+
+    // Properties again: every page changed shows the change; Cancel.
+    void ExpectSheetShowsTheChangedSet()
+    {
+        const HWND hSheet = OpenProperties();
+        ASSERT_NE(nullptr, hSheet);
+        HWND hPage = ShowPage(hSheet, WHAT_PAGE);
+        ExpectChangedRoots(::GetDlgItem(hPage, IDC_WHAT_TREE));
+        hPage = ShowPage(hSheet, HOW_PAGE);
+        EXPECT_EQ(BST_UNCHECKED, Driver::ReadCheck(::GetDlgItem(hPage, IDC_HOW_INCREMENTAL)));
+        EXPECT_EQ(1, ::SendMessageA(::GetDlgItem(hPage, IDC_HOW_ENCRYPTION), CB_GETCURSEL, 0, 0));
+        EXPECT_EQ(nullptr, NewSetWizard::FindDialogOf(Pid(), {hSheet})) << "the stored password was asked for again";
+        Screenshot(hSheet, "vk_properties_how_again");
+        hPage = ShowPage(hSheet, SCHEDULER_PAGE);
+        EXPECT_EQ(BST_CHECKED, Driver::ReadCheck(::GetDlgItem(hPage, IDC_SCHEDULE_ENABLED)));
+        EXPECT_EQ(BST_CHECKED, Driver::ReadCheck(::GetDlgItem(hPage, IDC_SCHEDULE_CUSTOM)));
+        EXPECT_EQ(std::to_string(kIntervalHours), Driver::ReadText(::GetDlgItem(hPage, IDC_SCHEDULE_HOURS)));
+        Screenshot(hSheet, "vk_properties_scheduler_again");
+        ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_CANCEL));
+        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hSheet); }, START_TIMEOUT_MS)) << "the sheet stayed open";
+        EXPECT_EQ(std::vector<std::string>{}, AnswerBox(1000));
     }
 
     // File > "Restore From Backup...": the set's own place, both roots into the user's folder, the
@@ -418,6 +444,16 @@ TEST_F(VkProperties, ChangedSourcesOptionsAndScheduleReachTheEngineTheNextBackup
     EXPECT_FALSE(before.empty());
     EXPECT_NE(before, CaptureClientPart(m_hTasks, rcBefore));
     Screenshot(m_hFrame, "vk_properties_changed");
+
+    ExpectSheetShowsTheChangedSet();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(WaitForIdleCommands());
+    CStaticProperties kept;
+    ReadEngine(kept, status);
+    EXPECT_TRUE(kept.source == held.source && kept.config.nOptions == held.config.nOptions &&
+                kept.schedule.schedule.nParam == held.schedule.schedule.nParam)
+        << "a cancelled sheet changed the set";
+    EXPECT_EQ(kPassword, ReadStoredPassword());
 
     // The next backup stores each file of the changed set encrypted, and the removed file nowhere.
     const FileTree files = ChangedSetFiles();
