@@ -9,7 +9,6 @@
 
 #include "NewSetWizardDriver.h"
 #include "VkMainWindow.h"
-#include "engine/FileCipher.h"
 #include "gui/wizard/HowToBackupPageIds.h"
 #include "gui/wizard/PasswordDlgIds.h"
 #include "gui/wizard/RestoreDataPageIds.h"
@@ -18,6 +17,7 @@
 #include "gui/wizard/WhatToBackupPageIds.h"
 #include "model/RegistryValue.h"
 #include "model/StoredPassword.h"
+#include "tests/engine/DecryptedFile.h"
 #include "tests/gui/wizard/QuietFolder.h"
 #include "tests/support/TempFolder.h"
 
@@ -68,22 +68,6 @@ std::string StoredPathEndingIn(const FileTree& stored, const std::string& strRel
     return std::string();
 }
 
-// The plain bytes of an encrypted copy, or a marker that cannot be a file's bytes here.
-std::string Decrypted(const std::string& strPath, const std::string& strPassword)
-{
-    const std::string strPlain = strPath + ".plain";
-    {
-        CFileStream target;
-        target.Create(strPlain.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        FileCipherStage stage;
-        if (CipherFile(FILE_CIPHER_DECRYPT, strPassword, strPath, target, &stage) != ERR_OK)
-            return "<not decrypted>";
-    }
-    const std::string strData = ReadWholeFile(strPlain);
-    ::DeleteFileA(strPlain.c_str());
-    return strData;
-}
-
 // The screen's pixels of the rectangle of the window (client coordinates) once it has painted.
 std::vector<DWORD> CaptureClientPart(HWND hWnd, RECT rc)
 {
@@ -95,32 +79,16 @@ std::vector<DWORD> CaptureClientPart(HWND hWnd, RECT rc)
     return pixels;
 }
 
-// The texts of vk's summary pad as they should look for the set and the status: the same pads laid
-// out here, over vk's task panel and at its size, and captured from the screen as vk's are.
-// rcTexts: the summary group's texts in the panel, below its caption and above its links (whose
-// pictures come from vk's own lists).
+// The texts of vk's summary pad as they should look for the set and the status, captured from the
+// screen as vk's are. rcTexts: the summary group's texts in the panel, below its caption and above
+// its links (whose pictures come from vk's own lists).
 std::vector<DWORD> ExpectedSummary(HWND hRemotePanel, const CStaticProperties& props, const COperationStatus& status,
                                    RECT& rcTexts)
 {
-    CRect rcRemote;
-    ::GetClientRect(hRemotePanel, &rcRemote);
-    POINT ptOrigin = {0, 0};
-    ::ClientToScreen(hRemotePanel, &ptOrigin);
-    CWnd host;
-    if (!host.CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, RegisterWindowClass(0), "pads", WS_POPUP | WS_VISIBLE,
-                       CRect(ptOrigin.x, ptOrigin.y, ptOrigin.x + rcRemote.Width(), ptOrigin.y + rcRemote.Height()),
-                       nullptr, 0))
+    CLocalPads pads;
+    if (!pads.Create(hRemotePanel, props, status, true))
         return {};
-    CTaskPanel panel;
-    if (!panel.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, rcRemote.Width(), rcRemote.Height()), &host, 1))
-        return {};
-    panel.SetImage(161);
-    const int nSummary = panel.AddGroup("Backup Summary");
-    const int nStatus = panel.AddGroup("Backup Status");
-    FillSummaryPad(panel, nSummary, status, props);
-    FillStatusPad(panel, nStatus, status, SelectionOffer::Nothing);
-    panel.Refresh();
-    const TaskGroup& group = panel.GetGroups()[nSummary];
+    const TaskGroup& group = pads.Summary();
     const auto separator = std::find_if(group.lstItems.begin(), group.lstItems.end(),
                                         [](const TaskItem& item) { return item.nKind == TaskItemKind::Separator; });
     if (separator == group.lstItems.end())
@@ -128,9 +96,8 @@ std::vector<DWORD> ExpectedSummary(HWND hRemotePanel, const CStaticProperties& p
     rcTexts = group.rcGroup;
     rcTexts.top = group.rcHeader.bottom;
     rcTexts.bottom = separator->rcItem.top;
-    std::vector<DWORD> pixels = CaptureClientPart(panel.m_hWnd, rcTexts);
-    Driver::SaveScreenshot(host.m_hWnd, "vk_properties_expected_pads");
-    host.DestroyWindow();
+    const std::vector<DWORD> pixels = CaptureClientPart(pads.Panel().m_hWnd, rcTexts);
+    Driver::SaveScreenshot(pads.Host(), "vk_properties_expected_pads");
     return pixels;
 }
 
@@ -480,7 +447,7 @@ TEST_F(VkProperties, ChangedSourcesOptionsAndScheduleReachTheEngineTheNextBackup
         const std::string strCopy = StoredPathEndingIn(stored, file.first + ".enc");
         ASSERT_FALSE(strCopy.empty()) << file.first;
         EXPECT_NE(file.second, stored[strCopy]) << file.first << " is stored in the clear";
-        EXPECT_TRUE(file.second == Decrypted(m_strStore + strCopy, kPassword))
+        EXPECT_TRUE(file.second == DecryptedFile(m_strStore + strCopy, kPassword))
             << file.first << " differs from its copy";
         EXPECT_EQ("", StoredPathEndingIn(stored, file.first)) << "a plain copy of " << file.first << " is left";
     }
