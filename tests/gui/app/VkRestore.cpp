@@ -8,6 +8,7 @@
 
 #include "NewSetWizardDriver.h"
 #include "ProcessWindows.h"
+#include "VkFrameWait.h"
 #include "VkeOperations.h"
 #include "gui/app/MainFrameIds.h"
 #include "gui/wizard/FtpHostInfoDlgIds.h"
@@ -369,14 +370,7 @@ protected:
         return hFrame;
     }
 
-    HWND WaitForFrame()
-    {
-        HWND hFrame = nullptr;
-        WaitFor([&] { return (hFrame = FindWindowOf(Pid(), nullptr, "Vaultkeep")) != nullptr; }, START_TIMEOUT_MS);
-        if (hFrame != nullptr)
-            Driver::WaitForPainted(hFrame);
-        return hFrame;
-    }
+    HWND WaitForFrame() { return WaitForVkFrame(Pid()); }
 
     CTestTempFolder m_scratch;
     FileTree m_original;
