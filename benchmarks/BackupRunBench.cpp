@@ -127,9 +127,8 @@ struct HeapCount
         std::vector<std::pair<uint64_t, uint64_t>> totals;
         for (const auto& sizeCount : bySize)
             totals.push_back(sizeCount);
-        std::sort(totals.begin(), totals.end(), [](const auto& a, const auto& b) {
-            return a.first * a.second > b.first * b.second;
-        });
+        std::sort(totals.begin(), totals.end(),
+                  [](const auto& a, const auto& b) { return a.first * a.second > b.first * b.second; });
         for (size_t i = 0; i < totals.size() && i < 24; ++i)
             std::printf("  size=%llu count=%llu mb=%.1f\n", (unsigned long long)totals[i].first,
                         (unsigned long long)totals[i].second, totals[i].first * totals[i].second / 1048576.0);

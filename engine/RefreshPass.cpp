@@ -4,6 +4,7 @@
 #include "transfer/TransferEngine.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 void CRefreshPass::Combined::Add(uint64_t nItemSize, int32_t nItemState)
@@ -52,10 +53,11 @@ ErrorID CRefreshPass::Run(CBasicProgressControl* pProgress, bool bValidate)
         nResult = m_item.props.source.GetRoots(lstRoots);
         if (nResult == ERR_OK)
             nResult = RefreshByList(lstRoots, nullptr);
-        std::sort(m_found.begin(), m_found.end());
+        const std::less<const CFileInfo*> order;
+        std::sort(m_found.begin(), m_found.end(), order);
         if (nResult == ERR_OK)
-            nResult = m_item.fileInfo.LookupMissingLocallyItems([this](const CFileInfo& record) {
-                return std::binary_search(m_found.begin(), m_found.end(), &record);
+            nResult = m_item.fileInfo.LookupMissingLocallyItems([this, &order](const CFileInfo& record) {
+                return std::binary_search(m_found.begin(), m_found.end(), &record, order);
             });
         std::vector<const CFileInfo*>().swap(m_found);
     }

@@ -46,8 +46,8 @@ TEST(DestinationCopy, CarriesEverythingButTheSecretsAndLeavesTheItemAsItWas)
     ASSERT_EQ(ERR_OK, WriteDestinationCopy(&stream, item));
     stream.Seek(0, FILE_BEGIN);
     CBackupItem copy;
-    ASSERT_EQ(ERR_OK,
-              ReadConfigContainer(&stream, [&copy](ISerialStream64In* p, int v) { return ReadBackupItem(p, v, copy); }));
+    ASSERT_EQ(ERR_OK, ReadConfigContainer(&stream,
+                                          [&copy](ISerialStream64In* p, int v) { return ReadBackupItem(p, v, copy); }));
 
     EXPECT_EQ("", copy.props.host.strPassword);
     EXPECT_EQ("", copy.props.host.strPassphrase);
@@ -67,4 +67,4 @@ TEST(DestinationCopy, CarriesEverythingButTheSecretsAndLeavesTheItemAsItWas)
     EXPECT_TRUE(copy.fileInfo == item.fileInfo);
     EXPECT_EQ(0, std::memcmp(&item.stLastRun, &copy.stLastRun, sizeof(SYSTEMTIME)));
 }
-} // namespace
+}   // namespace
