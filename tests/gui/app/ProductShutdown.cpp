@@ -156,7 +156,9 @@ protected:
             DWORD_PTR nAnswer = 0;
             if (::SendMessageTimeoutA(hWnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, END_TIMEOUT_MS,
                                       &nAnswer) == 0)
+            {
                 EXPECT_FALSE(::IsWindow(hWnd)) << "a window that is still there did not answer the end of the session";
+            }
         }
     }
 
