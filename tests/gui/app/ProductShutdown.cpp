@@ -149,11 +149,16 @@ protected:
                                                START_TIMEOUT_MS, &nAnswer));
             EXPECT_EQ((DWORD_PTR)TRUE, nAnswer);
         }
+        // The engine, told first, ends as it answers, and vk, left without it, ends its sheet and
+        // itself: a window of vk may be gone before its turn comes, and that is its end.
         for (HWND hWnd : windows)
         {
             DWORD_PTR nAnswer = 0;
-            ASSERT_NE(0, ::SendMessageTimeoutA(hWnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, END_TIMEOUT_MS,
-                                               &nAnswer));
+            if (::SendMessageTimeoutA(hWnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, END_TIMEOUT_MS,
+                                      &nAnswer) == 0)
+            {
+                EXPECT_FALSE(::IsWindow(hWnd)) << "a window that is still there did not answer the end of the session";
+            }
         }
     }
 
