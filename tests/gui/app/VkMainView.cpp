@@ -218,8 +218,18 @@ TEST_F(VkMainView, LogDetailLevelsFilterTheLogAndTheChoiceIsKept)
     ASSERT_TRUE(WaitForLog("Backup Finished."));
     EXPECT_EQ(strBasic.size(), ReadLongText(m_hLog).size());
     ::PostMessageA(m_hFrame, WM_COMMAND, kLogFull, 0);
+    ASSERT_TRUE(WaitFor([&] { return FindWindowOf(Pid(), nullptr, "Log Detail: Full") != nullptr; }, START_TIMEOUT_MS));
     CWindowDriver::AnswerMessageBox(m_hFrame, IDOK);
-    EXPECT_TRUE(WaitFor([&] { return ReadLongText(m_hLog).size() == strFull.size(); }, OPERATION_TIMEOUT_MS));
+    // The engine may have logged more since (its clean-up after the backup): the full log shows at
+    // least every line it showed before, in the same order.
+    std::string strFullAgain;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            strFullAgain = ReadLongText(m_hLog);
+            return strFullAgain.compare(0, strFull.size(), strFull) == 0;
+        },
+        OPERATION_TIMEOUT_MS))
+        << strFullAgain;
     EXPECT_EQ(0u, CloseVk());
 }
 
