@@ -3,6 +3,9 @@
 //       one backup of the roots; the record of backed-up files is kept in STATE between runs.
 //       Prints the elapsed milliseconds, the result, the process's peak memory and the peak
 //       size of the engine's temporary folder during the run.
+//   BackupRunBench backup-heap STATE DESTINATION OPTIONS SOURCE...
+//       the same, and what the heaps held when the working set was highest: the busy blocks by
+//       size, largest totals first (size x count tells the structures apart).
 //   BackupRunBench copytree SOURCE DESTINATION
 //       copies the tree with CopyFileExA file by file; prints the elapsed milliseconds.
 #include <winsock2.h>
@@ -13,12 +16,15 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <map>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -74,6 +80,61 @@ bool CopyTree(const std::string& strSource, const std::string& strTarget)
     return bOk;
 }
 
+uint64_t WorkingSetBytes()
+{
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof(memory);
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &memory, sizeof(memory));
+    return memory.WorkingSetSize;
+}
+
+// The busy blocks of every heap of the process, counted by their size.
+struct HeapCount
+{
+    uint64_t nWorkingSet = 0;
+    uint64_t nBusy = 0;
+    uint64_t nBlocks = 0;
+    std::map<uint64_t, uint64_t> bySize;
+
+    void Take()
+    {
+        nWorkingSet = WorkingSetBytes();
+        nBusy = nBlocks = 0;
+        bySize.clear();
+        HANDLE heaps[64];
+        const DWORD nHeaps = std::min<DWORD>(::GetProcessHeaps(64, heaps), 64);
+        for (DWORD i = 0; i < nHeaps; ++i)
+        {
+            if (!::HeapLock(heaps[i]))
+                continue;
+            PROCESS_HEAP_ENTRY entry = {};
+            while (::HeapWalk(heaps[i], &entry))
+            {
+                if (!(entry.wFlags & PROCESS_HEAP_ENTRY_BUSY))
+                    continue;
+                ++bySize[entry.cbData];
+                nBusy += entry.cbData;
+                ++nBlocks;
+            }
+            ::HeapUnlock(heaps[i]);
+        }
+    }
+
+    void Print(const char* pszWhen) const
+    {
+        std::printf("heap %s: working_set_mb=%.1f busy_mb=%.1f blocks=%llu\n", pszWhen, nWorkingSet / 1048576.0,
+                    nBusy / 1048576.0, (unsigned long long)nBlocks);
+        std::vector<std::pair<uint64_t, uint64_t>> totals;
+        for (const auto& sizeCount : bySize)
+            totals.push_back(sizeCount);
+        std::sort(totals.begin(), totals.end(),
+                  [](const auto& a, const auto& b) { return a.first * a.second > b.first * b.second; });
+        for (size_t i = 0; i < totals.size() && i < 24; ++i)
+            std::printf("  size=%llu count=%llu mb=%.1f\n", (unsigned long long)totals[i].first,
+                        (unsigned long long)totals[i].second, totals[i].first * totals[i].second / 1048576.0);
+    }
+};
+
 class CQuietLog : public ILog
 {
 public:
@@ -85,7 +146,7 @@ public:
     }
 };
 
-int Backup(int argc, char** argv)
+int Backup(int argc, char** argv, bool bCountHeap)
 {
     const std::string strState = argv[2];
     CBackupItem item;
@@ -102,12 +163,17 @@ int Backup(int argc, char** argv)
     // The temporary folder's size, sampled while the backup runs.
     std::atomic<bool> bDone{false};
     std::atomic<uint64_t> nPeakTemp{FolderBytes(GetTempFolder())};
+    HeapCount highest;
     std::thread sampler([&] {
         while (!bDone)
         {
             const uint64_t nBytes = FolderBytes(GetTempFolder());
             if (nBytes > nPeakTemp)
                 nPeakTemp = nBytes;
+            // A new count only once the working set rose by a megabyte: walking the heaps holds
+            // their locks, and the run waits meanwhile.
+            if (bCountHeap && WorkingSetBytes() > highest.nWorkingSet + 1048576)
+                highest.Take();
             ::Sleep(100);
         }
     });
@@ -122,6 +188,13 @@ int Backup(int argc, char** argv)
     bDone = true;
     sampler.join();
     SaveSettingsFile(strState, item);
+    if (bCountHeap)
+    {
+        highest.Print("at the highest working set");
+        HeapCount after;
+        after.Take();
+        after.Print("after the run");
+    }
 
     PROCESS_MEMORY_COUNTERS memory = {};
     memory.cb = sizeof(memory);
@@ -137,7 +210,9 @@ int main(int argc, char** argv)
     WSADATA data;
     ::WSAStartup(MAKEWORD(2, 2), &data);
     if (argc >= 6 && std::strcmp(argv[1], "backup") == 0)
-        return Backup(argc, argv);
+        return Backup(argc, argv, false);
+    if (argc >= 6 && std::strcmp(argv[1], "backup-heap") == 0)
+        return Backup(argc, argv, true);
     if (argc == 4 && std::strcmp(argv[1], "copytree") == 0)
     {
         const double dStart = NowMs();
@@ -145,6 +220,6 @@ int main(int argc, char** argv)
         std::printf("copy_ms=%.0f\n", NowMs() - dStart);
         return bOk ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: BackupRunBench backup STATE DESTINATION OPTIONS SOURCE... | copytree SOURCE DESTINATION\n");
+    std::fprintf(stderr, "usage: BackupRunBench backup|backup-heap STATE DESTINATION OPTIONS SOURCE... | copytree SOURCE DESTINATION\n");
     return 2;
 }

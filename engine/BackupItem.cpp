@@ -12,13 +12,19 @@ CBackupItem::CBackupItem()
 
 ErrorID WriteBackupItem(ISerialStream64Out* pOut, int nVersion, const CBackupItem& item)
 {
+    return WriteBackupItem(pOut, nVersion, item.props, item.fileInfo, item.stLastRun);
+}
+
+ErrorID WriteBackupItem(ISerialStream64Out* pOut, int nVersion, const CStaticProperties& props,
+                        const CFileInfoManager& records, const SYSTEMTIME& stLastRun)
+{
     if (nVersion <= 0)
         return ERR_OK;
-    ErrorID nResult = WriteStaticProperties(pOut, nVersion, item.props);
+    ErrorID nResult = WriteStaticProperties(pOut, nVersion, props);
     if (nResult == ERR_OK)
-        nResult = WriteFileInfoMap(pOut, nVersion, item.fileInfo);
+        nResult = WriteFileInfoMap(pOut, nVersion, records);
     if (nResult == ERR_OK)
-        nResult = WriteSystemTime(pOut, item.stLastRun);
+        nResult = WriteSystemTime(pOut, stLastRun);
     return nResult;
 }
 

@@ -29,6 +29,9 @@ public:
 
 // Properties, file-info map, last run.
 ErrorID WriteBackupItem(ISerialStream64Out* pOut, int nVersion, const CBackupItem& item);
+// The same from parts, for a writer that changes the properties but must not copy the records.
+ErrorID WriteBackupItem(ISerialStream64Out* pOut, int nVersion, const CStaticProperties& props,
+                        const CFileInfoManager& records, const SYSTEMTIME& stLastRun);
 ErrorID ReadBackupItem(ISerialStream64In* pIn, int nVersion, CBackupItem& item);
 ErrorID WriteConfigExport(ISerialStream64Out* pOut, int nVersion, const CConfigExport& config);
 ErrorID ReadConfigExport(ISerialStream64In* pIn, int nVersion, CConfigExport& config);

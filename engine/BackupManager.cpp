@@ -327,7 +327,8 @@ IScriptAction* CBackupManager::CreateBackupAction(CScriptContext* pContext, cons
     CBackupAction* pAction = new CBackupAction(pContext, this);
     const ErrorID nResult = pAction->Create(pContext, m_pItem->props.config,
                                             GetRemoteFolder(*m_pItem, false) + target.strRemoteFolder,
-                                            target.lstFiles, lstRootFolders, target.nSize);
+                                            StringList(target.lstFiles.begin(), target.lstFiles.end()),
+                                            lstRootFolders, target.nSize);
     if (nResult)
     {
         pAction->Release();

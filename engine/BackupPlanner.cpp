@@ -5,6 +5,8 @@
 #include "foundation/PathUtils.h"
 #include "foundation/Tracer.h"
 
+#include <utility>
+
 namespace
 {
 // The name a root takes at the destination, as a destination folder compares names.
@@ -228,7 +230,7 @@ ErrorID CBackupPlanner::CreateTargetList(TargetList& list, bool bFull)
             MakeRecord(root);
         BackupTarget target;
         AddToTarget(target, root, root.GetSourcePath());
-        list.push_back(target);
+        list.push_back(std::move(target));
     }
     return ERR_OK;
 }
@@ -283,7 +285,7 @@ ErrorID CBackupPlanner::CreateTargetListFromSource(const SourceInfo& source, Tar
         BackupTarget target;
         target.strRemoteFolder = source.strRelativePath;
         AddToTarget(target, file, file.strPath);
-        list.push_back(target);
+        list.push_back(std::move(target));
     }
     if (bAllLookedAt && m_pLookedAt != nullptr)
         m_pLookedAt->Add(source.strLocalPath);

@@ -16,6 +16,7 @@
 #include "engine/BackupTarget.h"
 #include "engine/LookedAtFolders.h"
 #include "foundation/Log.h"
+#include "model/MaskFilter.h"
 #include "model/StaticProperties.h"
 #include "transfer/TransferEngineInterface.h"
 

@@ -37,6 +37,7 @@ public:
 
     ErrorID Execute(ILog& log, CBackupItem& present) override;
     bool WaitsForBackup() const override { return m_bWaitsForBackup; }
+    bool IsEmpty() const { return m_files.empty() && m_folders.empty(); }
 
     const std::vector<std::string>& GetFiles() const { return m_files; }
     const std::vector<std::string>& GetFolders() const { return m_folders; }

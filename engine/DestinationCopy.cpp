@@ -1,5 +1,7 @@
 #include "engine/DestinationCopy.h"
 
+#include "foundation/ConfigContainer.h"
+
 void BlankSecrets(CStaticProperties& props)
 {
     props.host.strPassword.clear();
@@ -7,9 +9,11 @@ void BlankSecrets(CStaticProperties& props)
     props.actions.notification.strPassword.clear();
 }
 
-CBackupItem MakeDestinationCopy(const CBackupItem& item)
+ErrorID WriteDestinationCopy(ISerialStream64Out* pFile, const CBackupItem& item)
 {
-    CBackupItem copy = item;
-    BlankSecrets(copy.props);
-    return copy;
+    CStaticProperties props = item.props;
+    BlankSecrets(props);
+    return WriteConfigContainer(pFile, [&](ISerialStream64Out* p, int v) {
+        return WriteBackupItem(p, v, props, item.fileInfo, item.stLastRun);
+    });
 }

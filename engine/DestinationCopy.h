@@ -8,5 +8,7 @@
 
 void BlankSecrets(CStaticProperties& props);
 
-// The item as it is uploaded: a copy with the secrets blank.
-CBackupItem MakeDestinationCopy(const CBackupItem& item);
+// The item in the settings file's form, with the secrets blank. The record of files is written
+// from the item itself (under its lock), never copied: at a hundred thousand files a copy held
+// tens of megabytes for the moment of the write.
+ErrorID WriteDestinationCopy(ISerialStream64Out* pFile, const CBackupItem& item);

@@ -4,6 +4,7 @@
 
 #include "engine/BackupKernel.h"
 
+#include "engine/CleanupSequence.h"
 #include "engine/SettingsChange.h"
 #include "foundation/Tracer.h"
 #include "model/StoredPassword.h"
@@ -41,11 +42,13 @@ ErrorID CBackupKernel::SetPropertiesImpl(const CStaticProperties& props, bool bC
 
     const SettingsChange change = DecideSettingsChange(m_item.props, props, bCleanup);
     // Built against the present record and destination, so that it finds the old copies. One
-    // that is pending already stays as it is.
-    if (change.nCleanup != SettingsChange::CLEANUP_NONE && m_item.fileInfo.GetCount() > 0 && !m_pCleanupAction)
+    // that is pending already keeps its own list, and this one follows it with what it adds.
+    if (change.nCleanup != SettingsChange::CLEANUP_NONE && m_item.fileInfo.GetCount() > 0)
     {
         const CBackupSource* pNewSource = change.nCleanup == SettingsChange::CLEANUP_DROPPED ? &props.source : nullptr;
-        m_pCleanupAction = std::make_unique<CDestinationCleanup>(m_item, pNewSource, change.bAfterBackup);
+        auto pNext = std::make_unique<CDestinationCleanup>(m_item, pNewSource, change.bAfterBackup);
+        if (!m_pCleanupAction || !pNext->IsEmpty())
+            m_pCleanupAction = ChainCleanup(std::move(m_pCleanupAction), std::move(pNext));
     }
 
     // The record form carries no password: it is read again from the registry below.

@@ -125,6 +125,10 @@ ErrorID CBackupKernel::ProcessMessage(CSharedMemChannel& channel)
         return channel.SendControl(ERR_INVALID_ARG);
     if (nResult != ERR_OK)
         return nResult;
+    // A client that closed leaves an empty request. Nobody waits for its answer, and a client that
+    // connected meanwhile would read that answer as the reply to its own first request.
+    if (request.GetLength() == 0)
+        return ERR_OK;
     nResult = DispatchCommand(request, reply);
     if (nResult != ERR_OK)
         return channel.SendControl(nResult);

@@ -3,6 +3,8 @@
 #include "foundation/Tracer.h"
 #include "transfer/TransferEngine.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 void CRefreshPass::Combined::Add(uint64_t nItemSize, int32_t nItemState)
@@ -51,10 +53,13 @@ ErrorID CRefreshPass::Run(CBasicProgressControl* pProgress, bool bValidate)
         nResult = m_item.props.source.GetRoots(lstRoots);
         if (nResult == ERR_OK)
             nResult = RefreshByList(lstRoots, nullptr);
+        const std::less<const CFileInfo*> order;
+        std::sort(m_found.begin(), m_found.end(), order);
         if (nResult == ERR_OK)
-            nResult = m_item.fileInfo.LookupMissingLocallyItems(
-                [this](const CFileInfo& record) { return m_found.count(&record) != 0; });
-        m_found.clear();
+            nResult = m_item.fileInfo.LookupMissingLocallyItems([this, &order](const CFileInfo& record) {
+                return std::binary_search(m_found.begin(), m_found.end(), &record, order);
+            });
+        std::vector<const CFileInfo*>().swap(m_found);
     }
     if (pVerifier)
     {
@@ -144,7 +149,7 @@ ErrorID CRefreshPass::RefreshList(const SourceList& lst, Combined& parent, bool 
 
 void CRefreshPass::NoteFound(const CFileInfo* pRecord)
 {
-    m_found.insert(pRecord);
+    m_found.push_back(pRecord);
 }
 
 ErrorID CRefreshPass::RefreshFolder(const SourceInfo& folder, Combined& parent)

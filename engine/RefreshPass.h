@@ -15,7 +15,7 @@
 
 #include <atomic>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 class CRefreshPass
 {
@@ -54,6 +54,7 @@ private:
     const CLookedAtFolders* m_pLookedAt;
     // The records whose items this pass found on disk: the look for missing items needs to ask
     // the disk only about the others. Only compared, never followed: no record is erased while
-    // the pass runs.
-    std::unordered_set<const CFileInfo*> m_found;
+    // the pass runs. A sorted array, not a hashed set: one pointer a file instead of a node each,
+    // at a hundred thousand files several megabytes.
+    std::vector<const CFileInfo*> m_found;
 };

@@ -34,7 +34,7 @@ void CUnitializeAction::UploadConfigurationCopy()
         nResult = file.Create(local.GetPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (nResult == ERR_OK)
-        nResult = WriteSettingsFile(&file, MakeDestinationCopy(*m_pItem));
+        nResult = WriteDestinationCopy(&file, *m_pItem);
     file.Close();
     // Failures leave the copy at the destination as it was; nothing else depends on it.
     if (nResult == ERR_OK && m_pContext->pEngine != nullptr)

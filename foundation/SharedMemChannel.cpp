@@ -429,8 +429,8 @@ ErrorID CSharedMemChannel::ReadControlBlock(int32_t nCode)
         NotifyClosed(true);
         return ERR_NOT_OPEN;
     }
-    // The client has gone; the server reads this as an empty request and waits for the next.
-    m_clientEvent.Reset();
+    // The client has gone; the server reads this as an empty request and waits for the next. A
+    // signal of a client that connected since stays set: its request came after the closing block.
     m_serverEvent.Reset();
     return 0;
 }

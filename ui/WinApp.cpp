@@ -1,5 +1,6 @@
 #include "ui/WinApp.h"
 
+#include "ui/QuietTimer.h"
 #include "ui/ResourceModule.h"
 #include "ui/TempObjects.h"
 #include "ui/Wnd.h"
@@ -115,6 +116,11 @@ BOOL CWinApp::IsIdleMessage(const MSG* pMsg)
     case WM_PAINT:
     case WM_SYSTIMER:
         return FALSE;
+    case WM_TIMER:
+    {
+        const IQuietTimer* pTimer = dynamic_cast<const IQuietTimer*>(CWnd::FromHandlePermanent(pMsg->hwnd));
+        return pTimer == nullptr || !pTimer->IsQuietTick(pMsg->wParam);
+    }
     default:
         return TRUE;
     }

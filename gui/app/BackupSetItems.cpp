@@ -109,6 +109,11 @@ COLORREF GetBackupStateColor(int nState)
     return GetStateLook(nState).crText;
 }
 
+int GetBackupStateCount()
+{
+    return (int)std::size(kStateLooks);
+}
+
 CString GetFileInfoColumnText(const CFileInfo& info, int nColumnId)
 {
     switch (nColumnId)

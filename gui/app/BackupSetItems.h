@@ -26,6 +26,8 @@ enum BackupSetColumn
 // "Unknown" and black for a value outside the known states.
 CString GetBackupStateText(int nState);
 COLORREF GetBackupStateColor(int nState);
+// The states with a text of their own are 0 to this count - 1.
+int GetBackupStateCount();
 
 CString GetFileInfoColumnText(const CFileInfo& info, int nColumnId);
 

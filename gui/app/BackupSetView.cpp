@@ -48,23 +48,37 @@ struct ColumnDefinition
     int nWidth;
 };
 
+// The shown columns share the list's width so that, in the main window as it first opens, a
+// state and two full dates fit whole with no horizontal scroll bar, also once a long folder
+// brings a vertical one.
 const ColumnDefinition kColumns[] = {
-    {SET_COLUMN_NAME, "Name", true, 0, 30},
-    {SET_COLUMN_STATE, "State", true, 0, 15},
+    {SET_COLUMN_NAME, "Name", true, 0, 16},
+    {SET_COLUMN_STATE, "State", true, 0, 22},
     {SET_COLUMN_LOCAL_PATH, "Local Path", false, 0, 30},
     {SET_COLUMN_REMOTE_PATH, "Remote Path", false, 0, 30},
-    {SET_COLUMN_MODIFIED, "Last Modified", true, 0, 20},
-    {SET_COLUMN_LAST_RUN, "Last Run Time", true, 0, 20},
-    {SET_COLUMN_SIZE, "Size", true, 1, 15},
+    {SET_COLUMN_MODIFIED, "Last Modified", true, 0, 26},
+    {SET_COLUMN_LAST_RUN, "Last Run Time", true, 0, 26},
+    {SET_COLUMN_SIZE, "Size", true, 1, 10},
     {SET_COLUMN_TYPE, "Type", false, 0, 10},
 };
 
-// Beside the text: the cell's own inset and a little air, so that no date loses its middle.
-const int kTimeCellMargin = 16;
+// Beside the text: the cell's own inset and a little air, so that no date or state loses its
+// middle.
+const int kCellMargin = 16;
 
 bool IsTimeColumn(int nId)
 {
     return nId == SET_COLUMN_MODIFIED || nId == SET_COLUMN_LAST_RUN;
+}
+
+int MeasureWidestText(CWnd& list, const std::vector<CString>& texts)
+{
+    CClientDC dc(&list);
+    CGdiSelection selectFont(dc.m_hDC, (HGDIOBJ)list.SendMsg(WM_GETFONT));
+    int nWidest = 0;
+    for (const CString& strText : texts)
+        nWidest = std::max(nWidest, (int)dc.GetTextExtent(strText).cx);
+    return nWidest;
 }
 
 // The width in pixels of a full date and time as the user's locale writes it (two-digit month,
@@ -72,10 +86,22 @@ bool IsTimeColumn(int nId)
 int MeasureDateTimeWidth(CWnd& list)
 {
     const SYSTEMTIME st = {2026, 12, 0, 28, 22, 58, 58, 0};
-    const std::string strText = FormatSystemTime(st);
-    CClientDC dc(&list);
-    CGdiSelection selectFont(dc.m_hDC, (HGDIOBJ)list.SendMsg(WM_GETFONT));
-    return dc.GetTextExtent(CString(strText.c_str())).cx;
+    return MeasureWidestText(list, {CString(FormatSystemTime(st).c_str())});
+}
+
+int MeasureStateWidth(CWnd& list)
+{
+    std::vector<CString> texts;
+    for (int nState = 0; nState < GetBackupStateCount(); ++nState)
+        texts.push_back(GetBackupStateText(nState));
+    return MeasureWidestText(list, texts);
+}
+
+int MinimumWidth(int nId, int nTimeWidth, int nStateWidth)
+{
+    if (IsTimeColumn(nId))
+        return nTimeWidth;
+    return nId == SET_COLUMN_STATE ? nStateWidth : 10;
 }
 
 }   // namespace
@@ -130,7 +156,8 @@ BOOL CBackupSetView::Create(CWnd* pParent, CEngineClient* pClient)
                          LVS_OWNERDATA,
                      rcEmpty, this, IDC_SET_VIEW_LIST);
     m_wndList.SetImageList(&g_SystemImageLists[1], LVSIL_SMALL);
-    const int nTimeMinWidth = MeasureDateTimeWidth(m_wndList) + kTimeCellMargin;
+    const int nTimeMinWidth = MeasureDateTimeWidth(m_wndList) + kCellMargin;
+    const int nStateMinWidth = MeasureStateWidth(m_wndList) + kCellMargin;
     for (const ColumnDefinition& definition : kColumns)
     {
         CListColumn column;
@@ -140,7 +167,7 @@ BOOL CBackupSetView::Create(CWnd* pParent, CEngineClient* pClient)
         column.nFormat = definition.nFormat;
         column.nDefaultWidth = definition.nWidth;
         column.nWidth = definition.nWidth;
-        column.nMinWidth = IsTimeColumn(definition.nId) ? nTimeMinWidth : 10;
+        column.nMinWidth = MinimumWidth(definition.nId, nTimeMinWidth, nStateMinWidth);
         m_wndList.AddColumn(column);
     }
     m_wndList.UpdateColumns();

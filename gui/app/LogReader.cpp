@@ -129,6 +129,7 @@ bool CLogReader::HasNewHead(DWORD nPosition)
 DWORD CLogReader::Read()
 {
     m_bMore = false;
+    m_bChanged = false;
     if (m_hFile == INVALID_HANDLE_VALUE || m_hWnd == nullptr)
         return 0;
     const DWORD nSize = ::GetFileSize(m_hFile, nullptr);
@@ -139,12 +140,14 @@ DWORD CLogReader::Read()
         return ::GetLastError();
     if (IsNewLog(nSize, nPosition))
     {
+        m_bChanged = true;
         if (DWORD dwError = Rewind())
             return dwError;
         nPosition = 0;
     }
     if (nSize == nPosition)
         return 0;
+    m_bChanged = true;
     if (nSize - nPosition > kLargeGrowth)
     {
         if (DWORD dwError = SkipToTail(nPosition, nSize))

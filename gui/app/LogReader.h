@@ -28,6 +28,8 @@ public:
     // time; HasMore tells that lines were left for the next.
     DWORD Read();
     bool HasMore() const { return m_bMore; }
+    // Whether the last read changed the control: lines added, or a new log shown from its top.
+    bool HasLastReadChanged() const { return m_bChanged; }
     // Empties the control and moves back to the file's beginning.
     DWORD Rewind();
 
@@ -64,6 +66,7 @@ private:
     FILETIME m_ftCreation = {0, 0};
     bool m_bCreationKnown = false;
     bool m_bMore = false;
+    bool m_bChanged = false;
     size_t m_nSliceLines = kFirstSliceLines;   // the lines one read may add
     std::string m_strHead;                     // the first bytes of the log as last seen
     COLORREF m_colours[kLogAutoColour];

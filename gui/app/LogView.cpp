@@ -69,11 +69,19 @@ void CLogView::Poll()
     {
         if (!m_strFileName.IsEmpty())
             Open(m_strFileName);
+        m_bQuietPoll = m_reader.GetFile() == INVALID_HANDLE_VALUE;
         return;
     }
-    if (m_reader.Read() != 0)
+    const bool bFailed = m_reader.Read() != 0;
+    if (bFailed)
         Close();
+    m_bQuietPoll = !bFailed && !m_reader.HasLastReadChanged();
     SetTickInterval(m_reader.HasMore() ? kCatchUpMs : kTickMs);
+}
+
+bool CLogView::IsQuietTick(UINT_PTR nIDEvent) const
+{
+    return nIDEvent == m_nTimer && m_bQuietPoll;
 }
 
 void CLogView::SetTickInterval(UINT nInterval)

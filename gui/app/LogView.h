@@ -6,8 +6,9 @@
 
 #include "gui/app/LogReader.h"
 #include "ui/CommonCtrls.h"
+#include "ui/QuietTimer.h"
 
-class CLogView : public CRichEditCtrl
+class CLogView : public CRichEditCtrl, public IQuietTimer
 {
 public:
     CLogView() = default;
@@ -32,6 +33,8 @@ public:
     void SetLineLimit(int nLines) { m_reader.m_nMaxLines = nLines; }
     // Whether the last poll left lines for the next (the view then polls again at once).
     bool IsCatchingUp() const { return m_reader.HasMore(); }
+    // A tick that found the log as it was, or still no file to open.
+    bool IsQuietTick(UINT_PTR nIDEvent) const override;
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -55,5 +58,6 @@ private:
     CLogReader m_reader;
     UINT_PTR m_nTimer = 0;
     UINT m_nInterval = kTickMs;
+    bool m_bQuietPoll = false;
     CString m_strFileName;
 };

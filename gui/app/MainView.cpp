@@ -245,7 +245,9 @@ BOOL CMainView::OnEraseBkgnd(CDC* pDC)
 
 void CMainView::OnPaint()
 {
-    ValidateRect(nullptr);
+    // The view's own area only: without WS_CLIPCHILDREN a plain validation also takes the
+    // children's pending paints, and an owner-drawn button or the log then never draws.
+    RedrawWindow(nullptr, nullptr, RDW_VALIDATE | RDW_NOCHILDREN);
 }
 
 void CMainView::OnSetFocus(CWnd*)

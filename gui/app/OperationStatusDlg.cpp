@@ -40,8 +40,8 @@ void COperationStatusDlg::StartPolling(CEngineClient* pClient, IStatusListener* 
 
 void COperationStatusDlg::PollStatus()
 {
-    // A failed request changes nothing that shows.
-    if (m_poller.PollStatus() == ERR_OK && m_hWnd != nullptr)
+    // A failed request changes nothing that shows, nor does the same answer again.
+    if (m_poller.PollStatus() == ERR_OK && m_poller.HasLastPollChanged() && m_hWnd != nullptr)
         UpdateData(FALSE);
 }
 
@@ -81,6 +81,11 @@ void COperationStatusDlg::OnTimer(UINT_PTR)
         m_bPolling = false;
     }
     Default();
+}
+
+bool COperationStatusDlg::IsQuietTick(UINT_PTR nIDEvent) const
+{
+    return nIDEvent == POLL_TIMER && !m_poller.HasLastPollChanged();
 }
 
 HBRUSH COperationStatusDlg::OnCtlColor(CDC* pDC, CWnd*, UINT nCtlColor)

@@ -1,13 +1,14 @@
 #pragma once
 // The status poller's hidden dialog: its timer polls the engine every 500 ms and its controls
-// hold the texts of the last answer. The main view creates it once and never shows it; every
-// window reads the last status from it.
+// hold the texts of the last answer, written again only when the answer changed. The main view
+// creates it once and never shows it; every window reads the last status from it.
 
 #include "gui/app/OperationStatusPoller.h"
 #include "ui/Dialog.h"
 #include "ui/Gdi.h"
+#include "ui/QuietTimer.h"
 
-class COperationStatusDlg : public CDialog
+class COperationStatusDlg : public CDialog, public IQuietTimer
 {
 public:
     explicit COperationStatusDlg(CWnd* pParent = nullptr);
@@ -21,6 +22,8 @@ public:
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
+    // A poll that brought the same answer as the one before.
+    bool IsQuietTick(UINT_PTR nIDEvent) const override;
 
 protected:
     DECLARE_MESSAGE_MAP()

@@ -49,9 +49,16 @@ ErrorID COperationStatusPoller::PollStatus()
         return ERR_NOT_OPEN;
     // Read into a copy: a failed or cut reply must neither show nor count as the engine's state.
     COperationStatus status;
+    const bool bAnsweredBefore = m_nLastResult == ERR_OK;
     m_nLastResult = SendKernelRequest(m_pClient->m_channel, KernelCommand::GetStatus, true, status);
     if (m_nLastResult != ERR_OK)
+    {
+        m_bLastPollChanged = bAnsweredBefore;
         return m_nLastResult;
+    }
+    m_bLastPollChanged = !bAnsweredBefore || status != m_status;
+    if (!m_bLastPollChanged)
+        return ERR_OK;
     const double dPreviousProgress = m_status.dProgress;
     m_status = status;
     UpdateTexts();

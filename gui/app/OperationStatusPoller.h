@@ -33,6 +33,9 @@ public:
     const COperationStatus& GetStatus() const { return m_status; }
     // The result of the last poll (ERR_NOT_OPEN before the first).
     ErrorID GetLastPollResult() const { return m_nLastResult; }
+    // Whether the last poll's outcome differs from the one before: another answer, an answer
+    // after a failure or a failure after an answer.
+    bool HasLastPollChanged() const { return m_bLastPollChanged; }
     // True only when the last poll succeeded and the engine was Ready, Finished, Error or
     // Canceled.
     bool IsEngineIdle() const;
@@ -57,4 +60,5 @@ private:
     int m_nLastNotifiedState;
     COperationStatus m_status;
     ErrorID m_nLastResult;
+    bool m_bLastPollChanged = false;
 };

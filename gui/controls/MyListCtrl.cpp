@@ -265,7 +265,10 @@ bool CMyListCtrl::DrawCellText(CDC* pDC, RECT* prcText, const CString& strText, 
 {
     CListColumn* pColumn = FindColumn(nColumnId);
     // Cell texts are names and values: an "&" in them is a character, never a mnemonic.
-    UINT nFormat = DT_VCENTER | DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS | DT_NOPREFIX;
+    // A path loses its middle, any other text its end: both kinds at once on one text make
+    // DrawText fail an assertion of its own in a narrow cell, which ends the program.
+    UINT nFormat = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+    nFormat |= strText.Find('\\') >= 0 ? DT_PATH_ELLIPSIS : DT_WORD_ELLIPSIS;
     if (pColumn && (pColumn->nFormat & 1))
         nFormat |= DT_RIGHT;
     const CSize extent = pDC->GetTextExtent(strText);

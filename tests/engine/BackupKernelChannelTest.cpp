@@ -398,6 +398,37 @@ TEST_F(KernelChannel, ANewClientIsServedAfterTheFirstClosed)
     EXPECT_EQ(0u, Quit());
 }
 
+// The engine's side stepped by hand, in this process: the first client's closing is read before
+// the next client comes.
+TEST(KernelChannelClosing, AClientsClosingIsNotAnsweredAndTheNextClientReadsItsOwnReply)
+{
+    CKernelTestEnvironment env("kclose");
+    CBackupKernel kernel(env.Get());
+    const std::string& strPrefix = env.Get().strChannelPrefix;
+    CSharedMemChannel server;
+    server.SetObjectNamePrefix(strPrefix);
+    ASSERT_EQ(ERR_OK, server.Open(false));
+    CSharedMemChannel first;
+    first.SetObjectNamePrefix(strPrefix);
+    ASSERT_EQ(ERR_OK, first.Open(true));
+    first.Close();
+    ASSERT_EQ(ERR_OK, kernel.ProcessMessage(server));
+    // An answer to the closing would be read by a client that connected meanwhile as the reply to
+    // its own first request.
+    CEvent answered;
+    ASSERT_EQ(ERR_OK, answered.Open((strPrefix + "server_event").c_str()));
+    EXPECT_FALSE(answered.IsSet()) << "the closing client was answered";
+
+    CSharedMemChannel second;
+    second.SetObjectNamePrefix(strPrefix);
+    ASSERT_EQ(ERR_OK, second.Open(true));
+    ASSERT_EQ(ERR_OK, ChannelTest::SendBytes(second, Message(KernelCommand::GetProperties, Flag())));
+    ASSERT_EQ(ERR_OK, kernel.ProcessMessage(server));
+    CBufferStream stream;
+    ASSERT_EQ(ERR_OK, second.Receive(stream));
+    EXPECT_EQ(Serialize(Properties(CStaticProperties())), ChannelTest::Contents(stream));
+}
+
 TEST_F(KernelChannel, RemoteConfigurationIsDownloadedFromTheDestination)
 {
     ASSERT_NO_FATAL_FAILURE(StartHost());

@@ -11,6 +11,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/ProcessTempFolder.h"
+#include "tests/engine/DecryptedFile.h"
 #include "tests/engine/FakeEngineClock.h"
 #include "tests/support/FolderContents.h"
 #include "tests/support/ProgramRun.h"
@@ -54,21 +55,6 @@ public:
 private:
     HANDLE m_h;
 };
-
-std::string Decrypt(const std::string& strPath, const std::string& strPassword)
-{
-    const std::string strPlain = strPath + ".plain";
-    {
-        CFileStream target;
-        target.Create(strPlain.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        FileCipherStage stage;
-        if (CipherFile(FILE_CIPHER_DECRYPT, strPassword, strPath, target, &stage) != ERR_OK)
-            return "<not decrypted>";
-    }
-    std::string strData = ReadWholeFile(strPlain);
-    ::DeleteFileA(strPlain.c_str());
-    return strData;
-}
 
 class BackupManagerTest : public ::testing::Test
 {
@@ -174,7 +160,7 @@ TEST_F(BackupManagerTest, EveryOptionStoresTheTreeUnderItsNames)
         EXPECT_EQ(QueryFileSize(strDest + strStored), pA->nRemoteSize);
         if (c.nOptions == BACKUP_ENCRYPT)
         {
-            EXPECT_EQ("alpha", Decrypt(strDest + strStored, "Secret-1"));
+            EXPECT_EQ("alpha", DecryptedFile(strDest + strStored, "Secret-1"));
         }
         if (c.nOptions == 0)
         {

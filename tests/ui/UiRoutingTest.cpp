@@ -3,6 +3,7 @@
 #include "support/UiThread.h"
 
 #include "ui/FrameWnd.h"
+#include "ui/QuietTimer.h"
 #include "ui/WinApp.h"
 
 #include <gtest/gtest.h>
@@ -183,9 +184,19 @@ private:
 };
 } // namespace
 
-TEST(UiRoutingTest, IdleWorkFollowsInputAndTimersButNotMouseMovesAndPaints)
+namespace
 {
-    CLoopOnThread<CWnd> loop;
+// Its timer 8 polls something that never changes.
+class CQuietPollWnd : public CWnd, public IQuietTimer
+{
+public:
+    bool IsQuietTick(UINT_PTR nIDEvent) const override { return nIDEvent == 8; }
+};
+} // namespace
+
+TEST(UiRoutingTest, IdleWorkFollowsInputAndTimersButNotMouseMovesPaintsAndQuietTicks)
+{
+    CLoopOnThread<CQuietPollWnd> loop;
     const HWND hWnd = loop.m_hWnd;
     ASSERT_NE(nullptr, hWnd);
     CRouteApp* pApp = loop.m_pApp;
@@ -210,6 +221,7 @@ TEST(UiRoutingTest, IdleWorkFollowsInputAndTimersButNotMouseMovesAndPaints)
         {"key", WM_KEYDOWN, VK_SPACE, 1},
         {"click", WM_LBUTTONDOWN, MK_LBUTTON, 1},
         {"timer", WM_TIMER, 7, 1},
+        {"quiet tick", WM_TIMER, 8, 0},
         {"command", WM_COMMAND, ID_NOBODY, 1},
     };
     settle();

@@ -168,6 +168,33 @@ TEST_P(KernelSettingsChange, DestinationKeepsACompleteCopyThroughEveryChange)
     EXPECT_FALSE(m_pKernel->HasPendingCleanup());
 }
 
+// Two changes before a backup, a file dropped from the set and then a move with a clean-up: what
+// each of them leaves behind goes, the old copy only once the set's new copy is complete.
+TEST_P(KernelSettingsChange, ADropThenAMoveBeforeABackupLeaveNothingAtTheOldPlace)
+{
+    CStaticProperties props = InitialSet();
+    Apply(props, true);
+    ASSERT_EQ(OPERATION_FINISHED, Backup());
+    ExpectCopies("one", "", true);
+
+    ASSERT_EQ(ERR_OK, props.source.RemoveRoot(m_env.Folder().Path("src\\b.txt")));
+    Apply(props, true);
+    EXPECT_TRUE(m_pKernel->HasPendingCleanup());
+    props.host = MakeHost("two");
+    Apply(props, true);
+
+    m_pManager->SetFailing(true);
+    EXPECT_EQ(OPERATION_ERROR, Backup());
+    EXPECT_TRUE(Holds("one", "a.txt")) << "the only complete copy went before a new one was made";
+    m_pManager->SetFailing(false);
+    ASSERT_EQ(OPERATION_FINISHED, Backup());
+    EXPECT_TRUE(Holds("two", "a.txt"));
+    EXPECT_FALSE(Holds("two", "b.txt"));
+    EXPECT_FALSE(Holds("one", "a.txt")) << "the moved set's old copy";
+    EXPECT_FALSE(Holds("one", "b.txt")) << "the dropped file's copy";
+    EXPECT_FALSE(m_pKernel->HasPendingCleanup());
+}
+
 INSTANTIATE_TEST_SUITE_P(Destinations, KernelSettingsChange, ::testing::Values(LocalFolder, FtpServer),
                          [](const ::testing::TestParamInfo<Destination>& info) {
                              return info.param == LocalFolder ? std::string("LocalFolder") : std::string("Ftp");

@@ -225,6 +225,44 @@ TEST(LogViewWindow, AMissingLogShowsOnceItAppears)
     EXPECT_EQ(Shown({"10:00:01\t\tBackup Started.", ""}), window.Lines());
 }
 
+// Lets the view's own timer tick once: whether that tick was quiet (called for no idle work).
+bool NextTickIsQuiet(LogWindow& window)
+{
+    const DWORD dwStart = ::GetTickCount();
+    while (::GetTickCount() - dwStart < 10000)
+    {
+        MSG msg;
+        if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+            continue;
+        }
+        ::DispatchMessageA(&msg);
+        if (msg.message == WM_TIMER && msg.hwnd == window.view.m_hWnd)
+            return window.view.IsQuietTick(msg.wParam);
+    }
+    ADD_FAILURE() << "the view's timer did not tick";
+    return false;
+}
+
+// The view looks at its file every half second: a look that finds the log as it was, or still
+// no log, calls for no idle work; new lines and a new log do.
+TEST(LogViewWindow, ATickThatFindsTheLogAsItWasIsQuiet)
+{
+    CTestTempFolder folder("logview");
+    LogWindow window;
+    window.view.Open((folder / "backup.log").c_str());
+    EXPECT_TRUE(NextTickIsQuiet(window)) << "no log yet";
+    CLogTestWriter writer(folder / "backup.log");
+    ASSERT_TRUE(writer.Write(TestLogLine("No changes noticed.", 0, 1, 1)));
+    EXPECT_FALSE(NextTickIsQuiet(window)) << "the log appeared";
+    EXPECT_TRUE(NextTickIsQuiet(window)) << "as it was";
+    ASSERT_TRUE(writer.Write(TestLogLine("Backup Started.", 0, 1, 2)));
+    EXPECT_FALSE(NextTickIsQuiet(window)) << "a line added";
+    EXPECT_TRUE(NextTickIsQuiet(window)) << "as it was after the line";
+    EXPECT_EQ(Shown({"10:00:01\t\tNo changes noticed.", "10:00:02\t\tBackup Started.", ""}), window.Lines());
+}
+
 // Many long lines: the count and the first that differs, rather than all of them.
 void ExpectSameLines(const std::vector<std::string>& expected, const std::vector<std::string>& actual)
 {

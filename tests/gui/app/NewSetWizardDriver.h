@@ -148,6 +148,8 @@ class CDriver
 {
 public:
     explicit CDriver(DWORD dwProcess) : m_dwProcess(dwProcess) {}
+    // The Properties sheet holds the same What page: its Add commands are driven the same way.
+    CDriver(DWORD dwProcess, HWND hSheet) : m_dwProcess(dwProcess), m_hSheet(hSheet) {}
 
     HWND Sheet() const { return m_hSheet; }
 

@@ -107,7 +107,7 @@ protected:
         ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
         ASSERT_EQ(6, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
         m_backup = ReadTree(m_installed / "dest\\");
-        ASSERT_FALSE(m_backup.empty());
+        ASSERT_FALSE(m_backup.empty()) << ReadWholeFile(GetLogFilePath());
     }
 
     // vk.exe started from the installed folder, until its main window shows.

@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -132,4 +134,60 @@ TEST(OperationStatusDialog, PollsOnItsTimerAndShowsTheLastAnswer)
     EXPECT_EQ("Finished", dialog.GetPoller().m_strState);
     EXPECT_EQ(100, dialog.GetPoller().m_nProgress);
     EXPECT_EQ(2u, engine.Log().size());
+}
+
+// While the engine idles the poll brings the same answer every time: the hidden dialog leaves its
+// controls alone then, and its tick calls for no idle work; a changed answer is shown again.
+TEST(OperationStatusDialog, TheSameAnswerAgainRewritesNothingAndCallsForNoIdleWork)
+{
+    const std::string strPrefix = "VaultkeepTest_StatusSame_" + std::to_string(::GetCurrentProcessId()) + "_";
+    CScriptedEngine engine(strPrefix);
+    COperationStatus status;
+    status.nState = OPERATION_READY;
+    status.strStatus = "Waiting";
+    CBufferStream same;
+    WriteOperationStatus(&same, 3, status);
+    engine.Reply(std::string(same.GetData(), same.GetLength()));   // the first poll, at once
+    engine.Reply(std::string(same.GetData(), same.GetLength()));   // the first tick
+    status.strStatus = "Scheduled";
+    CBufferStream changed;
+    WriteOperationStatus(&changed, 3, status);
+    engine.Reply(std::string(changed.GetData(), changed.GetLength()));   // the second tick
+    ASSERT_TRUE(engine.Start());
+
+    CEngineClient client;
+    client.m_channel.SetObjectNamePrefix(strPrefix);
+    ASSERT_EQ(ERR_OK, client.m_channel.Open(true));
+    COperationStatusDlg dialog;
+    struct Tick
+    {
+        std::string strShown;
+        bool bQuiet;
+    };
+    std::vector<Tick> ticks;
+    CUiThread thread([&]() {
+        if (!dialog.Create(IDD_OPERATION_STATUS))
+            return;
+        dialog.StartPolling(&client, nullptr);
+        // Whatever writes the control again overwrites this.
+        ::SetDlgItemTextA(dialog.m_hWnd, IDC_STATUS_TEXT, "untouched");
+        MSG msg;
+        while (ticks.size() < 2 && ::GetMessageA(&msg, nullptr, 0, 0) > 0)
+        {
+            ::DispatchMessageA(&msg);
+            if (msg.message != WM_TIMER || msg.hwnd != dialog.m_hWnd)
+                continue;
+            char szShown[64] = "";
+            ::GetDlgItemTextA(dialog.m_hWnd, IDC_STATUS_TEXT, szShown, sizeof(szShown));
+            ticks.push_back({szShown, dialog.IsQuietTick(msg.wParam)});
+        }
+        dialog.DestroyWindow();
+    });
+    ASSERT_TRUE(thread.WaitDone(30000));
+    ASSERT_EQ(2u, ticks.size());
+    EXPECT_EQ("untouched", ticks[0].strShown);
+    EXPECT_TRUE(ticks[0].bQuiet);
+    EXPECT_EQ("Scheduled", ticks[1].strShown);
+    EXPECT_FALSE(ticks[1].bQuiet);
+    EXPECT_EQ("Scheduled", dialog.GetPoller().m_strStatusText);
 }

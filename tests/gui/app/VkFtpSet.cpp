@@ -7,6 +7,7 @@
 
 #include "VkMainWindow.h"
 #include "gui/wizard/FtpHostInfoDlgIds.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TempFolder.h"
 #include "tests/transfer/ftp/VsftpdPeer.h"
 
@@ -62,9 +63,9 @@ protected:
             m_scratch.File(szName, vsftpd::TestBytes(100 + 997 * (size_t)nFile, (unsigned)nFile));
         }
         m_strData = m_scratch.Path("data\\");
-        m_strPlace = "vkftpset-" + std::to_string(::GetCurrentProcessId());
+        m_strPlace = ClaimServerName("vkftpset");
+        ASSERT_FALSE(m_strPlace.empty()) << "no free folder name on the server";
         m_strMoved = m_strPlace + "-moved";
-        ForgetServerFolders();
         m_props.host = vsftpd::Host(vsftpd::Plain);
         m_props.host.strFolder = "/" + m_strPlace + "/";
         ASSERT_EQ(ERR_OK, m_props.source.AddRoot(m_scratch.Path("data"), false));
@@ -72,12 +73,33 @@ protected:
     }
     void TearDown() override
     {
+        // The engine's log says why a backup failed; the fixture deletes it.
+        if (HasFailure())
+            std::printf("The engine's log:\n%s\n", ReadWholeFile(GetLogFilePath()).c_str());
         VkMainWindow::TearDown();
+        if (m_strPlace.empty())
+            return;
         ForgetServerFolders();
+        ::RemoveDirectoryA(ClaimFolder(m_strPlace).c_str());
     }
 
     // The server's folder as this program sees it.
-    std::string ServerFolder(const std::string& strName) { return vsftpd::HomeFolder() + "\\" + strName + "\\"; }
+    static std::string ServerFolder(const std::string& strName) { return vsftpd::HomeFolder() + "\\" + strName + "\\"; }
+    static std::string ClaimFolder(const std::string& strName)
+    {
+        return vsftpd::HomeFolder() + "\\" + strName + ".claim";
+    }
+    // A name for this test's folders on the server that no other test uses. Tests in other
+    // display slots share the server, and their processes, each in a prefix of its own, may
+    // have the same id: the name is claimed by making a folder beside it, which only one can.
+    static std::string ClaimServerName(const std::string& strStem)
+    {
+        const std::string strOwn = strStem + "-" + std::to_string(::GetCurrentProcessId()) + "-";
+        for (int nTry = 0; nTry < 1000; ++nTry)
+            if (::CreateDirectoryA(ClaimFolder(strOwn + std::to_string(nTry)).c_str(), nullptr))
+                return strOwn + std::to_string(nTry);
+        return std::string();
+    }
     void ForgetServerFolders()
     {
         CTestTempFolder::RemoveTree(ServerFolder(m_strPlace));
@@ -166,9 +188,7 @@ bool Contains(const std::vector<std::string>& texts, const std::string& strText)
 
 }   // namespace
 
-// Off for now: on a machine with cores to spare, a backup through vk to vsftpd now and then ends
-// "Error" with its first file missing on the server, or leaves a file out; not yet understood.
-TEST_F(VkFtpSet, DISABLED_BackupFromTheTaskPanelStoresTheSetOnTheServer)
+TEST_F(VkFtpSet, BackupFromTheTaskPanelStoresTheSetOnTheServer)
 {
     StartVk();
     POINT ptBackup = {};
@@ -185,7 +205,7 @@ TEST_F(VkFtpSet, DISABLED_BackupFromTheTaskPanelStoresTheSetOnTheServer)
     EXPECT_EQ(0u, CloseVk());
 }
 
-TEST_F(VkFtpSet, DISABLED_KeepingTheOldDataIsAskedOnlyWhenThePlaceChanged)
+TEST_F(VkFtpSet, KeepingTheOldDataIsAskedOnlyWhenThePlaceChanged)
 {
     StartVk();
     BackupFromTheToolbar(m_strPlace);

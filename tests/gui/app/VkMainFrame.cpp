@@ -3,10 +3,12 @@
 // program's settings and restored (a stored placement that is not sound is ignored); the smallest
 // size; and the engine's end while a dialog of vk is open.
 
+#include "PictureColours.h"
 #include "ProcessWindows.h"
 #include "VkeOperations.h"
 #include "foundation/AppPaths.h"
 #include "foundation/CrashHandler.h"
+#include "gui/app/BackupSetViewIds.h"
 #include "gui/app/HelpCommands.h"
 #include "model/RegistryValue.h"
 #include "tests/support/ProgramRun.h"
@@ -65,6 +67,26 @@ CRect WindowRect(HWND hWnd)
     return rc;
 }
 
+// The pixels of a capture of hFrame that lie in the window hPart, row by row.
+std::vector<DWORD> PixelsOf(HWND hFrame, const std::vector<DWORD>& frame, int nFrameWidth, HWND hPart)
+{
+    const CRect rcFrame = WindowRect(hFrame);
+    CRect rcPart = WindowRect(hPart);
+    rcPart.IntersectRect(&rcPart, &rcFrame);
+    rcPart.OffsetRect(-rcFrame.left, -rcFrame.top);
+    std::vector<DWORD> pixels;
+    for (int y = rcPart.top; y < rcPart.bottom; ++y)
+        for (int x = rcPart.left; x < rcPart.right; ++x)
+            pixels.push_back(frame[(size_t)y * nFrameWidth + x]);
+    return pixels;
+}
+
+size_t CountNear(const std::vector<DWORD>& pixels, COLORREF cr)
+{
+    return (size_t)std::count_if(pixels.begin(), pixels.end(),
+                                 [&](DWORD dwPixel) { return PictureColours::IsNear(dwPixel, cr); });
+}
+
 class VkMainFrame : public ::testing::Test
 {
 protected:
@@ -80,8 +102,11 @@ protected:
         props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
         props.host.strFolder = "C:\\VaultkeepFrameTest\\";
         // A set with a root: no new-set wizard comes before the frame.
-        m_source.File("kept.txt", "kept");
-        ASSERT_EQ(ERR_OK, props.source.AddRoot(m_source.Path("kept.txt"), false));
+        for (const std::string& strName : RootNames())
+        {
+            m_source.File(strName, "kept");
+            ASSERT_EQ(ERR_OK, props.source.AddRoot(m_source.Path(strName), false));
+        }
         ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetPropertiesNoCleanup, props));
     }
     void TearDown() override
@@ -94,6 +119,8 @@ protected:
         ForgetEngineData();
         ForgetFrameSettings();
     }
+
+    virtual std::vector<std::string> RootNames() const { return {"kept.txt"}; }
 
     // Starts vk.exe of the build; its frame, or null when none showed.
     HWND StartVk(ChannelTest::CChildProcess& vk)
@@ -123,6 +150,20 @@ protected:
     CTestTempFolder m_source{"framesource"};
     CEngine m_engine;
     std::vector<ChannelTest::CChildProcess*> m_running;
+};
+
+// A set of more roots than the set view shows at once.
+class VkMainFrameLongSet : public VkMainFrame
+{
+protected:
+    static const int kRoots = 40;
+    std::vector<std::string> RootNames() const override
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < kRoots; ++i)
+            names.push_back("root" + std::to_string(i) + ".txt");
+        return names;
+    }
 };
 
 }   // namespace
@@ -168,6 +209,79 @@ TEST_F(VkMainFrame, OneFrameWithMenuToolbarAndStatusBarOpensAndASecondCopyAddsNo
 
     EXPECT_EQ(0u, CloseVk(vk, hFrame));
     EXPECT_NE(nullptr, FindEngineWindow()) << "closing vk leaves the engine running";
+}
+
+// Every child paints its part when the whole frame is painted anew: the set view's up button
+// shows its picture and the log pane is no black hole.
+TEST_F(VkMainFrame, AWholeFrameRedrawShowsEveryChildsOwnPicture)
+{
+    ChannelTest::CChildProcess vk;
+    HWND hFrame = StartVk(vk);
+    ASSERT_NE(nullptr, hFrame);
+    HWND hUp = CWindowDriver::FindChildById(hFrame, IDC_SET_VIEW_UP);
+    HWND hLog = CWindowDriver::FindChild(hFrame, "RICHEDIT", nullptr);
+    ASSERT_NE(nullptr, hUp);
+    ASSERT_NE(nullptr, hLog);
+    ASSERT_TRUE(::IsWindowVisible(hUp));
+    ASSERT_TRUE(::IsWindowVisible(hLog));
+    ASSERT_GT(WindowRect(hLog).Height(), 20) << "the log pane is open at first";
+
+    int nWidth = 0, nHeight = 0;
+    std::vector<DWORD> frame;
+    ASSERT_TRUE(CWindowDriver::Capture(hFrame, nWidth, nHeight, frame));
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_whole_redraw").empty());
+    const std::vector<DWORD> up = PixelsOf(hFrame, frame, nWidth, hUp);
+    EXPECT_GT(CountNear(up, PictureColours::kGreen), 20u) << "the up button's arrow";
+    EXPECT_LT(CountNear(up, RGB(0, 0, 0)), up.size() / 4);
+    const std::vector<DWORD> log = PixelsOf(hFrame, frame, nWidth, hLog);
+    ASSERT_FALSE(log.empty());
+    EXPECT_LT(CountNear(log, RGB(0, 0, 0)), log.size() / 10) << "the log pane's background";
+    EXPECT_EQ(0u, CloseVk(vk, hFrame));
+}
+
+// In the default frame the set view's shown columns fit its list, also beside the vertical scroll
+// bar of a long list: no horizontal one, and "State" wide enough for its longest text in the
+// list's font.
+TEST_F(VkMainFrameLongSet, TheSetViewsColumnsFitItsDefaultWidthWithTheStateReadable)
+{
+    ChannelTest::CChildProcess vk;
+    HWND hFrame = StartVk(vk);
+    ASSERT_NE(nullptr, hFrame);
+    HWND hList = CWindowDriver::FindChildById(hFrame, IDC_SET_VIEW_LIST);
+    ASSERT_NE(nullptr, hList);
+    ASSERT_TRUE(WaitFor([&] { return ::SendMessageA(hList, LVM_GETITEMCOUNT, 0, 0) == kRoots; }, START_TIMEOUT_MS));
+    EXPECT_TRUE(WaitFor([&] { return (::GetWindowLongA(hList, GWL_STYLE) & WS_VSCROLL) != 0; }, START_TIMEOUT_MS));
+    CWindowDriver::WaitForPainted(hFrame);
+    HWND hHeader = (HWND)::SendMessageA(hList, LVM_GETHEADER, 0, 0);
+    const int nColumns = (int)::SendMessageA(hHeader, HDM_GETITEMCOUNT, 0, 0);
+    ASSERT_EQ(5, nColumns) << "Name, State, Last Modified, Last Run Time, Size";
+    std::vector<int> widths;
+    for (int i = 0; i < nColumns; ++i)
+        widths.push_back((int)::SendMessageA(hList, LVM_GETCOLUMNWIDTH, i, 0));
+    CRect rcList;
+    ::GetClientRect(hList, &rcList);
+    int nTotal = 0;
+    for (int nWidth : widths)
+        nTotal += nWidth;
+    EXPECT_LE(nTotal, rcList.Width()) << ::testing::PrintToString(widths);
+    EXPECT_EQ(0, ::GetWindowLongA(hList, GWL_STYLE) & WS_HSCROLL);
+
+    // The list's own font: the icon-title font, as the list view takes it.
+    LOGFONTA font = {};
+    ASSERT_TRUE(::SystemParametersInfoA(SPI_GETICONTITLELOGFONT, sizeof(font), &font, 0));
+    HFONT hFont = ::CreateFontIndirectA(&font);
+    HDC hDC = ::GetDC(nullptr);
+    HGDIOBJ hOld = ::SelectObject(hDC, hFont);
+    SIZE size = {};
+    ::GetTextExtentPoint32A(hDC, "Partially Backed Up", 19, &size);
+    ::SelectObject(hDC, hOld);
+    ::ReleaseDC(nullptr, hDC);
+    ::DeleteObject(hFont);
+    EXPECT_GT(widths[1], size.cx + 8) << "State";
+    for (int i : {2, 3})
+        EXPECT_GE(widths[i], 100) << "a date and time column";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_set_view_columns").empty());
+    EXPECT_EQ(0u, CloseVk(vk, hFrame));
 }
 
 TEST_F(VkMainFrame, HiddenBarsAndThePlacementAreKeptAndRestored)

@@ -4,11 +4,11 @@
 // and the waits on what the window shows.
 
 #include "VkSession.h"
+#include "gui/app/MainFrameIds.h"
 #include "gui/app/OperationStatusPoller.h"
 #include "gui/app/StatusPads.h"
 #include "gui/app/TaskPanel.h"
 #include "ui/Geometry.h"
-#include "gui/app/MainFrameIds.h"
 
 #include <commctrl.h>
 
@@ -82,31 +82,63 @@ inline bool ClickRemoteToolbarButton(HWND hToolBar, UINT nCommand)
     return true;
 }
 
-// Where the status pad's link lies in vk's task panel: the same pads, laid out here at the same
-// size from the same configuration and status, put it at the same place.
+// vk's task panel laid out here from the same set and status at the size of vk's panel: the same
+// pads put the same texts and links at the same places. Shown, it lies over vk's panel, for a
+// picture to compare with vk's.
+class CLocalPads
+{
+public:
+    CLocalPads() = default;
+    CLocalPads(const CLocalPads&) = delete;
+    CLocalPads& operator=(const CLocalPads&) = delete;
+    ~CLocalPads()
+    {
+        if (m_host.m_hWnd != nullptr)
+            m_host.DestroyWindow();
+    }
+
+    bool Create(HWND hRemotePanel, const CStaticProperties& props, const COperationStatus& status, bool bShown = false)
+    {
+        CRect rcRemote;
+        ::GetClientRect(hRemotePanel, &rcRemote);
+        POINT ptOrigin = {0, 0};
+        if (bShown)
+            ::ClientToScreen(hRemotePanel, &ptOrigin);
+        const CRect rcHost(ptOrigin.x, ptOrigin.y, ptOrigin.x + rcRemote.Width(), ptOrigin.y + rcRemote.Height());
+        if (!m_host.CreateEx(bShown ? WS_EX_TOPMOST | WS_EX_TOOLWINDOW : 0, RegisterWindowClass(0), "pads",
+                             bShown ? WS_POPUP | WS_VISIBLE : WS_POPUP, rcHost, nullptr, 0))
+            return false;
+        if (!m_panel.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, rcRemote.Width(), rcRemote.Height()),
+                            &m_host, 1))
+            return false;
+        m_panel.SetImage(161);
+        m_nSummary = m_panel.AddGroup("Backup Summary");
+        const int nStatus = m_panel.AddGroup("Backup Status");
+        FillSummaryPad(m_panel, m_nSummary, status, props);
+        FillStatusPad(m_panel, nStatus, status, SelectionOffer::Nothing);
+        m_panel.Refresh();
+        return true;
+    }
+    HWND Host() const { return m_host.m_hWnd; }
+    CTaskPanel& Panel() { return m_panel; }
+    const TaskGroup& Summary() const { return m_panel.GetGroups()[m_nSummary]; }
+
+private:
+    CWnd m_host;
+    CTaskPanel m_panel;
+    int m_nSummary = -1;
+};
+
+// Where the status pad's link lies in vk's task panel.
 inline bool FindPadLink(HWND hRemotePanel, const CStaticProperties& props, const COperationStatus& status, int nCommand,
                         POINT& ptLink)
 {
-    CRect rcRemote;
-    ::GetClientRect(hRemotePanel, &rcRemote);
-    CWnd host;
-    if (!host.CreateEx(0, RegisterWindowClass(0), "pads", WS_POPUP,
-                       CRect(0, 0, rcRemote.Width() + 50, rcRemote.Height() + 50), nullptr, 0))
-        return false;
-    CTaskPanel panel;
-    if (!panel.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, rcRemote.Width(), rcRemote.Height()), &host, 1))
-        return false;
-    panel.SetImage(161);
-    const int nSummary = panel.AddGroup("Backup Summary");
-    const int nStatus = panel.AddGroup("Backup Status");
-    FillSummaryPad(panel, nSummary, status, props);
-    FillStatusPad(panel, nStatus, status, SelectionOffer::Nothing);
-    panel.Refresh();
+    CLocalPads pads;
     RECT rc = {};
-    const bool bFound = panel.GetItemRect(nCommand, &rc);
+    if (!pads.Create(hRemotePanel, props, status) || !pads.Panel().GetItemRect(nCommand, &rc))
+        return false;
     ptLink = {rc.left + 8, (rc.top + rc.bottom) / 2};
-    host.DestroyWindow();
-    return bFound;
+    return true;
 }
 
 }   // namespace VkMainWindowDriving

@@ -4,8 +4,9 @@
 
 #include "NewSetWizardDriver.h"
 #include "ProductScene.h"
-#include "tests/gui/wizard/QuietFolder.h"
+#include "VkFrameWait.h"
 #include "gui/app/MainFrameIds.h"
+#include "tests/gui/wizard/QuietFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -103,14 +104,7 @@ protected:
     }
 
     DWORD Pid() { return ::GetProcessId(m_vk.Process()); }
-    HWND WaitForFrame()
-    {
-        HWND hFrame = nullptr;
-        WaitFor([&] { return (hFrame = FindWindowOf(Pid(), nullptr, "Vaultkeep")) != nullptr; }, START_TIMEOUT_MS);
-        if (hFrame != nullptr)
-            Driver::WaitForPainted(hFrame);
-        return hFrame;
-    }
+    HWND WaitForFrame() { return WaitForVkFrame(Pid()); }
     DWORD CloseVk(HWND hFrame)
     {
         ::PostMessageA(hFrame, WM_CLOSE, 0, 0);

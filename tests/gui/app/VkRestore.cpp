@@ -1,19 +1,24 @@
 // Restore after loss through the real "vk.exe" and the real "vke.exe": a set backed up into a
 // local folder, onto vsftpd or onto sshd; the user's folder deleted; File > "Restore From
-// Backup..." brings it back byte for byte into its place. Then a fresh machine's case: no
-// settings at all, the new-set wizard's restore branch finds the set on the server alone. The
-// wizard lives in vk's process and is driven and read from this one.
+// Backup..." brings it back byte for byte into its place. An encrypted set asks its password; a
+// wrong one restores nothing. Then a fresh machine's case: no settings at all, the new-set
+// wizard's restore branch finds the set on the server alone, and the next backup leaves the set
+// there whole. The wizard lives in vk's process and is driven and read from this one.
 #include <winsock2.h>
 
+#include "NewSetWizardDriver.h"
 #include "ProcessWindows.h"
+#include "VkFrameWait.h"
 #include "VkeOperations.h"
 #include "gui/app/MainFrameIds.h"
 #include "gui/wizard/FtpHostInfoDlgIds.h"
 #include "gui/wizard/LanHostInfoDlgIds.h"
+#include "gui/wizard/PasswordDlgIds.h"
 #include "gui/wizard/RestoreDataPageIds.h"
 #include "gui/wizard/RestoringPageIds.h"
 #include "gui/wizard/WelcomePageIds.h"
 #include "gui/wizard/WhereToBackupPageIds.h"
+#include "model/StoredPassword.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 #include "tests/transfer/ftp/VsftpdPeer.h"
@@ -27,6 +32,7 @@
 #include <prsht.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +43,7 @@ namespace
 typedef CWindowDriver Driver;
 const char kSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings";
 const int kFinishButton = 0x3025;
+const char kPassword[] = "Vk restore pass 7";
 
 enum DestinationKind
 {
@@ -44,6 +51,7 @@ enum DestinationKind
     FTP_PLAIN,
     FTP_EXPLICIT_TLS,
     SFTP_PASSWORD,
+    SFTP_KEY,
 };
 
 struct LossCase
@@ -52,9 +60,15 @@ struct LossCase
     DestinationKind kind;
 };
 
-void PrintTo(const LossCase& lossCase, std::ostream* pOut) { *pOut << lossCase.pszName; }
+void PrintTo(const LossCase& lossCase, std::ostream* pOut)
+{
+    *pOut << lossCase.pszName;
+}
 
-void ForgetProgramSettings() { ::RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey); }
+void ForgetProgramSettings()
+{
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+}
 
 // A visible window of the process with the class whose title starts with the text.
 HWND FindWindowStartingWith(DWORD dwProcess, const char* pszClass, const std::string& strStart)
@@ -135,7 +149,8 @@ protected:
     // The destination of the kind, empty; the folder as this program sees it is removed at the end.
     HostInfo MakeDestination(DestinationKind kind)
     {
-        const std::string strName = "vkr-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount());
+        const std::string strName =
+            "vkr-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount());
         HostInfo host;
         switch (kind)
         {
@@ -151,11 +166,19 @@ protected:
             m_strServerFolder = vsftpd::HomeFolder() + "\\" + strName + "\\";
             return host;
         case SFTP_PASSWORD:
+        case SFTP_KEY:
             host.nProtocol = HostInfo::PROTOCOL_SFTP;
             host.strHost = "127.0.0.1";
             host.nPort = (int32_t)sshd::Port();
             host.strUser = sshd::User();
-            host.strPassword = sshd::Password();
+            if (kind == SFTP_PASSWORD)
+                host.strPassword = sshd::Password();
+            else
+            {
+                host.nAuthMethod = HostInfo::AUTH_PUBLIC_KEY;
+                host.strPrivateKeyFile = sshd::KeyFile("id_ed25519");
+                host.strPublicKeyFile = host.strPrivateKeyFile + ".pub";
+            }
             host.strFolder = sshd::ServerDataFolder() + "/" + strName + "/";
             m_strServerFolder = sshd::LocalPath(host.strFolder);
             return host;
@@ -164,14 +187,16 @@ protected:
     }
 
     // The engine with a set of "data" on the destination, backed up once; the test's client
-    // leaves the channel to vk.
-    void StartEngineAndBackUp(const HostInfo& host)
+    // leaves the channel to vk. An encrypted set's password is stored where vk keeps it.
+    void StartEngineAndBackUp(const HostInfo& host, bool bEncrypted = false)
     {
         ASSERT_TRUE(m_engine.Start());
         CClient client;
         ASSERT_EQ(ERR_OK, client.Connect());
         CStaticProperties props;
         props.host = host;
+        props.config.nOptions = bEncrypted ? BACKUP_ENCRYPT : 0;
+        ASSERT_TRUE(WriteStoredPassword(bEncrypted ? kPassword : ""));
         ASSERT_EQ(ERR_OK, props.source.AddRoot(m_scratch.Path("data"), false));
         ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetProperties, props));
         ASSERT_TRUE(IsEndState(WaitForEndOf(client, "Refresh")));
@@ -189,16 +214,14 @@ protected:
         ForgetProgramSettings();
     }
 
-    void StartVk()
-    {
-        ASSERT_TRUE(m_vk.Start(ChannelTest::BinFolder() + "vk.exe", "", ChannelTest::BinFolder()));
-    }
+    void StartVk() { ASSERT_TRUE(m_vk.Start(ChannelTest::BinFolder() + "vk.exe", "", ChannelTest::BinFolder())); }
     DWORD Pid() { return ::GetProcessId(m_vk.Process()); }
 
     HWND WaitForSheet(const std::string& strTitle)
     {
         HWND hSheet = nullptr;
-        WaitFor([&] { return (hSheet = FindWindowStartingWith(Pid(), "#32770", strTitle)) != nullptr; }, START_TIMEOUT_MS);
+        WaitFor([&] { return (hSheet = FindWindowStartingWith(Pid(), "#32770", strTitle)) != nullptr; },
+                START_TIMEOUT_MS);
         return hSheet;
     }
     bool WaitForTitle(HWND hSheet, const std::string& strStart, DWORD dwTimeout = Driver::kDefaultTimeout)
@@ -234,9 +257,29 @@ protected:
         Driver::Type(hFolder, host.strFolder);
     }
 
-    // From the Where page (filled) through Restore Data into the target, until the Restoring page
-    // says the restore ended; the sheet closed with Finish.
-    void RestoreInto(HWND hSheet, const std::string& strTarget, const std::string& strShot)
+    // The dialog that vk shows over the sheet (a message box, the password question): its texts,
+    // with its screenshot, once the button closed it.
+    std::vector<std::string> AnswerDialog(HWND hSheet, int nButton, const std::string& strShot,
+                                          const std::function<void(HWND)>& fill = nullptr)
+    {
+        const HWND hDialog = NewSetWizard::WaitForDialogOf(Pid(), {hSheet});
+        if (hDialog == nullptr)
+            return {};
+        const std::vector<std::string> texts = Driver::ReadChildTexts(hDialog);
+        if (fill)
+            fill(hDialog);
+        Screenshot(hDialog, strShot);
+        Driver::Click(::GetDlgItem(hDialog, nButton));
+        EXPECT_TRUE(Driver::WaitFor([&] { return !::IsWindow(hDialog); })) << strShot;
+        return texts;
+    }
+    static bool HasText(const std::vector<std::string>& texts, const std::string& strText)
+    {
+        return std::find(texts.begin(), texts.end(), strText) != texts.end();
+    }
+
+    // From the Where page (filled) to Restore Data, which lists the set's one item ticked.
+    void OpenRestoreData(HWND hSheet, const std::string& strShot)
     {
         Screenshot(hSheet, "vk_restore_target_" + strShot);
         ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_NEXT));
@@ -249,20 +292,85 @@ protected:
         const std::vector<std::string> items = Driver::ReadListItems(hItems);
         ASSERT_EQ(1u, items.size());
         EXPECT_NE(std::string::npos, items[0].find("data")) << items[0];
+    }
+
+    // On Restore Data: the target typed and Next pressed; the questions that follow are the caller's.
+    void RestoreDataNext(HWND hSheet, const std::string& strTarget, const std::string& strShot)
+    {
         Driver::Type(VisibleItem(hSheet, IDC_RESTORE_TARGET), strTarget);
         Screenshot(hSheet, "vk_restore_data_" + strShot);
-
         ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_NEXT));
-        ASSERT_TRUE(WaitForTitle(hSheet, "Vaultkeep - Restoring", OPERATION_TIMEOUT_MS)) << Driver::ReadText(hSheet);
+    }
+
+    // What the Restoring page shows when the restore has ended.
+    struct RestoreEnd
+    {
+        std::string strState;
+        std::string strStatus;
+        std::string strLog;
+    };
+
+    // The Restoring page until Finish shows; what it then shows; the sheet closed with Finish.
+    RestoreEnd FinishRestore(HWND hSheet, const std::string& strShot)
+    {
+        EXPECT_TRUE(WaitForTitle(hSheet, "Vaultkeep - Restoring", OPERATION_TIMEOUT_MS)) << Driver::ReadText(hSheet);
         Screenshot(hSheet, "vk_restoring_" + strShot);
         HWND hFinish = ::GetDlgItem(hSheet, kFinishButton);
-        ASSERT_TRUE(Driver::WaitFor(
-            [&] { return hFinish && Driver::IsVisible(hFinish) && Driver::IsEnabled(hFinish); }, OPERATION_TIMEOUT_MS));
-        EXPECT_EQ("Finished", Driver::ReadText(VisibleItem(hSheet, IDC_RESTORING_STATE)));
+        EXPECT_TRUE(Driver::WaitFor([&] { return hFinish && Driver::IsVisible(hFinish) && Driver::IsEnabled(hFinish); },
+                                    OPERATION_TIMEOUT_MS));
+        // The log view follows the file by itself, a moment behind the state.
+        const HWND hLog = VisibleItem(hSheet, IDC_RESTORING_LOG);
+        Driver::WaitFor([&] { return Driver::ReadText(hLog).find("Restore finished") != std::string::npos; });
+        const RestoreEnd ended = {Driver::ReadText(VisibleItem(hSheet, IDC_RESTORING_STATE)),
+                                  Driver::ReadText(VisibleItem(hSheet, IDC_RESTORING_DESCRIPTION)),
+                                  Driver::ReadText(hLog)};
         Screenshot(hSheet, "vk_restoring_finished_" + strShot);
-        ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_FINISH));
+        EXPECT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_FINISH));
         EXPECT_TRUE(Driver::WaitFor([&] { return !::IsWindow(hSheet); }));
+        return ended;
     }
+
+    // From the Where page (filled) through Restore Data into an existing target, until the
+    // Restoring page says the restore finished; the sheet closed with Finish.
+    void RestoreInto(HWND hSheet, const std::string& strTarget, const std::string& strShot)
+    {
+        OpenRestoreData(hSheet, strShot);
+        if (HasFatalFailure())
+            return;
+        RestoreDataNext(hSheet, strTarget, strShot);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ("Finished", FinishRestore(hSheet, strShot).strState);
+    }
+
+    // File > "Restore From Backup...": the menu's handles are the other process's own.
+    HWND OpenRestoreWizard(HWND hFrame, const HostInfo& host)
+    {
+        ::PostMessageA(hFrame, WM_COMMAND, ID_FILE_RESTORE, 0);
+        HWND hSheet = WaitForSheet("Vaultkeep - Restore Target");
+        if (hSheet == nullptr)
+            return nullptr;
+        const int nFolderId = host.nProtocol == HostInfo::PROTOCOL_LOCAL ? IDC_LAN_FOLDER : IDC_HOST_FOLDER;
+        EXPECT_TRUE(Driver::WaitFor([&] { return VisibleItem(hSheet, nFolderId) != nullptr; }));
+        EXPECT_EQ(host.strFolder, Driver::ReadText(VisibleItem(hSheet, nFolderId)));
+        return hSheet;
+    }
+
+    // The set backed up, vk started with its frame painted, and the user's folder lost: the frame,
+    // or null after a failure.
+    HWND BackUpStartVkAndLoseData(const HostInfo& host, bool bEncrypted = false)
+    {
+        StartEngineAndBackUp(host, bEncrypted);
+        if (HasFatalFailure())
+            return nullptr;
+        StartVk();
+        const HWND hFrame = WaitForFrame();
+        CTestTempFolder::RemoveTree(m_scratch.Path("data\\"));
+        EXPECT_FALSE(CTestTempFolder::Exists(m_scratch.Path("data")));
+        return hFrame;
+    }
+
+    HWND WaitForFrame() { return WaitForVkFrame(Pid()); }
 
     CTestTempFolder m_scratch;
     FileTree m_original;
@@ -281,24 +389,10 @@ class VkRestoreAfterLoss : public VkRestore, public ::testing::WithParamInterfac
 TEST_P(VkRestoreAfterLoss, TheDeletedFolderComesBackByteForByte)
 {
     const HostInfo host = MakeDestination(GetParam().kind);
-    StartEngineAndBackUp(host);
-    if (HasFatalFailure())
-        return;
-    StartVk();
-    HWND hFrame = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (hFrame = FindWindowOf(Pid(), nullptr, "Vaultkeep")) != nullptr; }, START_TIMEOUT_MS));
-    Driver::WaitForPainted(hFrame);
-
-    CTestTempFolder::RemoveTree(m_scratch.Path("data\\"));
-    ASSERT_FALSE(CTestTempFolder::Exists(m_scratch.Path("data")));
-    // File > "Restore From Backup...": the menu's handles are the other process's own.
-    ::PostMessageA(hFrame, WM_COMMAND, ID_FILE_RESTORE, 0);
-    HWND hSheet = WaitForSheet("Vaultkeep - Restore Target");
+    const HWND hFrame = BackUpStartVkAndLoseData(host);
+    ASSERT_NE(nullptr, hFrame);
+    HWND hSheet = OpenRestoreWizard(hFrame, host);
     ASSERT_NE(nullptr, hSheet);
-    const int nFolderId = host.nProtocol == HostInfo::PROTOCOL_LOCAL ? IDC_LAN_FOLDER : IDC_HOST_FOLDER;
-    ASSERT_TRUE(Driver::WaitFor([&] { return VisibleItem(hSheet, nFolderId) != nullptr; }));
-    EXPECT_EQ(host.strFolder, Driver::ReadText(VisibleItem(hSheet, nFolderId)));
-
     RestoreInto(hSheet, m_scratch.Path(""), GetParam().pszName);
     ExpectSameTree(m_original, ReadTree(m_scratch.Path("data\\")));
 }
@@ -308,8 +402,59 @@ INSTANTIATE_TEST_SUITE_P(Destinations, VkRestoreAfterLoss,
                                            LossCase{"Ftps", FTP_EXPLICIT_TLS}, LossCase{"Sftp", SFTP_PASSWORD}),
                          [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.pszName); });
 
+// An encrypted set on sshd, reached with a key, restored into a folder that does not exist yet:
+// "No" to creating it stays on the page; a wrong password ends in an error with nothing written;
+// the next restore with the right one brings the folder back.
+TEST_F(VkRestore, AnEncryptedSetRestoresWithItsPasswordOnlyAndAWrongOneWritesNothing)
+{
+    const HostInfo host = MakeDestination(SFTP_KEY);
+    const HWND hFrame = BackUpStartVkAndLoseData(host, true);
+    ASSERT_NE(nullptr, hFrame);
+    const std::string strTarget = m_scratch.Path("restored\\twice");
+
+    HWND hSheet = OpenRestoreWizard(hFrame, host);
+    ASSERT_NE(nullptr, hSheet);
+    OpenRestoreData(hSheet, "EncryptedWrong");
+    ASSERT_FALSE(HasFatalFailure());
+    RestoreDataNext(hSheet, strTarget, "EncryptedWrong");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::string> refused = AnswerDialog(hSheet, IDNO, "vk_restore_create_no");
+    EXPECT_TRUE(HasText(refused, "Folder doesn't exist.\nCreate?")) << ::testing::PrintToString(refused);
+    EXPECT_TRUE(WaitForTitle(hSheet, "Vaultkeep - Restore Data"));
+    EXPECT_FALSE(CTestTempFolder::Exists(m_scratch.Path("restored")));
+
+    ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_NEXT));
+    const std::vector<std::string> created = AnswerDialog(hSheet, IDYES, "vk_restore_create_yes");
+    EXPECT_TRUE(HasText(created, "Folder doesn't exist.\nCreate?")) << ::testing::PrintToString(created);
+    const std::vector<std::string> asked = AnswerDialog(hSheet, IDOK, "vk_restore_password_wrong", [](HWND hDialog) {
+        Driver::Type(::GetDlgItem(hDialog, IDC_PASSWORD_REQUIRED), "not the password");
+    });
+    EXPECT_FALSE(asked.empty()) << "no password question";
+    // The file format cannot tell a wrong password from a damaged copy: the log names each file.
+    const RestoreEnd failed = FinishRestore(hSheet, "EncryptedWrong");
+    EXPECT_EQ("Error", failed.strState);
+    EXPECT_EQ("Restore finished with errors.", failed.strStatus);
+    EXPECT_NE(std::string::npos, failed.strLog.find("Failed to decrypt file")) << failed.strLog;
+    EXPECT_NE(std::string::npos, failed.strLog.find("4 files were not restored")) << failed.strLog;
+    EXPECT_TRUE(CTestTempFolder::Exists(strTarget));
+    EXPECT_TRUE(ReadTree(strTarget + "\\").empty()) << ::testing::PrintToString(TreeNames(ReadTree(strTarget + "\\")));
+
+    hSheet = OpenRestoreWizard(hFrame, host);
+    ASSERT_NE(nullptr, hSheet);
+    OpenRestoreData(hSheet, "EncryptedRight");
+    ASSERT_FALSE(HasFatalFailure());
+    RestoreDataNext(hSheet, strTarget, "EncryptedRight");
+    ASSERT_FALSE(HasFatalFailure());
+    AnswerDialog(hSheet, IDOK, "vk_restore_password_right",
+                 [](HWND hDialog) { Driver::Type(::GetDlgItem(hDialog, IDC_PASSWORD_REQUIRED), kPassword); });
+    EXPECT_EQ("Finished", FinishRestore(hSheet, "EncryptedRight").strState);
+    ExpectSameTree(m_original, ReadTree(strTarget + "\\data\\"));
+}
+
 // A new machine: no set, no settings, no log. vk starts the engine and opens the new-set wizard;
-// its restore branch finds the set's configuration on the server alone.
+// its restore branch finds the set's configuration on the server alone. The next backup of the set
+// the wizard leaves at that place keeps the restored set there whole: a later restore still finds
+// it and brings it back.
 TEST_F(VkRestore, AFreshMachineRestoresFromTheDestinationAlone)
 {
     const HostInfo host = MakeDestination(FTP_PLAIN);
@@ -335,4 +480,35 @@ TEST_F(VkRestore, AFreshMachineRestoresFromTheDestinationAlone)
         return;
     RestoreInto(hSheet, m_scratch.Path(""), "FreshMachine");
     ExpectSameTree(m_original, ReadTree(m_scratch.Path("data\\")));
+
+    // The wizard leaves a set at the place it restored from; its first backup keeps what is there.
+    const HWND hFrame = WaitForFrame();
+    ASSERT_NE(nullptr, hFrame);
+    const FileTree stored = ReadTree(m_strServerFolder);
+    const HWND hToolBar = Driver::FindChild(hFrame, TOOLBARCLASSNAMEA, nullptr);
+    const HWND hLog = Driver::FindChild(hFrame, "RICHEDIT", nullptr);
+    ASSERT_TRUE(hToolBar != nullptr && hLog != nullptr);
+    ASSERT_TRUE(
+        WaitFor([&] { return (Driver::ReadToolbarButtonState(hToolBar, ID_FILE_BACKUP) & TBSTATE_ENABLED) != 0; },
+                START_TIMEOUT_MS));
+    ASSERT_TRUE(Driver::ClickToolbarButton(hToolBar, ID_FILE_BACKUP));
+    ASSERT_TRUE(WaitFor([&] { return Driver::ReadText(hLog).find("Backup Finished.") != std::string::npos; },
+                        OPERATION_TIMEOUT_MS))
+        << Driver::ReadText(hLog);
+    Screenshot(hFrame, "vk_fresh_machine_next_backup");
+    const FileTree after = ReadTree(m_strServerFolder);
+    for (const auto& file : stored)
+        EXPECT_TRUE(after.count(file.first) == 1 && after.at(file.first) == file.second) << file.first << " changed";
+
+    // The place still holds the whole set: a new restore lists it and brings it back.
+    hSheet = OpenRestoreWizard(hFrame, host);
+    ASSERT_NE(nullptr, hSheet);
+    OpenRestoreData(hSheet, "AfterNextBackup");
+    ASSERT_FALSE(HasFatalFailure());
+    RestoreDataNext(hSheet, m_scratch.Path("again"), "AfterNextBackup");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::string> created = AnswerDialog(hSheet, IDYES, "vk_restore_create_after_next_backup");
+    EXPECT_TRUE(HasText(created, "Folder doesn't exist.\nCreate?")) << ::testing::PrintToString(created);
+    EXPECT_EQ("Finished", FinishRestore(hSheet, "AfterNextBackup").strState);
+    ExpectSameTree(m_original, ReadTree(m_scratch.Path("again\\data\\")));
 }

@@ -4,6 +4,7 @@
 // and refreshed, vk started with its frame painted and ended with the test.
 
 #include "ProcessWindows.h"
+#include "VkFrameWait.h"
 #include "VkeOperations.h"
 #include "tests/support/ProgramRun.h"
 
@@ -54,9 +55,8 @@ protected:
     void StartVkFrame()
     {
         ASSERT_TRUE(m_vk.Start(ChannelTest::BinFolder() + "vk.exe", "", ChannelTest::BinFolder()));
-        ASSERT_TRUE(VkeTest::WaitFor([&] { return (m_hFrame = FindWindowOf(Pid(), nullptr, "Vaultkeep")) != nullptr; },
-                                     VkeTest::START_TIMEOUT_MS));
-        CWindowDriver::WaitForPainted(m_hFrame);
+        m_hFrame = WaitForVkFrame(Pid());
+        ASSERT_NE(m_hFrame, nullptr);
     }
     DWORD Pid() { return ::GetProcessId(m_vk.Process()); }
 

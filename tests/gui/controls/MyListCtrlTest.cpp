@@ -444,4 +444,22 @@ TEST(MyListCtrlTest, AnAmpersandInACellIsShownAsItIs)
     EXPECT_GT(xLast, nWithout) << "the ampersand was taken for a mnemonic";
     EXPECT_LE(xLast, nWithAmpersand);
 }
+
+// Every cell width, from none to more than the text needs, draws: a path, a state and a date.
+TEST(MyListCtrlTest, CellsOfAnyWidthDrawTheirTextCutOrWhole)
+{
+    ListWindow window(1);
+    CPaintCanvas canvas(200, 20);
+    CGdiSelection font(canvas.Handle(), (HFONT)::GetStockObject(DEFAULT_GUI_FONT));
+    for (const char* pszText : {"C:\\Data\\Some Folder\\report.txt", "Missing in Backup", "12/28/2026 10:58:58 PM"})
+    {
+        const int nExtent = canvas.DC()->GetTextExtent(pszText).cx;
+        for (int nWidth = 0; nWidth <= 200; ++nWidth)
+        {
+            CRect rcText(0, 0, nWidth, 20);
+            EXPECT_EQ(nExtent > nWidth, window.list.DrawCellText(canvas.DC(), &rcText, pszText, 1))
+                << pszText << " in " << nWidth;
+        }
+    }
+}
 }

@@ -1,0 +1,465 @@
+// The set's Properties through the real "vk.exe" with the real "vke.exe". The set (a folder and a
+// file, backed up once into a local folder) is changed on the sheet's pages as a user changes
+// them: a folder added, the file removed, full backups encrypted with a password, a custom
+// schedule; then OK. The engine holds the changed set and the password is stored sealed, the
+// summary pad shows the schedule, the next backup stores the new set encrypted and leaves the
+// removed file out, and a restore brings the set back byte for byte.
+
+#include <winsock2.h>
+
+#include "NewSetWizardDriver.h"
+#include "VkMainWindow.h"
+#include "gui/wizard/HowToBackupPageIds.h"
+#include "gui/wizard/PasswordDlgIds.h"
+#include "gui/wizard/RestoreDataPageIds.h"
+#include "gui/wizard/RestoringPageIds.h"
+#include "gui/wizard/SchedulerPageIds.h"
+#include "gui/wizard/WhatToBackupPageIds.h"
+#include "model/RegistryValue.h"
+#include "model/StoredPassword.h"
+#include "tests/engine/DecryptedFile.h"
+#include "tests/gui/wizard/QuietFolder.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <prsht.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace
+{
+typedef CWindowDriver Driver;
+
+enum SheetPage
+{
+    WHAT_PAGE = 0,
+    HOW_PAGE = 2,
+    SCHEDULER_PAGE = 3,
+};
+
+const char kSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings";
+const char kPassword[] = "Blue whale & 7 krill";
+const int kIntervalHours = 6;
+const int kFinishButton = 0x3025;
+
+std::string Lower(std::string strText)
+{
+    std::transform(strText.begin(), strText.end(), strText.begin(),
+                   [](char ch) { return (char)std::tolower((unsigned char)ch); });
+    return strText;
+}
+
+bool EndsWith(const std::string& strText, const std::string& strEnd)
+{
+    return strText.size() >= strEnd.size() &&
+           Lower(strText).compare(strText.size() - strEnd.size(), std::string::npos, Lower(strEnd)) == 0;
+}
+
+// The stored path whose end is "\" + the relative path, or empty.
+std::string StoredPathEndingIn(const FileTree& stored, const std::string& strRelative)
+{
+    for (const auto& file : stored)
+        if (EndsWith("\\" + file.first, "\\" + strRelative))
+            return file.first;
+    return std::string();
+}
+
+// The screen's pixels of the rectangle of the window (client coordinates) once it has painted.
+std::vector<DWORD> CaptureClientPart(HWND hWnd, RECT rc)
+{
+    std::vector<DWORD> pixels;
+    ::RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Driver::WaitForPainted(hWnd);
+    ::MapWindowPoints(hWnd, nullptr, reinterpret_cast<POINT*>(&rc), 2);
+    Driver::CaptureDisplay(rc, pixels);
+    return pixels;
+}
+
+// The texts of vk's summary pad as they should look for the set and the status, captured from the
+// screen as vk's are. rcTexts: the summary group's texts in the panel, below its caption and above
+// its links (whose pictures come from vk's own lists).
+std::vector<DWORD> ExpectedSummary(HWND hRemotePanel, const CStaticProperties& props, const COperationStatus& status,
+                                   RECT& rcTexts)
+{
+    CLocalPads pads;
+    if (!pads.Create(hRemotePanel, props, status, true))
+        return {};
+    const TaskGroup& group = pads.Summary();
+    const auto separator = std::find_if(group.lstItems.begin(), group.lstItems.end(),
+                                        [](const TaskItem& item) { return item.nKind == TaskItemKind::Separator; });
+    if (separator == group.lstItems.end())
+        return {};
+    rcTexts = group.rcGroup;
+    rcTexts.top = group.rcHeader.bottom;
+    rcTexts.bottom = separator->rcItem.top;
+    const std::vector<DWORD> pixels = CaptureClientPart(pads.Panel().m_hWnd, rcTexts);
+    Driver::SaveScreenshot(pads.Host(), "vk_properties_expected_pads");
+    return pixels;
+}
+
+// The user's files at the drive's root, where the shell's folder tree leaves a selection alone:
+// the set's folder "data" and file "drop.txt", and the folder "more" the user adds later.
+class VkProperties : public VkMainWindow
+{
+protected:
+    VkProperties() : m_user("vk_props_"), m_scratch("vkprops") {}
+
+    void SetUp() override
+    {
+        VkMainWindow::SetUp();
+        if (HasFatalFailure())
+            return;
+        ForgetPasswordAndLastPath();
+        m_user.File("data\\keep.txt", "kept as it was");
+        m_user.File("data\\sub\\report.bin", PatternBytes(70000, 5));
+        m_user.File("drop.txt", "leaves the set");
+        m_user.File("more\\added.txt", "added on the What page");
+        m_user.File("more\\deep\\figures.bin", PatternBytes(30000, 9));
+        m_scratch.Folder("store");
+        m_strStore = m_scratch.Path("store\\");
+        m_props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+        m_props.host.strFolder = m_strStore;
+        ASSERT_EQ(ERR_OK, m_props.source.AddRoot(m_user / "data", false));
+        ASSERT_EQ(ERR_OK, m_props.source.AddRoot(m_user / "drop.txt", false));
+        StartEngineWithSet(m_props, &m_status);
+        if (HasFatalFailure())
+            return;
+        CClient client;
+        Connect(client);
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+        ASSERT_EQ(6, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
+        ASSERT_FALSE(StoredPathEndingIn(ReadTree(m_strStore), "drop.txt").empty()) << "the first backup took no file";
+    }
+    void TearDown() override
+    {
+        VkMainWindow::TearDown();
+        ForgetPasswordAndLastPath();
+    }
+    static void ForgetPasswordAndLastPath()
+    {
+        ::RegDeleteKeyValueA(HKEY_CURRENT_USER, kSettingsKey, "pwd");
+        ::RegDeleteKeyValueA(HKEY_CURRENT_USER, kSettingsKey, "LastPath");
+    }
+
+    // The files the changed set holds, by their path below the user's folder.
+    FileTree ChangedSetFiles()
+    {
+        FileTree files;
+        for (const char* pszRoot : {"data", "more"})
+            for (const auto& file : ReadTree(m_user / (std::string(pszRoot) + "\\")))
+                files[std::string(pszRoot) + "\\" + file.first] = file.second;
+        return files;
+    }
+
+    // The engine's set and status, read while vk is connected (the channel may be taken for a moment).
+    void ReadEngine(CStaticProperties& props, COperationStatus& status)
+    {
+        CClient client;
+        Connect(client);
+        EXPECT_TRUE(WaitFor([&] { return client.Request(KernelCommand::GetProperties, true, props) == ERR_OK; },
+                            START_TIMEOUT_MS));
+        status = client.Status();
+    }
+
+    HWND OpenProperties()
+    {
+        ::PostMessageA(m_hFrame, WM_COMMAND, kFileProperties, 0);
+        const HWND hSheet = WaitForSheet();
+        if (hSheet != nullptr)
+            Driver::WaitForPainted(hSheet);
+        return hSheet;
+    }
+    // The page chosen as its tab is clicked; the page's window once it shows.
+    HWND ShowPage(HWND hSheet, int nPage)
+    {
+        ::SendMessageA(hSheet, PSM_SETCURSEL, nPage, 0);
+        const HWND hPage = (HWND)::SendMessageA(hSheet, PSM_INDEXTOHWND, nPage, 0);
+        Driver::WaitFor([&] { return hPage != nullptr && ::IsWindowVisible(hPage); });
+        Driver::WaitForPainted(hSheet);
+        return hPage;
+    }
+    void Screenshot(HWND hWnd, const std::string& strName)
+    {
+        Driver::WaitForPainted(hWnd);
+        EXPECT_FALSE(Driver::SaveScreenshot(hWnd, strName).empty()) << strName;
+    }
+    // A message box of vk's, read and answered; its texts, none when no box came within the time.
+    std::vector<std::string> AnswerBox(DWORD nTimeout, int nButton = IDOK)
+    {
+        HWND hBox = nullptr;
+        WaitFor([&] { return (hBox = FindWindowOf(Pid(), "#32770", "Vaultkeep")) != nullptr; }, nTimeout);
+        if (hBox == nullptr)
+            return {};
+        Screenshot(hBox, "vk_properties_message");
+        const std::vector<std::string> texts = Driver::ReadChildTexts(hBox);
+        Driver::Click(::GetDlgItem(hBox, nButton));
+        return texts;
+    }
+
+    // What: the folder "more" added through Add > Folder... and the browser's tree; the file removed.
+    void ChangeSources(HWND hSheet)
+    {
+        const HWND hPage = ShowPage(hSheet, WHAT_PAGE);
+        ASSERT_NE(nullptr, hPage);
+        NewSetWizard::CDriver sheet(Pid(), hSheet);
+        ASSERT_TRUE(sheet.AddFolder(m_user / "more"));
+        const HWND hTree = ::GetDlgItem(hPage, IDC_WHAT_TREE);
+        const HTREEITEM hDrop = NewSetWizard::WaitForTreeChild(hTree, nullptr, "drop.txt");
+        ASSERT_NE(nullptr, hDrop);
+        ASSERT_TRUE(TreeView_SelectItem(hTree, hDrop));
+        const HWND hRemove = ::GetDlgItem(hPage, IDC_WHAT_REMOVE);
+        ASSERT_TRUE(WaitFor([&] { return Driver::IsEnabled(hRemove); }, START_TIMEOUT_MS));
+        Driver::Click(hRemove);
+        ExpectChangedRoots(hTree);
+        Screenshot(hSheet, "vk_properties_what");
+    }
+    void ExpectChangedRoots(HWND hTree)
+    {
+        std::vector<std::string> roots;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+            roots.clear();
+            for (const std::string& strItem : Driver::ReadTreeItems(hTree))
+                if (strItem.compare(0, 1, " ") != 0)
+                    roots.push_back(Lower(strItem));
+            std::sort(roots.begin(), roots.end());
+            return roots == std::vector<std::string>{"data", "more"};
+            },
+            START_TIMEOUT_MS))
+            << ::testing::PrintToString(roots);
+    }
+
+    // How: full backups, encrypted; the password asked for at once and given twice.
+    void ChangeOptions(HWND hSheet)
+    {
+        const HWND hPage = ShowPage(hSheet, HOW_PAGE);
+        ASSERT_NE(nullptr, hPage);
+        Screenshot(hSheet, "vk_properties_how_before");
+        const HWND hIncremental = ::GetDlgItem(hPage, IDC_HOW_INCREMENTAL);
+        ASSERT_EQ(BST_CHECKED, Driver::ReadCheck(hIncremental));
+        Driver::Click(hIncremental);
+        EXPECT_TRUE(WaitFor([&] { return Driver::ReadCheck(hIncremental) == BST_UNCHECKED; }, START_TIMEOUT_MS));
+        const HWND hEncryption = ::GetDlgItem(hPage, IDC_HOW_ENCRYPTION);
+        const std::vector<std::string> kinds = Driver::ReadComboItems(hEncryption);
+        const auto it = std::find(kinds.begin(), kinds.end(), "Encrypt With Blowfish");
+        ASSERT_NE(kinds.end(), it) << ::testing::PrintToString(kinds);
+        ASSERT_TRUE(Driver::ChooseComboItem(hEncryption, (int)(it - kinds.begin())));
+        const HWND hDialog = NewSetWizard::WaitForDialogOf(Pid(), {hSheet}, START_TIMEOUT_MS);
+        ASSERT_NE(nullptr, hDialog) << "no password was asked for";
+        EXPECT_EQ("BlowFish Encryption", Driver::ReadText(hDialog));
+        Driver::Type(::GetDlgItem(hDialog, IDC_PASSWORD), kPassword);
+        Driver::Type(::GetDlgItem(hDialog, IDC_PASSWORD_CONFIRM), kPassword);
+        Screenshot(hDialog, "vk_properties_password");
+        Driver::Click(::GetDlgItem(hDialog, IDOK));
+        ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hDialog); }, START_TIMEOUT_MS)) << "the password dialog stayed";
+        EXPECT_TRUE(Driver::IsEnabled(::GetDlgItem(hPage, IDC_HOW_SET_PASSWORD)));
+        Screenshot(hSheet, "vk_properties_how");
+    }
+
+    // Scheduler: on, every few hours.
+    void ChangeSchedule(HWND hSheet)
+    {
+        const HWND hPage = ShowPage(hSheet, SCHEDULER_PAGE);
+        ASSERT_NE(nullptr, hPage);
+        Screenshot(hSheet, "vk_properties_scheduler_before");
+        const HWND hEnabled = ::GetDlgItem(hPage, IDC_SCHEDULE_ENABLED);
+        ASSERT_EQ(BST_UNCHECKED, Driver::ReadCheck(hEnabled));
+        Driver::Click(hEnabled);
+        Driver::Click(::GetDlgItem(hPage, IDC_SCHEDULE_CUSTOM));
+        const HWND hHours = ::GetDlgItem(hPage, IDC_SCHEDULE_HOURS);
+        ASSERT_TRUE(WaitFor([&] { return Driver::IsVisible(hHours) && Driver::IsEnabled(hHours); }, START_TIMEOUT_MS));
+        Driver::Type(hHours, std::to_string(kIntervalHours));
+        Screenshot(hSheet, "vk_properties_scheduler");
+    }
+
+    // Properties again: every page changed shows the change; Cancel.
+    void ExpectSheetShowsTheChangedSet()
+    {
+        const HWND hSheet = OpenProperties();
+        ASSERT_NE(nullptr, hSheet);
+        HWND hPage = ShowPage(hSheet, WHAT_PAGE);
+        ExpectChangedRoots(::GetDlgItem(hPage, IDC_WHAT_TREE));
+        hPage = ShowPage(hSheet, HOW_PAGE);
+        EXPECT_EQ(BST_UNCHECKED, Driver::ReadCheck(::GetDlgItem(hPage, IDC_HOW_INCREMENTAL)));
+        EXPECT_EQ(1, ::SendMessageA(::GetDlgItem(hPage, IDC_HOW_ENCRYPTION), CB_GETCURSEL, 0, 0));
+        EXPECT_EQ(nullptr, NewSetWizard::FindDialogOf(Pid(), {hSheet})) << "the stored password was asked for again";
+        Screenshot(hSheet, "vk_properties_how_again");
+        hPage = ShowPage(hSheet, SCHEDULER_PAGE);
+        EXPECT_EQ(BST_CHECKED, Driver::ReadCheck(::GetDlgItem(hPage, IDC_SCHEDULE_ENABLED)));
+        EXPECT_EQ(BST_CHECKED, Driver::ReadCheck(::GetDlgItem(hPage, IDC_SCHEDULE_CUSTOM)));
+        EXPECT_EQ(std::to_string(kIntervalHours), Driver::ReadText(::GetDlgItem(hPage, IDC_SCHEDULE_HOURS)));
+        Screenshot(hSheet, "vk_properties_scheduler_again");
+        ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_CANCEL));
+        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hSheet); }, START_TIMEOUT_MS)) << "the sheet stayed open";
+        EXPECT_EQ(std::vector<std::string>{}, AnswerBox(1000));
+    }
+
+    // File > "Restore From Backup...": the set's own place, both roots into the user's folder, the
+    // password asked for, until the Restoring page says the restore ended.
+    void RestoreEverything()
+    {
+        ::PostMessageA(m_hFrame, WM_COMMAND, ID_FILE_RESTORE, 0);
+        HWND hSheet = nullptr;
+        ASSERT_TRUE(
+            WaitFor([&] { return (hSheet = NewSetWizard::FindDialogOf(Pid(), {})) != nullptr; }, START_TIMEOUT_MS));
+        NewSetWizard::CDriver wizard(Pid(), hSheet);
+        ASSERT_TRUE(wizard.WaitForPage("Restore Target"));
+        Screenshot(hSheet, "vk_properties_restore_target");
+        ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_NEXT));
+        ASSERT_TRUE(wizard.WaitForPage("Restore Data"));
+        const HWND hItems = wizard.Item(IDC_RESTORE_ITEMS);
+        std::vector<std::string> items;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+            items = Driver::ReadListItems(hItems);
+            return items.size() == 2;
+            },
+            START_TIMEOUT_MS))
+            << ::testing::PrintToString(items);
+        std::string strTarget = m_user / "";
+        Driver::Type(wizard.Item(IDC_RESTORE_TARGET), strTarget);
+        Screenshot(hSheet, "vk_properties_restore_data");
+        ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_NEXT));
+
+        HWND hPassword = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (hPassword = FindWindowOf(Pid(), "#32770", "Password Required")) != nullptr; },
+                            OPERATION_TIMEOUT_MS))
+            << "the encrypted set's restore asked for no password";
+        Driver::Type(::GetDlgItem(hPassword, IDC_PASSWORD_REQUIRED), kPassword);
+        Screenshot(hPassword, "vk_properties_restore_password");
+        Driver::Click(::GetDlgItem(hPassword, IDOK));
+
+        ASSERT_TRUE(WaitFor([&] { return Driver::ReadText(hSheet).compare(0, 22, "Vaultkeep - Restoring ") == 0; },
+                            START_TIMEOUT_MS))
+            << Driver::ReadText(hSheet);
+        const HWND hFinish = ::GetDlgItem(hSheet, kFinishButton);
+        ASSERT_TRUE(WaitFor([&] { return hFinish && Driver::IsVisible(hFinish) && Driver::IsEnabled(hFinish); },
+                            OPERATION_TIMEOUT_MS));
+        EXPECT_EQ("Finished", Driver::ReadText(wizard.Item(IDC_RESTORING_STATE)));
+        Screenshot(hSheet, "vk_properties_restored");
+        ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_FINISH));
+        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hSheet); }, START_TIMEOUT_MS));
+    }
+
+    CQuietFolder m_user;
+    CTestTempFolder m_scratch;
+    std::string m_strStore;
+    CStaticProperties m_props;
+    COperationStatus m_status;
+};
+
+}   // namespace
+
+TEST_F(VkProperties, ChangedSourcesOptionsAndScheduleReachTheEngineTheNextBackupAndARestore)
+{
+    StartVk();
+    const HWND hSheet = OpenProperties();
+    ASSERT_NE(nullptr, hSheet);
+    ChangeSources(hSheet);
+    ASSERT_FALSE(HasFatalFailure());
+    ChangeOptions(hSheet);
+    ASSERT_FALSE(HasFatalFailure());
+    ChangeSchedule(hSheet);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_OK));
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hSheet); }, START_TIMEOUT_MS)) << "the sheet stayed open";
+    // The place is the same: nothing is asked, and nothing is refused.
+    EXPECT_EQ(std::vector<std::string>{}, AnswerBox(1500));
+    ASSERT_TRUE(WaitForIdleCommands());
+
+    // The engine holds the changed set; the password is stored sealed for this user.
+    CStaticProperties held;
+    COperationStatus status;
+    ReadEngine(held, status);
+    SourceList roots;
+    held.source.GetRoots(roots);
+    std::vector<std::string> rootPaths;
+    for (const SourceInfo& root : roots)
+        rootPaths.push_back(Lower(root.strLocalPath));
+    std::sort(rootPaths.begin(), rootPaths.end());
+    EXPECT_EQ((std::vector<std::string>{Lower(m_user / "data\\"), Lower(m_user / "more\\")}), rootPaths);
+    EXPECT_TRUE(held.config.HasOption(BACKUP_ENCRYPT));
+    EXPECT_TRUE(held.config.HasOption(BACKUP_FULL));
+    EXPECT_FALSE(held.config.HasOption(BACKUP_ZIP_FILES | BACKUP_ZIP_FOLDERS | BACKUP_SINGLE_ARCHIVE));
+    EXPECT_TRUE(held.schedule.bEnabled);
+    EXPECT_EQ(ScheduleInfo::Custom, held.schedule.schedule.nType);
+    EXPECT_EQ(kIntervalHours * 3600, held.schedule.schedule.nParam);
+    EXPECT_EQ(kPassword, ReadStoredPassword());
+    std::string strStored;
+    CRegistryValue(GetStoredPasswordValue()).ReadString(strStored, "");
+    EXPECT_TRUE(IsProtectedStoredPassword(strStored));
+    EXPECT_EQ(std::string::npos, strStored.find(kPassword));
+
+    // The summary pad shows the schedule and the encryption as it shows them for the engine's set,
+    // no longer as for the set before.
+    RECT rcTexts = {};
+    std::vector<DWORD> expected, shown;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+        expected = ExpectedSummary(m_hTasks, held, status, rcTexts);
+        shown = CaptureClientPart(m_hTasks, rcTexts);
+        return !expected.empty() && expected == shown;
+        },
+        START_TIMEOUT_MS))
+        << "the summary pad does not show the changed set";
+    RECT rcBefore = {};
+    const std::vector<DWORD> before = ExpectedSummary(m_hTasks, m_props, status, rcBefore);
+    EXPECT_FALSE(before.empty());
+    EXPECT_NE(before, CaptureClientPart(m_hTasks, rcBefore));
+    Screenshot(m_hFrame, "vk_properties_changed");
+
+    ExpectSheetShowsTheChangedSet();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(WaitForIdleCommands());
+    CStaticProperties kept;
+    ReadEngine(kept, status);
+    EXPECT_TRUE(kept.source == held.source && kept.config.nOptions == held.config.nOptions &&
+                kept.schedule.schedule.nParam == held.schedule.schedule.nParam)
+        << "a cancelled sheet changed the set";
+    EXPECT_EQ(kPassword, ReadStoredPassword());
+
+    // The next backup stores each file of the changed set encrypted, and the removed file nowhere.
+    const FileTree files = ChangedSetFiles();
+    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
+    FileTree stored;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+        // The copies of the set before the change go in a clean-up after the backup.
+        stored = ReadTree(m_strStore);
+        for (const auto& file : files)
+            if (StoredPathEndingIn(stored, file.first + ".enc").empty() ||
+                !StoredPathEndingIn(stored, file.first).empty())
+                return false;
+        return StoredPathEndingIn(stored, "drop.txt").empty() && IsToolEnabled(kFileBackup) &&
+               !IsToolEnabled(kFileStop);
+        },
+        OPERATION_TIMEOUT_MS))
+        << StatePane() << "\n"
+        << ::testing::PrintToString(TreeNames(stored)) << "\n"
+        << ReadLongText(m_hLog);
+    stored = ReadTree(m_strStore);
+    for (const auto& file : files)
+    {
+        const std::string strCopy = StoredPathEndingIn(stored, file.first + ".enc");
+        ASSERT_FALSE(strCopy.empty()) << file.first;
+        EXPECT_NE(file.second, stored[strCopy]) << file.first << " is stored in the clear";
+        EXPECT_TRUE(file.second == DecryptedFile(m_strStore + strCopy, kPassword))
+            << file.first << " differs from its copy";
+        EXPECT_EQ("", StoredPathEndingIn(stored, file.first)) << "a plain copy of " << file.first << " is left";
+    }
+    EXPECT_EQ("", StoredPathEndingIn(stored, "drop.txt"));
+    EXPECT_EQ("", StoredPathEndingIn(stored, "drop.txt.enc"));
+    Screenshot(m_hFrame, "vk_properties_next_backup");
+
+    // The user's folders lost; the restore brings them back.
+    CTestTempFolder::RemoveTree(m_user / "data\\");
+    CTestTempFolder::RemoveTree(m_user / "more\\");
+    ASSERT_FALSE(CTestTempFolder::Exists(m_user / "data"));
+    RestoreEverything();
+    ExpectSameTree(files, ChangedSetFiles());
+    EXPECT_EQ(0u, CloseVk());
+}
