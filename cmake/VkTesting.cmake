@@ -5,11 +5,13 @@
 # the tests of one folder, and the tests of a fragment that share peers and settings, are built
 # into one program per group. Each test file stays a target of its own (an object library named
 # after the file), so a fragment can still give it definitions, include folders, libraries and
-# dependencies by that name; each GoogleTest case stays a ctest test of its own.
+# dependencies by that name. A ctest test runs one suite's cases, or a part of a long suite.
 enable_testing()
-include(GoogleTest)
 
 set(VK_TEST_TIMEOUT 300 CACHE STRING "Seconds one test case may run")
+# A wine process costs most of a second to start: one ctest test runs several cases of a suite
+# (1: each case is a ctest test "Suite.Case" of its own, to run one case by name).
+set(VK_TEST_CASES_PER_RUN 8 CACHE STRING "GoogleTest cases of one suite that one ctest test runs")
 
 # vk_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... [PROGRAM program] [FIXTURES peer ...]
 #              [DEPENDS target ...] [TIMEOUT seconds] [PROPERTIES name value ...])
@@ -60,11 +62,37 @@ function(_vk_add_test_program PROGRAM props)
     add_executable(${PROGRAM})
     target_link_libraries(${PROGRAM} PRIVATE GTest::gtest_main GTest::gmock)
     set_target_properties(${PROGRAM} PROPERTIES VK_TEST_SETTINGS "${props}")
-    gtest_discover_tests(${PROGRAM}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 120
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ${props})
+    vk_add_gtest_runs(${PROGRAM} PROPERTIES ${props})
+endfunction()
+
+# vk_add_gtest_runs(PROGRAM PROPERTIES name value ...)
+# The ctest tests of a GoogleTest program built by hand; TIMEOUT is the time-out of one case.
+function(vk_add_gtest_runs PROGRAM)
+    cmake_parse_arguments(T "" "" "PROPERTIES" ${ARGN})
+    set(props "${T_PROPERTIES}")
+    # The cases are listed when ctest starts, once per build of the program (cmake/VkGtestRuns.cmake).
+    set(base "${CMAKE_CURRENT_BINARY_DIR}/${PROGRAM}")
+    string(CONCAT content
+        "if(EXISTS [==[$<TARGET_FILE:${PROGRAM}>]==])\n"
+        "  if(NOT EXISTS [==[${base}_runs.cmake]==] OR\n"
+        "     NOT [==[${base}_runs.cmake]==] IS_NEWER_THAN [==[$<TARGET_FILE:${PROGRAM}>]==] OR\n"
+        "     NOT [==[${base}_runs.cmake]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\" OR\n"
+        "     NOT [==[${base}_runs.cmake]==] IS_NEWER_THAN [==[${PROJECT_SOURCE_DIR}/cmake/VkGtestRuns.cmake]==])\n"
+        "    include([==[${PROJECT_SOURCE_DIR}/cmake/VkGtestRuns.cmake]==])\n"
+        "    vk_gtest_runs(EXECUTABLE [==[$<TARGET_FILE:${PROGRAM}>]==]\n"
+        "                  EXECUTOR [==[${CMAKE_CROSSCOMPILING_EMULATOR}]==]\n"
+        "                  WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==]\n"
+        "                  CASES_PER_RUN ${VK_TEST_CASES_PER_RUN}\n"
+        "                  DISCOVERY_TIMEOUT 120\n"
+        "                  CTEST_FILE [==[${base}_runs.cmake]==]\n"
+        "                  PROPERTIES [==[${props}]==])\n"
+        "  endif()\n"
+        "  include([==[${base}_runs.cmake]==])\n"
+        "else()\n"
+        "  add_test(${PROGRAM}_NOT_BUILT ${PROGRAM}_NOT_BUILT)\n"
+        "endif()\n")
+    file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "${content}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
 
 # The program name of a test folder: tests/gui/app gives GuiAppTests.

@@ -23,6 +23,4 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # Dependencies that Debian has only as source, built once into the cache.
-for dep in "$VK_ROOT"/scripts/deps/*.sh; do
-    bash "$dep" >/dev/null
-done
+vk_build_deps >/dev/null

@@ -3,11 +3,7 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-prefixes=()
-for dep in "$VK_ROOT"/scripts/deps/*.sh; do
-    prefixes+=("$(bash "$dep")")
-done
-dep_list="$(IFS=';'; echo "${prefixes[*]}")"
+dep_list="$(vk_build_deps | paste -sd';')"
 
 cmake -S "$VK_ROOT" -B "$VK_BUILD" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$VK_TOOLCHAIN" \

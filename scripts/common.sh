@@ -29,6 +29,23 @@ vk_wine_link_fonts() {
     return 0
 }
 
+# Builds the dependencies that Debian has only as source into the cache, side by side: downloads,
+# unpacking and configure steps of one overlap the compiles of another (each script waits on the
+# locks of what it needs). Prints their folders, one a line, in the order of their scripts.
+vk_build_deps() {
+    local deps=("$VK_ROOT"/scripts/deps/*.sh) outputs=() pids=() i
+    for i in "${!deps[@]}"; do
+        outputs+=("$(mktemp)")
+        bash "${deps[$i]}" >"${outputs[$i]}" &
+        pids+=($!)
+    done
+    for i in "${!deps[@]}"; do
+        wait "${pids[$i]}" || { vk_log "$(basename "${deps[$i]}") failed"; rm -f "${outputs[@]}"; return 1; }
+    done
+    cat "${outputs[@]}"
+    rm -f "${outputs[@]}"
+}
+
 # The version of an installed Debian package, for cache keys.
 vk_deb_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null; }
 

@@ -2,6 +2,7 @@
 # Installs what is missing, builds, and runs every test under wine64 in virtual displays.
 # Extra arguments go to ctest (for example: -R Channel).
 #
+# ctest runs VK_TEST_JOBS tests at once (default twice VK_JOBS).
 # Window tests run side by side, each in one of VK_DISPLAY_SLOTS display slots (a virtual display
 # with a wine prefix of its own); the other tests share the build's main display and prefix.
 set -euo pipefail
@@ -11,7 +12,10 @@ bash "$VK_ROOT/scripts/bootstrap.sh"
 bash "$VK_ROOT/scripts/build.sh"
 
 source "$VK_ROOT/scripts/wine-env.sh"
-slots="${VK_DISPLAY_SLOTS:-$((VK_JOBS < 2 ? 2 : VK_JOBS))}"
+# Window and end-to-end tests spend much of their time waiting for other processes and timers:
+# on two cores, three tests at once still left a third of the time idle.
+test_jobs="${VK_TEST_JOBS:-$((VK_JOBS * 2))}"
+slots="${VK_DISPLAY_SLOTS:-$((test_jobs < 2 ? 2 : test_jobs))}"
 slot_names=(main)
 for i in $(seq "$slots"); do slot_names+=("s$i"); done
 stop_slots() {
@@ -35,8 +39,14 @@ cd "$VK_BUILD"
 results="$VK_BUILD/Testing/vk-results.xml"
 rm -f "$results"
 status=0
-ctest --output-on-failure --timeout "${VK_TEST_TIMEOUT:-300}" -j "$VK_JOBS" --resource-spec-file "$resources" \
-    --output-junit "$results" "$@" || status=$?
+# A ctest test may run several GoogleTest cases; the summary reads their outcomes from the
+# output of every test, which therefore is kept whole.
+ctest_run() {
+    ctest --output-on-failure --timeout "${VK_TEST_TIMEOUT:-300}" \
+        -j "$test_jobs" --resource-spec-file "$resources" \
+        --test-output-size-passed 4000000 --test-output-size-failed 4000000 "$@"
+}
+ctest_run --output-junit "$results" "$@" || status=$?
 
 # Under load a wine program now and then ends at start-up with no output at all, which says
 # nothing about the code under test: such a test runs once more, and every repeat is listed at
@@ -55,8 +65,7 @@ if [ "${#repeats[@]}" -gt 0 ]; then
     vk_log "running once more the tests that failed without printing anything: ${repeats[*]}"
     repeat_results="$VK_BUILD/Testing/vk-repeats.xml"
     rm -f "$repeat_results"
-    ctest --output-on-failure --timeout "${VK_TEST_TIMEOUT:-300}" -j "$VK_JOBS" --resource-spec-file "$resources" \
-        --output-junit "$repeat_results" -R "$pattern" || true
+    ctest_run --output-junit "$repeat_results" -R "$pattern" || true
     status=0
     if [ "${VK_REPEAT_PRINTED:-0}" != 1 ]; then
         [ -z "$(python3 "$VK_ROOT/scripts/test_results.py" printed "$results")" ] || status=1

@@ -8,7 +8,7 @@ count=0; bad=0
 while IFS= read -r -d '' file; do
     count=$((count + 1))
     while read -r dll; do
-        lower="$(tr 'A-Z' 'a-z' <<<"$dll")"
+        lower="${dll,,}"
         [[ "$lower" =~ $system ]] && continue
         # Our own libraries may be imported by programs beside them.
         [ -f "$bin/$dll" ] && continue

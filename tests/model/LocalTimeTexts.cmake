@@ -3,10 +3,7 @@
 # same whatever the date of the run.
 add_executable(LocalTimeTexts ${CMAKE_CURRENT_LIST_DIR}/LocalTimeTexts.cpp)
 target_link_libraries(LocalTimeTexts PRIVATE vk_model vk_foundation GTest::gtest_main GTest::gmock)
-gtest_discover_tests(LocalTimeTexts
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+vk_add_gtest_runs(LocalTimeTexts
     PROPERTIES TIMEOUT ${VK_TEST_TIMEOUT}
                ENVIRONMENT TZ=Asia/Tokyo
                ENVIRONMENT_MODIFICATION LC_ALL=set:en_US.UTF-8)

@@ -11,6 +11,17 @@ std::atomic<int> nBackups{0};
 std::atomic<int> nAborts{0};
 std::function<void()> onStop;
 std::function<void()> onBackup;
+
+void Reset()
+{
+    bBusy = false;
+    bError = false;
+    nStops = 0;
+    nBackups = 0;
+    nAborts = 0;
+    onStop = nullptr;
+    onBackup = nullptr;
+}
 } // namespace FakeKernel
 
 ErrorID KernelStart() { return ERR_OK; }

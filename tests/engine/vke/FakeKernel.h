@@ -16,4 +16,7 @@ extern std::atomic<int> nAborts;
 extern std::function<void()> onStop;
 // Runs inside KernelBackup, on the window's thread.
 extern std::function<void()> onBackup;
+
+// The state of a fresh process: the cases of one test program run one after another in it.
+void Reset();
 } // namespace FakeKernel

@@ -79,8 +79,7 @@ class TrayWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        FakeKernel::bBusy = false;
-        FakeKernel::bError = false;
+        FakeKernel::Reset();
         m_window = std::make_unique<CUiThread>([] {
             RegisterTracedThread();
             EngineWindowThread(nullptr);

@@ -9,10 +9,7 @@ target_include_directories(VkBackupSetViewTest PRIVATE ${PROJECT_SOURCE_DIR}/tes
 add_dependencies(VkBackupSetViewTest vke vkstop)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/VkBackupSetView.rc PROPERTIES OBJECT_DEPENDS
     "${PROJECT_SOURCE_DIR}/gui/app/BackupSetView.rc;${PROJECT_SOURCE_DIR}/gui/app/BackupSetViewIds.h;${PROJECT_SOURCE_DIR}/gui/controls/ControlsImages.rc;${vk_main_view_parts_images}")
-gtest_discover_tests(VkBackupSetViewTest
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+vk_add_gtest_runs(VkBackupSetViewTest
     PROPERTIES TIMEOUT ${VK_TEST_TIMEOUT}
                RESOURCE_GROUPS display:1
                ENVIRONMENT TZ=Asia/Tokyo

@@ -10,8 +10,5 @@ target_compile_definitions(VkFtpSetTest PRIVATE
     VK_VSFTPD_DIR="${vk_ftp_set_VK_VSFTPD_DIR}" VK_PROFTPD_DIR="${vk_ftp_set_VK_PROFTPD_DIR}"
     VK_VSFTPD_USER="${vk_ftp_set_VK_VSFTPD_USER}" VK_VSFTPD_PASSWORD="${vk_ftp_set_VK_VSFTPD_PASSWORD}")
 add_dependencies(VkFtpSetTest vk vke vkstop)
-gtest_discover_tests(VkFtpSetTest
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+vk_add_gtest_runs(VkFtpSetTest
     PROPERTIES TIMEOUT ${VK_TEST_TIMEOUT} RESOURCE_GROUPS display:1 FIXTURES_REQUIRED vsftpd)

@@ -4,8 +4,5 @@ add_executable(VkMainFrameTest ${CMAKE_CURRENT_LIST_DIR}/VkMainFrame.cpp)
 target_link_libraries(VkMainFrameTest PRIVATE vk_app vk_ui_testing vk_model vk_foundation GTest::gtest_main)
 target_include_directories(VkMainFrameTest PRIVATE ${PROJECT_SOURCE_DIR}/tests/engine/vke)
 add_dependencies(VkMainFrameTest vk vke vkstop CommandRecorder)
-gtest_discover_tests(VkMainFrameTest
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+vk_add_gtest_runs(VkMainFrameTest
     PROPERTIES TIMEOUT ${VK_TEST_TIMEOUT} RESOURCE_GROUPS display:1)

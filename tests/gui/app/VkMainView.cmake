@@ -8,8 +8,5 @@ target_include_directories(VkMainViewTest PRIVATE ${PROJECT_SOURCE_DIR}/tests/en
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/VkMainView.rc PROPERTIES OBJECT_DEPENDS
     "${PROJECT_SOURCE_DIR}/gui/app/MainView.rc;${PROJECT_SOURCE_DIR}/gui/app/MainViewIds.h;${vk_main_view_images}")
 add_dependencies(VkMainViewTest vk vke vkstop)
-gtest_discover_tests(VkMainViewTest
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+vk_add_gtest_runs(VkMainViewTest
     PROPERTIES TIMEOUT ${VK_TEST_TIMEOUT} RESOURCE_GROUPS display:1)

@@ -3,8 +3,5 @@
 add_executable(VkProgramTest ${CMAKE_CURRENT_LIST_DIR}/VkProgram.cpp)
 target_link_libraries(VkProgramTest PRIVATE vk_ui_testing vk_model vk_foundation GTest::gtest_main)
 add_dependencies(VkProgramTest vk ScriptedEngine)
-gtest_discover_tests(VkProgramTest
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+vk_add_gtest_runs(VkProgramTest
     PROPERTIES TIMEOUT ${VK_TEST_TIMEOUT} RESOURCE_GROUPS display:1)

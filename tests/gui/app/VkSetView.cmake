@@ -4,8 +4,5 @@ add_executable(VkSetViewTest ${CMAKE_CURRENT_LIST_DIR}/VkSetView.cpp)
 target_link_libraries(VkSetViewTest PRIVATE vk_app vk_ui_testing vk_model vk_foundation GTest::gtest_main)
 target_include_directories(VkSetViewTest PRIVATE ${PROJECT_SOURCE_DIR}/tests/engine/vke)
 add_dependencies(VkSetViewTest vk vke vkstop)
-gtest_discover_tests(VkSetViewTest
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+vk_add_gtest_runs(VkSetViewTest
     PROPERTIES TIMEOUT ${VK_TEST_TIMEOUT} RESOURCE_GROUPS display:1)

@@ -4,8 +4,5 @@ add_executable(VkWithEngineTest ${CMAKE_CURRENT_LIST_DIR}/VkWithEngine.cpp)
 target_link_libraries(VkWithEngineTest PRIVATE vk_app vk_model vk_foundation GTest::gtest_main)
 target_include_directories(VkWithEngineTest PRIVATE ${PROJECT_SOURCE_DIR}/tests/engine/vke)
 add_dependencies(VkWithEngineTest vk vke vkstop)
-gtest_discover_tests(VkWithEngineTest
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+vk_add_gtest_runs(VkWithEngineTest
     PROPERTIES TIMEOUT ${VK_TEST_TIMEOUT} RESOURCE_GROUPS display:1)
