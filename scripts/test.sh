@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs every test under wine64 in virtual displays.
 # Extra arguments go to ctest (for example: -R Channel).
 #
-# ctest runs VK_TEST_JOBS tests at once (default twice VK_JOBS).
+# ctest runs VK_TEST_JOBS tests at once (default VK_JOBS + 2).
 # Window tests run side by side, each in one of VK_DISPLAY_SLOTS display slots (a virtual display
 # with a wine prefix of its own); the other tests share the build's main display and prefix.
 set -euo pipefail
@@ -13,8 +13,9 @@ bash "$VK_ROOT/scripts/build.sh"
 
 source "$VK_ROOT/scripts/wine-env.sh"
 # Window and end-to-end tests spend much of their time waiting for other processes and timers:
-# on two cores, three tests at once still left a third of the time idle.
-test_jobs="${VK_TEST_JOBS:-$((VK_JOBS * 2))}"
+# on two cores, three tests at once still left a third of the time idle. Two more than the cores
+# keep them busy without crowding a large machine.
+test_jobs="${VK_TEST_JOBS:-$((VK_JOBS + 2))}"
 slots="${VK_DISPLAY_SLOTS:-$((test_jobs < 2 ? 2 : test_jobs))}"
 slot_names=(main)
 for i in $(seq "$slots"); do slot_names+=("s$i"); done
