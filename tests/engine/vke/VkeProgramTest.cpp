@@ -170,9 +170,14 @@ TEST_F(VkeProgram, EndOfSessionEndsTheEngine)
                                        START_TIMEOUT_MS, &nAnswer));
     EXPECT_EQ((DWORD_PTR)TRUE, nAnswer);
     EXPECT_EQ(STILL_ACTIVE, engine.WaitForEnd(0));
-    // The engine has stopped by the time it answers, so the session may end the process now.
-    ASSERT_NE(0, ::SendMessageTimeoutA(hWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, END_TIMEOUT_MS,
-                                       &nAnswer));
+    // The engine has stopped by the time it answers, so the session may end the process now. Its
+    // main thread, done stopping, may end the process before the answer comes back: a window that
+    // is gone has ended, one that is still there must answer.
+    if (::SendMessageTimeoutA(hWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, END_TIMEOUT_MS, &nAnswer) ==
+        0)
+    {
+        EXPECT_FALSE(::IsWindow(hWindow)) << "the engine's window is still there and did not answer";
+    }
     EXPECT_EQ(0u, engine.WaitForEnd());
 }
 
