@@ -163,8 +163,10 @@ TEST_F(ProductSchedule, AScheduledBackupShowsInTheMainViewTheLogTheSetViewAndThe
     EXPECT_TRUE(WaitFor([&] { return RootState(m_hList) == "Backed Up"; }, OPERATION_TIMEOUT_MS))
         << strBefore << " -> " << RootState(m_hList);
     EXPECT_TRUE(WaitFor([&] { return Driver::ReadText(m_hFrame) == "Vaultkeep"; }, OPERATION_TIMEOUT_MS));
-    EXPECT_EQ(std::string("State: ") + GetOperationStateText(OPERATION_FINISHED),
-              Driver::ReadStatusPane(m_hStatusBar, 1));
+    // The engine looks at the set again after the backup before it is finished.
+    const std::string strFinished = std::string("State: ") + GetOperationStateText(OPERATION_FINISHED);
+    EXPECT_TRUE(WaitFor([&] { return Driver::ReadStatusPane(m_hStatusBar, 1) == strFinished; }, OPERATION_TIMEOUT_MS))
+        << Driver::ReadStatusPane(m_hStatusBar, 1);
     Driver::SaveScreenshot(m_hFrame, "vk_main_view_after_scheduled_backup");
 
     // The destination holds every file of the set.
