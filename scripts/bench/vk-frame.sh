@@ -23,9 +23,7 @@ fail() { echo "vk-frame: $*" >&2; exit 1; }
 source "$VK_ROOT/scripts/bench/wine-ceiling.sh"
 source "$VK_ROOT/scripts/bench/idle-cost.sh"
 trap 'vk_wine_stop; rm -rf "$work"' EXIT
-win() { echo "Z:$1" | tr / '\\'; }
-field() { tr -d '\r' | sed -n "s/.*[ =]$1=\([0-9.-]*\).*/\1/p; s/^$1=\([0-9.-]*\).*/\1/p" | head -1; }
-load() { cut -d' ' -f1-3 /proc/loadavg; }
+source "$VK_ROOT/scripts/bench/bench-tools.sh"
 
 echo "making the set of $files files..."
 mkdir -p "$work/set" "$work/store"

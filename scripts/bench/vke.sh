@@ -39,11 +39,8 @@ bash "$VK_ROOT/tests/transfer/vsftpd.sh" start "$peers" "$user" "$password"
 home="$peers/home"
 ftp_port=$((VK_PORT_BASE + 1))
 
-win() { echo "Z:$1" | tr / '\\'; }
-field() { tr -d '\r' | sed -n "s/.*[ =]$1=\([0-9.-]*\).*/\1/p; s/^$1=\([0-9.-]*\).*/\1/p" | head -1; }
-lower() { printf '%s\n%s\n' "$1" "$2" | sort -g | head -1; }
+source "$VK_ROOT/scripts/bench/bench-tools.sh"
 higher() { printf '%s\n%s\n' "$1" "$2" | sort -g | tail -1; }
-load() { cut -d' ' -f1-3 /proc/loadavg; }
 same_tree() { diff -r "$1" "$2" >/dev/null || fail "$3 differs from the set"; }
 # The seconds a shell command takes.
 timed() {
