@@ -169,8 +169,16 @@ public:
     {
         const std::string strTitle = PageTitle(pszPage);
         if (!Driver::WaitFor([&] { return Driver::ReadText(m_hSheet) == strTitle && CurrentPage() != nullptr; }))
-            return ::testing::AssertionFailure()
-                   << "the wizard shows \"" << Driver::ReadText(m_hSheet) << "\", not \"" << strTitle << "\"";
+        {
+            Screenshot(std::string("vk_wizard_not_") + pszPage);
+            ::testing::AssertionResult failure = ::testing::AssertionFailure();
+            failure << "the wizard shows \"" << Driver::ReadText(m_hSheet) << "\", not \"" << strTitle << "\"";
+            // A refusal of the page the wizard stayed on, as the user reads it.
+            if (const HWND hBox = FindDialogOf(m_dwProcess, {m_hSheet}))
+                failure << "; it shows \"" << Driver::ReadText(hBox) << "\": "
+                        << ::testing::PrintToString(Driver::ReadChildTexts(hBox));
+            return failure;
+        }
         Driver::WaitForPainted(m_hSheet);
         return ::testing::AssertionSuccess();
     }

@@ -41,6 +41,8 @@ struct Seen
     bool bStopEnabled = false;
     bool bTrayBusy = false;
     bool bStartedWhileBusy = false;
+    // vk's title when the log pane first showed the backup's start.
+    std::string strStartedUnder;
     int nMostProgress = 0;
 };
 
@@ -121,6 +123,8 @@ protected:
                                std::string("State: ") + GetOperationStateText(OPERATION_BACKUP);
             seen.bStopEnabled |= (Driver::ReadToolbarButtonState(m_hToolBar, kFileStop) & TBSTATE_ENABLED) != 0;
             seen.bStartedWhileBusy |= bBusy && strLog.find("Backup Started.") != std::string::npos;
+            if (seen.strStartedUnder.empty() && strLog.find("Backup Started.") != std::string::npos)
+                seen.strStartedUnder = Driver::ReadText(m_hFrame);
             seen.nMostProgress = std::max(seen.nMostProgress, (int)::SendMessageA(m_hProgress, PBM_GETPOS, 0, 0));
             seen.bTrayBusy = seen.bTrayBusy || TrayShowsAnyOf(m_hTray, busy);
             if (bBusy && !bPictured && seen.nMostProgress > 0)
@@ -156,7 +160,8 @@ TEST_F(ProductSchedule, AScheduledBackupShowsInTheMainViewTheLogTheSetViewAndThe
     EXPECT_TRUE(seen.bBusyTitle);
     EXPECT_TRUE(seen.bBusyState);
     EXPECT_TRUE(seen.bStopEnabled);
-    EXPECT_TRUE(seen.bStartedWhileBusy) << "the log pane followed the backup";
+    EXPECT_TRUE(seen.bStartedWhileBusy) << "the log pane followed the backup; its start showed under the title \""
+                                        << seen.strStartedUnder << "\"";
     EXPECT_GT(seen.nMostProgress, 0);
     EXPECT_TRUE(seen.bTrayBusy);
 
