@@ -116,6 +116,15 @@ inline ErrorID Serve(CSharedMemChannel& channel, const Bytes& request, bool& bGo
     }
 }
 
+// Counts what the client's channel tells its observer.
+class CCountingObserver : public IChannelObserver
+{
+public:
+    void OnChannelClosed(bool bPeerClosed) override { (bPeerClosed ? m_nPeerClosed : m_nReopenFailed)++; }
+    int m_nPeerClosed = 0;
+    int m_nReopenFailed = 0;
+};
+
 inline std::string BinFolder()
 {
     return GetTestBinFolder();
