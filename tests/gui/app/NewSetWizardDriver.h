@@ -175,8 +175,8 @@ public:
             failure << "the wizard shows \"" << Driver::ReadText(m_hSheet) << "\", not \"" << strTitle << "\"";
             // A refusal of the page the wizard stayed on, as the user reads it.
             if (const HWND hBox = FindDialogOf(m_dwProcess, {m_hSheet}))
-                failure << "; it shows \"" << Driver::ReadText(hBox) << "\": "
-                        << ::testing::PrintToString(Driver::ReadChildTexts(hBox));
+                failure << "; it shows \"" << Driver::ReadText(hBox)
+                        << "\": " << ::testing::PrintToString(Driver::ReadChildTexts(hBox));
             return failure;
         }
         Driver::WaitForPainted(m_hSheet);
