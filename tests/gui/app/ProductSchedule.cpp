@@ -21,8 +21,9 @@ namespace
 {
 // The least time between setting the schedule and its firing, for vk to start and show the set.
 const int kLeadSeconds = 10;
-// A backup that lasts a few of the tray's one-second updates.
-const int kFiles = 1500;
+// A backup that lasts a few of the tray's one-second updates, also when vk's answers to the test
+// come slowly on a loaded machine.
+const int kFiles = 3000;
 const UINT kFileStop = ID_FILE_STOP;
 const int kSetListId = 1234;
 
@@ -127,7 +128,9 @@ protected:
                 seen.strStartedUnder = Driver::ReadText(m_hFrame);
             seen.nMostProgress = std::max(seen.nMostProgress, (int)::SendMessageA(m_hProgress, PBM_GETPOS, 0, 0));
             seen.bTrayBusy = seen.bTrayBusy || TrayShowsAnyOf(m_hTray, busy);
-            if (bBusy && !bPictured && seen.nMostProgress > 0)
+            // A picture waits for vk to finish painting, which on a loaded machine can outlast the
+            // backup: it is taken once the busy signs that matter have been seen.
+            if (bBusy && !bPictured && seen.nMostProgress > 0 && seen.bBusyState && seen.bStartedWhileBusy)
             {
                 Driver::SaveScreenshot(m_hFrame, "vk_main_view_scheduled_backup_running");
                 Driver::SaveScreenshot(m_hTray, "tray_engine_busy");
