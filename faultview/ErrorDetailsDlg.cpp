@@ -4,6 +4,26 @@
 
 #include <cstring>
 
+namespace
+{
+// Another program (a clipboard viewer reading what was just copied) may hold the clipboard for a
+// moment; the copy waits for it instead of being lost. Counted in tries, so that a loaded machine
+// that stretches each pause does not shorten the wait.
+const int kClipboardTries = 100;
+const DWORD kClipboardPause = 20;
+
+bool OpenClipboardWhenFree(HWND hOwner)
+{
+    for (int nTry = 0; nTry < kClipboardTries; ++nTry)
+    {
+        if (::OpenClipboard(hOwner))
+            return true;
+        ::Sleep(kClipboardPause);
+    }
+    return false;
+}
+}   // namespace
+
 CErrorDetailsDlg::CErrorDetailsDlg(const std::string* pReportText, CWnd* pOwner)
     : CDialog(IDD_ERROR_DETAILS, pOwner), m_pReportText(pReportText)
 {
@@ -22,7 +42,7 @@ BOOL CErrorDetailsDlg::OnInitDialog()
 
 void CErrorDetailsDlg::OnCopyToClipboard()
 {
-    if (!::OpenClipboard(m_hWnd))
+    if (!OpenClipboardWhenFree(m_hWnd))
         return;
     ::EmptyClipboard();
     const std::string& strText = *m_pReportText;

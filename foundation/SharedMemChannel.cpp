@@ -41,6 +41,17 @@ ErrorID ReadMessage(ISerialStream64RandomIn& message, uint8_t* pTarget, uint32_t
     return nRead == nSize ? 0 : ERR_SHORT_TRANSFER;
 }
 
+// FNV-1a over a block of the mapping; a total outside the mapping has no block to hash.
+uint64_t BlockHash(const uint8_t* pView, uint32_t nTotal)
+{
+    if (nTotal > CHANNEL_MAPPING_SIZE)
+        return 0;
+    uint64_t nHash = 0xcbf29ce484222325ull;
+    for (uint32_t i = 0; i < nTotal; ++i)
+        nHash = (nHash ^ pView[i]) * 0x100000001b3ull;
+    return nHash;
+}
+
 ErrorID WritePayload(ISerialStream64RandomOut& out, const uint8_t* pData, uint32_t nSize)
 {
     Stream64::Size nWritten = 0;
@@ -109,8 +120,8 @@ bool IsLargeMessageName(const std::string& strName)
 }
 
 CSharedMemChannel::CSharedMemChannel()
-    : m_bClient(false), m_pObserver(nullptr), m_bClosed(false),
-      m_dwReplyTimeout(CHANNEL_REPLY_TIMEOUT_MS)
+    : m_bClient(false), m_pObserver(nullptr), m_bClosed(false), m_dwReplyTimeout(CHANNEL_REPLY_TIMEOUT_MS),
+      m_nSentTotal(0), m_nSentHash(0), m_bSignalWithoutReply(false)
 {
 }
 
@@ -132,8 +143,26 @@ ErrorID CSharedMemChannel::Open(bool bClient)
     nResult = bClient ? OpenClientObjects() : CreateServerObjects();
     if (nResult != 0)
         return nResult;
+    if (bClient)
+    {
+        // A signal left from an earlier conversation must not pass for the answer to this one.
+        m_clientEvent.Reset();
+        m_serverEvent.Reset();
+        m_bSignalWithoutReply = false;
+    }
 
-    nResult = m_view.Map(m_mapping);
+    nResult = MapMain();
+    if (nResult != 0)
+    {
+        Close();
+        return nResult;
+    }
+    return 0;
+}
+
+ErrorID CSharedMemChannel::MapMain()
+{
+    ErrorID nResult = m_view.Map(m_mapping);
     // A mapping made by someone else under the name may be smaller than the largest block or
     // have no committed pages; writing a block into it would run past its end.
     if (nResult == 0 && m_view.GetSize() < CHANNEL_MAPPING_SIZE)
@@ -141,12 +170,7 @@ ErrorID CSharedMemChannel::Open(bool bClient)
         m_view.Unmap();
         nResult = ERR_INVALID_DATA;
     }
-    if (nResult != 0)
-    {
-        Close();
-        return nResult;
-    }
-    return 0;
+    return nResult;
 }
 
 ErrorID CSharedMemChannel::OpenClientObjects()
@@ -156,12 +180,22 @@ ErrorID CSharedMemChannel::OpenClientObjects()
         nResult = m_serverEvent.Open(ObjectName(NAME_SERVER_EVENT).c_str());
     if (nResult == 0)
         nResult = m_mapping.Open(ObjectName(NAME_MAPPING).c_str());
-    if (nResult != 0)
-        return nResult;
-    // A signal left from an earlier conversation must not pass for the answer to this one.
-    m_clientEvent.Reset();
-    m_serverEvent.Reset();
-    return 0;
+    return nResult;
+}
+
+// Lets go of the named objects and takes them again, leaving the block and the signals as they
+// are. The objects outlive this side only while the server (or another client) holds them, so a
+// failure says that the server has gone.
+ErrorID CSharedMemChannel::Reattach()
+{
+    UnmapMain();
+    m_mapping.Close();
+    m_clientEvent.Close();
+    m_serverEvent.Close();
+    ErrorID nResult = OpenClientObjects();
+    if (nResult == 0)
+        nResult = MapMain();
+    return nResult;
 }
 
 ErrorID CSharedMemChannel::CreateServerObjects()
@@ -250,8 +284,24 @@ ErrorID CSharedMemChannel::Send(ISerialStream64RandomIn& message)
     if (nResult != 0)
         return nResult;
 
+    if (m_bClient && !m_bClosed)
+        RememberSentBlock();
     (m_bClient ? m_clientEvent : m_serverEvent).Set();
     return 0;
+}
+
+void CSharedMemChannel::RememberSentBlock()
+{
+    m_nSentTotal = ReadWord(View(), 0);
+    m_nSentHash = BlockHash(View(), (uint32_t)m_nSentTotal);
+}
+
+// The server writes its block before it signals. When the client's request is still there, the
+// server echoed it, or it wrote its block before the request went over it: its closing block,
+// when it closed between the client's look for that block and the request.
+bool CSharedMemChannel::HoldsSentBlock() const
+{
+    return ReadWord(View(), 0) == m_nSentTotal && BlockHash(View(), (uint32_t)m_nSentTotal) == m_nSentHash;
 }
 
 ErrorID CSharedMemChannel::WriteInline(ISerialStream64RandomIn& message, uint32_t nSize)
@@ -352,6 +402,17 @@ ErrorID CSharedMemChannel::Receive(ISerialStream64RandomOut& out)
     CCritSecLock lock(m_lock);
     if (!m_view.IsMapped())
         return ERR_NOT_OPEN;
+    if (m_bClient)
+    {
+        m_bSignalWithoutReply = HoldsSentBlock();
+        // A server that has gone by now gave its closing signal; one still there echoed.
+        if (m_bSignalWithoutReply && Reattach() != 0)
+        {
+            Close();
+            NotifyClosed(true);
+            return ERR_NOT_OPEN;
+        }
+    }
     return ReadBlock(out);
 }
 
@@ -380,11 +441,12 @@ ErrorID CSharedMemChannel::WaitForPeer()
         if (dwWait != WAIT_TIMEOUT || !m_bClient)
             return ERR_NOT_OPEN;
 
+        const bool bSignalWithoutReply = m_bSignalWithoutReply;
         Close();
         ErrorID nResult = Open(true);
         if (nResult != 0)
         {
-            NotifyClosed(false);
+            NotifyClosed(bSignalWithoutReply);
             return nResult;
         }
     }

@@ -91,6 +91,10 @@ public:
 private:
     ErrorID OpenClientObjects();
     ErrorID CreateServerObjects();
+    ErrorID MapMain();
+    ErrorID Reattach();
+    void RememberSentBlock();
+    bool HoldsSentBlock() const;
     ErrorID WaitForPeer();
     ErrorID ReadBlock(ISerialStream64RandomOut& out);
     ErrorID ReadControlBlock(int32_t nCode);
@@ -117,6 +121,11 @@ private:
     bool m_bClosed;
     DWORD m_dwReplyTimeout;
     std::string m_strNamePrefix;
+    // Client: the length and hash of the last request's block, and whether the last signal of the
+    // server left that block in place.
+    int32_t m_nSentTotal;
+    uint64_t m_nSentHash;
+    bool m_bSignalWithoutReply;
     // Keeps a Close from another thread out of a send or a reading receive.
     CCritSec m_lock;
 };

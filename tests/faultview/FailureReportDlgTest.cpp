@@ -49,6 +49,29 @@ std::string ReadClipboardText()
     return strText;
 }
 
+// Another process may hold the clipboard for a moment, so each use waits for it.
+bool WaitToOpenClipboard()
+{
+    return Driver::WaitFor([]() { return ::OpenClipboard(nullptr) != FALSE; });
+}
+
+bool ClearClipboard()
+{
+    if (!WaitToOpenClipboard())
+        return false;
+    ::EmptyClipboard();
+    ::CloseClipboard();
+    return true;
+}
+
+// The text on the clipboard once there is one; empty when none came.
+std::string WaitForClipboardText()
+{
+    std::string strText;
+    Driver::WaitFor([&]() { return !(strText = ReadClipboardText()).empty(); });
+    return strText;
+}
+
 // A crashing program in a folder whose name holds what a "mailto:" address must not take as it
 // stands, with the real Faultview.dll, a MAPI stand-in and a recording mail client.
 class CCrashScene
@@ -169,12 +192,20 @@ TEST(FailureReportDlgTest, CrashShowsTheReportItsDetailsAndSendsThroughMapiThenT
     ASSERT_NE(nullptr, hDetails);
     EXPECT_EQ(strReport, Driver::ReadText(::GetDlgItem(hDetails, 1003)));
     EXPECT_FALSE(Driver::SaveScreenshot(hDetails, "FailureReportDetails").empty());
-    ::OpenClipboard(nullptr);
-    ::EmptyClipboard();
+    const HWND hCopy = ::GetDlgItem(hDetails, 1004);
+    ASSERT_TRUE(ClearClipboard());
+    Driver::Click(hCopy);
+    EXPECT_EQ(strReport, WaitForClipboardText());
+
+    // Another program holds the clipboard when Copy is pressed: the copy waits for it. The click
+    // is sent, so that when the send gives up the copy has either run (and found the clipboard
+    // taken) or is still waiting for it.
+    ASSERT_TRUE(ClearClipboard());
+    ASSERT_TRUE(WaitToOpenClipboard());
+    DWORD_PTR nAnswer = 0;
+    ::SendMessageTimeoutA(hCopy, BM_CLICK, 0, 0, SMTO_NORMAL, 500, &nAnswer);
     ::CloseClipboard();
-    Driver::Click(::GetDlgItem(hDetails, 1004));
-    EXPECT_TRUE(Driver::WaitFor([]() { return !ReadClipboardText().empty(); }));
-    EXPECT_EQ(strReport, ReadClipboardText());
+    EXPECT_EQ(strReport, WaitForClipboardText()) << "the copy was lost";
     Driver::Click(::GetDlgItem(hDetails, IDCANCEL));
     EXPECT_TRUE(Driver::WaitFor([&]() { return !::IsWindow(hDetails); }));
 

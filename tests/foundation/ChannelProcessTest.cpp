@@ -14,17 +14,6 @@ namespace
 const DWORD START_TIMEOUT_MS = 30000;
 const DWORD END_TIMEOUT_MS = 30000;
 
-class CCountingObserver : public IChannelObserver
-{
-public:
-    void OnChannelClosed(bool bPeerClosed) override
-    {
-        (bPeerClosed ? m_nPeerClosed : m_nReopenFailed)++;
-    }
-    int m_nPeerClosed = 0;
-    int m_nReopenFailed = 0;
-};
-
 class ChannelProcess : public ::testing::Test
 {
 protected:

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -115,6 +116,15 @@ inline ErrorID Serve(CSharedMemChannel& channel, const Bytes& request, bool& bGo
     }
 }
 
+// Counts what the client's channel tells its observer.
+class CCountingObserver : public IChannelObserver
+{
+public:
+    void OnChannelClosed(bool bPeerClosed) override { (bPeerClosed ? m_nPeerClosed : m_nReopenFailed)++; }
+    int m_nPeerClosed = 0;
+    int m_nReopenFailed = 0;
+};
+
 inline std::string BinFolder()
 {
     return GetTestBinFolder();
@@ -137,8 +147,12 @@ public:
         command.push_back('\0');
         STARTUPINFOA startup = {};
         startup.cb = sizeof(startup);
-        return ::CreateProcessA(strProgram.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                strFolder.empty() ? nullptr : strFolder.c_str(), &startup, &m_info) != FALSE;
+        if (::CreateProcessA(strProgram.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             strFolder.empty() ? nullptr : strFolder.c_str(), &startup, &m_info))
+            return true;
+        // A test's assertion only says that the start failed: the reason goes to its output.
+        std::fprintf(stderr, "CreateProcess of %s failed: error %lu\n", strProgram.c_str(), ::GetLastError());
+        return false;
     }
 
     // The exit code, or STILL_ACTIVE when the process did not end in time.

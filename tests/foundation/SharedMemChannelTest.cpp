@@ -282,6 +282,66 @@ TEST_F(SharedMemChannel, ServerReadsTheClientsClosingBlockAsAnEmptyRequest)
     EXPECT_TRUE(Contents(request) == Pattern(20, 5));
 }
 
+// The server closes just after the client looked for its closing block and before the client's
+// request goes over that block: the server's closing signal then finds the request in place. The
+// client ends as at any announced end, at once when the server has gone, at its next request
+// when the server still held the channel; it never waits for an engine that said it was leaving.
+TEST_F(SharedMemChannel, AClosingThatTheRequestWroteOverStillEndsTheClientAsAnnounced)
+{
+    for (bool bGoneBeforeTheClientWakes : {true, false})
+    {
+        SetUp();
+        SCOPED_TRACE(bGoneBeforeTheClientWakes ? "server gone before the client woke" : "server still there");
+        CCountingObserver observer;
+        m_client.SetObserver(&observer);
+        m_client.SetReplyTimeout(200);
+        CEvent clientEvent;
+        CEvent serverEvent;
+        CFileMapping mapping;
+        ASSERT_EQ(0, clientEvent.Create(false, false, (m_strPrefix + "client_event").c_str()));
+        ASSERT_EQ(0, serverEvent.Create(false, false, (m_strPrefix + "server_event").c_str()));
+        ASSERT_EQ(0, mapping.Create(CHANNEL_MAPPING_SIZE, (m_strPrefix + "shared_mem").c_str()));
+        CMappedView view;
+        ASSERT_EQ(0, view.Map(mapping));
+        ASSERT_EQ(0, m_client.Open(true));
+
+        const int32_t closing[] = {12, CHANNEL_CONTROL_BLOCK, CHANNEL_CODE_CLOSING};
+        memcpy(view.Bytes(), closing, sizeof(closing));
+        const Bytes request = Request(CMD_REPLY_SIZE, 10);
+        ASSERT_EQ(0, SendBytes(m_client, request));
+        serverEvent.Set();
+        if (bGoneBeforeTheClientWakes)
+        {
+            view.Unmap();
+            mapping.Close();
+            clientEvent.Close();
+            serverEvent.Close();
+        }
+
+        CBufferStream reply;
+        ErrorID nResult = m_client.Receive(reply);
+        if (bGoneBeforeTheClientWakes)
+        {
+            EXPECT_EQ(ERR_NOT_OPEN, nResult);
+            EXPECT_TRUE(Contents(reply).empty()) << "the client read its own request as the reply";
+        }
+        else
+        {
+            view.Unmap();
+            mapping.Close();
+            clientEvent.Close();
+            serverEvent.Close();
+            EXPECT_EQ(0, SendBytes(m_client, request));
+            EXPECT_NE(0, m_client.Receive(reply));
+        }
+        EXPECT_EQ(1, observer.m_nPeerClosed);
+        EXPECT_EQ(0, observer.m_nReopenFailed) << "the server's announced end was taken for a lost server";
+        EXPECT_EQ(ERR_NOT_OPEN, SendBytes(m_client, request));
+        m_client.SetObserver(nullptr);
+        m_client.Close();
+    }
+}
+
 TEST_F(SharedMemChannel, PayloadShorterThanAWordAfterALargeBlockIsReadInline)
 {
     OpenBoth();

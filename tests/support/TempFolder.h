@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,7 +25,11 @@ public:
     }
     explicit CTestTempFolder(const std::string& strTag) : CTestTempFolder(strTag.c_str()) {}
     CTestTempFolder() : CTestTempFolder("tmp") {}
-    ~CTestTempFolder() { RemoveTree(m_strPath); }
+    ~CTestTempFolder()
+    {
+        LeaveIfCurrent();
+        RemoveTree(m_strPath);
+    }
 
     CTestTempFolder(const CTestTempFolder&) = delete;
     CTestTempFolder& operator=(const CTestTempFolder&) = delete;
@@ -109,6 +114,25 @@ public:
     }
 
 private:
+    // A file dialog makes the folder it closed in the process's current folder, and the current
+    // folder cannot be removed: left behind, it would also be where the next file dialog of the
+    // program opens.
+    void LeaveIfCurrent() const
+    {
+        char szCurrent[MAX_PATH] = "";
+        const DWORD nLength = ::GetCurrentDirectoryA(MAX_PATH, szCurrent);
+        if (nLength == 0 || nLength >= MAX_PATH)
+            return;
+        const std::string strCurrent = std::string(szCurrent) + "\\";
+        if (::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, strCurrent.c_str(),
+                             (int)std::min(strCurrent.size(), m_strPath.size()), m_strPath.c_str(),
+                             (int)m_strPath.size()) != CSTR_EQUAL)
+            return;
+        char szTemp[MAX_PATH];
+        ::GetTempPathA(MAX_PATH, szTemp);
+        ::SetCurrentDirectoryA(szTemp);
+    }
+
     std::string m_strPath;
     static inline unsigned long s_nCount = 0;
 };

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -40,7 +41,7 @@ public:
     {
         if (!m_process.Start(strFolder + "vke.exe", "", strWorkingFolder))
             return false;
-        return WaitFor(
+        const bool bReady = WaitFor(
             [&] {
                 HANDLE hMapping = ::OpenFileMappingA(FILE_MAP_READ, FALSE, "shared_mem");
                 if (hMapping != nullptr)
@@ -48,6 +49,10 @@ public:
                 return hMapping != nullptr && FindEngineWindow() != nullptr;
             },
             START_TIMEOUT_MS);
+        if (!bReady)
+            std::fprintf(stderr, "vke.exe showed no window and channel in time (exit code %lu)\n",
+                         m_process.Wait(0));
+        return bReady;
     }
     // The exit code, or STILL_ACTIVE.
     DWORD WaitForEnd(DWORD dwMilliseconds = END_TIMEOUT_MS) { return m_process.Wait(dwMilliseconds); }

@@ -77,8 +77,8 @@ TEST(AddFilesToSource, TakesASelectionLongerThanOnePathAndNamesWhatWasRefused)
     CBackupSource source;
     ASSERT_EQ(ERR_OK, source.AddRoot(folder / names[3], true));   // already in the set
 
-    // The dialog opens in the current folder, and may take the typed names relative to it when
-    // OK is pressed: it stays the current folder while the dialog runs.
+    // The dialog may take the typed names relative to the current folder when OK is pressed: the
+    // files' folder stays the current folder while the dialog runs.
     char szPrevious[MAX_PATH] = "";
     ::GetCurrentDirectoryA(MAX_PATH, szPrevious);
     ::SetCurrentDirectoryA(folder.Path().c_str());
@@ -89,6 +89,7 @@ TEST(AddFilesToSource, TakesASelectionLongerThanOnePathAndNamesWhatWasRefused)
     } restoreFolder = {szPrevious};
     RunningCommand command(&AddFilesToSource, source);
     ASSERT_NE(nullptr, command.hDialog);
+    ASSERT_TRUE(GoToFolderInFileDialog(command.hDialog, folder.Path())) << FileDialogFolder(command.hDialog);
     const HWND hName = FileNameEdit(command.hDialog);
     ASSERT_NE(nullptr, hName);
     Driver::Type(hName, strTyped);

@@ -600,6 +600,17 @@ bool CWindowDriver::Capture(HWND hWnd, int& nWidth, int& nHeight, std::vector<DW
 
 namespace
 {
+std::string CurrentFolder()
+{
+    char szFolder[MAX_PATH] = "";
+    const DWORD nLength = ::GetCurrentDirectoryA(MAX_PATH, szFolder);
+    return nLength > 0 && nLength < MAX_PATH ? std::string(szFolder) + "\\" : std::string();
+}
+
+// The folder the program started in, the test's build folder: a test, or a file dialog it drives,
+// may make a scratch folder current, and the pictures would go with it.
+const std::string g_strStartFolder = CurrentFolder();
+
 // The test that runs now as ctest names it (suite.name), or the program's name outside a test.
 std::string CurrentTestName()
 {
@@ -626,8 +637,9 @@ std::string CWindowDriver::SaveScreenshot(HWND hWnd, const std::string& strName)
     std::vector<DWORD> pixels;
     if (!Capture(hWnd, nWidth, nHeight, pixels))
         return std::string();
-    ::CreateDirectoryA("screenshots", nullptr);
-    std::string strPath = "screenshots\\" + strName + ".png";
+    const std::string strFolder = g_strStartFolder + "screenshots";
+    ::CreateDirectoryA(strFolder.c_str(), nullptr);
+    std::string strPath = strFolder + "\\" + strName + ".png";
     // The gallery (scripts/gallery.py) lists each picture with the test that took it.
     const PngTexts texts = {
         {"Test", CurrentTestName()},

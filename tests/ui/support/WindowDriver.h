@@ -86,9 +86,10 @@ public:
     static bool Capture(HWND hWnd, int& nWidth, int& nHeight, std::vector<DWORD>& pixels);
     // What the display shows in the rectangle (screen coordinates) now, nothing painted anew.
     static bool CaptureDisplay(const RECT& rc, std::vector<DWORD>& pixels);
-    // Saves the capture as screenshots/<name>.png in the working folder (the test's build
-    // folder), recording in it the test that took it and the window's title and class (the
-    // gallery's "Test", "Title" and "Class"); returns the path, empty on failure.
+    // Saves the capture as screenshots/<name>.png in the folder the program started in (the
+    // test's build folder, whatever folder is current now), recording in it the test that took
+    // it and the window's title and class (the gallery's "Test", "Title" and "Class"); returns
+    // the path, empty on failure.
     static std::string SaveScreenshot(HWND hWnd, const std::string& strName);
 };
 
