@@ -6,8 +6,8 @@
 //   VkFrameBench start TREE STORE RUNS
 //       RUNS starts of each program, each until its frame has painted completely (no paint
 //       pending, its thread answering, the picture on the display holding still), then closed:
-//       vk_paint_s and demo_paint_s (the best runs), vk_ws_mb (vk's working set once painted),
-//       files (the set's files in the engine's record)
+//       vk_paint_s and demo_paint_s (the best runs), vk_ws_mb and demo_ws_mb (the largest working
+//       sets once painted), files (the set's files in the engine's record)
 //   VkFrameBench idle TREE STORE SECONDS
 //       vk started and painted, then both programs left alone for SECONDS; prints "idle_ready"
 //       when the idle time begins and "idle_done" when it ends (the script measures the
@@ -32,6 +32,9 @@ namespace
 {
 // The first backup of a large set takes minutes; this only ends a run that hangs.
 const DWORD BENCH_OPERATION_TIMEOUT_MS = 30 * 60 * 1000;
+// On a loaded machine a program may answer later than the window driver's own limits allow: the
+// wait for its paint is tried again up to this.
+const DWORD BENCH_PAINT_TIMEOUT_MS = 2 * 60 * 1000;
 
 int Fail(const std::string& strWhat)
 {
@@ -127,7 +130,11 @@ HWND StartAndWaitForPaint(ChannelTest::CChildProcess& process, const std::string
     HWND hWnd = nullptr;
     if (!WaitFor([&] { return (hWnd = TopWindowOf(dwProcessId, pszTitle)) != nullptr; }, START_TIMEOUT_MS))
         return nullptr;
-    return CWindowDriver::WaitForPainted(hWnd) ? hWnd : nullptr;
+    const DWORD dwStart = ::GetTickCount();
+    while (!CWindowDriver::WaitForPainted(hWnd, BENCH_PAINT_TIMEOUT_MS))
+        if (!::IsWindow(hWnd) || ::GetTickCount() - dwStart > BENCH_PAINT_TIMEOUT_MS)
+            return nullptr;
+    return hWnd;
 }
 
 // Seconds from the start of the program to its first complete paint; negative on failure.
@@ -167,7 +174,7 @@ int Start(const std::string& strTree, const std::string& strStore, int nRuns)
     int nFiles = 0;
     if (!StartEngineWithSet(engine, strTree, strStore, nFiles))
         return Fail("the engine did not back up the set");
-    double dVk = -1, dDemo = -1, dWorkingSet = 0;
+    double dVk = -1, dDemo = -1, dWorkingSet = 0, dDemoWorkingSet = 0;
     for (int i = 0; i < nRuns; ++i)
     {
         double dRunWorkingSet = 0;
@@ -183,13 +190,15 @@ int Start(const std::string& strTree, const std::string& strStore, int nRuns)
     StopEngine(engine);
     for (int i = 0; i < nRuns; ++i)
     {
-        const double dSeconds = TimeFirstPaint("vkuidemo.exe", nullptr, nullptr);
+        double dRunWorkingSet = 0;
+        const double dSeconds = TimeFirstPaint("vkuidemo.exe", nullptr, &dRunWorkingSet);
         if (dSeconds < 0)
             return Fail("the demo program did not paint");
         dDemo = Better(dDemo, dSeconds);
+        dDemoWorkingSet = dRunWorkingSet > dDemoWorkingSet ? dRunWorkingSet : dDemoWorkingSet;
     }
-    std::printf("vk_paint_s=%.3f demo_paint_s=%.3f ratio=%.2f vk_ws_mb=%.1f files=%d\n", dVk, dDemo, dVk / dDemo,
-                dWorkingSet, nFiles);
+    std::printf("vk_paint_s=%.3f demo_paint_s=%.3f ratio=%.2f vk_ws_mb=%.1f demo_ws_mb=%.1f files=%d\n", dVk, dDemo,
+                dVk / dDemo, dWorkingSet, dDemoWorkingSet, nFiles);
     return 0;
 }
 

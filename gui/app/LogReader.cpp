@@ -7,8 +7,9 @@
 
 namespace
 {
-// New text beyond this may hold more lines than the control keeps: only its last ones are read.
-const DWORD kLargeGrowth = 256000;
+// New text longer than this many bytes per kept line may hold more lines than the control keeps:
+// only its last ones are read.
+const DWORD kShortLineBytes = 32;
 
 double NowMs()
 {
@@ -148,7 +149,7 @@ DWORD CLogReader::Read()
     if (nSize == nPosition)
         return 0;
     m_bChanged = true;
-    if (nSize - nPosition > kLargeGrowth)
+    if (nSize - nPosition > (DWORD)m_nMaxLines * kShortLineBytes)
     {
         if (DWORD dwError = SkipToTail(nPosition, nSize))
             return dwError;

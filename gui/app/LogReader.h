@@ -46,9 +46,10 @@ private:
     };
 
     // The time one read may hold the window, and how many lines the control keeps: the control
-    // takes about 0.2 ms and 16 KB per line here, so a log of a large backup cannot all go in.
+    // takes about 0.2 ms and 12 to 20 KB per line here, so a log of a large backup cannot all go
+    // in, and the lines kept are most of the program's memory.
     static const int kReadBudgetMs = 80;
-    static const int kMaxLogViewLines = 3000;
+    static const int kMaxLogViewLines = 500;
     static const size_t kFirstSliceLines = 200;
 
     bool IsNewLog(DWORD nSize, DWORD nPosition);

@@ -45,6 +45,13 @@ void CLogView::Open(const char* pszPath)
     Poll();
 }
 
+void CLogView::OpenLater(const char* pszPath)
+{
+    m_strFileName = pszPath;
+    // A timer's tick comes only after the paints that are due.
+    SetTickInterval(kCatchUpMs);
+}
+
 void CLogView::AttachFile(HANDLE hFile)
 {
     Reset(true);
@@ -70,6 +77,8 @@ void CLogView::Poll()
         if (!m_strFileName.IsEmpty())
             Open(m_strFileName);
         m_bQuietPoll = m_reader.GetFile() == INVALID_HANDLE_VALUE;
+        if (m_bQuietPoll)
+            SetTickInterval(kTickMs);
         return;
     }
     const bool bFailed = m_reader.Read() != 0;

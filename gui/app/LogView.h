@@ -20,6 +20,9 @@ public:
     void StartTail();
     // Opens the log file and reads it at once; a file that does not open leaves the view as it is.
     void Open(const char* pszPath);
+    // Remembers the path only: the view's next tick opens and reads the file, and it comes as soon
+    // as the windows have painted, so a window that shows the view is not kept waiting for the log.
+    void OpenLater(const char* pszPath);
     void Close() { AttachFile(INVALID_HANDLE_VALUE); }
     void AttachFile(HANDLE hFile);
     // Empties the view and starts the file from its top; bDefer leaves the reading to the next tick.

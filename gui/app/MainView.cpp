@@ -175,7 +175,7 @@ int CMainView::OnCreate(LPCREATESTRUCTA pCreate)
     if (!m_wndLog.Create(LOG_VIEW_STYLE, CRect(0, 0, 0, 0), &m_wndPanes, LOG_VIEW_ID))
         return -1;
     m_wndLog.StartTail();
-    m_wndLog.Open(GetLogFilePath().c_str());
+    m_wndLog.OpenLater(GetLogFilePath().c_str());
     m_wndPanes.AddPane(&m_wndLog, LOG_PANE_ID, LOG_PANE_HEIGHT, "Backup Log");
     UpdatePads();
 

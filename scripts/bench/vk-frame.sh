@@ -40,5 +40,5 @@ echo "idle over ${measured} s: vk ${vk_cpu}%, vke ${vke_cpu}%, together ${both}%
 
 echo
 echo "vk start to first complete paint: $(echo "$line" | field vk_paint_s) s, the demo program's $(echo "$line" | field demo_paint_s) s: $(echo "$line" | field ratio)x (goal 2x)"
-echo "vk working set once painted: $(echo "$line" | field vk_ws_mb) MB (goal 60 MB), engine holding $(echo "$line" | field files) files"
+echo "vk working set once painted: $(echo "$line" | field vk_ws_mb) MB (goal 60 MB; the demo program's $(echo "$line" | field demo_ws_mb) MB), engine holding $(echo "$line" | field files) files"
 echo "vk and vke idle: ${both}% of one core (goal 1%), the wine server serving them ${server_cpu}% besides"

@@ -263,6 +263,56 @@ TEST(LogViewWindow, ATickThatFindsTheLogAsItWasIsQuiet)
     EXPECT_EQ(Shown({"10:00:01\t\tNo changes noticed.", "10:00:02\t\tBackup Started.", ""}), window.Lines());
 }
 
+// A window that shows the view paints before the log is read: the file is opened and read at the
+// view's first tick, which follows the paints that were due; a log still missing is read once it
+// appears.
+TEST(LogViewWindow, AViewOpenedLaterReadsItsLogAtTheFirstTickAfterThePaints)
+{
+    CTestTempFolder folder("logview");
+    {
+        CLogTestWriter writer(folder / "backup.log");
+        ASSERT_TRUE(writer.Write(TestLogLine("Backup Started.") + TestLogLine("Backup Finished.", 0, 1, 2)));
+    }
+    LogWindow window(true);
+    window.view.OpenLater((folder / "backup.log").c_str());
+    EXPECT_EQ(Shown({""}), window.Lines()) << "read before the paint";
+    window.host.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+
+    bool bPainted = false;
+    bool bTicked = false;
+    const DWORD dwStart = ::GetTickCount();
+    while (!bTicked && ::GetTickCount() - dwStart < 10000)
+    {
+        MSG msg;
+        if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+            continue;
+        }
+        if (msg.message == WM_PAINT && msg.hwnd == window.view.m_hWnd)
+            bPainted = true;
+        if (msg.message == WM_TIMER && msg.hwnd == window.view.m_hWnd)
+        {
+            EXPECT_TRUE(bPainted) << "the tick came before the view's paint";
+            EXPECT_EQ(Shown({""}), window.Lines());
+            bTicked = true;
+        }
+        ::DispatchMessageA(&msg);
+    }
+    ASSERT_TRUE(bTicked) << "the view's timer did not tick";
+    EXPECT_EQ(Shown({"10:00:01\t\tBackup Started.", "10:00:02\t\tBackup Finished.", ""}), window.Lines());
+
+    LogWindow missing;
+    missing.view.OpenLater((folder / "later.log").c_str());
+    EXPECT_TRUE(NextTickIsQuiet(missing)) << "no log yet";
+    {
+        CLogTestWriter writer(folder / "later.log");
+        ASSERT_TRUE(writer.Write(TestLogLine("No changes noticed.")));
+    }
+    EXPECT_FALSE(NextTickIsQuiet(missing)) << "the log appeared";
+    EXPECT_EQ(Shown({"10:00:01\t\tNo changes noticed.", ""}), missing.Lines());
+}
+
 // Many long lines: the count and the first that differs, rather than all of them.
 void ExpectSameLines(const std::vector<std::string>& expected, const std::vector<std::string>& actual)
 {
