@@ -147,12 +147,18 @@ public:
         command.push_back('\0');
         STARTUPINFOA startup = {};
         startup.cb = sizeof(startup);
-        if (::CreateProcessA(strProgram.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             strFolder.empty() ? nullptr : strFolder.c_str(), &startup, &m_info))
-            return true;
-        // A test's assertion only says that the start failed: the reason goes to its output.
-        std::fprintf(stderr, "CreateProcess of %s failed: error %lu\n", strProgram.c_str(), ::GetLastError());
-        return false;
+        // A test's assertion only says that the start failed: the reason goes to its output. Under
+        // a heavy load the system refused a start once in a while; it is tried once more.
+        for (int nTry = 1;; ++nTry)
+        {
+            if (::CreateProcessA(strProgram.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 strFolder.empty() ? nullptr : strFolder.c_str(), &startup, &m_info))
+                return true;
+            std::fprintf(stderr, "CreateProcess of %s failed: error %lu\n", strProgram.c_str(), ::GetLastError());
+            if (nTry == 2)
+                return false;
+            ::Sleep(500);
+        }
     }
 
     // The exit code, or STILL_ACTIVE when the process did not end in time.

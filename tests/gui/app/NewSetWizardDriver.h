@@ -168,7 +168,10 @@ public:
     ::testing::AssertionResult WaitForPage(const char* pszPage)
     {
         const std::string strTitle = PageTitle(pszPage);
-        if (!Driver::WaitFor([&] { return Driver::ReadText(m_hSheet) == strTitle && CurrentPage() != nullptr; }))
+        // A page's Next checks its entries and builds the next page: on a loaded machine that may
+        // take longer than a window's usual wait.
+        if (!Driver::WaitFor([&] { return Driver::ReadText(m_hSheet) == strTitle && CurrentPage() != nullptr; },
+                             kWizardTimeout))
         {
             Screenshot(std::string("vk_wizard_not_") + pszPage);
             ::testing::AssertionResult failure = ::testing::AssertionFailure();
