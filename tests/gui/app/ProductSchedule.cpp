@@ -1,8 +1,8 @@
 // A scheduled backup fires while vk shows its main view: the engine starts it by itself, and vk,
 // which asked for nothing, follows it - the busy state in the title, the status bar, the
 // toolbar and the status poller's progress, the engine's busy picture in the tray, the log pane
-// from "Backup Started." to "Backup Finished." - and the set view's state of the root turns
-// "Backed Up".
+// with the backup's lines while it runs and "Backup Finished." at its end - and the set view's
+// state of the root turns "Backed Up".
 #include "ProductScene.h"
 #include "TrayPicture.h"
 
@@ -41,9 +41,11 @@ struct Seen
     bool bBusyState = false;
     bool bStopEnabled = false;
     bool bTrayBusy = false;
-    bool bStartedWhileBusy = false;
-    // vk's title when the log pane first showed the backup's start.
-    std::string strStartedUnder;
+    // The log pane showed lines of the backup while it ran. The pane keeps only the newest lines,
+    // and a backup of many files may push its start out before vk looks again.
+    bool bLogMovedWhileBusy = false;
+    // vk's title when the log pane first showed lines of the backup.
+    std::string strLogMovedUnder;
     int nMostProgress = 0;
 };
 
@@ -114,6 +116,7 @@ protected:
         const std::string strBusyTitle = std::string(GetOperationStateText(OPERATION_BACKUP)) + " - Vaultkeep";
         const std::vector<std::vector<IconPixel>> busy = {ReadEngineIcon(Program("vke.exe"), IDI_TRAY_BUSY_XP),
                                                           ReadEngineIcon(Program("vke.exe"), IDI_TRAY_BUSY_CLASSIC)};
+        const std::string strLogBefore = Driver::ReadText(m_hLog);
         bool bPictured = false;
         return WaitFor(
             [&] {
@@ -123,14 +126,14 @@ protected:
             seen.bBusyState |= Driver::ReadStatusPane(m_hStatusBar, 1) ==
                                std::string("State: ") + GetOperationStateText(OPERATION_BACKUP);
             seen.bStopEnabled |= (Driver::ReadToolbarButtonState(m_hToolBar, kFileStop) & TBSTATE_ENABLED) != 0;
-            seen.bStartedWhileBusy |= bBusy && strLog.find("Backup Started.") != std::string::npos;
-            if (seen.strStartedUnder.empty() && strLog.find("Backup Started.") != std::string::npos)
-                seen.strStartedUnder = Driver::ReadText(m_hFrame);
+            seen.bLogMovedWhileBusy |= bBusy && strLog != strLogBefore;
+            if (seen.strLogMovedUnder.empty() && strLog != strLogBefore)
+                seen.strLogMovedUnder = Driver::ReadText(m_hFrame);
             seen.nMostProgress = std::max(seen.nMostProgress, (int)::SendMessageA(m_hProgress, PBM_GETPOS, 0, 0));
             seen.bTrayBusy = seen.bTrayBusy || TrayShowsAnyOf(m_hTray, busy);
             // A picture waits for vk to finish painting, which on a loaded machine can outlast the
             // backup: it is taken once the busy signs that matter have been seen.
-            if (bBusy && !bPictured && seen.nMostProgress > 0 && seen.bBusyState && seen.bStartedWhileBusy)
+            if (bBusy && !bPictured && seen.nMostProgress > 0 && seen.bBusyState && seen.bLogMovedWhileBusy)
             {
                 Driver::SaveScreenshot(m_hFrame, "vk_main_view_scheduled_backup_running");
                 Driver::SaveScreenshot(m_hTray, "tray_engine_busy");
@@ -163,8 +166,8 @@ TEST_F(ProductSchedule, AScheduledBackupShowsInTheMainViewTheLogTheSetViewAndThe
     EXPECT_TRUE(seen.bBusyTitle);
     EXPECT_TRUE(seen.bBusyState);
     EXPECT_TRUE(seen.bStopEnabled);
-    EXPECT_TRUE(seen.bStartedWhileBusy) << "the log pane followed the backup; its start showed under the title \""
-                                        << seen.strStartedUnder << "\"";
+    EXPECT_TRUE(seen.bLogMovedWhileBusy) << "the log pane followed the backup; its lines showed under the title \""
+                                         << seen.strLogMovedUnder << "\"";
     EXPECT_GT(seen.nMostProgress, 0);
     EXPECT_TRUE(seen.bTrayBusy);
 

@@ -160,8 +160,11 @@ TEST_F(VkMainView, BackupFromTheTaskPanelAndFromTheToolbarCopiesTheSetAndTheLogS
     EXPECT_LT(strLog.find("Backup Started."), strLog.find("Backup Finished."));
     ASSERT_TRUE(WaitForIdleCommands());
     ExpectStoreHoldsTheData();
-    EXPECT_EQ("State: Finished", StatePane());
-    EXPECT_NE("Last Run: ", CWindowDriver::ReadStatusPane(m_hStatusBar, 2));
+    // The engine looks at the set again after the backup; its last run shows once that is done too.
+    EXPECT_TRUE(WaitFor(
+        [&] { return StatePane() == "State: Finished" && CWindowDriver::ReadStatusPane(m_hStatusBar, 2) != "Last Run: "; },
+        OPERATION_TIMEOUT_MS))
+        << StatePane() << ", " << CWindowDriver::ReadStatusPane(m_hStatusBar, 2);
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_after_backup").empty());
 
     // Clear Log empties the pane; a changed file goes with the toolbar's Backup.
