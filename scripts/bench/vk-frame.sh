@@ -13,6 +13,8 @@ source "$(dirname "$0")/../common.sh"
 source "$(dirname "$0")/bench-data.sh"
 vk_bench_in_display "$0" "$@"
 shift
+# The idle part measures SECONDS less the first polls' settling and a margin before the run ends.
+[ "${2:-60}" -gt 10 ] 2>/dev/null || { echo "vk-frame: SECONDS must be more than 10 (given: $2)" >&2; exit 1; }
 source "$VK_ROOT/scripts/wine-env.sh"
 vk_wine_prepare
 files="${1:-100000}"

@@ -2,9 +2,11 @@
 
 #include "foundation/CrashHandler.h"
 #include "gui/app/vk/BackupApp.h"
+#include "gui/app/vk/DelayedImports.h"
 
 namespace
 {
+const bool g_bDelayedImports = LoadDelayedImportsFromSystemFolder();
 // Both exist before the entry function runs: a crash during start-up is reported, and the
 // single-instance mutex is taken before anything else happens.
 const bool g_bCrashFilter = InstallCrashFilter();
@@ -13,6 +15,7 @@ CBackupApp g_app;
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR pszCmdLine, int nCmdShow)
 {
+    (void)g_bDelayedImports;
     (void)g_bCrashFilter;
     return RunWinApp(hInstance, pszCmdLine, nCmdShow);
 }
