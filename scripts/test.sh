@@ -51,14 +51,13 @@ ctest_run --output-junit "$results" "$@" || status=$?
 
 # Under load a wine program now and then ends at start-up with no output at all, which says
 # nothing about the code under test: such a test runs once more, and every repeat is listed at
-# the end. For now a test that failed an assertion runs once more as well, while a few window and
-# end-to-end tests still fail now and then under load; every such repeat is listed too
-# (VK_REPEAT_PRINTED=0 lets an assertion's failure stand).
+# the end. A test that failed an assertion is not repeated: its failure stands.
+# VK_REPEAT_PRINTED=1 repeats those too, to see whether a failure comes back.
 repeats=()
 repeat_results=
 if [ "$status" != 0 ]; then
     mapfile -t repeats < <(python3 "$VK_ROOT/scripts/test_results.py" silent "$results" | sed '/^$/d')
-    if [ "${VK_REPEAT_PRINTED:-1}" = 1 ]; then
+    if [ "${VK_REPEAT_PRINTED:-0}" = 1 ]; then
         mapfile -t -O "${#repeats[@]}" repeats < <(python3 "$VK_ROOT/scripts/test_results.py" printed "$results" | sed '/^$/d')
     fi
 fi
@@ -69,7 +68,7 @@ if [ "${#repeats[@]}" -gt 0 ]; then
     rm -f "$repeat_results"
     ctest_run --output-junit "$repeat_results" -R "$pattern" || true
     status=0
-    if [ "${VK_REPEAT_PRINTED:-1}" != 1 ]; then
+    if [ "${VK_REPEAT_PRINTED:-0}" != 1 ]; then
         [ -z "$(python3 "$VK_ROOT/scripts/test_results.py" printed "$results")" ] || status=1
     fi
     [ -z "$(python3 "$VK_ROOT/scripts/test_results.py" printed "$repeat_results")" ] || status=1
