@@ -114,8 +114,8 @@ TEST(UiFrameTest, TheLayoutBeforeTheFrameIsShownIsTheLayoutShown)
 
     pFrame->ShowWindow(SW_SHOWNOACTIVATE);
     const RECT rcShown = placeOf(hView);
-    EXPECT_TRUE(::EqualRect(&rcHidden, &rcShown)) << rcHidden.top << "," << rcHidden.bottom << " then "
-                                                 << rcShown.top << "," << rcShown.bottom;
+    EXPECT_TRUE(::EqualRect(&rcHidden, &rcShown))
+        << rcHidden.top << "," << rcHidden.bottom << " then " << rcShown.top << "," << rcShown.bottom;
     ::DestroyWindow(hFrame);
 }
 

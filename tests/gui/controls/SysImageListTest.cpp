@@ -52,8 +52,9 @@ TEST(SysImageListTest, ListsPreparedAheadAreTheShellsOwn)
     PrepareSystemImageLists();   // a second call while the first runs starts nothing more
     CSysImageListRef ref;
     SHFILEINFOA info = {};
-    const HIMAGELIST hSmall = (HIMAGELIST)::SHGetFileInfoA(
-        "a.", FILE_ATTRIBUTE_NORMAL, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON);
+    const HIMAGELIST hSmall =
+        (HIMAGELIST)::SHGetFileInfoA("a.", FILE_ATTRIBUTE_NORMAL, &info, sizeof(info),
+                                     SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON);
     EXPECT_EQ(hSmall, g_SystemImageLists[1].GetSafeHandle());
     ASSERT_NE(nullptr, g_SystemImageLists[0].GetSafeHandle());
     EXPECT_GT(::ImageList_GetImageCount(g_SystemImageLists[0].GetSafeHandle()), 0);
