@@ -108,7 +108,9 @@ void CFrameWnd::RecalcLayout()
     for (HWND hChild = ::GetWindow(m_hWnd, GW_CHILD); hChild; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
     {
         CControlBar* pBar = dynamic_cast<CControlBar*>(CWnd::FromHandlePermanent(hChild));
-        if (!pBar || !pBar->IsWindowVisible())
+        // The bar's own style: before the frame is shown no child counts as visible, and the
+        // frame's first layout would be undone, children and all, when it is shown.
+        if (!pBar || !(pBar->GetStyle() & WS_VISIBLE))
             continue;
         pBar->RepositionBar();
         CRect bar;

@@ -186,27 +186,38 @@ BOOL CBackupSetView::Create(CWnd* pParent, CEngineClient* pClient)
 
 bool CBackupSetView::Navigate(const std::string& strPath)
 {
-    m_strPath = strPath;
     CWaitCursor wait;
-
-    m_lstPathParts.clear();
-    m_bAtRoot = strPath.empty();
+    SourceList lstPathParts;
     // A path outside every root leaves the parts empty: the combo then shows the roots alone.
-    if (!m_bAtRoot)
-        m_pClient->m_props.source.CrackPathFromRoot(strPath, m_lstPathParts);
-
-    m_vecItems.clear();
+    if (!strPath.empty())
+        m_pClient->m_props.source.CrackPathFromRoot(strPath, lstPathParts);
+    SourceList lstRoots;
+    m_pClient->m_props.source.GetRoots(lstRoots);
+    std::vector<CFileInfo> vecItems;
     FileInfoReply reply;
-    if (m_pClient->Request(KernelCommand::GetFolderList, m_strPath, reply) == ERR_OK)
-        m_vecItems = std::move(reply);
-    SortItems();
+    if (m_pClient->Request(KernelCommand::GetFolderList, strPath, reply) == ERR_OK)
+        vecItems = std::move(reply);
+    SortFileInfos(vecItems, m_wndList.GetSortColumn(), m_wndList.GetSortDirection());
+
+    // A reload that finds what is shown changes nothing: the engine's state changes reload the
+    // folder, mostly to the same listing, and the list and the path combo would be drawn anew.
     // Asking an owner-data list for its selected items walks all of them.
-    if (m_wndList.GetSelectedCount() != 0)
+    const bool bSelection = m_wndList.GetSelectedCount() != 0;
+    if (m_bListed && strPath == m_strPath && vecItems == m_vecItems && lstRoots == m_lstRoots &&
+        lstPathParts == m_lstPathParts && !bSelection)
+        return true;
+
+    m_bListed = true;
+    m_strPath = strPath;
+    m_bAtRoot = strPath.empty();
+    m_lstPathParts = std::move(lstPathParts);
+    m_vecItems = std::move(vecItems);
+    if (bSelection)
         m_wndList.ClearSelection();
     m_wndList.SetItemCount((int)m_vecItems.size());
 
     int nSel = 0;
-    FillPathCombo(nSel);
+    FillPathCombo(nSel, std::move(lstRoots));
     m_wndPath.SendMsg(CB_SETCURSEL, nSel);
     m_wndPath.SetText(m_bAtRoot ? CString(kRootCaption) : CString(m_strPath));
     UpdateSelectionState();
@@ -221,12 +232,12 @@ bool CBackupSetView::NavigateTo(const std::string& strPath)
     return true;
 }
 
-void CBackupSetView::FillPathCombo(int& nSel)
+void CBackupSetView::FillPathCombo(int& nSel, SourceList lstRoots)
 {
     m_wndPath.SendMsg(CB_RESETCONTENT);
     AddComboItem(kRootCaption, 0, nullptr);
-    m_lstRoots.clear();
-    m_pClient->m_props.source.GetRoots(m_lstRoots);
+    // The combo's items point into the roots and the path parts.
+    m_lstRoots = std::move(lstRoots);
     nSel = 0;
     // File and registry roots are not listed; the shown folder's levels go below its root.
     for (const SourceInfo& root : m_lstRoots)

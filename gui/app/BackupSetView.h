@@ -101,7 +101,7 @@ private:
     void OpenSelected();
     void UpdateSelectionState();
     void SortItems();
-    void FillPathCombo(int& nSel);
+    void FillPathCombo(int& nSel, SourceList lstRoots);
     int AddComboItem(const std::string& strText, int nIndent, const SourceInfo* pInfo);
     void NavigateToComboItem(int nItem);
     std::vector<int> GetSelectedItems() const;
@@ -120,6 +120,7 @@ private:
     SourceList m_lstRoots;
     std::string m_strPath;
     bool m_bAtRoot = true;
+    bool m_bListed = false;   // a folder has been listed
     bool m_bAllMissingLocally = false;
     bool m_bCanBackup = false;
     bool m_bCanOpen = false;

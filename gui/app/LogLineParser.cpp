@@ -195,7 +195,8 @@ bool CLogLineParser::TakeNextLine()
         return false;
     if (m_runs.size() >= kMaxLogRuns || m_nTotalHandedOut >= kMaxLogPollBytes || m_nLines >= m_nMaxLines)
     {
-        m_bCut = true;
+        // A bound met at the very end of the log leaves nothing for a next poll.
+        m_bCut = HasUnreadBytes();
         return false;
     }
     std::string strLine;
@@ -240,6 +241,19 @@ void CLogLineParser::AddRun(int nLength, int nColour)
         m_runs.back().nLength += nLength;
     else
         m_runs.push_back(LogRun{nLength, nColour});
+}
+
+bool CLogLineParser::HasUnreadBytes() const
+{
+    if (m_nScan < m_nFilled)
+        return true;
+    if (m_bAtEnd)
+        return false;
+    LARGE_INTEGER nPosition = {}, nSize = {};
+    const LARGE_INTEGER nHere = {};
+    // A position that cannot be told counts as more to read: the next poll finds out.
+    return !::SetFilePointerEx(m_hFile, nHere, &nPosition, FILE_CURRENT) || !::GetFileSizeEx(m_hFile, &nSize) ||
+           nPosition.QuadPart < nSize.QuadPart;
 }
 
 bool CLogLineParser::ReadLine(std::string& strLine)

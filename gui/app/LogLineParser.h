@@ -95,6 +95,7 @@ private:
     bool TakeNextLine();
     bool CloseRtf();
     bool ReadLine(std::string& strLine);
+    bool HasUnreadBytes() const;
     bool Refill();
     void AddRun(int nLength, int nColour);
 

@@ -1,6 +1,8 @@
 #pragma once
 // CAdjustListCtrl: a report list that re-fits its columns after every size change. The fit runs
-// from a posted message, once the size change is complete.
+// from a posted message, once the size change is complete; the sizes of one layout (a window
+// being made and shown sizes its lists several times) share one fit, and a paint that comes
+// first makes the fit before it draws.
 
 #include "ui/ListCtrl.h"
 
@@ -11,6 +13,7 @@ class CAdjustListCtrl : public CListCtrl
 {
 public:
     virtual void AdjustColumns() = 0;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -19,4 +22,6 @@ protected:
 
     // Set while the list changes its own size or columns, so that no fit is posted.
     bool m_bSuspendAdjust = false;
+    // A fit is posted and has not run yet.
+    bool m_bAdjustPosted = false;
 };

@@ -108,7 +108,9 @@ void CMyListCtrl::InsertListColumn(const CListColumn& column)
 
 void CMyListCtrl::UpdateColumns()
 {
-    CWindowUpdateLock lock(m_hWnd);
+    // With drawing off the list also skips its layout after each column: rebuilding the columns
+    // costs a fraction of what it costs while drawing.
+    SetDrawing(false);
     CreateHeaderImages();
     while (DeleteColumn(0))
         ;
@@ -117,26 +119,34 @@ void CMyListCtrl::UpdateColumns()
         if (pColumn->bVisible)
             InsertListColumn(*pColumn);
     FitColumns(true);
+    SetDrawing(true);
+    Invalidate();
 }
 
-void CMyListCtrl::FitColumns(bool bForce)
+void CMyListCtrl::SetDrawing(bool bDraw)
+{
+    // Drawing again may size the list: its fit is the caller's.
+    m_bSuspendAdjust = true;
+    SendMsg(WM_SETREDRAW, bDraw ? TRUE : FALSE);
+    m_bSuspendAdjust = false;
+}
+
+std::vector<int> CMyListCtrl::FittedWidths(bool bForce) const
 {
     int nSum = 0;
     for (const auto& position : m_mapPosition)
         nSum += position.second->nWidth;
     const bool bInRange = !m_mapPosition.empty() && nSum >= 98 && nSum <= 102;
     if (!bInRange && !bForce && !m_bNarrow)
-        return;
+        return {};
     const int nExcess = nSum == 101 ? 1 : 0;
 
-    m_bFitting = true;
-    m_bSuspendAdjust = true;
-    m_setTruncated.clear();
     CRect rcClient;
     GetClientRect(&rcClient);
     const double dWidth = rcClient.Width();
     const int nCount = (int)::SendMessageA(GetHeaderCtrl(), HDM_GETITEMCOUNT, 0, 0);
     const double dScale = nCount > 0 ? 1.0 - nExcess * 0.01 / nCount : 1.0;
+    std::vector<int> widths(nCount > 0 ? nCount : 0, -1);
     for (int i = 0; i < nCount; ++i)
     {
         CListColumn* pColumn = GetColumnAt(i);
@@ -148,22 +158,58 @@ void CMyListCtrl::FitColumns(bool bForce)
             dColumn = nMin;
         if (i == nCount - 1)
             dColumn -= dWidth * nExcess * 0.01;
-        SetColumnWidth(i, (int)LOWORD((int)dColumn));
+        widths[i] = (int)LOWORD((int)dColumn);
     }
+    return widths;
+}
+
+void CMyListCtrl::ApplyWidths(const std::vector<int>& widths)
+{
+    m_bFitting = true;
+    m_bSuspendAdjust = true;
+    m_setTruncated.clear();
+    for (size_t i = 0; i < widths.size(); ++i)
+        if (widths[i] >= 0)
+            SetColumnWidth((int)i, widths[i]);
     m_bFitting = false;
     m_bSuspendAdjust = false;
+    UpdateNarrow();
+}
+
+void CMyListCtrl::UpdateNarrow()
+{
+    CRect rcClient;
+    GetClientRect(&rcClient);
     m_bNarrow = rcClient.Width() < 100;
+}
+
+void CMyListCtrl::FitColumns(bool bForce)
+{
+    const std::vector<int> widths = FittedWidths(bForce);
+    if (!widths.empty())
+        ApplyWidths(widths);
 }
 
 void CMyListCtrl::AdjustColumns()
 {
     if (m_bTracking)
         return;
-    SendMsg(WM_SETREDRAW, FALSE);
-    FitColumns(false);
-    m_bSuspendAdjust = true;
-    SendMsg(WM_SETREDRAW, TRUE);
-    m_bSuspendAdjust = false;
+    const std::vector<int> widths = FittedWidths(false);
+    if (widths.empty())
+        return;
+    // A size change that leaves every width as it is (a frame being made and shown sizes its
+    // lists several times) draws nothing anew.
+    bool bSame = true;
+    for (size_t i = 0; i < widths.size() && bSame; ++i)
+        bSame = widths[i] < 0 || widths[i] == GetColumnWidth((int)i);
+    if (bSame)
+    {
+        UpdateNarrow();
+        return;
+    }
+    SetDrawing(false);
+    ApplyWidths(widths);
+    SetDrawing(true);
 }
 
 void CMyListCtrl::AutoSizeColumn(int nPos)

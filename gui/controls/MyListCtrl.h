@@ -40,6 +40,9 @@ public:
     void AddColumn(const CListColumn& column);
     void UpdateColumns();
     void FitColumns(bool bForce);
+    // The widths a fit gives the shown columns by position (-1: left alone); empty when the
+    // fit leaves them all alone.
+    std::vector<int> FittedWidths(bool bForce) const;
     void AutoSizeColumn(int nPos);
     void AutoSizeAllColumns();
     void ResetColumns();
@@ -97,6 +100,10 @@ private:
     int FindHeaderItem(POINT ptScreen) const;
     void CreateHeaderImages();
     void InsertListColumn(const CListColumn& column);
+    void ApplyWidths(const std::vector<int>& widths);
+    void UpdateNarrow();
+    // Stops or resumes the list's drawing (and its layout after each change).
+    void SetDrawing(bool bDraw);
     // A cell's column and places in its row's own coordinates.
     struct CellPlace
     {

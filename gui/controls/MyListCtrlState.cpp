@@ -59,15 +59,29 @@ void CMyListCtrl::LoadState(const char* pszKey)
 {
     try
     {
+        bool bShownChanged = false;
         for (const auto& pColumn : m_lstColumns)
         {
             DWORD dwValue = 0;
-            if (ReadValue(pszKey, ValueName("%d_visible", pColumn->nId), dwValue))
+            if (ReadValue(pszKey, ValueName("%d_visible", pColumn->nId), dwValue) &&
+                pColumn->bVisible != (dwValue != 0))
+            {
                 pColumn->bVisible = dwValue != 0;
+                bShownChanged = true;
+            }
             if (ReadValue(pszKey, ValueName("%d_size", pColumn->nId), dwValue))
                 pColumn->nWidth = (int)std::min<DWORD>(dwValue, kMaxWidthPercent);
         }
-        UpdateColumns();
+        // The same columns only take their stored widths: rebuilding them is the slow part of
+        // opening a list.
+        if (bShownChanged || m_mapPosition.empty())
+            UpdateColumns();
+        else
+        {
+            SetDrawing(false);
+            FitColumns(true);
+            SetDrawing(true);
+        }
 
         std::vector<int> order;
         for (size_t i = 0; i < m_lstColumns.size(); ++i)

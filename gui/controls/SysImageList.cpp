@@ -9,6 +9,17 @@ CImageList g_SystemImageLists[2];
 namespace
 {
 LONG g_nSystemImageListUsers = -1;
+// The thread that has the shell build its lists ahead of their first use, while it runs.
+HANDLE g_hPreparation = nullptr;
+
+void WaitForPreparation()
+{
+    if (g_hPreparation == nullptr)
+        return;
+    ::WaitForSingleObject(g_hPreparation, INFINITE);
+    ::CloseHandle(g_hPreparation);
+    g_hPreparation = nullptr;
+}
 
 // Destroyed before the lists (same file, made after them): hands the shell's handles back
 // should a user outlive the program's exit.
@@ -16,6 +27,9 @@ struct CSystemImageListGuard
 {
     ~CSystemImageListGuard()
     {
+        // A thread ended by the process's exit in the middle of the shell's work would leave the
+        // shell's lock taken for its own clean-up.
+        WaitForPreparation();
         g_SystemImageLists[1].Detach();
         g_SystemImageLists[0].Detach();
     }
@@ -80,8 +94,25 @@ std::string DerivedName(DWORD dwKind, const char* pszName)
 }
 }
 
+void PrepareSystemImageLists()
+{
+    if (g_hPreparation != nullptr || g_nSystemImageListUsers >= 0)
+        return;
+    g_hPreparation = ::CreateThread(
+        nullptr, 0,
+        [](void*) -> DWORD {
+            GetShellImageList(0);
+            GetShellImageList(SHGFI_SMALLICON);
+            // The folder icon, which nearly every listing shows, is loaded into the lists too.
+            CSysImageListRef::GetSystemIconIndex(SYSICON_SMALL | SYSICON_NAME_PLAIN | SYSICON_FOLDER, nullptr);
+            return 0;
+        },
+        nullptr, 0, nullptr);
+}
+
 void InitSystemImageLists()
 {
+    WaitForPreparation();
     g_SystemImageLists[0].Attach(GetShellImageList(0));
     g_SystemImageLists[1].Attach(GetShellImageList(SHGFI_SMALLICON));
 }

@@ -40,5 +40,10 @@ public:
     static std::string GetIconLookupName(DWORD dwSpec, const char* pszName);
 };
 
+// Has the shell build its lists, with the folder icon, on a thread of their own ahead of the first
+// CSysImageListRef, which waits for it: the shell loads its stock icons in every size the first
+// time, which is a good part of a program's start. Call it from the thread that makes the first
+// reference.
+void PrepareSystemImageLists();
 void InitSystemImageLists();
 void ReleaseSystemImageLists();

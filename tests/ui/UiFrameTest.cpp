@@ -91,6 +91,34 @@ TEST(UiFrameTest, MenuToolbarAndStatusBarFollowTheUpdateHandlers)
     EXPECT_TRUE(run.thread.WaitDone());
 }
 
+// The layout made before the frame is shown leaves room for the bars: showing the frame then
+// moves no child.
+TEST(UiFrameTest, TheLayoutBeforeTheFrameIsShownIsTheLayoutShown)
+{
+    CWinApp app("Demo");
+    CDemoFrame* pFrame = new CDemoFrame;
+    ASSERT_TRUE(pFrame->LoadFrame(IDR_DEMO_FRAME));
+    const HWND hFrame = pFrame->m_hWnd;
+    const HWND hView = ::GetDlgItem(hFrame, AFX_IDW_PANE_FIRST);
+    ASSERT_NE(nullptr, hView);
+    ASSERT_FALSE(::IsWindowVisible(hFrame));
+    auto placeOf = [&](HWND hWnd) {
+        RECT rc = {};
+        ::GetWindowRect(hWnd, &rc);
+        ::MapWindowPoints(nullptr, hFrame, (POINT*)&rc, 2);
+        return rc;
+    };
+    const RECT rcHidden = placeOf(hView);
+    const RECT rcToolbar = placeOf(Driver::FindChild(hFrame, TOOLBARCLASSNAMEA, nullptr));
+    EXPECT_GE(rcHidden.top, rcToolbar.bottom) << "the view starts below the toolbar";
+
+    pFrame->ShowWindow(SW_SHOWNOACTIVATE);
+    const RECT rcShown = placeOf(hView);
+    EXPECT_TRUE(::EqualRect(&rcHidden, &rcShown))
+        << rcHidden.top << "," << rcHidden.bottom << " then " << rcShown.top << "," << rcShown.bottom;
+    ::DestroyWindow(hFrame);
+}
+
 TEST(UiFrameTest, ContextMenuShowsTheStatesOfTheUpdateHandlers)
 {
     RunningFrame run;

@@ -15,6 +15,7 @@
 #include "gui/app/MainView.h"
 #include "gui/app/vk/VkResource.h"
 #include "gui/controls/MenuXP.h"
+#include "gui/controls/SysImageList.h"
 
 #include <objbase.h>
 
@@ -86,10 +87,11 @@ BOOL CBackupApp::InitInstance()
     ::CoInitialize(nullptr);
     if (m_bSecondInstance && HandOverToRunningCopy())
         return FALSE;
+    // The shell builds its icon lists for the main window meanwhile.
+    PrepareSystemImageLists();
     // Other copies started from now on hand their command lines to this one.
     m_receiver.Create();
     SetSystemCodePageLocale();
-    CMenuXP::InstallHook();
     CBaseSocket::WSAStartup();
 
     CEngineClient& client = GetEngineClient();
@@ -118,7 +120,34 @@ BOOL CBackupApp::InitInstance()
     // From now on the message loop delivers the lines of copies started later (Explorer's
     // "Add to Backup Set" while the window is open).
     m_receiver.SetArrivalHandler([this]() { OnCommandLineHandedOver(); });
+    // The menu hook waits until the program first waits for its user (OnIdle) or gets input
+    // (PreTranslateMessage): a thread hook on every sent message costs each of them a trip to the
+    // window system, a third of the time to the first picture. No menu can open before input,
+    // and a popup gets the look only while the frame, which is not shown yet, is in front.
     return CreateMainFrame();
+}
+
+void CBackupApp::InstallMenuHook()
+{
+    if (m_bMenuHookInstalled)
+        return;
+    m_bMenuHookInstalled = true;
+    CMenuXP::InstallHook();
+}
+
+BOOL CBackupApp::OnIdle(LONG lCount)
+{
+    InstallMenuHook();
+    return CWinApp::OnIdle(lCount);
+}
+
+BOOL CBackupApp::PreTranslateMessage(MSG* pMsg)
+{
+    const UINT message = pMsg->message;
+    if ((message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+        (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK))
+        InstallMenuHook();
+    return CWinApp::PreTranslateMessage(pMsg);
 }
 
 BOOL CBackupApp::CreateMainFrame()
@@ -151,7 +180,8 @@ int CBackupApp::ExitInstance()
     // Nobody can hand a line to a copy that is leaving: a second copy then takes over.
     m_receiver.Destroy();
     ::CoUninitialize();
-    CMenuXP::UninstallHook();
+    if (m_bMenuHookInstalled)
+        CMenuXP::UninstallHook();
     return CWinApp::ExitInstance();
 }
 

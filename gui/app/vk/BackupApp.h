@@ -29,6 +29,9 @@ public:
 
     bool IsSecondInstance() const { return m_bSecondInstance; }
 
+    BOOL OnIdle(LONG lCount) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
 protected:
     DECLARE_MESSAGE_MAP()
     void OnAppAbout();
@@ -51,9 +54,12 @@ private:
     void ObeyKeptCommandLines();
     // A line arrived while the program runs: obeyed, and the window brought up when it asks so.
     void OnCommandLineHandedOver();
+    // The XP-look menu hook, once: see InitInstance.
+    void InstallMenuHook();
 
     CAutoHandle m_hMutex;
     bool m_bSecondInstance;
     bool m_bObeyingHandOver;
+    bool m_bMenuHookInstalled = false;
     CCommandLineReceiver m_receiver;
 };

@@ -484,6 +484,34 @@ TEST_F(BackupSetViewWindow, SelectionCommandsAreEnabledByTheSelectionAndTheEngin
     EXPECT_TRUE(IsEnabled(ID_FILE_REMOVE));
 }
 
+// Every change of the engine's state reloads the shown folder, mostly to what is shown already:
+// then neither the list nor the path combo is drawn anew.
+TEST_F(BackupSetViewWindow, AReloadThatFindsWhatIsShownDrawsNothingAnew)
+{
+    m_data.File("Docs\\a.txt", "alpha");
+    m_engine.UseSet({m_data / "Docs"}, CSetClient::LocalHost(m_data / "dest\\"));
+    ASSERT_EQ(OPERATION_FINISHED, m_engine.Backup());
+    OpenView();
+    Select({"Docs"});
+    Command(ID_SET_VIEW_OPEN);
+    ASSERT_EQ((std::vector<std::string>{"a.txt"}), Names());
+    const HWND hComboBox = (HWND)m_view.GetPathCombo().SendMsg(CBEM_GETCOMBOCONTROL);
+    const HWND windows[] = {List(), Combo(), hComboBox, m_view.GetPathCombo().GetEditHwnd()};
+    const std::string strPath = ComboText();
+    ::RedrawWindow(m_host.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+
+    Reload();
+    for (HWND hWnd : windows)
+        EXPECT_FALSE(::GetUpdateRect(hWnd, nullptr, FALSE)) << Driver::ReadClassName(hWnd);
+    EXPECT_EQ(strPath, ComboText());
+
+    m_data.File("Docs\\b.txt", "bravo");
+    ASSERT_EQ(OPERATION_FINISHED, m_engine.Refresh());
+    Reload();
+    EXPECT_EQ((std::vector<std::string>{"a.txt", "b.txt"}), Names());
+    EXPECT_EQ("Missing in Backup", Cell("b.txt", 1));
+}
+
 TEST_F(BackupSetViewWindow, BackupRestoreAndRemoveTheSelectedItems)
 {
     m_data.File("Docs\\kept.txt", "kept");

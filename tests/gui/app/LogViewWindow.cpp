@@ -326,6 +326,35 @@ void ExpectSameLines(const std::vector<std::string>& expected, const std::vector
 // A log of a large backup: only its newest lines go into the control (older ones leave it as new
 // ones come), read in several polls, each line whole and in its colour, the user's selection
 // staying on its text. Paths carry the characters that RTF gives a meaning.
+// A read that takes the last line of the log as its last allowed line leaves nothing for a
+// catch-up read: the view goes back to its quiet ticks at once.
+TEST(LogViewWindow, AReadThatEndsAtItsBoundAndAtTheLogsEndIsNotCaughtUp)
+{
+    CTestTempFolder folder("logview");
+    CLogTestWriter writer(folder / "backup.log");
+    const int nLines = 200;   // a first read's lines
+    std::string strLog;
+    for (int n = 0; n < nLines; ++n)
+        strLog += TestLogLine("Uploading C:\\Data\\f" + std::to_string(n) + ".txt");
+    ASSERT_TRUE(writer.Write(strLog));
+
+    LogWindow window;
+    window.view.Open((folder / "backup.log").c_str());
+    EXPECT_FALSE(window.view.IsCatchingUp());
+    const std::vector<std::string> lines = window.Lines();
+    ASSERT_EQ((size_t)nLines + 1, lines.size());
+    EXPECT_NE(std::string::npos, lines[nLines - 1].find("\\f199.txt")) << lines[nLines - 1];
+
+    // One line more is left for the next read, and comes with it.
+    ASSERT_TRUE(writer.Write(TestLogLine("Uploading C:\\Data\\g.txt")));
+    LogWindow again;
+    again.view.Open((folder / "backup.log").c_str());
+    EXPECT_TRUE(again.view.IsCatchingUp());
+    again.view.Poll();
+    EXPECT_FALSE(again.view.IsCatchingUp());
+    EXPECT_EQ((size_t)nLines + 2, again.Lines().size());
+}
+
 TEST(LogViewWindow, ALargeLogShowsItsNewestLinesInSlices)
 {
     const int kKept = 400;

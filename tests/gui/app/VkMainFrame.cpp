@@ -211,6 +211,27 @@ TEST_F(VkMainFrame, OneFrameWithMenuToolbarAndStatusBarOpensAndASecondCopyAddsNo
     EXPECT_NE(nullptr, FindEngineWindow()) << "closing vk leaves the engine running";
 }
 
+// The program's menus have the flat look: the hook that takes over the system's menu windows is
+// in place by the time the user can open one.
+TEST_F(VkMainFrame, TheFramesMenusHaveTheFlatLook)
+{
+    ChannelTest::CChildProcess vk;
+    HWND hFrame = StartVk(vk);
+    ASSERT_NE(nullptr, hFrame);
+    ASSERT_TRUE(CWindowDriver::WaitForPainted(hFrame));
+    ::SetForegroundWindow(hFrame);
+    ASSERT_TRUE(CWindowDriver::WaitFor([&] { return ::GetForegroundWindow() == hFrame; }));
+
+    ::PostMessageA(hFrame, WM_SYSCOMMAND, SC_KEYMENU, 'f');
+    const HWND hMenu = CWindowDriver::WaitForShownWindow("#32768", nullptr);
+    ASSERT_NE(nullptr, hMenu);
+    EXPECT_NE(nullptr, ::GetPropA(hMenu, "XPWndProp_OldProc")) << "the menu window keeps the system's look";
+    CWindowDriver::SaveScreenshot(hFrame, "vk_frame_file_menu");
+    ::PostMessageA(hFrame, WM_CANCELMODE, 0, 0);
+    EXPECT_TRUE(CWindowDriver::WaitFor([&] { return !::IsWindow(hMenu) || !::IsWindowVisible(hMenu); }));
+    EXPECT_EQ(0u, CloseVk(vk, hFrame));
+}
+
 // Every child paints its part when the whole frame is painted anew: the set view's up button
 // shows its picture and the log pane is no black hole.
 TEST_F(VkMainFrame, AWholeFrameRedrawShowsEveryChildsOwnPicture)

@@ -64,6 +64,49 @@ TEST(MyListCtrlTest, ColumnsFollowTheWidthOnlyWhileTheirPercentagesAddUpTo98To10
     }
 }
 
+int TakePostedFits(HWND hList)
+{
+    int nFits = 0;
+    MSG msg;
+    while (::PeekMessageA(&msg, hList, WM_LIST_ADJUST_COLUMNS, WM_LIST_ADJUST_COLUMNS, PM_REMOVE))
+    {
+        ++nFits;
+        ::DispatchMessageA(&msg);
+    }
+    return nFits;
+}
+
+// A window being made and shown sizes its lists several times before it goes idle: every fit
+// but the last would be work thrown away, and a fit that changes no width must not make the
+// list draw itself again.
+TEST(MyListCtrlTest, SizeChangesInARowShareOneFitAndAFitThatKeepsTheWidthsDrawsNothing)
+{
+    ListWindow window(3);
+    window.owner.ShowWindow(SW_SHOWNA);
+    window.Pump();
+    for (int nWidth : {500, 600, 800})
+        window.list.SetWindowPos((const CWnd*)nullptr, 0, 0, nWidth, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(1, TakePostedFits(window.list.m_hWnd));
+    EXPECT_EQ((std::vector<int>{320, 240, 240}), window.Widths()) << "the fit is the last size's";
+
+    window.list.SetWindowPos((const CWnd*)nullptr, 0, 0, 500, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(1, TakePostedFits(window.list.m_hWnd)) << "a size change after the fit gets a fit of its own";
+    EXPECT_EQ((std::vector<int>{200, 150, 150}), window.Widths());
+
+    // A paint that comes before the posted fit makes the fit first.
+    window.list.SetWindowPos((const CWnd*)nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::UpdateWindow(window.list.m_hWnd);
+    EXPECT_EQ((std::vector<int>{160, 120, 120}), window.Widths());
+
+    window.Pump();
+    ::ValidateRect(window.list.m_hWnd, nullptr);
+    window.list.PostMsg(WM_LIST_ADJUST_COLUMNS);
+    EXPECT_EQ(1, TakePostedFits(window.list.m_hWnd));
+    RECT rcUpdate = {};
+    EXPECT_FALSE(::GetUpdateRect(window.list.m_hWnd, &rcUpdate, FALSE)) << "nothing to draw anew";
+    EXPECT_EQ((std::vector<int>{160, 120, 120}), window.Widths());
+}
+
 TEST(MyListCtrlTest, ADividerDraggedBelowTheMinimumStopsThereAndTheDraggedWidthBecomesAPercentage)
 {
     ListWindow window(3);
@@ -292,6 +335,21 @@ TEST(MyListCtrlTest, TheLayoutAndSortComeBackFromTheRegistry)
     EXPECT_EQ(-1, window.list.GetSortDirection());
     ASSERT_EQ(1u, window.owner.m_notes.size());
     EXPECT_EQ(3, window.owner.m_notes[0].nArg1);
+}
+
+TEST(MyListCtrlTest, StoredWidthsOfTheShownColumnsAreFittedWithoutRebuildingThem)
+{
+    ScratchKey key;
+    key.Write("1_size", 50);
+    key.Write("2_size", 20);
+    key.Write("3_size", 30);
+    key.Write("2_visible", 1);
+    ListWindow window(4);
+    window.list.LoadState(kListKey);
+    EXPECT_EQ((std::vector<std::string>{"Name", "Size", "Date"}), window.HeaderNames());
+    EXPECT_EQ((std::vector<int>{200, 80, 120}), window.Widths());
+    window.Resize(600, 300);
+    EXPECT_EQ((std::vector<int>{300, 120, 180}), window.Widths());
 }
 
 TEST(MyListCtrlTest, AFirstStartKeepsTheDefaultsAndForgetsTheSort)

@@ -3,6 +3,8 @@
 
 #include "gui/controls/SysImageList.h"
 
+#include <shellapi.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -40,6 +42,24 @@ TEST(SysImageListTest, UsersShareOnePairOfListsThatTheLastOneHandsBack)
     // A later user attaches them again.
     CSysImageListRef later;
     EXPECT_EQ(hSmall, g_SystemImageLists[1].GetSafeHandle());
+}
+
+// The program has the shell build the lists on a thread of their own while it starts: the first
+// user then gets the very lists the shell hands out, with their stock icons.
+TEST(SysImageListTest, ListsPreparedAheadAreTheShellsOwn)
+{
+    PrepareSystemImageLists();
+    PrepareSystemImageLists();   // a second call while the first runs starts nothing more
+    CSysImageListRef ref;
+    SHFILEINFOA info = {};
+    const HIMAGELIST hSmall =
+        (HIMAGELIST)::SHGetFileInfoA("a.", FILE_ATTRIBUTE_NORMAL, &info, sizeof(info),
+                                     SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON);
+    EXPECT_EQ(hSmall, g_SystemImageLists[1].GetSafeHandle());
+    ASSERT_NE(nullptr, g_SystemImageLists[0].GetSafeHandle());
+    EXPECT_GT(::ImageList_GetImageCount(g_SystemImageLists[0].GetSafeHandle()), 0);
+    EXPECT_GE(CSysImageListRef::GetSystemIconIndex(SYSICON_SMALL | SYSICON_FOLDER, nullptr), 0);
+    PrepareSystemImageLists();   // with a user alive: nothing to do
 }
 
 TEST(SysImageListTest, LookupNamesFollowTheKindAndTheNameSource)
