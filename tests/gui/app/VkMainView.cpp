@@ -232,6 +232,8 @@ TEST_F(VkMainView, LogDetailLevelsFilterTheLogAndTheChoiceIsKept)
             return strFullAgain.compare(0, strFull.size(), strFull) == 0;
         },
         OPERATION_TIMEOUT_MS))
+        << "shown after the backup:\n"
+        << strFull << "\nshown at Full:\n"
         << strFullAgain;
     EXPECT_EQ(0u, CloseVk());
 }
