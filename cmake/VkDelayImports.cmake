@@ -6,7 +6,7 @@
 # makes a delay-load import library for each (dlltool --output-delaylib, from the functions that
 # mingw's own import library names) in a folder that the target's link searches first, so every
 # `-lcrypt32` of the target and of the libraries it links resolves to it. The program itself sets
-# __pfnDliNotifyHook2 to load them from the system folder (LoadDelayedLibrary.h).
+# __pfnDliNotifyHook2 to load them from the system folder (gui/app/vk/DelayedImports.h).
 #
 # Run as a script (cmake -P) it writes one such library:
 #   -DIMPORT_LIBRARY=<mingw's lib*.a> -DDLL=<name.dll> -DOUTPUT=<lib*.a> -DNM=<nm> -DDLLTOOL=<dlltool>

@@ -197,7 +197,7 @@ bool CBackupSetView::Navigate(const std::string& strPath)
     FileInfoReply reply;
     if (m_pClient->Request(KernelCommand::GetFolderList, strPath, reply) == ERR_OK)
         vecItems = std::move(reply);
-    SortFileInfos(vecItems, m_wndList.GetSortColumn(), m_wndList.GetSortDirection());
+    SortItems(vecItems);
 
     // A reload that finds what is shown changes nothing: the engine's state changes reload the
     // folder, mostly to the same listing, and the list and the path combo would be drawn anew.
@@ -322,9 +322,9 @@ void CBackupSetView::SaveState(LPCSTR pszKey)
     m_wndList.SaveState(ListStateKey(pszKey).c_str());
 }
 
-void CBackupSetView::SortItems()
+void CBackupSetView::SortItems(std::vector<CFileInfo>& items) const
 {
-    SortFileInfos(m_vecItems, m_wndList.GetSortColumn(), m_wndList.GetSortDirection());
+    SortFileInfos(items, m_wndList.GetSortColumn(), m_wndList.GetSortDirection());
 }
 
 void CBackupSetView::UpdateSelectionState()
@@ -363,7 +363,7 @@ LRESULT CBackupSetView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     else if (message == WM_LIST_NOTIFY_OWNER && wParam == (WPARAM)LIST_NOTIFY_SORT)
     {
-        SortItems();
+        SortItems(m_vecItems);
         m_wndList.SetItemCount((int)m_vecItems.size());
     }
     return CWnd::WindowProc(message, wParam, lParam);

@@ -100,7 +100,7 @@ private:
     void OnPathEntered(const std::string& strText);
     void OpenSelected();
     void UpdateSelectionState();
-    void SortItems();
+    void SortItems(std::vector<CFileInfo>& items) const;
     void FillPathCombo(int& nSel, SourceList lstRoots);
     int AddComboItem(const std::string& strText, int nIndent, const SourceInfo* pInfo);
     void NavigateToComboItem(int nItem);

@@ -323,9 +323,6 @@ void ExpectSameLines(const std::vector<std::string>& expected, const std::vector
                       << "\", shown \"" << (mismatch.second != actual.end() ? *mismatch.second : "(none)") << "\"";
 }
 
-// A log of a large backup: only its newest lines go into the control (older ones leave it as new
-// ones come), read in several polls, each line whole and in its colour, the user's selection
-// staying on its text. Paths carry the characters that RTF gives a meaning.
 // A read that takes the last line of the log as its last allowed line leaves nothing for a
 // catch-up read: the view goes back to its quiet ticks at once.
 TEST(LogViewWindow, AReadThatEndsAtItsBoundAndAtTheLogsEndIsNotCaughtUp)
@@ -355,6 +352,9 @@ TEST(LogViewWindow, AReadThatEndsAtItsBoundAndAtTheLogsEndIsNotCaughtUp)
     EXPECT_EQ((size_t)nLines + 2, again.Lines().size());
 }
 
+// A log of a large backup: only its newest lines go into the control (older ones leave it as new
+// ones come), read in several polls, each line whole and in its colour, the user's selection
+// staying on its text. Paths carry the characters that RTF gives a meaning.
 TEST(LogViewWindow, ALargeLogShowsItsNewestLinesInSlices)
 {
     const int kKept = 400;

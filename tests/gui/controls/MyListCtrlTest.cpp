@@ -337,7 +337,7 @@ TEST(MyListCtrlTest, TheLayoutAndSortComeBackFromTheRegistry)
     EXPECT_EQ(3, window.owner.m_notes[0].nArg1);
 }
 
-TEST(MyListCtrlTest, StoredWidthsOfTheShownColumnsAreFittedWithoutRebuildingThem)
+TEST(MyListCtrlTest, StoredWidthsOfTheShownColumnsAreApplied)
 {
     ScratchKey key;
     key.Write("1_size", 50);
