@@ -125,12 +125,14 @@ void CTaskPanel::ClearGroup(int nGroup)
 
 namespace
 {
+bool HasSameContent(const TaskItem& first, const TaskItem& second)
+{
+    return first.nKind == second.nKind && first.nValue == second.nValue && first.strText == second.strText;
+}
+
 bool HaveSameContent(const std::list<TaskItem>& first, const std::list<TaskItem>& second)
 {
-    return std::equal(first.begin(), first.end(), second.begin(), second.end(),
-                      [](const TaskItem& a, const TaskItem& b) {
-                          return a.nKind == b.nKind && a.nValue == b.nValue && a.strText == b.strText;
-                      });
+    return std::equal(first.begin(), first.end(), second.begin(), second.end(), HasSameContent);
 }
 }   // namespace
 

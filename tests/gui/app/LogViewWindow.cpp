@@ -453,7 +453,8 @@ TEST(LogViewWindow, ALongLogShowsItsLastScreenFirstAndTheOlderLinesAboveIt)
     for (size_t nLine = 0; nLine + 1 < first.size(); ++nLine)
         ASSERT_EQ(shown(kWritten - (int)first.size() + 1 + (int)nLine), first[nLine]) << nLine;
     const int nFirstVisible = (int)window.view.SendMsg(EM_GETFIRSTVISIBLELINE);
-    EXPECT_EQ(first.size() - 1, (size_t)window.view.SendMsg(EM_EXLINEFROMCHAR, 0, -1)) << "the caret is on the last line";
+    EXPECT_EQ(first.size() - 1, (size_t)window.view.SendMsg(EM_EXLINEFROMCHAR, 0, -1))
+        << "the caret is on the last line";
 
     // The user selects part of a shown line before the older lines come.
     const long nChar = (long)window.view.SendMsg(EM_LINEINDEX, nFirstVisible + 1);
