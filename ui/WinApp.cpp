@@ -130,13 +130,18 @@ BOOL CWinApp::OnIdle(LONG lCount)
 {
     if (lCount > 0)
         return FALSE;
+    UpdateCommandItems();
+    TempObjects::Purge();
+    return FALSE;
+}
+
+void CWinApp::UpdateCommandItems()
+{
     if (m_pMainWnd && m_pMainWnd->IsWindow())
     {
         m_pMainWnd->SendMsg(WM_IDLEUPDATECMDUI, TRUE);
         m_pMainWnd->SendToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, true);
     }
-    TempObjects::Purge();
-    return FALSE;
 }
 
 BOOL CWinApp::PreTranslateMessage(MSG* pMsg)

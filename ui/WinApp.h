@@ -47,6 +47,9 @@ public:
     // first call updates the command UI of the main window and its descendants and deletes the
     // temporary wrappers.
     virtual BOOL OnIdle(LONG lCount);
+    // Brings the main window's command items (toolbar buttons, status panes) up to date, as the
+    // first idle moment does.
+    void UpdateCommandItems();
     // Whether the message just handled calls for idle work: input, timers and commands do; mouse
     // moves, paints and the caret's blink do not, so that moving the mouse over a window does not
     // update every command item on the way.

@@ -247,7 +247,7 @@ bool CLogLineParser::HasUnreadBytes() const
 {
     if (m_nScan < m_nFilled)
         return true;
-    if (m_bAtEnd)
+    if (m_bAtEnd || m_nReadLimit == 0)
         return false;
     LARGE_INTEGER nPosition = {}, nSize = {};
     const LARGE_INTEGER nHere = {};
@@ -297,12 +297,14 @@ bool CLogLineParser::Refill()
     m_nFilled -= m_nScan;
     m_nScan = 0;
     DWORD nRead = 0;
-    if (!::ReadFile(m_hFile, m_pBuffer.get() + m_nFilled, kBufferSize - m_nFilled, &nRead, nullptr))
+    const DWORD nWanted = std::min(kBufferSize - m_nFilled, m_nReadLimit);
+    if (!::ReadFile(m_hFile, m_pBuffer.get() + m_nFilled, nWanted, &nRead, nullptr))
     {
         m_dwError = ::GetLastError();
         return false;
     }
     m_nFilled += nRead;
+    m_nReadLimit -= nRead;
     m_pBuffer[m_nFilled] = 0;
     m_bAtEnd = nRead == 0;
     return nRead != 0;

@@ -76,6 +76,8 @@ public:
     // Hands out RTF in the colours of this table (kLogAutoColour entries) instead of plain text;
     // the runs still count the characters of the text in the control.
     void SetRtfColours(const COLORREF* pColours) { m_pRtfColours = pColours; }
+    // Reads no further than nBytes from the file's present position, as if the log ended there.
+    void LimitRead(DWORD nBytes) { m_nReadLimit = nBytes; }
 
     // The EDITSTREAM callback; the cookie is the parser.
     static DWORD CALLBACK StreamCallback(DWORD_PTR dwCookie, LPBYTE pBuffer, LONG nRoom, LONG* pnDone);
@@ -110,6 +112,7 @@ private:
     DWORD m_nFilled = 0;
     DWORD m_nScan = 0;
     bool m_bAtEnd = false;
+    DWORD m_nReadLimit = MAXDWORD;   // the bytes that may still be read
     bool m_bSkipToLineEnd = false;   // the rest of a line longer than the buffer is dropped
     DWORD m_dwError = 0;
     std::string m_strPending;   // the shown line being handed out

@@ -78,11 +78,13 @@ void CLogReader::SetFile(HANDLE hFile)
 {
     m_hFile = hFile;
     m_bCreationKnown = false;
+    DropOlderLines();
     m_strHead.clear();
 }
 
 DWORD CLogReader::Rewind()
 {
+    DropOlderLines();
     if (m_hWnd)
         ::SetWindowTextA(m_hWnd, "");
     if (m_hFile == INVALID_HANDLE_VALUE)
@@ -129,6 +131,7 @@ bool CLogReader::HasNewHead(DWORD nPosition)
 
 DWORD CLogReader::Read()
 {
+    const bool bCaughtUp = !m_bMore;
     m_bMore = false;
     m_bChanged = false;
     if (m_hFile == INVALID_HANDLE_VALUE || m_hWnd == nullptr)
@@ -145,6 +148,14 @@ DWORD CLogReader::Read()
         if (DWORD dwError = Rewind())
             return dwError;
         nPosition = 0;
+    }
+    // The older lines wait for a read that has no newer ones to catch up with.
+    if (HasOlderLines() && bCaughtUp)
+    {
+        m_bChanged = true;
+        const DWORD dwError = ReadOlderLines(nPosition);
+        m_bMore = dwError == 0 && nSize != nPosition;
+        return dwError;
     }
     if (nSize == nPosition)
         return 0;
@@ -192,9 +203,97 @@ DWORD CLogReader::SkipToTail(DWORD nPosition, DWORD nSize)
     DWORD dwError = FindLogTailStart(m_hFile, nPosition, nSize, m_nDetail, (size_t)m_nMaxLines, nTail);
     if (dwError == 0 && nTail > nPosition)
         ::SetWindowTextA(m_hWnd, "");
+    if (dwError == 0 && Send(m_hWnd, WM_GETTEXTLENGTH) == 0)
+    {
+        DWORD nScreen = nTail;
+        dwError = FindLogTailStart(m_hFile, nTail, nSize, m_nDetail, (size_t)ScreenLines(), nScreen);
+        if (dwError == 0 && nScreen > nTail)
+        {
+            m_nOlderFrom = nTail;
+            m_nOlderTo = nScreen;
+            m_nOlderAt = 0;
+            nTail = nScreen;
+        }
+    }
     if (::SetFilePointer(m_hFile, (LONG)nTail, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
         ::GetLastError() != NO_ERROR && dwError == 0)
         dwError = ::GetLastError();
+    return dwError;
+}
+
+// The lines that fill the view's height, and a few more: at least those of a small pane.
+int CLogReader::ScreenLines() const
+{
+    const int kMinLines = 20;
+    RECT rc = {0, 0, 0, 0};
+    ::GetClientRect(m_hWnd, &rc);
+    return std::max(kMinLines, (int)(rc.bottom - rc.top) / m_nLineHeight + 2);
+}
+
+// Puts the older lines in above the shown ones, as many as the kept lines leave room for, and goes
+// back to nPosition, where the newest lines go on. The view stays where it was: on the last line,
+// or on the lines and the selection of the user.
+DWORD CLogReader::ReadOlderLines(DWORD nPosition)
+{
+    DWORD dwError = 0;
+    if (::SetFilePointer(m_hFile, (LONG)m_nOlderFrom, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+        ::GetLastError() != NO_ERROR)
+        dwError = ::GetLastError();
+    else
+        dwError = StreamOlderLines(m_nOlderTo - m_nOlderFrom);
+    if (dwError != 0)
+        DropOlderLines();
+    if (::SetFilePointer(m_hFile, (LONG)nPosition, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+        ::GetLastError() != NO_ERROR && dwError == 0)
+        dwError = ::GetLastError();
+    return dwError;
+}
+
+DWORD CLogReader::StreamOlderLines(DWORD nBytes)
+{
+    const int nShown = (int)Send(m_hWnd, EM_GETLINECOUNT) - 1;
+    if (nShown >= m_nMaxLines)
+    {
+        DropOlderLines();
+        return 0;
+    }
+    CLogLineParser parser(m_hFile, m_nDetail, (size_t)(m_nMaxLines - nShown));
+    if (!parser.IsAllocated())
+        return ERROR_NOT_ENOUGH_MEMORY;
+    parser.SetRtfColours(m_colours);
+    parser.LimitRead(nBytes);
+    const bool bRedrawOff = ::IsWindowVisible(m_hWnd) != FALSE;
+    if (bRedrawOff)
+        Send(m_hWnd, WM_SETREDRAW, FALSE);
+
+    SavedView view;
+    SaveView(view);
+    const int nLineAt = (int)Send(m_hWnd, EM_EXLINEFROMCHAR, 0, m_nOlderAt);
+    SelectRange(m_nOlderAt, m_nOlderAt);
+    EDITSTREAM stream = {(DWORD_PTR)&parser, 0, &CLogLineParser::StreamCallback};
+    Send(m_hWnd, EM_STREAMIN, SFF_SELECTION | SF_RTF, (LPARAM)&stream);
+    DWORD dwError = stream.dwError ? stream.dwError : parser.GetError();
+    if (dwError == 0)
+        dwError = parser.GiveBackUnread();
+    const int nAdded = (int)Send(m_hWnd, EM_GETLINECOUNT) - 1 - nShown;
+    const long nChars = (long)Send(m_hWnd, EM_LINEINDEX, nLineAt + nAdded) - m_nOlderAt;
+    view.selection.cpMin += nChars;
+    view.selection.cpMax += nChars;
+    view.nFirstLine += nAdded;
+    RestoreView(view);
+    if (dwError == 0 && parser.IsCut())
+    {
+        m_nOlderFrom = ::SetFilePointer(m_hFile, 0, nullptr, FILE_CURRENT);
+        m_nOlderAt += nChars;
+    }
+    else
+        DropOlderLines();
+
+    if (bRedrawOff)
+    {
+        Send(m_hWnd, WM_SETREDRAW, TRUE);
+        ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    }
     return dwError;
 }
 
@@ -215,6 +314,8 @@ void CLogReader::TrimToLimit(SavedView& view)
     const int nExcess = (int)Send(m_hWnd, EM_GETLINECOUNT) - 1 - m_nMaxLines;
     if (nExcess <= 0)
         return;
+    // The kept lines are the newest now: older ones have no room left.
+    DropOlderLines();
     const long nRemoved = (long)Send(m_hWnd, EM_LINEINDEX, nExcess);
     SelectRange(0, nRemoved);
     Send(m_hWnd, EM_REPLACESEL, FALSE, (LPARAM) "");

@@ -2,6 +2,9 @@
 // The tail of the engine's log in a rich edit control: each Read takes the lines written since
 // the last one, appends them coloured by kind and category, and keeps the caret's line in view.
 // A log that shrank or was created anew (its creation time changed) is shown again from its top.
+// An empty view given a long log shows the lines of its last screen first: the older lines that
+// it keeps go in above them with a later read, so a window that shows the view is not kept
+// waiting for lines that are out of sight.
 
 #include "gui/app/LogLineParser.h"
 
@@ -28,6 +31,9 @@ public:
     // time; HasMore tells that lines were left for the next.
     DWORD Read();
     bool HasMore() const { return m_bMore; }
+    // Whether older lines of a long log are still to go in above the shown ones (with the next
+    // read that has no newer lines to catch up with).
+    bool HasOlderLines() const { return m_nOlderTo > m_nOlderFrom; }
     // Whether the last read changed the control: lines added, or a new log shown from its top.
     bool HasLastReadChanged() const { return m_bChanged; }
     // Empties the control and moves back to the file's beginning.
@@ -57,6 +63,10 @@ private:
     void SaveView(SavedView& view);
     long SelectEnd();
     DWORD SkipToTail(DWORD nPosition, DWORD nSize);
+    int ScreenLines() const;
+    DWORD ReadOlderLines(DWORD nPosition);
+    DWORD StreamOlderLines(DWORD nBytes);
+    void DropOlderLines() { m_nOlderFrom = m_nOlderTo = 0; }
     void TrimToLimit(SavedView& view);
     void SizeNextSlice(double dMs, size_t nLines);
     void RestoreView(const SavedView& view);
@@ -70,6 +80,11 @@ private:
     bool m_bChanged = false;
     size_t m_nSliceLines = kFirstSliceLines;   // the lines one read may add
     std::string m_strHead;                     // the first bytes of the log as last seen
+    // The file's bytes of the older lines still to go in above the shown ones, and the character
+    // where they go (after those that went in already).
+    DWORD m_nOlderFrom = 0;
+    DWORD m_nOlderTo = 0;
+    long m_nOlderAt = 0;
     COLORREF m_colours[kLogAutoColour];
     int m_nLineHeight = 16;
     CHARFORMATA m_format;

@@ -34,8 +34,9 @@ public:
     void SetDetail(int nDetail) { m_reader.m_nDetail = nDetail; }
     // How many of the newest lines the control keeps.
     void SetLineLimit(int nLines) { m_reader.m_nMaxLines = nLines; }
-    // Whether the last poll left lines for the next (the view then polls again at once).
-    bool IsCatchingUp() const { return m_reader.HasMore(); }
+    // Whether the last poll left lines for the next: newer ones (the view then polls again at
+    // once) or the older lines of a long log (they come with the next regular tick).
+    bool IsCatchingUp() const { return m_reader.HasMore() || m_reader.HasOlderLines(); }
     // A tick that found the log as it was, or still no file to open.
     bool IsQuietTick(UINT_PTR nIDEvent) const override;
 

@@ -87,7 +87,9 @@ void CMainFrame::SetStateTitle(const char* pszState)
     CString strTitle = GetTitle();
     if (pszState != nullptr)
         strTitle = CString(pszState) + " - " + strTitle;
-    SetText(strTitle);
+    // A new title paints the frame anew.
+    if (GetText() != strTitle)
+        SetText(strTitle);
 }
 
 CWnd* CMainFrame::CreateView()

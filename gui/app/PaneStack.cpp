@@ -69,7 +69,8 @@ CPaneStack::Pane* CPaneStack::FindPane(int nId)
 
 void CPaneStack::SetPaneCaption(int nId, const CString& strCaption)
 {
-    if (Pane* pPane = FindPane(nId))
+    Pane* pPane = FindPane(nId);
+    if (pPane != nullptr && pPane->strCaption != strCaption)
     {
         pPane->strCaption = strCaption;
         RedrawCaption(nId);

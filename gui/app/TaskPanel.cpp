@@ -79,6 +79,7 @@ int CTaskPanel::AddGroup(const CString& strCaption)
     TaskGroup group;
     group.strCaption = strCaption;
     m_vecGroups.push_back(group);
+    m_bAdded = true;
     return (int)m_vecGroups.size() - 1;
 }
 
@@ -89,6 +90,8 @@ void CTaskPanel::AddItem(int nGroup, TaskItemKind nKind, const CString& strText,
     item.strText = strText;
     item.nValue = nValue;
     m_vecGroups[nGroup].lstItems.push_back(item);
+    if (!m_vecGroups[nGroup].bRefilling)
+        m_bAdded = true;
 }
 
 void CTaskPanel::AddLink(int nGroup, int nCommand, const char* pszText)
@@ -113,11 +116,55 @@ void CTaskPanel::AddSeparator(int nGroup)
 
 void CTaskPanel::ClearGroup(int nGroup)
 {
-    m_vecGroups[nGroup].lstItems.clear();
+    TaskGroup& group = m_vecGroups[nGroup];
+    if (!group.bRefilling)
+        group.lstShown.swap(group.lstItems);
+    group.bRefilling = true;
+    group.lstItems.clear();
+}
+
+namespace
+{
+bool HasSameContent(const TaskItem& first, const TaskItem& second)
+{
+    return first.nKind == second.nKind && first.nValue == second.nValue && first.strText == second.strText;
+}
+
+bool HaveSameContent(const std::list<TaskItem>& first, const std::list<TaskItem>& second)
+{
+    return std::equal(first.begin(), first.end(), second.begin(), second.end(), HasSameContent);
+}
+}   // namespace
+
+// Whether groups were refilled, each with the items it had: the shown ones, with their places and
+// hot state, are then kept.
+bool CTaskPanel::KeepUnchangedItems()
+{
+    bool bRefilled = false;
+    bool bSame = m_bRefreshed && !m_bAdded;
+    m_bAdded = false;
+    for (const TaskGroup& group : m_vecGroups)
+    {
+        bRefilled = bRefilled || group.bRefilling;
+        if (group.bRefilling && !HaveSameContent(group.lstItems, group.lstShown))
+            bSame = false;
+    }
+    bSame = bSame && bRefilled;
+    for (TaskGroup& group : m_vecGroups)
+    {
+        if (bSame && group.bRefilling)
+            group.lstItems.swap(group.lstShown);
+        group.lstShown.clear();
+        group.bRefilling = false;
+    }
+    return bSame;
 }
 
 void CTaskPanel::Refresh()
 {
+    if (KeepUnchangedItems())
+        return;
+    m_bRefreshed = true;
     Layout();
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }

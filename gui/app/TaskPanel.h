@@ -34,6 +34,9 @@ struct TaskItem
 struct TaskGroup
 {
     std::list<TaskItem> lstItems;
+    // The items shown before the group was cleared, until the next Refresh compares them.
+    std::list<TaskItem> lstShown;
+    bool bRefilling = false;
     CString strCaption;
     RECT rcGroup = {0, 0, 0, 0};
     RECT rcHeader = {0, 0, 0, 0};
@@ -55,6 +58,8 @@ public:
     void AddProgress(int nGroup, int nPercent);
     void AddSeparator(int nGroup);
     void ClearGroup(int nGroup);
+    // Lays out and draws the groups again; when groups were refilled (ClearGroup, then the adds)
+    // with the very items they held, nothing changes: the items keep their places and hot state.
     void Refresh();
     bool SetImage(UINT nBitmapId);
     bool GetItemRect(int nCommand, RECT* pRect) const;
@@ -81,6 +86,7 @@ private:
     void DrawItem(CDC& dc, const TaskItem& item);
     void RedrawClipped(const TaskGroup& group, const RECT& rcClip, bool bHeaderOnly);
     void ClearHot();
+    bool KeepUnchangedItems();
     bool IsOverTarget(CPoint point) const;
     CString WrapText(const CString& strText);
 
@@ -89,6 +95,8 @@ private:
     CBitmap m_bmpBuffer;
     int m_nPressedGroup = -1;
     int m_nPressedId = -1;
+    bool m_bRefreshed = false;
+    bool m_bAdded = false;   // a group or items added without refilling a group
     SIZE m_sizeImage = {0, 0};
     CImageListEx m_imgLogo;
 };

@@ -164,6 +164,9 @@ BOOL CBackupApp::CreateMainFrame()
         return FALSE;
     }
     pFrame->ShowWindow(m_nCmdShow);
+    // The bars show their states from the first picture on, not only after the first idle moment
+    // (a hidden bar is not brought up to date).
+    UpdateCommandItems();
     pFrame->UpdateWindow();
     return TRUE;
 }

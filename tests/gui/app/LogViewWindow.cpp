@@ -420,3 +420,76 @@ TEST(LogViewWindow, ALargeLogShowsItsNewestLinesInSlices)
     EXPECT_STREQ(szBefore, szAfter);
     Driver::SaveScreenshot(window.host.m_hWnd, "log_view_large");
 }
+
+// A long log in an empty view: the first read shows the lines of the last screen, the next puts
+// the older lines that are kept above them without moving the view or the user's selection, and
+// a new log drops the older lines still to come.
+TEST(LogViewWindow, ALongLogShowsItsLastScreenFirstAndTheOlderLinesAboveIt)
+{
+    const int kKept = 300;
+    const int kWritten = 1000;
+    auto shown = [](int n) {
+        char szTime[16];
+        std::snprintf(szTime, sizeof(szTime), "10:00:%02d", n % 60);
+        return std::string(szTime) + "\t\tUploading C:\\Data\\{" + std::to_string(n) + "}.txt";
+    };
+    CTestTempFolder folder("logview");
+    {
+        CLogTestWriter writer(folder / "backup.log");
+        std::string strLog;
+        for (int n = 0; n < kWritten; ++n)
+            strLog += TestLogLine("Uploading C:\\Data\\{" + std::to_string(n) + "}.txt", n % 3 == 2 ? 2 : 0,
+                                  n % 3 == 1 ? 1 : 4, n % 60);
+        ASSERT_TRUE(writer.Write(strLog));
+    }
+
+    LogWindow window(true);
+    window.view.SetLineLimit(kKept);
+    window.view.Open((folder / "backup.log").c_str());
+    EXPECT_TRUE(window.view.IsCatchingUp());
+    const std::vector<std::string> first = window.Lines();
+    ASSERT_GT(first.size(), 10u);
+    ASSERT_LT(first.size(), (size_t)kKept);
+    for (size_t nLine = 0; nLine + 1 < first.size(); ++nLine)
+        ASSERT_EQ(shown(kWritten - (int)first.size() + 1 + (int)nLine), first[nLine]) << nLine;
+    const int nFirstVisible = (int)window.view.SendMsg(EM_GETFIRSTVISIBLELINE);
+    EXPECT_EQ(first.size() - 1, (size_t)window.view.SendMsg(EM_EXLINEFROMCHAR, 0, -1))
+        << "the caret is on the last line";
+
+    // The user selects part of a shown line before the older lines come.
+    const long nChar = (long)window.view.SendMsg(EM_LINEINDEX, nFirstVisible + 1);
+    CHARRANGE selection = {nChar + 12, nChar + 30};
+    window.view.SendMsg(EM_EXSETSEL, 0, (LPARAM)&selection);
+    char szBefore[64] = {};
+    window.view.SendMsg(EM_GETSELTEXT, 0, (LPARAM)szBefore);
+    const std::string strFirstVisible = first[(size_t)nFirstVisible];
+
+    for (int nPolls = 0; window.view.IsCatchingUp() && nPolls < 100; ++nPolls)
+        window.view.Poll();
+    std::vector<std::string> kept;
+    for (int n = kWritten - kKept; n < kWritten; ++n)
+        kept.push_back(shown(n));
+    kept.push_back("");
+    ExpectSameLines(kept, window.Lines());
+    char szAfter[64] = {};
+    window.view.SendMsg(EM_GETSELTEXT, 0, (LPARAM)szAfter);
+    EXPECT_STREQ(szBefore, szAfter);
+    EXPECT_EQ(strFirstVisible, window.Lines()[(size_t)window.view.SendMsg(EM_GETFIRSTVISIBLELINE)]);
+    const COLORREF colours[] = {RGB(31, 111, 31), RGB(0, 0, 255), RGB(255, 0, 0)};
+    for (int nLine : {0, 1, 2})
+        EXPECT_EQ(colours[(kWritten - kKept + nLine) % 3], window.ColourOfLine(nLine)) << nLine;
+    Driver::SaveScreenshot(window.host.m_hWnd, "log_view_long_log");
+
+    // A new log comes before the older lines of the last one went in: only the new log shows.
+    LogWindow again;
+    again.view.Open((folder / "backup.log").c_str());
+    ASSERT_TRUE(again.view.IsCatchingUp());
+    ::Sleep(20);   // a creation time of its own
+    {
+        CLogTestWriter writer(folder / "backup.log");
+        ASSERT_TRUE(writer.Write(TestLogLine("Backup Started.", 0, 1, 7)));
+    }
+    again.view.Poll();
+    EXPECT_EQ(Shown({"10:00:07\t\tBackup Started.", ""}), again.Lines());
+    EXPECT_FALSE(again.view.IsCatchingUp());
+}

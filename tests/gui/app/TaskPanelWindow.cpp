@@ -202,3 +202,58 @@ TEST(TaskPanelWindow, ProgressIsDrawnAsAGreenBarOfItsPercentage)
         Driver::SaveScreenshot(window.host.m_hWnd, "task_panel_" + std::to_string(nPercent));
     }
 }
+
+namespace
+{
+// Counts the panel's paints.
+class CCountingPanel : public CTaskPanel
+{
+public:
+    int m_nPaints = 0;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_ERASEBKGND || message == WM_PAINT)
+            ++m_nPaints;
+        return CTaskPanel::WindowProc(message, wParam, lParam);
+    }
+};
+}   // namespace
+
+// The pads are filled again at each change of the engine's state: the same items again draw
+// nothing and leave the link under the mouse hot; other items are laid out and drawn.
+TEST(TaskPanelWindow, ARefillWithTheSameItemsDrawsNothingAndKeepsTheHotLink)
+{
+    CWinApp app("Task panel test");
+    CWnd host;
+    host.CreateEx(0, nullptr, "Task panel", WS_POPUP | WS_VISIBLE, 10, 10, 220, 300, nullptr, nullptr);
+    CCountingPanel panel;
+    panel.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 220, 300, host.m_hWnd, (HMENU)555);
+    const int nGroup = panel.AddGroup("Backup Status");
+    auto refill = [&](const char* pszState) {
+        panel.ClearGroup(nGroup);
+        panel.AddText(nGroup, pszState, true);
+        panel.AddLink(nGroup, ID_REFRESH, "Refresh");
+        panel.Refresh();
+    };
+    auto link = [&]() -> const TaskItem& { return panel.GetGroups()[nGroup].lstItems.back(); };
+    refill("State: Idle");
+    ::UpdateWindow(host.m_hWnd);
+    const RECT rcLink = link().rcItem;
+    panel.SendMsg(WM_MOUSEMOVE, 0, MAKELPARAM((rcLink.left + rcLink.right) / 2, (rcLink.top + rcLink.bottom) / 2));
+    ASSERT_TRUE(link().bHot);
+    ::UpdateWindow(host.m_hWnd);
+
+    panel.m_nPaints = 0;
+    refill("State: Idle");
+    EXPECT_EQ(0, panel.m_nPaints);
+    EXPECT_TRUE(link().bHot);
+    EXPECT_EQ(CRect(rcLink), CRect(link().rcItem));
+
+    refill("State: Backing up...");
+    EXPECT_GT(panel.m_nPaints, 0);
+    EXPECT_STREQ("State: Backing up...", panel.GetGroups()[nGroup].lstItems.front().strText.GetString());
+    ::ReleaseCapture();
+    host.DestroyWindow();
+}
