@@ -30,6 +30,29 @@ POINTL PositionOf(HWND hWnd, long nChar)
     Send(hWnd, EM_POSFROMCHAR, (WPARAM)&pt, nChar);
     return pt;
 }
+
+// A shown control draws nothing while its text changes, and all of it once afterwards.
+class CRedrawPause
+{
+public:
+    explicit CRedrawPause(HWND hWnd) : m_hWnd(::IsWindowVisible(hWnd) ? hWnd : nullptr)
+    {
+        if (m_hWnd)
+            Send(m_hWnd, WM_SETREDRAW, FALSE);
+    }
+    ~CRedrawPause()
+    {
+        if (!m_hWnd)
+            return;
+        Send(m_hWnd, WM_SETREDRAW, TRUE);
+        ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    }
+    CRedrawPause(const CRedrawPause&) = delete;
+    CRedrawPause& operator=(const CRedrawPause&) = delete;
+
+private:
+    HWND m_hWnd;
+};
 }   // namespace
 
 CLogReader::CLogReader()
@@ -171,29 +194,29 @@ DWORD CLogReader::Read()
     if (!parser.IsAllocated())
         return ERROR_NOT_ENOUGH_MEMORY;
     parser.SetRtfColours(m_colours);
-    const bool bRedrawOff = ::IsWindowVisible(m_hWnd) != FALSE;
-    if (bRedrawOff)
-        Send(m_hWnd, WM_SETREDRAW, FALSE);
-
-    SavedView view;
-    SaveView(view);
-    SelectEnd();
-    EDITSTREAM stream = {(DWORD_PTR)&parser, 0, &CLogLineParser::StreamCallback};
-    Send(m_hWnd, EM_STREAMIN, SFF_SELECTION | SF_RTF, (LPARAM)&stream);
-    DWORD dwError = stream.dwError ? stream.dwError : parser.GetError();
-    if (dwError == 0)
-        dwError = parser.GiveBackUnread();
-    TrimToLimit(view);
-    RestoreView(view);
-    m_bMore = dwError == 0 && parser.IsCut();
-
-    if (bRedrawOff)
+    DWORD dwError = 0;
     {
-        Send(m_hWnd, WM_SETREDRAW, TRUE);
-        ::InvalidateRect(m_hWnd, nullptr, FALSE);
+        CRedrawPause pause(m_hWnd);
+        SavedView view;
+        SaveView(view);
+        SelectEnd();
+        dwError = StreamIn(parser);
+        TrimToLimit(view);
+        RestoreView(view);
+        m_bMore = dwError == 0 && parser.IsCut();
     }
     SizeNextSlice(NowMs() - dStart, parser.GetLineCount());
     return dwError;
+}
+
+// The parser's text in place of the selection; the lines it read but did not hand out go back to
+// the file.
+DWORD CLogReader::StreamIn(CLogLineParser& parser)
+{
+    EDITSTREAM stream = {(DWORD_PTR)&parser, 0, &CLogLineParser::StreamCallback};
+    Send(m_hWnd, EM_STREAMIN, SFF_SELECTION | SF_RTF, (LPARAM)&stream);
+    const DWORD dwError = stream.dwError ? stream.dwError : parser.GetError();
+    return dwError != 0 ? dwError : parser.GiveBackUnread();
 }
 
 // The lines before the tail would only pass through the control to leave it again.
@@ -262,19 +285,13 @@ DWORD CLogReader::StreamOlderLines(DWORD nBytes)
         return ERROR_NOT_ENOUGH_MEMORY;
     parser.SetRtfColours(m_colours);
     parser.LimitRead(nBytes);
-    const bool bRedrawOff = ::IsWindowVisible(m_hWnd) != FALSE;
-    if (bRedrawOff)
-        Send(m_hWnd, WM_SETREDRAW, FALSE);
+    CRedrawPause pause(m_hWnd);
 
     SavedView view;
     SaveView(view);
     const int nLineAt = (int)Send(m_hWnd, EM_EXLINEFROMCHAR, 0, m_nOlderAt);
     SelectRange(m_nOlderAt, m_nOlderAt);
-    EDITSTREAM stream = {(DWORD_PTR)&parser, 0, &CLogLineParser::StreamCallback};
-    Send(m_hWnd, EM_STREAMIN, SFF_SELECTION | SF_RTF, (LPARAM)&stream);
-    DWORD dwError = stream.dwError ? stream.dwError : parser.GetError();
-    if (dwError == 0)
-        dwError = parser.GiveBackUnread();
+    const DWORD dwError = StreamIn(parser);
     const int nAdded = (int)Send(m_hWnd, EM_GETLINECOUNT) - 1 - nShown;
     const long nChars = (long)Send(m_hWnd, EM_LINEINDEX, nLineAt + nAdded) - m_nOlderAt;
     view.selection.cpMin += nChars;
@@ -288,12 +305,6 @@ DWORD CLogReader::StreamOlderLines(DWORD nBytes)
     }
     else
         DropOlderLines();
-
-    if (bRedrawOff)
-    {
-        Send(m_hWnd, WM_SETREDRAW, TRUE);
-        ::InvalidateRect(m_hWnd, nullptr, FALSE);
-    }
     return dwError;
 }
 

@@ -62,6 +62,7 @@ private:
     bool HasNewHead(DWORD nPosition);
     void SaveView(SavedView& view);
     long SelectEnd();
+    DWORD StreamIn(CLogLineParser& parser);
     DWORD SkipToTail(DWORD nPosition, DWORD nSize);
     int ScreenLines() const;
     DWORD ReadOlderLines(DWORD nPosition);
