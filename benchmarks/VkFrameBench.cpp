@@ -4,9 +4,10 @@
 // measurement. The engine "vke.exe" of the build runs with a set over the folder TREE, backed up
 // once into STORE before anything is timed, as a user's set is.
 //   VkFrameBench start TREE STORE RUNS
-//       RUNS starts of each program, each until its frame has painted completely (no paint
-//       pending, its thread answering, the picture on the display holding still), then closed:
-//       vk_paint_s and demo_paint_s (the best runs), vk_ws_mb and demo_ws_mb (the largest working
+//       RUNS starts of each program, taking turns, each until its frame has painted completely (no
+//       paint pending, its thread answering, the picture on the display holding still), then
+//       closed: vk_paint_s and demo_paint_s (the best runs) and their ratio, vk_median_s and
+//       demo_median_s (the middle runs) and theirs, vk_ws_mb and demo_ws_mb (the largest working
 //       sets once painted), files (the set's files in the engine's record)
 //   VkFrameBench idle TREE STORE SECONDS
 //       vk started and painted, then both programs left alone for SECONDS; prints "idle_ready"
@@ -21,9 +22,11 @@
 
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace VkeTest;
 using namespace EngineBench;
@@ -163,10 +166,31 @@ double TimeFirstPaint(const std::string& strProgram, const char* pszTitle, doubl
     return dSeconds;
 }
 
-double Better(double dBest, double dSeconds)
+// One program's timed starts: the seconds of each, and the largest working set once painted.
+struct Starts
 {
-    return dBest < 0 || (dSeconds >= 0 && dSeconds < dBest) ? dSeconds : dBest;
-}
+    std::vector<double> seconds;
+    double dWorkingSetMb = 0;
+
+    bool Add(const std::string& strProgram, const char* pszTitle)
+    {
+        double dRunWorkingSet = 0;
+        const double dSeconds = TimeFirstPaint(strProgram, pszTitle, &dRunWorkingSet);
+        if (dSeconds < 0)
+            return false;
+        seconds.push_back(dSeconds);
+        dWorkingSetMb = std::max(dWorkingSetMb, dRunWorkingSet);
+        return true;
+    }
+    double Best() const { return *std::min_element(seconds.begin(), seconds.end()); }
+    double Median() const
+    {
+        std::vector<double> sorted = seconds;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
+};
 
 int Start(const std::string& strTree, const std::string& strStore, int nRuns)
 {
@@ -174,31 +198,27 @@ int Start(const std::string& strTree, const std::string& strStore, int nRuns)
     int nFiles = 0;
     if (!StartEngineWithSet(engine, strTree, strStore, nFiles))
         return Fail("the engine did not back up the set");
-    double dVk = -1, dDemo = -1, dWorkingSet = 0, dDemoWorkingSet = 0;
+    // The two programs take turns, so that what else the machine does meanwhile weighs on both
+    // alike; the engine stays idle with its set throughout.
+    Starts vk, demo;
     for (int i = 0; i < nRuns; ++i)
     {
-        double dRunWorkingSet = 0;
-        const double dSeconds = TimeFirstPaint("vk.exe", "Vaultkeep", &dRunWorkingSet);
-        if (dSeconds < 0)
+        if (!vk.Add("vk.exe", "Vaultkeep"))
         {
             StopEngine(engine);
             return Fail("vk's frame did not paint");
         }
-        dVk = Better(dVk, dSeconds);
-        dWorkingSet = dRunWorkingSet > dWorkingSet ? dRunWorkingSet : dWorkingSet;
+        if (!demo.Add("vkuidemo.exe", nullptr))
+        {
+            StopEngine(engine);
+            return Fail("the demo program did not paint");
+        }
     }
     StopEngine(engine);
-    for (int i = 0; i < nRuns; ++i)
-    {
-        double dRunWorkingSet = 0;
-        const double dSeconds = TimeFirstPaint("vkuidemo.exe", nullptr, &dRunWorkingSet);
-        if (dSeconds < 0)
-            return Fail("the demo program did not paint");
-        dDemo = Better(dDemo, dSeconds);
-        dDemoWorkingSet = dRunWorkingSet > dDemoWorkingSet ? dRunWorkingSet : dDemoWorkingSet;
-    }
-    std::printf("vk_paint_s=%.3f demo_paint_s=%.3f ratio=%.2f vk_ws_mb=%.1f demo_ws_mb=%.1f files=%d\n", dVk, dDemo,
-                dVk / dDemo, dWorkingSet, dDemoWorkingSet, nFiles);
+    std::printf("vk_paint_s=%.3f demo_paint_s=%.3f ratio=%.2f vk_median_s=%.3f demo_median_s=%.3f median_ratio=%.2f "
+                "vk_ws_mb=%.1f demo_ws_mb=%.1f files=%d\n",
+                vk.Best(), demo.Best(), vk.Best() / demo.Best(), vk.Median(), demo.Median(),
+                vk.Median() / demo.Median(), vk.dWorkingSetMb, demo.dWorkingSetMb, nFiles);
     return 0;
 }
 

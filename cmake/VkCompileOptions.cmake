@@ -15,6 +15,10 @@ endif()
 
 # The programs carry their runtime inside: no libgcc, libstdc++ or winpthread DLLs beside them.
 add_link_options(-static -static-libgcc -static-libstdc++)
+# Sections on page boundaries in the file, so that a loader maps them as they are. With the
+# linker's default of 512 bytes wine's loader reads every section into memory at start instead,
+# the debugging information too.
+add_link_options(-Wl,--file-alignment,0x1000)
 
 include_directories(${PROJECT_SOURCE_DIR})
 

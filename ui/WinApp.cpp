@@ -140,7 +140,8 @@ void CWinApp::UpdateCommandItems()
     if (m_pMainWnd && m_pMainWnd->IsWindow())
     {
         m_pMainWnd->SendMsg(WM_IDLEUPDATECMDUI, TRUE);
-        m_pMainWnd->SendToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, true);
+        // A frame's bars are its own children (its layout places no others).
+        m_pMainWnd->SendToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, false, true);
     }
 }
 

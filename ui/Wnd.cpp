@@ -546,14 +546,23 @@ void CWnd::OnSysColorChange()
 
 // ---- Wrappers ----------------------------------------------------------------------------------
 
-void CWnd::SendToDescendants(UINT message, WPARAM wParam, LPARAM lParam, bool bDeep) const
+namespace
 {
-    for (HWND hChild = ::GetWindow(m_hWnd, GW_CHILD); hChild; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
+void SendToChildren(HWND hParent, UINT message, WPARAM wParam, LPARAM lParam, bool bDeep, bool bOnlyPermanent)
+{
+    for (HWND hChild = ::GetWindow(hParent, GW_CHILD); hChild; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
     {
-        ::SendMessageA(hChild, message, wParam, lParam);
-        if (bDeep && ::GetWindow(hChild, GW_CHILD))
-            CWnd::FromHandle(hChild)->SendToDescendants(message, wParam, lParam, true);
+        if (!bOnlyPermanent || CWnd::FromHandlePermanent(hChild) != nullptr)
+            ::SendMessageA(hChild, message, wParam, lParam);
+        if (bDeep)
+            SendToChildren(hChild, message, wParam, lParam, true, bOnlyPermanent);
     }
+}
+}   // namespace
+
+void CWnd::SendToDescendants(UINT message, WPARAM wParam, LPARAM lParam, bool bDeep, bool bOnlyPermanent) const
+{
+    SendToChildren(m_hWnd, message, wParam, lParam, bDeep, bOnlyPermanent);
 }
 
 CString CWnd::GetText() const

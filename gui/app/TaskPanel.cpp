@@ -31,6 +31,12 @@ int CommandOf(const TaskItem& item)
     return item.nKind == TaskItemKind::Link ? item.nValue : 0;
 }
 
+// Texts are wrapped to the panel's width; links, bars and lines are not.
+bool IsWrapped(TaskItemKind nKind)
+{
+    return nKind == TaskItemKind::Text || nKind == TaskItemKind::BoldText;
+}
+
 bool IsBreak(char c)
 {
     return c == ' ' || c == '/' || c == '\\';
@@ -87,7 +93,8 @@ void CTaskPanel::AddItem(int nGroup, TaskItemKind nKind, const CString& strText,
 {
     TaskItem item;
     item.nKind = nKind;
-    item.strText = strText;
+    item.strSource = strText;
+    item.strText = IsWrapped(nKind) ? WrapText(strText) : strText;
     item.nValue = nValue;
     m_vecGroups[nGroup].lstItems.push_back(item);
     if (!m_vecGroups[nGroup].bRefilling)
@@ -101,7 +108,7 @@ void CTaskPanel::AddLink(int nGroup, int nCommand, const char* pszText)
 
 void CTaskPanel::AddText(int nGroup, const CString& strText, bool bBold)
 {
-    AddItem(nGroup, bBold ? TaskItemKind::BoldText : TaskItemKind::Text, WrapText(strText), 0);
+    AddItem(nGroup, bBold ? TaskItemKind::BoldText : TaskItemKind::Text, strText, 0);
 }
 
 void CTaskPanel::AddProgress(int nGroup, int nPercent)
@@ -221,6 +228,17 @@ static CString WrapTextTo(HDC hdc, const CString& strText, int nWidth)
     return strWrapped.c_str();
 }
 
+// Texts added before the panel had its width, or wrapped to another one, are wrapped anew.
+void CTaskPanel::RewrapTexts(const CRect& rcClient)
+{
+    m_rcExtent.left = rcClient.left;
+    m_rcExtent.right = rcClient.right;
+    for (TaskGroup& group : m_vecGroups)
+        for (TaskItem& item : group.lstItems)
+            if (IsWrapped(item.nKind))
+                item.strText = WrapText(item.strSource);
+}
+
 CString CTaskPanel::WrapText(const CString& strText)
 {
     const int nWidth = m_rcExtent.right - m_rcExtent.left - 24;
@@ -259,6 +277,8 @@ void CTaskPanel::Layout()
 {
     CRect rcClient;
     GetClientRect(&rcClient);
+    if (rcClient.Width() != m_rcExtent.right - m_rcExtent.left)
+        RewrapTexts(rcClient);
     CClientDC dc(this);
     int y = rcClient.top;
     for (TaskGroup& group : m_vecGroups)

@@ -23,7 +23,8 @@ enum class TaskItemKind
 
 struct TaskItem
 {
-    CString strText;
+    CString strText;     // as shown: a text item wrapped to the panel's width
+    CString strSource;   // as given
     int nValue = 0;   // a link's command, a bar's percentage
     RECT rcItem = {0, 0, 0, 0};
     int nTextHeight = 0;
@@ -89,6 +90,7 @@ private:
     bool KeepUnchangedItems();
     bool IsOverTarget(CPoint point) const;
     CString WrapText(const CString& strText);
+    void RewrapTexts(const CRect& rcClient);
 
     std::vector<TaskGroup> m_vecGroups;
     RECT m_rcExtent = {0, 0, 0, 0};

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The user's program vk.exe with the engine holding a set of FILES small files (backed up once):
 #   - from the start of vk.exe to its frame's first complete paint, against the class library's
-#     demo program to its first paint (the platform's floor for a program of the library), and
-#     vk's working set once painted;
+#     demo program to its first paint (the platform's floor for a program of the library), the
+#     two started in turns, best and middle of RUNS each; and vk's working set once painted;
 #   - vk and the engine left idle for SECONDS: the CPU time that each of them, and the wine
 #     server serving them, spends meanwhile, as a share of one core (Linux's own count of the
 #     processes' time, /proc/PID/stat).
@@ -41,6 +41,7 @@ measured=$idle_seconds vk_cpu=$idle_vk vke_cpu=$idle_vke server_cpu=$idle_server
 echo "idle over ${measured} s: vk ${vk_cpu}%, vke ${vke_cpu}%, together ${both}% of one core; wine server ${server_cpu}% | load $(load)"
 
 echo
-echo "vk start to first complete paint: $(echo "$line" | field vk_paint_s) s, the demo program's $(echo "$line" | field demo_paint_s) s: $(echo "$line" | field ratio)x (goal 2x)"
+echo "vk start to first complete paint: $(echo "$line" | field vk_paint_s) s, the demo program's $(echo "$line" | field demo_paint_s) s: $(echo "$line" | field ratio)x (goal 2x; best runs)"
+echo "  middle runs: vk $(echo "$line" | field vk_median_s) s, the demo program $(echo "$line" | field demo_median_s) s: $(echo "$line" | field median_ratio)x"
 echo "vk working set once painted: $(echo "$line" | field vk_ws_mb) MB (goal 60 MB; the demo program's $(echo "$line" | field demo_ws_mb) MB), engine holding $(echo "$line" | field files) files"
 echo "vk and vke idle: ${both}% of one core (goal 1%), the wine server serving them ${server_cpu}% besides"

@@ -174,11 +174,18 @@ TEST(TaskPanelWindow, LongTextsBreakAfterTheLastBreakThatFits)
     }
     EXPECT_EQ(std::string(80, 'w'), window.Item(nGroup, 1).strText.GetString());
 
-    // Before the panel has a size nothing is wrapped.
+    // Before the panel has a size nothing is wrapped; once it has one, what it holds is wrapped
+    // as if added then.
     CTaskPanel unsized;
+    unsized.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window.host.m_hWnd, (HMENU)556);
     unsized.AddGroup("Backup Summary");
     unsized.AddText(0, "Destination: C:\\Backups\\Documents and Settings\\Owner\\My Documents", false);
-    EXPECT_EQ(std::string::npos, std::string(unsized.GetGroups()[0].lstItems.front().strText.GetString()).find('\n'));
+    unsized.Refresh();
+    const TaskItem& item = unsized.GetGroups()[0].lstItems.front();
+    EXPECT_EQ(std::string::npos, std::string(item.strText.GetString()).find('\n'));
+    unsized.MoveWindow(0, 0, 220, 400, FALSE);
+    EXPECT_EQ(strWrapped, item.strText.GetString());
+    unsized.DestroyWindow();
 }
 
 TEST(TaskPanelWindow, ProgressIsDrawnAsAGreenBarOfItsPercentage)
