@@ -252,7 +252,7 @@ int Idle(const std::string& strTree, const std::string& strStore, int nSeconds)
 int main(int argc, char** argv)
 {
     const std::string strCommand = argc > 1 ? argv[1] : "";
-    if (strCommand == "start" && argc == 5)
+    if (strCommand == "start" && argc == 5 && std::atoi(argv[4]) > 0)
         return Start(argv[2], argv[3], std::atoi(argv[4]));
     if (strCommand == "idle" && argc == 5)
         return Idle(argv[2], argv[3], std::atoi(argv[4]));

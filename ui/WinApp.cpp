@@ -141,7 +141,7 @@ void CWinApp::UpdateCommandItems()
     {
         m_pMainWnd->SendMsg(WM_IDLEUPDATECMDUI, TRUE);
         // A frame's bars are its own children (its layout places no others).
-        m_pMainWnd->SendToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, false, true);
+        m_pMainWnd->SendToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, false);
     }
 }
 

@@ -44,7 +44,7 @@ public:
     virtual int ExitInstance();
     virtual int Run();
     // Called while the queue is empty with a count from 0; TRUE asks for another call. The
-    // first call updates the command UI of the main window and its descendants and deletes the
+    // first call updates the command UI of the main window and its bars and deletes the
     // temporary wrappers.
     virtual BOOL OnIdle(LONG lCount);
     // Brings the main window's command items (toolbar buttons, status panes) up to date, as the

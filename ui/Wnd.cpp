@@ -548,21 +548,20 @@ void CWnd::OnSysColorChange()
 
 namespace
 {
-void SendToChildren(HWND hParent, UINT message, WPARAM wParam, LPARAM lParam, bool bDeep, bool bOnlyPermanent)
+void SendToChildren(HWND hParent, UINT message, WPARAM wParam, LPARAM lParam, bool bDeep)
 {
     for (HWND hChild = ::GetWindow(hParent, GW_CHILD); hChild; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
     {
-        if (!bOnlyPermanent || CWnd::FromHandlePermanent(hChild) != nullptr)
-            ::SendMessageA(hChild, message, wParam, lParam);
+        ::SendMessageA(hChild, message, wParam, lParam);
         if (bDeep)
-            SendToChildren(hChild, message, wParam, lParam, true, bOnlyPermanent);
+            SendToChildren(hChild, message, wParam, lParam, true);
     }
 }
 }   // namespace
 
-void CWnd::SendToDescendants(UINT message, WPARAM wParam, LPARAM lParam, bool bDeep, bool bOnlyPermanent) const
+void CWnd::SendToDescendants(UINT message, WPARAM wParam, LPARAM lParam, bool bDeep) const
 {
-    SendToChildren(m_hWnd, message, wParam, lParam, bDeep, bOnlyPermanent);
+    SendToChildren(m_hWnd, message, wParam, lParam, bDeep);
 }
 
 CString CWnd::GetText() const

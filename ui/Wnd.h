@@ -89,10 +89,7 @@ public:
     // ---- Messages
     LRESULT SendMsg(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const { return ::SendMessageA(m_hWnd, message, wParam, lParam); }
     BOOL PostMsg(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const { return ::PostMessageA(m_hWnd, message, wParam, lParam); }
-    // bOnlyPermanent: only windows that have an object of this library receive it (the system's
-    // own controls are passed by, their children still searched).
-    void SendToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, bool bDeep = true,
-                           bool bOnlyPermanent = false) const;
+    void SendToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, bool bDeep = true) const;
     LRESULT SendItemMsg(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
     {
         return ::SendDlgItemMessageA(m_hWnd, nID, message, wParam, lParam);

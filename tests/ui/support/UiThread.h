@@ -59,7 +59,8 @@ public:
 private:
     static const DWORD kStuckTimeoutMs = 60000;
 
-    // What the windows of the thread, and the active and focused ones, answer to; then the end.
+    // Writes the thread's active, focused and capturing windows, the foreground window, and each
+    // window of the thread with whether it still answers; then ends the program.
     void ReportStuckAndExit() const
     {
         std::fprintf(stderr, "The window thread %lu takes no message: it is stuck in a call.\n",
