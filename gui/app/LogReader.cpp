@@ -103,6 +103,8 @@ void CLogReader::SetFile(HANDLE hFile)
     m_bCreationKnown = false;
     DropOlderLines();
     m_strHead.clear();
+    m_strBefore.clear();
+    m_nBeforeEnd = 0;
 }
 
 DWORD CLogReader::Rewind()
@@ -120,7 +122,7 @@ DWORD CLogReader::Rewind()
 // The creation time is looked at before the size: a new log of the same size as the old one
 // (two runs that each only wrote "No changes noticed.") must still be shown. Some file systems
 // (wine's on Linux) report the last write as the creation time: there a changed time only means
-// a new log when the first bytes of the file changed as well.
+// a new log when the bytes seen before changed as well.
 bool CLogReader::IsNewLog(DWORD nSize, DWORD nPosition)
 {
     FILETIME ftCreation = {0, 0};
@@ -135,24 +137,58 @@ bool CLogReader::IsNewLog(DWORD nSize, DWORD nPosition)
         return false;
     if (::CompareFileTime(&ftCreation, &ftWrite) != 0)
         return true;
-    return HasNewHead(nPosition);
+    return HasOtherBytes(nPosition);
 }
 
-bool CLogReader::HasNewHead(DWORD nPosition)
+// Every log begins with a separator line stamped to the second, so two logs begun in the same
+// second share their first line: the bytes just before the read position tell them apart too.
+bool CLogReader::HasOtherBytes(DWORD nPosition)
 {
-    char szHead[64];
-    DWORD nRead = 0;
-    if (::SetFilePointer(m_hFile, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
-        !::ReadFile(m_hFile, szHead, sizeof(szHead), &nRead, nullptr))
-        nRead = 0;
-    ::SetFilePointer(m_hFile, (LONG)nPosition, nullptr, FILE_BEGIN);
-    const std::string strHead(szHead, nRead);
-    const bool bNew = strHead.compare(0, m_strHead.size(), m_strHead) != 0;
+    const std::string strHead = ReadBytesAt(0, kCompareBytes);
+    bool bNew = strHead.compare(0, m_strHead.size(), m_strHead) != 0;
     m_strHead = strHead;
+    if (!bNew && m_nBeforeEnd == nPosition && nPosition >= m_strBefore.size())
+        bNew = ReadBytesAt(nPosition - (DWORD)m_strBefore.size(), (DWORD)m_strBefore.size()) != m_strBefore;
+    ::SetFilePointer(m_hFile, (LONG)nPosition, nullptr, FILE_BEGIN);
     return bNew;
 }
 
+// Up to nBytes from nOffset on; fewer where the file ends sooner or cannot be read.
+std::string CLogReader::ReadBytesAt(DWORD nOffset, DWORD nBytes)
+{
+    std::string strBytes(nBytes, '\0');
+    DWORD nRead = 0;
+    if (::SetFilePointer(m_hFile, (LONG)nOffset, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+        !::ReadFile(m_hFile, &strBytes[0], nBytes, &nRead, nullptr))
+        nRead = 0;
+    strBytes.resize(nRead);
+    return strBytes;
+}
+
+// The last bytes read, so that the next read can tell whether the file still holds them.
+void CLogReader::RememberBytesBeforePosition()
+{
+    m_strBefore.clear();
+    m_nBeforeEnd = 0;
+    if (m_hFile == INVALID_HANDLE_VALUE)
+        return;
+    const DWORD nPosition = ::SetFilePointer(m_hFile, 0, nullptr, FILE_CURRENT);
+    if (nPosition == INVALID_SET_FILE_POINTER)
+        return;
+    const DWORD nBytes = std::min(nPosition, kCompareBytes);
+    m_strBefore = ReadBytesAt(nPosition - nBytes, nBytes);
+    m_nBeforeEnd = nPosition;
+    ::SetFilePointer(m_hFile, (LONG)nPosition, nullptr, FILE_BEGIN);
+}
+
 DWORD CLogReader::Read()
+{
+    const DWORD dwError = ReadNewText();
+    RememberBytesBeforePosition();
+    return dwError;
+}
+
+DWORD CLogReader::ReadNewText()
 {
     const bool bCaughtUp = !m_bMore;
     m_bMore = false;

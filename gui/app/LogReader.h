@@ -57,9 +57,13 @@ private:
     static const int kReadBudgetMs = 80;
     static const int kMaxLogViewLines = 500;
     static const size_t kFirstSliceLines = 200;
+    static constexpr DWORD kCompareBytes = 64;   // compared at the log's start and before the read position
 
     bool IsNewLog(DWORD nSize, DWORD nPosition);
-    bool HasNewHead(DWORD nPosition);
+    bool HasOtherBytes(DWORD nPosition);
+    std::string ReadBytesAt(DWORD nOffset, DWORD nBytes);
+    void RememberBytesBeforePosition();
+    DWORD ReadNewText();
     void SaveView(SavedView& view);
     long SelectEnd();
     DWORD StreamIn(CLogLineParser& parser);
@@ -81,6 +85,8 @@ private:
     bool m_bChanged = false;
     size_t m_nSliceLines = kFirstSliceLines;   // the lines one read may add
     std::string m_strHead;                     // the first bytes of the log as last seen
+    std::string m_strBefore;                   // the bytes that end at m_nBeforeEnd, as last read
+    DWORD m_nBeforeEnd = 0;
     // The file's bytes of the older lines still to go in above the shown ones, and the character
     // where they go (after those that went in already).
     DWORD m_nOlderFrom = 0;

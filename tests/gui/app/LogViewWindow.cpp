@@ -136,6 +136,7 @@ TEST(LogViewWindow, ANewLogIsShownFromItsTop)
         std::string strSecond;
         std::vector<std::string> shown;
     };
+    const std::string kSeparator(52, '=');
     // Two quick runs that noticed no change write logs of the same size.
     const Case cases[] = {
         {"same size",
@@ -150,6 +151,13 @@ TEST(LogViewWindow, ANewLogIsShownFromItsTop)
          TestLogLine("One"),
          TestLogLine("Two", 0, 1, 2) + TestLogLine("Three", 0, 1, 3),
          {"10:00:02\t\tTwo", "10:00:03\t\tThree", ""}},
+        // A refresh and the backup after it in the same second: both begin with the same line.
+        {"larger, begun in the same second",
+         TestLogLine(kSeparator, 0, 2) + TestLogLine("Refresh started.") + TestLogLine("All files are identical."),
+         TestLogLine(kSeparator, 0, 2) + TestLogLine("Backup Started.") + TestLogLine("Looking for changes.") +
+             TestLogLine("Uploading file: a.txt", 0, 4) + TestLogLine("Backup Finished."),
+         {"10:00:01\t\t" + kSeparator, "10:00:01\t\tBackup Started.", "10:00:01\t\tLooking for changes.",
+          "10:00:01\t\tUploading file: a.txt", "10:00:01\t\tBackup Finished.", ""}},
     };
     for (const Case& c : cases)
     {
