@@ -87,7 +87,9 @@ class ProgramImage(unittest.TestCase):
     def test_libraries_needed_only_by_some_commands_are_loaded_at_their_first_call(self):
         imported = imported_libraries(self.data)
         self.assertIn("user32.dll", imported)
-        for library in ("crypt32.dll", "comdlg32.dll", "mpr.dll", "oleaut32.dll"):
+        # oleaut32 is loaded at start: its first call through a delay-load thunk loses the
+        # floating-point arguments (dates).
+        for library in ("crypt32.dll", "comdlg32.dll", "mpr.dll"):
             with self.subTest(library=library):
                 self.assertNotIn(library, imported)
                 # Still named in the program, for the first call to load it.

@@ -173,3 +173,51 @@ TEST(SchedulerPage, WeeklyNeedsADayEvenWhileTheSchedulerIsOff)
     EXPECT_EQ(ScheduleInfo::Weekly, stored.schedule.nType);
     EXPECT_EQ(0x41, stored.schedule.nParam);
 }
+
+// Each picker shows its longest text in full beside its button: every long date of a year (the
+// longest day and month names meet on "Wednesday, September 29, 2027") and every hour's time.
+TEST(SchedulerPage, PickersHaveRoomForTheirLongestTexts)
+{
+    CRunningSheet run(ScheduledSet(ScheduleInfo::Daily, 0), SheetKind::Properties);
+    ShowSchedulerPage(run);
+    struct Picker
+    {
+        int nID;
+        DWORD dwFlags;   // 0: time texts
+    };
+    const Picker pickers[] = {{IDC_SCHEDULE_DATE, DATE_LONGDATE}, {IDC_SCHEDULE_TIME, 0}};
+    for (const Picker& picker : pickers)
+    {
+        const HWND hPicker = run.Item(picker.nID);
+        HDC hDC = ::GetDC(hPicker);
+        const HGDIOBJ hOld = ::SelectObject(hDC, (HGDIOBJ)::SendMessageA(hPicker, WM_GETFONT, 0, 0));
+        int nWidest = 0;
+        std::string strWidest;
+        SYSTEMTIME st = {2027, 1, 5, 1, 0, 59, 59, 0};
+        for (int nDay = 0; nDay < 365; ++nDay)
+        {
+            char szText[128] = "";
+            if (picker.dwFlags)
+                ::GetDateFormatA(LOCALE_USER_DEFAULT, picker.dwFlags, &st, nullptr, szText, sizeof(szText));
+            else
+                ::GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &st, nullptr, szText, sizeof(szText));
+            SIZE size = {};
+            ::GetTextExtentPoint32A(hDC, szText, lstrlenA(szText), &size);
+            if (size.cx > nWidest)
+            {
+                nWidest = size.cx;
+                strWidest = szText;
+            }
+            AddSeconds(st, picker.dwFlags ? 86400 : 3600);
+        }
+        ::SelectObject(hDC, hOld);
+        ::ReleaseDC(hPicker, hDC);
+        RECT rc;
+        ::GetClientRect(hPicker, &rc);
+        // The button (drop-down or up-down) and a few pixels of margin on either side of the text.
+        EXPECT_LE(nWidest + ::GetSystemMetrics(SM_CXVSCROLL) + 8, rc.right) << strWidest;
+    }
+    run.Screenshot("SchedulerPagePickers");
+    run.Press(PSBTN_CANCEL);
+    EXPECT_FALSE(run.Finish());
+}
