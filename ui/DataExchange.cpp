@@ -15,11 +15,12 @@ namespace
 {
 void ShowRefusal(CDataExchange* pDX, ExchangeRefusal eKind, const char* pszText)
 {
-    // A dialog or page may say it in its own words.
+    // A dialog or page may say it in its own words. The icon is the one of the program's own
+    // checks of the user's input, so that every refused entry looks alike.
     CString strText(pszText);
     if (CDialog* pDialog = dynamic_cast<CDialog*>(pDX->m_pDlgWnd))
         strText = pDialog->GetRefusalText(eKind, strText);
-    ::MessageBoxA(pDX->m_pDlgWnd->GetSafeHwnd(), strText, GetAppTitle(), MB_OK | MB_ICONEXCLAMATION);
+    ::MessageBoxA(pDX->m_pDlgWnd->GetSafeHwnd(), strText, GetAppTitle(), MB_OK | MB_ICONERROR);
     pDX->Fail();
 }
 

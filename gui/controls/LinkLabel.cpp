@@ -221,6 +221,11 @@ BOOL CLinkLabel::OnClick()
     return TRUE;
 }
 
+bool CLinkLabel::IsClickMessage(UINT message, WPARAM wParam) const
+{
+    return m_nNotifyMsg != 0 && message == m_nNotifyMsg && wParam == (WPARAM)this;
+}
+
 int CLinkLabel::OnLinkClicked(const char* pszTarget)
 {
     if (m_nNotifyMsg == 0)

@@ -43,6 +43,11 @@ public:
     // TRUE when the cursor is over a link, whose target then went to OnLinkClicked.
     BOOL OnClick();
     virtual int OnLinkClicked(const char* pszTarget);
+    // Whether a message that reached the host is this label's click: the message given to Init,
+    // with this label as WPARAM. The host must ask before acting: the numbers a host picks from
+    // WM_USER up are also dialog messages (WM_USER + 1 is DM_SETDEFID), and a click must then not
+    // go on to the dialog's default handling either.
+    bool IsClickMessage(UINT message, WPARAM wParam) const;
 
     // The target of the link under a point of the client area, or null when there is none.
     const CString* HitTest(POINT ptClient) const;

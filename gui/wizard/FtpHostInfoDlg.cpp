@@ -28,7 +28,7 @@ BEGIN_MESSAGE_MAP(CFtpHostInfoDlg, CServerHostInfoDlg)
 END_MESSAGE_MAP()
 
 CFtpHostInfoDlg::CFtpHostInfoDlg(int* pMode, HostInfo* pHost, CWnd* pParent)
-    : CServerHostInfoDlg(IDD_FTP_HOST_INFO, pMode, pHost, pParent)
+    : CServerHostInfoDlg(IDD_FTP_HOST_INFO, "Please specify FTP server address", pMode, pHost, pParent)
 {
 }
 
@@ -95,7 +95,7 @@ void CFtpHostInfoDlg::OnProtocolChanged()
     if (CWizardPage* pPage = dynamic_cast<CWizardPage*>(CWnd::FromHandlePermanent(::GetParent(m_hWnd))))
         if (CBackupWizard* pSheet = pPage->GetSheet())
             pSheet->SetSecure(CBackupWizard::IsSecureProtocol(nProtocol));
-    UpdateData(FALSE);
+    ShowMembers();
     NotifyParent();
 }
 

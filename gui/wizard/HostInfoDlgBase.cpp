@@ -22,9 +22,25 @@ void CHostInfoDlgBase::OnCancel()
     ::PostMessageA(::GetParent(m_hWnd), WM_KEYDOWN, VK_ESCAPE, 0);
 }
 
+BOOL CHostInfoDlgBase::OnInitDialog()
+{
+    m_bShowingMembers = true;
+    const BOOL bResult = CDialog::OnInitDialog();
+    m_bShowingMembers = false;
+    return bResult;
+}
+
 void CHostInfoDlgBase::NotifyParent()
 {
-    ::PostMessageA(::GetParent(m_hWnd), WM_HOST_INFO_CHANGED, 0, 0);
+    if (!m_bShowingMembers)
+        ::PostMessageA(::GetParent(m_hWnd), WM_HOST_INFO_CHANGED, 0, 0);
+}
+
+void CHostInfoDlgBase::ShowMembers()
+{
+    m_bShowingMembers = true;
+    UpdateData(FALSE);
+    m_bShowingMembers = false;
 }
 
 // The page's own answer to the same colour message, so that a child looks like the page.

@@ -19,19 +19,27 @@ public:
     // Reads the destination record into the page, after the Where page changed its kind.
     virtual void Load() = 0;
 
+    // The first values of the page are the record's, not a change of the user's.
+    BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
 
 protected:
     DECLARE_MESSAGE_MAP()
-    // Posted to the Where page on every change of an edit.
+    // Posted to the Where page on every change of an edit by the user.
     void NotifyParent();
+    // Writes the members into the controls. The edits' change notices that this raises are the
+    // page's own and do not mark the Where page modified.
+    void ShowMembers();
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     // The server part shared by the FTP and SFTP pages: an empty user logs in anonymously, a
     // folder gets its one closing "/", and an empty folder becomes the login's home folder. A
     // server that cannot be reached leaves the folder empty and gives the connection's error:
     // "/" in its place would be the server's root, which the user never chose.
     static bool CompleteServerHost(HostInfo& host, CString& strProblem);
+
+private:
+    bool m_bShowingMembers = false;
 };
 
 // The message a host page posts to its parent when an edit changed (WM_USER + 1).

@@ -3,6 +3,7 @@
 #include "foundation/AppPaths.h"
 #include "gui/app/SmallIconList.h"
 #include "gui/app/SmallIconListIds.h"
+#include "gui/controls/EditPrompt.h"
 #include "gui/controls/UxTheme.h"
 #include "gui/wizard/CredentialsDlg.h"
 #include "gui/wizard/FilePickers.h"
@@ -42,6 +43,7 @@ BOOL CLanHostInfoDlg::OnInitDialog()
     m_btnBrowse.SetTheme(&g_UxTheme);
     m_btnBrowse.SetIcon(GetSmallIcon(SMALL_ICON_BROWSE_FOLDER));
     m_btnBrowse.SetFlat(TRUE, TRUE);
+    SetEditPrompt(GetDlgItem(IDC_LAN_FOLDER), "Please specify backup target folder");
     return TRUE;
 }
 
@@ -50,7 +52,7 @@ void CLanHostInfoDlg::Load()
     m_strFolder = m_pHost->strFolder.c_str();
     m_strUser = m_pHost->strUser.c_str();
     m_strPassword = m_pHost->strPassword.c_str();
-    UpdateData(FALSE);
+    ShowMembers();
 }
 
 void CLanHostInfoDlg::ToUncPath()
@@ -64,7 +66,7 @@ void CLanHostInfoDlg::ToUncPath()
     if (pInfo->lpUniversalName == nullptr)
         return;
     m_strFolder = pInfo->lpUniversalName;
-    UpdateData(FALSE);
+    ShowMembers();
 }
 
 std::string CLanHostInfoDlg::NormalizeFolder(const std::string& strFolder)
@@ -106,7 +108,7 @@ void CLanHostInfoDlg::OnBrowse()
         !strChosen.empty())
     {
         m_strFolder = strChosen.c_str();
-        UpdateData(FALSE);
+        ShowMembers();
         NotifyParent();
     }
     ToUncPath();
@@ -131,8 +133,7 @@ LRESULT CLanHostInfoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message)
     {
     case WM_CREDENTIALS_LINK:
-        // The number is also a dialog message's (DM_SETDEFID): only the label's click is ours.
-        if ((HWND)wParam != m_wndLink.m_hWnd || m_wndLink.m_hWnd == nullptr)
+        if (!m_wndLink.IsClickMessage(message, wParam))
             break;
         EditCredentials();
         return 1;

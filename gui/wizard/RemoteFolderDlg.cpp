@@ -75,6 +75,8 @@ BOOL CRemoteFolderDlg::OnInitDialog()
     CDialog::OnInitDialog();
     m_wndTree.SubclassDlgItem(IDC_REMOTE_FOLDER_TREE, this);
     m_wndLog.SubclassDlgItem(IDC_REMOTE_FOLDER_LOG, this);
+    m_wndTree.SetImageList(&g_SystemImageLists[1], TVSIL_NORMAL);
+    m_nFolderImage = CSysImageListRef::GetSystemIconIndex(SYSICON_FOLDER | SYSICON_NAME_PLAIN | SYSICON_SMALL, "");
     CWaitCursor wait;
     m_bConnected = m_pEngine->Create(this, m_host) == ERR_OK;
     if (!m_bConnected)
@@ -118,7 +120,9 @@ HTREEITEM CRemoteFolderDlg::InsertFolderItem(HTREEITEM hParent, const char* pszN
     TVINSERTSTRUCTA insert = {};
     insert.hParent = hParent;
     insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    insert.item.iImage = m_nFolderImage;
+    insert.item.iSelectedImage = m_nFolderImage;
     insert.item.pszText = const_cast<char*>(pszName);
     insert.item.cChildren = 1;
     insert.item.lParam = NOT_LISTED;

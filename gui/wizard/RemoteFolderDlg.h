@@ -7,6 +7,7 @@
 
 #include "foundation/HostInfo.h"
 #include "foundation/Log.h"
+#include "gui/controls/SysImageList.h"
 #include "ui/CommonCtrls.h"
 #include "ui/Dialog.h"
 #include "ui/TreeCtrl.h"
@@ -59,4 +60,7 @@ private:
     bool m_bConnected = false;
     CTreeCtrl m_wndTree;
     CRichEditCtrl m_wndLog;
+    // The shell's small icons, whose closed folder every item shows.
+    CSysImageListRef m_sysImages;
+    int m_nFolderImage = -1;
 };

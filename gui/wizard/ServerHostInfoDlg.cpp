@@ -6,6 +6,7 @@
 #include "foundation/AppPaths.h"
 #include "gui/app/SmallIconList.h"
 #include "gui/app/SmallIconListIds.h"
+#include "gui/controls/EditPrompt.h"
 #include "gui/controls/UxTheme.h"
 #include "gui/wizard/FtpHostInfoDlgIds.h"
 #include "gui/wizard/RemoteFolderDlg.h"
@@ -18,10 +19,11 @@ BEGIN_MESSAGE_MAP(CServerHostInfoDlg, CHostInfoDlgBase)
     ON_EN_CHANGE(IDC_HOST_PORT, OnEditChanged)
 END_MESSAGE_MAP()
 
-CServerHostInfoDlg::CServerHostInfoDlg(UINT nIDTemplate, int* pMode, HostInfo* pHost, CWnd* pParent)
-    : CHostInfoDlgBase(nIDTemplate, pParent), m_pMode(pMode), m_pHost(pHost), m_strHost(pHost->strHost),
-      m_strUser(pHost->strUser), m_strPassword(pHost->strPassword), m_strFolder(pHost->strFolder),
-      m_nPort((UINT)pHost->nPort)
+CServerHostInfoDlg::CServerHostInfoDlg(UINT nIDTemplate, const char* pszAddressPrompt, int* pMode, HostInfo* pHost,
+                                       CWnd* pParent)
+    : CHostInfoDlgBase(nIDTemplate, pParent), m_pszAddressPrompt(pszAddressPrompt), m_pMode(pMode), m_pHost(pHost),
+      m_strHost(pHost->strHost), m_strUser(pHost->strUser), m_strPassword(pHost->strPassword),
+      m_strFolder(pHost->strFolder), m_nPort((UINT)pHost->nPort)
 {
 }
 
@@ -42,6 +44,13 @@ BOOL CServerHostInfoDlg::OnInitDialog()
     m_btnBrowse.SetTheme(&g_UxTheme);
     m_btnBrowse.SetIcon(GetSmallIcon(SMALL_ICON_BROWSE_SERVER));
     m_btnBrowse.SetFlat(TRUE, TRUE);
+    const std::pair<int, const char*> prompts[] = {{IDC_HOST_ADDRESS, m_pszAddressPrompt},
+                                                   {IDC_HOST_USER, "Please specify user login"},
+                                                   {IDC_HOST_PASSWORD, "Please specify user password"},
+                                                   {IDC_HOST_FOLDER, "Please specify backup target folder"},
+                                                   {IDC_HOST_PORT, "Port"}};
+    for (const auto& prompt : prompts)
+        SetEditPrompt(GetDlgItem(prompt.first), prompt.second);
     return TRUE;
 }
 
@@ -52,7 +61,7 @@ void CServerHostInfoDlg::Load()
     m_strPassword = m_pHost->strPassword.c_str();
     m_strFolder = m_pHost->strFolder.c_str();
     m_nPort = (UINT)m_pHost->nPort;
-    UpdateData(FALSE);
+    ShowMembers();
 }
 
 bool CServerHostInfoDlg::StoreServerFields(CString& strProblem)
@@ -64,7 +73,7 @@ bool CServerHostInfoDlg::StoreServerFields(CString& strProblem)
     m_pHost->nPort = (int32_t)m_nPort;
     const bool bComplete = m_pHost->strHost.empty() || CompleteServerHost(*m_pHost, strProblem);
     m_strFolder = m_pHost->strFolder.c_str();
-    UpdateData(FALSE);
+    ShowMembers();
     return bComplete;
 }
 
@@ -80,6 +89,6 @@ void CServerHostInfoDlg::BrowseFolder(HostInfo host)
     if (dialog.DoModal() != IDOK)
         return;
     m_strFolder = dialog.m_strFolder;
-    UpdateData(FALSE);
+    ShowMembers();
     NotifyParent();
 }

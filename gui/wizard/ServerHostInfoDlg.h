@@ -9,7 +9,8 @@
 class CServerHostInfoDlg : public CHostInfoDlgBase
 {
 public:
-    CServerHostInfoDlg(UINT nIDTemplate, int* pMode, HostInfo* pHost, CWnd* pParent);
+    // pszAddressPrompt: the grey prompt of the empty server address, which names the protocol.
+    CServerHostInfoDlg(UINT nIDTemplate, const char* pszAddressPrompt, int* pMode, HostInfo* pHost, CWnd* pParent);
 
     BOOL OnInitDialog() override;
     void Load() override;
@@ -24,6 +25,7 @@ protected:
     // "Specify Home Folder" on the record given, with the page's typed server and login.
     void BrowseFolder(HostInfo host);
 
+    const char* m_pszAddressPrompt;
     int* m_pMode;
     HostInfo* m_pHost;
     CThemeButton m_btnBrowse;

@@ -9,7 +9,7 @@ BEGIN_MESSAGE_MAP(CSftpHostInfoDlg, CServerHostInfoDlg)
 END_MESSAGE_MAP()
 
 CSftpHostInfoDlg::CSftpHostInfoDlg(int* pMode, HostInfo* pHost, CWnd* pParent)
-    : CServerHostInfoDlg(IDD_SFTP_HOST_INFO, pMode, pHost, pParent)
+    : CServerHostInfoDlg(IDD_SFTP_HOST_INFO, "Please specify SFTP server address", pMode, pHost, pParent)
 {
 }
 

@@ -159,8 +159,12 @@ HBRUSH CTimeStampFormatDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
 
 LRESULT CTimeStampFormatDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_TIME_STAMP_TAG && lParam)
-        SendItemMsg(IDC_TIME_STAMP_FORMAT, EM_REPLACESEL, FALSE, lParam);
+    if (m_wndTags.IsClickMessage(message, wParam))
+    {
+        if (lParam)
+            SendItemMsg(IDC_TIME_STAMP_FORMAT, EM_REPLACESEL, FALSE, lParam);
+        return 1;
+    }
     return CDialog::WindowProc(message, wParam, lParam);
 }
 

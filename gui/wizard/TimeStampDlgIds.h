@@ -11,6 +11,8 @@
 #define IDC_TIME_STAMP_EXAMPLE 1105
 #define IDC_TIME_STAMP_KEEP_SPIN 1106
 #define IDC_TIME_STAMP_KEEP 1107
+// The picture beside the count of versions.
+#define IDC_TIME_STAMP_ICON 1245
 
 // The link label's message to the format dialog.
 #define WM_TIME_STAMP_TAG 1025

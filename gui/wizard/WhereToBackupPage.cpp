@@ -105,6 +105,7 @@ void CWhereToBackupPage::FillDestinations()
             nSelected = nIndex;
     }
     m_cbDestination.SetCurSel(nSelected);
+    m_nRowKind = m_cbDestination.GetCount() > 0 ? (int)m_cbDestination.GetItemData(nSelected) : -1;
 }
 
 int CWhereToBackupPage::GetSelectedKind() const
@@ -124,8 +125,11 @@ BOOL CWhereToBackupPage::OnSetActive()
 void CWhereToBackupPage::OnDestinationChanged()
 {
     UpdateData(TRUE);
+    if (GetSelectedKind() == m_nRowKind)
+        return;
     SetModified(TRUE);
     m_nKind = GetSelectedKind();
+    m_nRowKind = m_nKind;
     ShowChildOf(m_nKind);
     m_pHost->strFolder.clear();
     m_pHost->nProtocol = (HostInfo::ProtocolType)m_nKind;
@@ -197,8 +201,17 @@ LRESULT CWhereToBackupPage::DownloadConfiguration()
     CEngineClient* pClient = GetSheet()->m_pClient;
     CEngineOperationWatch watch(pClient);
     bool bStarted = false;
-    if (SendKernelRequest(pClient->m_channel, KernelCommand::GetRemoteConfig, *m_pHost, bStarted) != ERR_OK ||
-        !bStarted)
+    const ErrorID nResult = SendKernelRequest(pClient->m_channel, KernelCommand::GetRemoteConfig, *m_pHost, bStarted);
+    if (nResult != ERR_OK)
+    {
+        AppMessageBox(("The backup configuration cannot be downloaded: the backup engine did not take the "
+                       "request.\nReason: " +
+                       GetErrorText(nResult))
+                          .c_str(),
+                      MB_OK | MB_ICONERROR);
+        return -1;
+    }
+    if (!bStarted)
     {
         AppMessageBox("The backup configuration cannot be downloaded now: the backup engine is busy with another "
                       "operation.\nPlease try again when it has finished.",

@@ -41,6 +41,9 @@ private:
     LRESULT DownloadConfiguration();
 
     HostInfo* m_pHost;
+    // The kind of the row the combo shows chosen: only a pick of another row changes the
+    // destination's kind and clears what the old kind used.
+    int m_nRowKind = -1;
     int m_nKind;
     CFtpHostInfoDlg m_dlgFtp;
     CLanHostInfoDlg m_dlgLan;

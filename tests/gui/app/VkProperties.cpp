@@ -9,7 +9,9 @@
 
 #include "NewSetWizardDriver.h"
 #include "VkMainWindow.h"
+#include "gui/wizard/CredentialsDlgIds.h"
 #include "gui/wizard/HowToBackupPageIds.h"
+#include "gui/wizard/LanHostInfoDlgIds.h"
 #include "gui/wizard/PasswordDlgIds.h"
 #include "gui/wizard/RestoreDataPageIds.h"
 #include "gui/wizard/RestoringPageIds.h"
@@ -17,7 +19,9 @@
 #include "gui/wizard/WhatToBackupPageIds.h"
 #include "model/RegistryValue.h"
 #include "model/StoredPassword.h"
+#include "model/TimeUtils.h"
 #include "tests/engine/DecryptedFile.h"
+#include "tests/gui/wizard/LinkClick.h"
 #include "tests/gui/wizard/QuietFolder.h"
 #include "tests/support/TempFolder.h"
 
@@ -37,6 +41,7 @@ typedef CWindowDriver Driver;
 enum SheetPage
 {
     WHAT_PAGE = 0,
+    WHERE_PAGE = 1,
     HOW_PAGE = 2,
     SCHEDULER_PAGE = 3,
 };
@@ -45,6 +50,9 @@ const char kSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings";
 const char kPassword[] = "Blue whale & 7 krill";
 const int kIntervalHours = 6;
 const int kFinishButton = 0x3025;
+const int kApplyButton = 0x3021;
+// The set's first start (UTC): a day and time of its own, so that the Scheduler shows whose it is.
+const SYSTEMTIME kScheduledStart = {2027, 5, 0, 20, 10, 30, 0, 0};
 
 std::string Lower(std::string strText)
 {
@@ -123,6 +131,7 @@ protected:
         m_strStore = m_scratch.Path("store\\");
         m_props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
         m_props.host.strFolder = m_strStore;
+        m_props.schedule.schedule.stStart = kScheduledStart;
         ASSERT_EQ(ERR_OK, m_props.source.AddRoot(m_user / "data", false));
         ASSERT_EQ(ERR_OK, m_props.source.AddRoot(m_user / "drop.txt", false));
         StartEngineWithSet(m_props, &m_status);
@@ -345,6 +354,45 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hSheet); }, START_TIMEOUT_MS));
     }
 
+    // The local-folder page shown on the Where page: its link opens "User name and password" in
+    // vk, which the test fills in and closes with the button; the dialog's texts as it opened.
+    std::vector<std::string> EditShareAccount(HWND hWherePage, const std::string& strUser, int nButton)
+    {
+        HWND hLink = nullptr;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+            for (HWND hChild = ::GetWindow(hWherePage, GW_CHILD); hChild && !hLink;
+                 hChild = ::GetWindow(hChild, GW_HWNDNEXT))
+                if (Driver::IsVisible(hChild) && ::GetDlgItem(hChild, IDC_LAN_CREDENTIALS_LINK))
+                    hLink = ::GetDlgItem(hChild, IDC_LAN_CREDENTIALS_LINK);
+            return hLink != nullptr;
+            },
+            START_TIMEOUT_MS));
+        if (hLink == nullptr || !ClickFirstLink(hLink))
+            return {};
+        HWND hDialog = nullptr;
+        WaitFor([&] { return (hDialog = FindWindowOf(Pid(), "#32770", "User name and password")) != nullptr; },
+                START_TIMEOUT_MS);
+        if (hDialog == nullptr)
+            return {};
+        Screenshot(hDialog, "vk_share_account");
+        const std::vector<std::string> texts = Driver::ReadChildTexts(hDialog);
+        Driver::Type(::GetDlgItem(hDialog, IDC_CREDENTIALS_USER), strUser);
+        Driver::Click(::GetDlgItem(hDialog, nButton));
+        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hDialog); }, START_TIMEOUT_MS));
+        return texts;
+    }
+
+    // The date the Scheduler page's date picker holds.
+    static SYSTEMTIME PickedDate(HWND hPicker)
+    {
+        SYSTEMTIME st = {};
+        CRemoteBuffer buffer(hPicker, sizeof(st));
+        EXPECT_EQ(GDT_VALID, buffer.Send(DTM_GETSYSTEMTIME, 0));
+        EXPECT_TRUE(buffer.Read(0, &st, sizeof(st)));
+        return st;
+    }
+
     CQuietFolder m_user;
     CTestTempFolder m_scratch;
     std::string m_strStore;
@@ -461,5 +509,61 @@ TEST_F(VkProperties, ChangedSourcesOptionsAndScheduleReachTheEngineTheNextBackup
     ASSERT_FALSE(CTestTempFolder::Exists(m_user / "data"));
     RestoreEverything();
     ExpectSameTree(files, ChangedSetFiles());
+    EXPECT_EQ(0u, CloseVk());
+}
+
+// The sheet opens with nothing changed (Apply off), its Scheduler shows the set's own start, and
+// the local folder's link for another account opens "User name and password" in the sheet and in
+// the restore wizard; the account typed there reaches the engine with OK.
+TEST_F(VkProperties, OpensUnchangedWithTheSetsStartAndItsLinkForAnotherAccount)
+{
+    StartVk();
+    const HWND hSheet = OpenProperties();
+    ASSERT_NE(nullptr, hSheet);
+    const HWND hApply = ::GetDlgItem(hSheet, kApplyButton);
+    Screenshot(hSheet, "vk_properties_opened");
+    EXPECT_FALSE(Driver::IsEnabled(hApply)) << "Apply is on before anything changed";
+
+    HWND hPage = ShowPage(hSheet, SCHEDULER_PAGE);
+    ASSERT_NE(nullptr, hPage);
+    SYSTEMTIME local = kScheduledStart;
+    SystemTimeToLocalTime(local);
+    const SYSTEMTIME shown = PickedDate(::GetDlgItem(hPage, IDC_SCHEDULE_DATE));
+    EXPECT_EQ(local.wYear, shown.wYear);
+    EXPECT_EQ(local.wMonth, shown.wMonth);
+    EXPECT_EQ(local.wDay, shown.wDay);
+    Screenshot(hSheet, "vk_properties_scheduler_start");
+
+    hPage = ShowPage(hSheet, WHERE_PAGE);
+    ASSERT_NE(nullptr, hPage);
+    EXPECT_FALSE(Driver::IsEnabled(hApply)) << "Apply is on before anything changed";
+    const std::vector<std::string> texts = EditShareAccount(hPage, "BACKUPS\\keeper", IDOK);
+    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "&User name:")) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(WaitFor([&] { return Driver::IsEnabled(hApply); }, START_TIMEOUT_MS)) << "a new account left Apply off";
+    Screenshot(hSheet, "vk_properties_where_account");
+    ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_OK));
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hSheet); }, START_TIMEOUT_MS)) << "the sheet stayed open";
+    // (The account counts as part of the place, so vk asks whether the data there is kept.)
+    const std::vector<std::string> question = AnswerBox(1500, IDYES);
+    EXPECT_TRUE(question.empty() || std::find(question.begin(), question.end(), "&Yes") != question.end())
+        << ::testing::PrintToString(question);
+    ASSERT_TRUE(WaitForIdleCommands());
+    CStaticProperties held;
+    COperationStatus status;
+    ReadEngine(held, status);
+    EXPECT_EQ("BACKUPS\\keeper", held.host.strUser);
+    EXPECT_TRUE(IsEqualSystemTime(kScheduledStart, held.schedule.schedule.stStart));
+
+    // The restore wizard's page has the same link.
+    ::PostMessageA(m_hFrame, WM_COMMAND, ID_FILE_RESTORE, 0);
+    HWND hWizard = nullptr;
+    ASSERT_TRUE(
+        WaitFor([&] { return (hWizard = NewSetWizard::FindDialogOf(Pid(), {})) != nullptr; }, START_TIMEOUT_MS));
+    NewSetWizard::CDriver wizard(Pid(), hWizard);
+    ASSERT_TRUE(wizard.WaitForPage("Restore Target"));
+    hPage = (HWND)::SendMessageA(hWizard, PSM_GETCURRENTPAGEHWND, 0, 0);
+    EXPECT_FALSE(EditShareAccount(hPage, "other", IDCANCEL).empty()) << "the restore wizard's link opened nothing";
+    ASSERT_TRUE(Driver::PressSheetButton(hWizard, PSBTN_CANCEL));
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hWizard); }, START_TIMEOUT_MS));
     EXPECT_EQ(0u, CloseVk());
 }

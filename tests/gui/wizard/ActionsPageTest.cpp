@@ -3,6 +3,8 @@
 
 #include "WizardTestSupport.h"
 
+#include "GreyText.h"
+
 #include "gui/wizard/ActionsPageIds.h"
 #include "gui/wizard/EmailNotificationDlgIds.h"
 
@@ -113,24 +115,12 @@ TEST(ActionsPage, ProgramPickerOpensOverThePageAndCancelKeepsThePath)
 
 TEST(ActionsPage, EmptyCommandEditsShowTheirGreyPromptAndStoreNothing)
 {
-    // Pixels of the grey-text colour in the edit.
-    const auto GreyPixels = [](HWND hEdit) {
-        int nWidth = 0, nHeight = 0;
-        std::vector<DWORD> pixels;
-        EXPECT_TRUE(Driver::Capture(hEdit, nWidth, nHeight, pixels));
-        const COLORREF crGrey = ::GetSysColor(COLOR_GRAYTEXT);
-        const DWORD rgbGrey = (GetRValue(crGrey) << 16) | (GetGValue(crGrey) << 8) | GetBValue(crGrey);
-        int nCount = 0;
-        for (DWORD rgb : pixels)
-            nCount += (rgb & 0xFFFFFF) == rgbGrey;
-        return nCount;
-    };
     CRunningSheet run(SetWithActions(false), SheetKind::Properties);
     ShowActionsPage(run);
     // The post command is empty and shows the prompt; the pre command holds its path.
     EXPECT_EQ("", Driver::ReadText(run.Item(IDC_ACTIONS_POST)));
     // (Both frames hold the same grey.)
-    EXPECT_GT(GreyPixels(run.Item(IDC_ACTIONS_POST)), GreyPixels(run.Item(IDC_ACTIONS_PRE)) + 20);
+    EXPECT_GT(GreyTextPixels(run.Item(IDC_ACTIONS_POST)), GreyTextPixels(run.Item(IDC_ACTIONS_PRE)) + 20);
     run.Screenshot("ActionsPageGreyPrompt");
     run.Press(PSBTN_OK);
     ASSERT_TRUE(run.Finish());

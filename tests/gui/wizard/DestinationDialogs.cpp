@@ -9,19 +9,26 @@
 #include "gui/wizard/FtpHostInfoDlgIds.h"
 #include "gui/wizard/LanHostInfoDlg.h"
 #include "gui/wizard/LanHostInfoDlgIds.h"
-#include "gui/wizard/SftpHostInfoDlg.h"
 #include "gui/wizard/RemoteFolderDlg.h"
 #include "gui/wizard/RemoteFolderDlgIds.h"
 #include "gui/wizard/SftpAuthDlg.h"
 #include "gui/wizard/SftpAuthDlgIds.h"
+#include "gui/wizard/SftpHostInfoDlg.h"
+#include "gui/wizard/SftpHostInfoDlgIds.h"
 #include "tests/support/TempFolder.h"
-#include "transfer/BaseSocket.h"
-#include "transfer/FTPSession.h"
 #include "tests/transfer/ftp/VsftpdPeer.h"
 #include "tests/transfer/sftp/SshdPeer.h"
+#include "transfer/BaseSocket.h"
+#include "transfer/FTPSession.h"
 
+#include "FileDialogItems.h"
+#include "GreyText.h"
+#include "LinkClick.h"
+#include "PostedMessages.h"
 #include "support/UiThread.h"
 #include "support/WindowDriver.h"
+
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +157,15 @@ public:
     }
     void Select(HTREEITEM hItem) const { ::SendMessageA(Tree(), TVM_SELECTITEM, TVGN_CARET, (LPARAM)hItem); }
     HTREEITEM Parent(HTREEITEM hItem) const { return (HTREEITEM)::SendMessageA(Tree(), TVM_GETNEXTITEM, TVGN_PARENT, (LPARAM)hItem); }
+    // The item's picture and its picture while selected, as indexes into the tree's image list.
+    std::pair<int, int> ItemImages(HTREEITEM hItem) const
+    {
+        TVITEMA item = {};
+        item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+        item.hItem = hItem;
+        ::SendMessageA(Tree(), TVM_GETITEMA, 0, (LPARAM)&item);
+        return {item.iImage, item.iSelectedImage};
+    }
     std::string LogText() const { return Driver::ReadText(::GetDlgItem(m_hDialog, IDC_REMOTE_FOLDER_LOG)); }
 
     bool WaitForEnd() { return Driver::WaitFor([&]() { return m_nResult != -2; }); }
@@ -187,6 +203,16 @@ TEST_P(RemoteFolderDialog, OpensAtTheTypedFolderAndAcceptsOnlyAFolderWithTheSett
     EXPECT_FALSE(dialog.LogText().empty());
 
     const HTREEITEM hBeta = dialog.Selected();
+    // Every folder shows the shell's small folder picture, selected or not.
+    SHFILEINFOA folderIcon = {};
+    const HIMAGELIST hShellList =
+        (HIMAGELIST)::SHGetFileInfoA("folder", FILE_ATTRIBUTE_DIRECTORY, &folderIcon, sizeof(folderIcon),
+                                     SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON);
+    ASSERT_NE(nullptr, hShellList);
+    EXPECT_EQ(hShellList, (HIMAGELIST)::SendMessageA(dialog.Tree(), TVM_GETIMAGELIST, TVSIL_NORMAL, 0));
+    for (HTREEITEM hItem = hBeta; hItem; hItem = dialog.Parent(hItem))
+        EXPECT_EQ(std::make_pair(folderIcon.iIcon, folderIcon.iIcon), dialog.ItemImages(hItem))
+            << dialog.ItemText(hItem);
     dialog.Select(dialog.Parent(hBeta));
     ASSERT_TRUE(dialog.WaitForSelected("Alpha"));
     EXPECT_FALSE(Driver::IsEnabled(dialog.OkButton()));
@@ -398,6 +424,15 @@ HWND FindVisibleWindowOf(DWORD nThreadId)
     return hFound;
 }
 
+// The picture a message box shows: the icon of its icon static.
+HICON MessageBoxIcon(HWND hBox)
+{
+    for (HWND hChild = ::GetWindow(hBox, GW_CHILD); hChild; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
+        if (Driver::ReadClassName(hChild) == "Static" && (::GetWindowLongA(hChild, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+            return (HICON)::SendMessageA(hChild, STM_GETICON, 0, 0);
+    return nullptr;
+}
+
 // The window a host page lives in, as the Where page would hold it: it counts the page's
 // "modified" messages.
 class CHostParent : public CWnd
@@ -442,6 +477,8 @@ public:
     HWND Page() const { return m_hPage; }
     HWND Item(int nID) const { return ::GetDlgItem(m_hPage, nID); }
     int Changes() const { return m_parent.m_nChanges; }
+    // The picture of the last message Apply showed.
+    HICON MessageIcon() const { return m_hMessageIcon; }
 
     // Applies the page; a message it shows is answered with OK and its texts kept.
     bool Apply(CString& strProblem, std::vector<std::string>* pMessage = nullptr)
@@ -463,6 +500,7 @@ public:
             });
             if (hBox != nullptr)
             {
+                m_hMessageIcon = MessageBoxIcon(hBox);
                 Driver::SaveScreenshot(hBox, "host-page-port-refused");
                 ::PostMessageA(hBox, WM_COMMAND, IDOK, 0);
             }
@@ -477,6 +515,7 @@ private:
     CHostParent m_parent;
     std::atomic<HWND> m_hPage{nullptr};
     std::unique_ptr<CUiThread> m_pThread;
+    HICON m_hMessageIcon = nullptr;
 };
 
 std::string Text(HWND hWnd) { return Driver::ReadText(hWnd); }
@@ -556,6 +595,8 @@ TEST(FtpHostPage, PortOutsideItsRangeIsRefused)
         std::vector<std::string> message;
         EXPECT_FALSE(page.Apply(strProblem, &message));
         EXPECT_FALSE(message.empty());
+        // The error icon, as every other refusal of the pages shows it.
+        EXPECT_EQ(::LoadIcon(nullptr, IDI_ERROR), page.MessageIcon());
         EXPECT_TRUE(before == host);
     }
 }
@@ -619,4 +660,155 @@ TEST(LanHostPage, ApplyKeepsFullPathsWithOneSeparatorAndRefusesRelativeOnes)
         EXPECT_EQ(folder.pszStored, host.strFolder);
         EXPECT_EQ(folder.bApplied, strProblem.IsEmpty()) << (const char*)strProblem;
     }
+}
+
+namespace
+{
+// The dialog the host page opened, a top-level window of this process with the title.
+HWND WaitForDialogTitled(const char* pszTitle)
+{
+    return Driver::WaitForShownWindow("#32770", pszTitle);
+}
+}   // namespace
+
+// The link "different user name" opens "User name and password" on the page's account; only an
+// account that differs (also in case alone) marks the Where page modified, and Apply stores it.
+TEST(LanHostPage, TheLinkEditsTheShareAccountAndOnlyAChangeMarksThePage)
+{
+    struct AccountCase
+    {
+        const char* pszName;
+        int nButton;
+        const char* pszUser;
+        const char* pszPassword;
+        bool bMarks;
+    };
+    const AccountCase cases[] = {
+        {"typed", IDOK, "DOMAIN\\keeper", "share secret", true},
+        {"unchanged", IDOK, "DOMAIN\\keeper", "share secret", false},
+        {"case of the user", IDOK, "domain\\keeper", "share secret", true},
+        {"cancelled", IDCANCEL, "someone else", "", false},
+    };
+    HostInfo host;
+    host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+    host.strFolder = "\\\\server\\share\\";
+    CRunningHostPage<CLanHostInfoDlg> page(host);
+    ASSERT_NE(nullptr, page.Page());
+    std::string strUser, strPassword;
+    for (const AccountCase& account : cases)
+    {
+        SCOPED_TRACE(account.pszName);
+        const int nChangesBefore = page.Changes();
+        ASSERT_TRUE(ClickFirstLink(page.Item(IDC_LAN_CREDENTIALS_LINK)));
+        const HWND hDialog = WaitForDialogTitled("User name and password");
+        ASSERT_NE(nullptr, hDialog) << "the link opened no dialog";
+        EXPECT_EQ(strUser, Text(::GetDlgItem(hDialog, IDC_CREDENTIALS_USER)));
+        EXPECT_EQ(strPassword, Text(::GetDlgItem(hDialog, IDC_CREDENTIALS_PASSWORD)));
+        Driver::Type(::GetDlgItem(hDialog, IDC_CREDENTIALS_USER), account.pszUser);
+        Driver::Type(::GetDlgItem(hDialog, IDC_CREDENTIALS_PASSWORD), account.pszPassword);
+        Driver::Click(::GetDlgItem(hDialog, account.nButton));
+        ASSERT_TRUE(Driver::WaitFor([&]() { return !::IsWindow(hDialog); }));
+        // The page's thread has handled the dialog's end and what it posted.
+        ASSERT_TRUE(WaitForPostedMessages(page.Item(IDC_LAN_FOLDER)));
+        EXPECT_EQ(account.bMarks ? nChangesBefore + 1 : nChangesBefore, page.Changes());
+        if (account.nButton == IDOK)
+        {
+            strUser = account.pszUser;
+            strPassword = account.pszPassword;
+        }
+    }
+    Driver::SaveScreenshot(page.Page(), "lan-host-page-account");
+    CString strProblem;
+    EXPECT_TRUE(page.Apply(strProblem)) << (const char*)strProblem;
+    EXPECT_EQ("domain\\keeper", host.strUser);
+    EXPECT_EQ("share secret", host.strPassword);
+    // A local path is no mapped share: it stays as typed.
+    EXPECT_EQ("\\\\server\\share\\", host.strFolder);
+}
+
+// "Advanced" opens the authentication options on the destination itself: the key files come from
+// the pickers, OK writes method, keys and passphrase, and the Where page is not marked modified.
+TEST(SftpHostPage, AdvancedTakesTheKeyFilesFromThePickersWithoutMarkingThePage)
+{
+    CTestTempFolder keys("sftpkeys");
+    keys.File("id_test.pub", "ssh-ed25519 AAAA test");
+    keys.File("id_test", "private");
+    HostInfo host = MakeServerFolder(SFTP_PASSWORD).host;
+    CRunningHostPage<CSftpHostInfoDlg> page(host);
+    ASSERT_NE(nullptr, page.Page());
+    Driver::WaitForPainted(page.Page());
+    const int nChangesBefore = page.Changes();
+    Driver::Click(page.Item(IDC_SFTP_ADVANCED));
+    const HWND hDialog = WaitForDialogTitled("SFTP Authentication Options");
+    ASSERT_NE(nullptr, hDialog);
+    ASSERT_TRUE(Driver::ChooseComboItem(::GetDlgItem(hDialog, IDC_SFTP_AUTH_METHOD), HostInfo::AUTH_PUBLIC_KEY));
+    ASSERT_TRUE(Driver::WaitFor([&]() { return CountEnabled(hDialog) == 8; }));
+    struct PickerCase
+    {
+        int nButton;
+        const char* pszTitle;
+        int nEdit;
+        std::string strFile;
+    };
+    const PickerCase pickers[] = {
+        {IDC_SFTP_PUBLIC_KEY_BROWSE, "SFTP Public Key", IDC_SFTP_PUBLIC_KEY, keys / "id_test.pub"},
+        {IDC_SFTP_PRIVATE_KEY_BROWSE, "SFTP Private Key", IDC_SFTP_PRIVATE_KEY, keys / "id_test"},
+    };
+    for (const PickerCase& picker : pickers)
+    {
+        SCOPED_TRACE(picker.pszTitle);
+        Driver::Click(::GetDlgItem(hDialog, picker.nButton));
+        HWND hPicker = WaitForDialogTitled(picker.pszTitle);
+        ASSERT_NE(nullptr, hPicker) << "no picker opened";
+        Driver::SaveScreenshot(hPicker, std::string("sftp-auth-picker-") +
+                                            (picker.nEdit == IDC_SFTP_PUBLIC_KEY ? "public" : "private"));
+        Driver::Type(FileNameEdit(hPicker), picker.strFile);
+        Driver::Click(::GetDlgItem(hPicker, IDOK));
+        ASSERT_TRUE(Driver::WaitFor([&]() { return !::IsWindow(hPicker); }));
+        EXPECT_TRUE(Driver::WaitFor([&]() {
+            return ::lstrcmpiA(Text(::GetDlgItem(hDialog, picker.nEdit)).c_str(), picker.strFile.c_str()) == 0;
+        })) << Text(::GetDlgItem(hDialog, picker.nEdit));
+    }
+    Driver::Type(::GetDlgItem(hDialog, IDC_SFTP_PASSPHRASE), "phrase");
+    Driver::SaveScreenshot(hDialog, "sftp-auth-keys-picked");
+    Driver::Click(::GetDlgItem(hDialog, IDOK));
+    ASSERT_TRUE(Driver::WaitFor([&]() { return !::IsWindow(hDialog); }));
+    ASSERT_TRUE(WaitForPostedMessages(page.Item(IDC_HOST_USER)));
+    EXPECT_EQ(HostInfo::AUTH_PUBLIC_KEY, host.nAuthMethod);
+    EXPECT_EQ(0, ::lstrcmpiA((keys / "id_test.pub").c_str(), host.strPublicKeyFile.c_str())) << host.strPublicKeyFile;
+    EXPECT_EQ(0, ::lstrcmpiA((keys / "id_test").c_str(), host.strPrivateKeyFile.c_str())) << host.strPrivateKeyFile;
+    EXPECT_EQ("phrase", host.strPassphrase);
+    EXPECT_EQ(nChangesBefore, page.Changes());
+}
+
+// Every empty edit of the three host pages shows its grey prompt; typed text replaces it.
+TEST(HostPages, EmptyEditsShowTheirGreyPrompts)
+{
+    const int kServerEdits[] = {IDC_HOST_ADDRESS, IDC_HOST_USER, IDC_HOST_PASSWORD, IDC_HOST_FOLDER, IDC_HOST_PORT};
+    const auto ExpectPrompts = [](HWND hPage, const std::vector<int>& edits, const char* pszPage) {
+        Driver::WaitForPainted(hPage);
+        for (int nID : edits)
+            Driver::Type(::GetDlgItem(hPage, nID), "");
+        Driver::SaveScreenshot(hPage, std::string("host-page-prompts-") + pszPage);
+        for (int nID : edits)
+        {
+            const HWND hEdit = ::GetDlgItem(hPage, nID);
+            const int nPrompt = GreyTextPixels(hEdit);
+            // (One digit: the port takes no other text, and its prompt is a short word.)
+            Driver::Type(hEdit, "1");
+            EXPECT_GT(nPrompt, GreyTextPixels(hEdit) + 10) << pszPage << " " << nID;
+        }
+    };
+    HostInfo ftp;
+    ftp.nProtocol = HostInfo::PROTOCOL_FTP;
+    CRunningHostPage<CFtpHostInfoDlg> ftpPage(ftp);
+    ExpectPrompts(ftpPage.Page(), std::vector<int>(std::begin(kServerEdits), std::end(kServerEdits)), "ftp");
+    HostInfo sftp;
+    sftp.nProtocol = HostInfo::PROTOCOL_SFTP;
+    CRunningHostPage<CSftpHostInfoDlg> sftpPage(sftp);
+    ExpectPrompts(sftpPage.Page(), std::vector<int>(std::begin(kServerEdits), std::end(kServerEdits)), "sftp");
+    HostInfo lan;
+    lan.nProtocol = HostInfo::PROTOCOL_LOCAL;
+    CRunningHostPage<CLanHostInfoDlg> lanPage(lan);
+    ExpectPrompts(lanPage.Page(), {IDC_LAN_FOLDER}, "lan");
 }

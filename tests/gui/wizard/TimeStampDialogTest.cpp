@@ -3,6 +3,8 @@
 
 #include "WizardTestSupport.h"
 
+#include "LinkClick.h"
+
 #include "foundation/TimeStamp.h"
 #include "gui/wizard/TimeStampDlg.h"
 #include "gui/wizard/TimeStampDlgIds.h"
@@ -48,6 +50,9 @@ TEST(TimeStampDialog, PresetsReplaceTheTemplateAndTheExampleFollowsIt)
     EXPECT_EQ(TSP_DAILY, SelectedPeriod(run.Dialog()));
     EXPECT_EQ("7", Driver::ReadText(run.Item(IDC_TIME_STAMP_KEEP)));
     EXPECT_TRUE(Driver::WaitFor([&]() { return Driver::ReadText(run.Item(IDC_TIME_STAMP_EXAMPLE)) == ExpandNow("{Year}-{Month}-{Day}"); }));
+    // The time-stamp picture of the How page's group stands beside the count.
+    ASSERT_NE(nullptr, run.Item(IDC_TIME_STAMP_ICON));
+    EXPECT_NE(nullptr, (HICON)::SendMessageA(run.Item(IDC_TIME_STAMP_ICON), STM_GETICON, 0, 0));
     run.Screenshot("TimeStampOptions");
 
     ASSERT_TRUE(Driver::ChooseComboItem(run.Item(IDC_TIME_STAMP_PERIOD), TSP_MONTHLY));
@@ -154,12 +159,14 @@ TEST(TimeStampDialog, CustomTemplateFromTagLinksAndItsRefusals)
         EXPECT_EQ(test.pszFormat, Driver::ReadText(hEdit));
     }
 
-    // A tag link replaces the selection (the label sends its target to the dialog).
-    Driver::Type(hEdit, "{Year}-");
-    ::SendMessageA(hEdit, EM_SETSEL, 7, 7);
-    static const char kTag[] = "{Month}";
-    ::SendMessageA(hFormat, WM_TIME_STAMP_TAG, 0, (LPARAM)kTag);
-    EXPECT_EQ("{Year}-{Month}", Driver::ReadText(hEdit));
+    // A click on a tag link replaces the selection with the tag; the dialog's default button
+    // stays OK.
+    Driver::Type(hEdit, "-{Month}");
+    ::SendMessageA(hEdit, EM_SETSEL, 0, 0);
+    ASSERT_TRUE(ClickFirstLink(::GetDlgItem(hFormat, IDC_TIME_STAMP_TAGS)));
+    EXPECT_TRUE(Driver::WaitFor([&]() { return Driver::ReadText(hEdit) == "{Year}-{Month}"; }))
+        << Driver::ReadText(hEdit);
+    EXPECT_EQ(MAKELRESULT(IDOK, DC_HASDEFID), ::SendMessageA(hFormat, DM_GETDEFID, 0, 0));
     Driver::Click(::GetDlgItem(hFormat, IDOK));
     EXPECT_TRUE(Driver::WaitFor([&]() { return !::IsWindow(hFormat); }));
     EXPECT_TRUE(Driver::WaitFor([&]() { return Driver::ReadText(run.Item(IDC_TIME_STAMP_FORMAT)) == "{Year}-{Month}"; }));

@@ -5,9 +5,12 @@
 
 #include "WizardTestSupport.h"
 
+#include "PostedMessages.h"
+
 #include "gui/wizard/DestinationAvailability.h"
 #include "gui/wizard/FtpHostInfoDlgIds.h"
 #include "gui/wizard/LanHostInfoDlgIds.h"
+#include "gui/wizard/WelcomePageIds.h"
 #include "gui/wizard/WhereToBackupPageIds.h"
 #include "transfer/SftpSession.h"
 
@@ -15,6 +18,8 @@ using namespace WizardTest;
 
 namespace
 {
+const int kApplyButton = 0x3021;
+
 int RowOf(HWND hCombo, const std::string& strText)
 {
     const std::vector<std::string> rows = Driver::ReadComboItems(hCombo);
@@ -128,9 +133,9 @@ TEST(WherePage, IncompleteOrRelativeDestinationKeepsTheUserOnTheTab)
         const char* pszMessageStart;
     };
     const Case cases[] = {
-        { "ServerWithoutAddress", HostInfo::PROTOCOL_FTP, "", "/sets/", "Please specify valid backup destination." },
-        { "LocalWithoutFolder", HostInfo::PROTOCOL_LOCAL, "", "", "Please specify valid backup destination." },
-        { "RelativeFolder", HostInfo::PROTOCOL_LOCAL, "", "backup", "" },
+        {"ServerWithoutAddress", HostInfo::PROTOCOL_FTP, "", "/sets/", "Please specify valid backup destination."},
+        {"LocalWithoutFolder", HostInfo::PROTOCOL_LOCAL, "", "", "Please specify valid backup destination."},
+        {"RelativeFolder", HostInfo::PROTOCOL_LOCAL, "", "backup", "Please specify the full path of the folder"},
     };
     for (const Case& test : cases)
     {
@@ -144,6 +149,10 @@ TEST(WherePage, IncompleteOrRelativeDestinationKeepsTheUserOnTheTab)
         run.ChoosePage(&wizard.m_pageWhere);
         ASSERT_TRUE(run.WaitForItem(IDC_WHERE_DESTINATION)) << test.pszName;
         EXPECT_EQ("&Specify backup destination:", Driver::ReadText(run.Item(IDC_WHERE_LABEL)));
+        // The host page's first values are the set's: nothing changed yet.
+        const int nEdit = test.nProtocol == HostInfo::PROTOCOL_LOCAL ? IDC_LAN_FOLDER : IDC_HOST_USER;
+        ASSERT_TRUE(WaitForPostedMessages(::GetDlgItem(VisibleHostPage(run), nEdit))) << test.pszName;
+        EXPECT_FALSE(Driver::IsEnabled(::GetDlgItem(run.Sheet(), kApplyButton))) << test.pszName;
         ExpectLeavingRefused(run, std::string("WherePageRefused") + test.pszName, test.pszMessageStart);
     }
 }
@@ -202,4 +211,66 @@ TEST(WherePage, AKindThisComputerCannotUseStaysListedAndIsRefused)
         EXPECT_EQ(test.nPort, wizard.m_host.nPort) << test.pszName;
         EXPECT_EQ("keeper", wizard.m_host.strUser) << test.pszName;
     }
+}
+
+// Picking the row already chosen again changes nothing: the FTPS protocol, its port, the folder and
+// the login stay, and the sheet is not marked changed.
+TEST(WherePage, PickingTheChosenRowAgainKeepsTheDestination)
+{
+    CRunningSheet run(ExplicitFtpsSet(), SheetKind::Properties);
+    CBackupWizard& wizard = run.Wizard();
+    ASSERT_TRUE(Driver::WaitFor([&]() { return run.Item(IDC_SIDE_PICTURE) != nullptr; }));
+    run.ChoosePage(&wizard.m_pageWhere);
+    ASSERT_TRUE(run.WaitForItem(IDC_WHERE_DESTINATION));
+    HWND hFtp = VisibleHostPage(run);
+    ASSERT_NE(nullptr, hFtp);
+    ASSERT_TRUE(Driver::ChooseComboItem(run.Item(IDC_WHERE_DESTINATION), 0));
+    ASSERT_TRUE(WaitForPostedMessages(::GetDlgItem(hFtp, IDC_HOST_USER)));
+    EXPECT_EQ("FTP with SSL Explicit (using AUTH)", Driver::ReadText(::GetDlgItem(hFtp, IDC_FTP_PROTOCOL)));
+    EXPECT_EQ("2121", Driver::ReadText(::GetDlgItem(hFtp, IDC_HOST_PORT)));
+    EXPECT_EQ("/sets/daily/", Driver::ReadText(::GetDlgItem(hFtp, IDC_HOST_FOLDER)));
+    EXPECT_EQ(HostInfo::PROTOCOL_FTP_EXPLICIT_SSL, wizard.m_host.nProtocol);
+    EXPECT_EQ("/sets/daily/", wizard.m_host.strFolder);
+    EXPECT_FALSE(Driver::IsEnabled(::GetDlgItem(run.Sheet(), kApplyButton)));
+    run.Screenshot("WherePageSameRowAgain");
+    run.Press(PSBTN_CANCEL);
+    EXPECT_FALSE(run.Finish());
+}
+
+// The new-set wizard's restore branch: Back on the Where page leads to the Welcome page.
+TEST(WherePage, BackFromTheRestoreTargetLeadsToWelcome)
+{
+    CRunningSheet run(ExplicitFtpsSet(), SheetKind::NewSet);
+    ASSERT_TRUE(run.WaitForItem(IDC_WELCOME_RESTORE));
+    Driver::Click(run.Item(IDC_WELCOME_RESTORE));
+    ASSERT_TRUE(Driver::WaitFor([&]() { return Driver::ReadCheck(run.Item(IDC_WELCOME_RESTORE)) == BST_CHECKED; }));
+    run.Press(PSBTN_NEXT);
+    ASSERT_TRUE(run.WaitForTitle("Vaultkeep - Restore Target"));
+    run.Press(PSBTN_BACK);
+    EXPECT_TRUE(run.WaitForTitle("Vaultkeep - Welcome"));
+    EXPECT_TRUE(run.IsActive(&run.Wizard().m_pageWelcome));
+    run.Screenshot("WizardBackToWelcome");
+    run.Press(PSBTN_CANCEL);
+    EXPECT_FALSE(run.Finish());
+}
+
+// An engine that cannot be reached is no busy engine: the download's refusal gives the reason.
+TEST(WherePage, DownloadRequestThatFailsSaysWhy)
+{
+    CStaticProperties props;
+    props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+    props.host.strFolder = "C:\\backup\\";
+    CRunningSheet run(props, SheetKind::Restore);
+    ASSERT_TRUE(run.WaitForTitle("Vaultkeep - Restore Target"));
+    ASSERT_TRUE(run.WaitForItem(IDC_WHERE_DESTINATION));
+    run.Press(PSBTN_NEXT);
+    const std::vector<std::string> texts = AnswerBox({run.Sheet()}, "RestoreTargetEngineUnreachable");
+    bool bReason = false;
+    for (const std::string& strText : texts)
+        bReason = bReason || (strText.find("the backup engine did not take the request") != std::string::npos &&
+                              strText.find("Reason: ") != std::string::npos);
+    EXPECT_TRUE(bReason) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(run.IsActive(&run.Wizard().m_pageWhere));
+    run.Press(PSBTN_CANCEL);
+    run.Finish();
 }

@@ -88,6 +88,9 @@ public:
         ::PostMessageA(hTab, TCM_SETCURFOCUS, nIndex, 0);
     }
     void Press(int nButton) const { Driver::PressSheetButton(m_hSheet, nButton); }
+    // Returns once the sheet's thread takes messages again: what a button or a dialog it opened
+    // started has run to its end (a page change included), unless it waits in another dialog.
+    void WaitUntilIdle() const { ::SendMessageA(m_hSheet, WM_NULL, 0, 0); }
     // Ends the sheet's thread; the result of the Run operation.
     bool Finish()
     {
