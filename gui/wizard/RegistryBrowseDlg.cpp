@@ -178,6 +178,8 @@ void CRegistryBrowseDlg::OnSelChanged(NMHDR*, LRESULT* pResult)
 {
     *pResult = 0;
     const HTREEITEM hItem = m_wndTree.GetSelectedItem();
+    // The box shows only the key that OK would take: none without a selection.
+    m_strKey.clear();
     if (hItem != nullptr)
     {
         std::string strPath;

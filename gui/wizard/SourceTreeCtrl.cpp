@@ -42,7 +42,6 @@ ON_NOTIFY_REFLECT(NM_CLICK, OnClick)
 ON_NOTIFY_REFLECT(NM_DBLCLK, OnClick)
 ON_NOTIFY_REFLECT(NM_RCLICK, OnRightClick)
 ON_WM_ERASEBKGND()
-ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 void CSourceTreeCtrl::Attach(CBackupSource* pSource)
@@ -225,9 +224,4 @@ BOOL CSourceTreeCtrl::OnEraseBkgnd(CDC* pDC)
     ::DrawTextA(pDC->GetSafeHdc(), kEmptyPrompt, -1, &rcText, DT_CENTER | DT_SINGLELINE);
     ::SetBkMode(pDC->GetSafeHdc(), nOldMode);
     return bResult;
-}
-
-void CSourceTreeCtrl::OnContextMenu(CWnd*, CPoint)
-{
-    // The page shows the tree's menu.
 }

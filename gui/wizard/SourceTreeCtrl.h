@@ -46,7 +46,6 @@ protected:
     void OnClick(NMHDR* pNotify, LRESULT* pResult);
     void OnRightClick(NMHDR* pNotify, LRESULT* pResult);
     BOOL OnEraseBkgnd(CDC* pDC);
-    void OnContextMenu(CWnd* pWnd, CPoint point);
 
 private:
     HTREEITEM HitTestCursor(UINT* pFlags) const;

@@ -120,6 +120,14 @@ void CWhatToBackupPage::OnSelChanged(NMHDR*, LRESULT* pResult)
 
 void CWhatToBackupPage::OnContextMenu(CWnd*, CPoint point)
 {
+    // The menu key and Shift+F10 give no point: the menu opens under the item it acts on.
+    RECT rcItem;
+    const HTREEITEM hSelected = m_tree.GetSafeHwnd() ? m_tree.GetSelectedItem() : nullptr;
+    if (point.x == -1 && point.y == -1 && hSelected && TreeView_GetItemRect(m_tree.m_hWnd, hSelected, &rcItem, TRUE))
+    {
+        point = CPoint(rcItem.left, rcItem.bottom);
+        m_tree.ClientToScreen(&point);
+    }
     TrackContextMenu(this, this, &point, IDR_SOURCE_TREE, FALSE);
 }
 

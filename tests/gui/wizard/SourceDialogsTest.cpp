@@ -187,6 +187,7 @@ TEST(RegistryBrowseDialog, OkNeedsASelection)
     ::SendMessageA(hTree, TVM_SELECTITEM, TVGN_CARET, 0);
     ASSERT_EQ(nullptr, (HTREEITEM)::SendMessageA(hTree, TVM_GETNEXTITEM, TVGN_CARET, 0));
     EXPECT_FALSE(Driver::IsEnabled(::GetDlgItem(open.hDialog, IDOK)));
+    EXPECT_EQ("", Driver::ReadText(::GetDlgItem(open.hDialog, IDC_REGISTRY_KEY))) << "a key shows while none is chosen";
     Driver::SaveScreenshot(open.hDialog, "registry_browse_no_selection");
 
     // Enter reaches OnOK even with the button disabled: it keeps the dialog open.

@@ -202,22 +202,33 @@ TEST(WhatToBackupPage, RemoveAndTheMenusFollowTheSelection)
     CRunningSheet run(SetOf({folder / "docs\\"}), SheetKind::Properties);
     ASSERT_TRUE(run.WaitForItem(IDC_WHAT_TREE));
     const HWND hTree = PageTree(run);
-    const HWND hPage = (HWND)::SendMessageA(run.Sheet(), PSM_GETCURRENTPAGEHWND, 0, 0);
     HTREEITEM hDocs = FindTreeChild(hTree, nullptr, "docs");
     ::SendMessageA(hTree, TVM_EXPAND, TVE_EXPAND, (LPARAM)hDocs);
     HTREEITEM hA = FindTreeChild(hTree, hDocs, "a.txt");
     ASSERT_NE(nullptr, hA);
 
-    // Below a root: no Remove, in the button and in the context menu.
+    // Below a root: no Remove, in the button and in the context menu. The menu key and Shift+F10
+    // reach the tree as a menu request without a point (the system's default handling of the
+    // keys sends it to the focused window): the menu opens under the selected item.
     ::SendMessageA(hTree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)hA);
     EXPECT_FALSE(Driver::IsEnabled(run.Item(IDC_WHAT_REMOVE)));
-    ::PostMessageA(hPage, WM_CONTEXTMENU, (WPARAM)hTree, MAKELPARAM(200, 200));
+    RECT rcItem = {};
+    *reinterpret_cast<HTREEITEM*>(&rcItem) = hA;
+    ASSERT_TRUE(::SendMessageA(hTree, TVM_GETITEMRECT, TRUE, (LPARAM)&rcItem));
+    ::MapWindowPoints(hTree, nullptr, reinterpret_cast<POINT*>(&rcItem), 2);
+    ::PostMessageA(hTree, WM_CONTEXTMENU, (WPARAM)hTree, MAKELPARAM(-1, -1));
+    HWND hPopup = Driver::WaitForShownWindow("#32768", nullptr, 3000);
+    ASSERT_NE(nullptr, hPopup) << "the keyboard's menu request on the tree opened no menu";
+    RECT rcPopup = {};
+    ::GetWindowRect(hPopup, &rcPopup);
+    EXPECT_EQ(rcItem.left, rcPopup.left);
+    EXPECT_EQ(rcItem.bottom, rcPopup.top);
     std::map<UINT, UINT> states = AnswerPopup(ID_SOURCE_EXCLUDE, "WhatPageTreeMenu");
     EXPECT_FALSE(IsEnabledIn(states, ID_SOURCE_INCLUDE));
     EXPECT_TRUE(IsEnabledIn(states, ID_SOURCE_EXCLUDE));
     EXPECT_FALSE(IsEnabledIn(states, ID_SOURCE_REMOVE));
     ASSERT_TRUE(Driver::WaitFor([&]() { return StateOf(hTree, hA) == kExcluded; }));
-    ::PostMessageA(hPage, WM_CONTEXTMENU, (WPARAM)hTree, MAKELPARAM(200, 200));
+    ::PostMessageA(hTree, WM_CONTEXTMENU, (WPARAM)hTree, MAKELPARAM(-1, -1));
     states = AnswerPopup(0, "WhatPageTreeMenuExcluded");
     EXPECT_TRUE(IsEnabledIn(states, ID_SOURCE_INCLUDE));
     EXPECT_FALSE(IsEnabledIn(states, ID_SOURCE_EXCLUDE));
