@@ -37,6 +37,9 @@ void EnterPassword(HWND hSheet, const char* pszPassword, const char* pszScreensh
     HWND hDialog = WaitForDialogOver({hSheet});
     ASSERT_NE(nullptr, hDialog);
     ASSERT_EQ("BlowFish Encryption", Driver::ReadText(hDialog));
+    // The note has its picture beside it.
+    EXPECT_NE(nullptr, ::GetDlgItem(hDialog, IDC_PASSWORD_NOTE_ICON));
+    EXPECT_NE(nullptr, (HICON)::SendDlgItemMessageA(hDialog, IDC_PASSWORD_NOTE_ICON, STM_GETICON, 0, 0));
     Driver::Type(::GetDlgItem(hDialog, IDC_PASSWORD), pszPassword);
     Driver::Type(::GetDlgItem(hDialog, IDC_PASSWORD_CONFIRM), pszPassword);
     ASSERT_TRUE(Driver::WaitFor([&]() { return Driver::IsEnabled(::GetDlgItem(hDialog, IDOK)); }));
@@ -205,7 +208,9 @@ TEST(HowToBackupPage, NextWithEncryptionAndNoPasswordStaysOnThePage)
     // A password given on the next try lets the user on.
     run.Press(PSBTN_NEXT);
     EnterPassword(run.Sheet(), "pass");
+    run.WaitUntilIdle();
     EXPECT_TRUE(run.IsActive(&run.Wizard().m_pageHow));
+    EXPECT_EQ(nullptr, Driver::WaitForNewWindow({run.Sheet()}, 0));
     run.Press(PSBTN_NEXT);
     EXPECT_TRUE(Driver::WaitFor([&]() { return run.IsActive(&run.Wizard().m_pageScheduler); }));
     run.Press(PSBTN_CANCEL);

@@ -30,6 +30,34 @@ HBITMAP SidePicture(const CRunningSheet& run)
 {
     return (HBITMAP)::SendMessageA(run.Item(IDC_SIDE_PICTURE), STM_GETIMAGE, IMAGE_BITMAP, 0);
 }
+
+// The picture's pixels at 32 bits, so that two bitmaps are compared by what they show.
+std::vector<DWORD> BitmapPixels(HBITMAP hBitmap)
+{
+    BITMAP info = {};
+    if (!hBitmap || !::GetObjectA(hBitmap, sizeof(info), &info))
+        return {};
+    BITMAPINFO header = {};
+    header.bmiHeader.biSize = sizeof(header.bmiHeader);
+    header.bmiHeader.biWidth = info.bmWidth;
+    header.bmiHeader.biHeight = info.bmHeight;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 32;
+    std::vector<DWORD> pixels((size_t)info.bmWidth * info.bmHeight);
+    HDC hDC = ::GetDC(nullptr);
+    const int nLines = ::GetDIBits(hDC, hBitmap, 0, info.bmHeight, pixels.data(), &header, DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, hDC);
+    return nLines == info.bmHeight ? pixels : std::vector<DWORD>{};
+}
+
+// The pixels of one of the program's side pictures, as its resource holds it.
+std::vector<DWORD> ResourcePicturePixels(UINT nID)
+{
+    HBITMAP hBitmap = ::LoadBitmapA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(nID));
+    std::vector<DWORD> pixels = BitmapPixels(hBitmap);
+    ::DeleteObject(hBitmap);
+    return pixels;
+}
 }   // namespace
 
 TEST(WizardSheet, NewSetWizardWalksThePagesInOrderAndCommitsOnFinish)
@@ -115,8 +143,20 @@ TEST(WizardSheet, SecuredDestinationsShowTheirSidePictureOnEveryPageShown)
                           {HostInfo::PROTOCOL_FTP_EXPLICIT_SSL, true},
                           {HostInfo::PROTOCOL_SFTP, true},
                           {5, true}};
+    const std::vector<DWORD> secure = ResourcePicturePixels(IDB_WIZARD_SIDE_SECURE);
+    const std::vector<DWORD> plain = ResourcePicturePixels(IDB_WIZARD_SIDE);
+    ASSERT_FALSE(secure.empty());
+    ASSERT_NE(secure, plain);
     for (const Case& test : cases)
-        EXPECT_EQ(test.bSecure, CBackupWizard::IsSecureProtocol(test.nProtocol)) << test.nProtocol;
+    {
+        CStaticProperties props = SomeSet();
+        props.host.nProtocol = (HostInfo::ProtocolType)test.nProtocol;
+        CRunningSheet run(props, SheetKind::Properties);
+        ASSERT_TRUE(run.WaitForItem(IDC_SIDE_PICTURE)) << test.nProtocol;
+        EXPECT_TRUE(BitmapPixels(SidePicture(run)) == (test.bSecure ? secure : plain)) << test.nProtocol;
+        run.Press(PSBTN_CANCEL);
+        run.Finish();
+    }
 
     CStaticProperties props = SomeSet();
     props.host.nProtocol = HostInfo::PROTOCOL_SFTP;
