@@ -19,6 +19,15 @@ namespace
 const LRESULT kWelcomePage = 105;
 const LRESULT kRestoreDataPage = 118;
 const char kNotAvailable[] = " - not available";
+
+// A busy engine refuses a request with the code of a channel that is not open: only an engine
+// that still answers for its state, and is not idle, is the busy one.
+bool IsEngineBusy(CEngineClient* pClient)
+{
+    COperationStatus status;
+    return SendKernelRequest(pClient->m_channel, KernelCommand::GetStatus, true, status) == ERR_OK &&
+           !IsIdleEngineState(status.nState);
+}
 } // namespace
 
 BEGIN_MESSAGE_MAP(CWhereToBackupPage, CWizardPage)
@@ -202,7 +211,8 @@ LRESULT CWhereToBackupPage::DownloadConfiguration()
     CEngineOperationWatch watch(pClient);
     bool bStarted = false;
     const ErrorID nResult = SendKernelRequest(pClient->m_channel, KernelCommand::GetRemoteConfig, *m_pHost, bStarted);
-    if (nResult != ERR_OK)
+    const bool bBusy = nResult == ERR_OK ? !bStarted : nResult == ERR_NOT_OPEN && IsEngineBusy(pClient);
+    if (nResult != ERR_OK && !bBusy)
     {
         AppMessageBox(("The backup configuration cannot be downloaded: the backup engine did not take the "
                        "request.\nReason: " +
@@ -211,7 +221,7 @@ LRESULT CWhereToBackupPage::DownloadConfiguration()
                       MB_OK | MB_ICONERROR);
         return -1;
     }
-    if (!bStarted)
+    if (bBusy)
     {
         AppMessageBox("The backup configuration cannot be downloaded now: the backup engine is busy with another "
                       "operation.\nPlease try again when it has finished.",

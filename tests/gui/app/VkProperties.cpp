@@ -44,6 +44,7 @@ enum SheetPage
     WHERE_PAGE = 1,
     HOW_PAGE = 2,
     SCHEDULER_PAGE = 3,
+    ACTIONS_PAGE = 4,
 };
 
 const char kSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings";
@@ -534,9 +535,12 @@ TEST_F(VkProperties, OpensUnchangedWithTheSetsStartAndItsLinkForAnotherAccount)
     EXPECT_EQ(local.wDay, shown.wDay);
     Screenshot(hSheet, "vk_properties_scheduler_start");
 
-    hPage = ShowPage(hSheet, WHERE_PAGE);
-    ASSERT_NE(nullptr, hPage);
-    EXPECT_FALSE(Driver::IsEnabled(hApply)) << "Apply is on before anything changed";
+    for (int nPage : {HOW_PAGE, ACTIONS_PAGE, WHERE_PAGE})
+    {
+        hPage = ShowPage(hSheet, nPage);
+        ASSERT_NE(nullptr, hPage);
+        EXPECT_FALSE(Driver::IsEnabled(hApply)) << "Apply is on before anything changed, on tab " << nPage;
+    }
     const std::vector<std::string> texts = EditShareAccount(hPage, "BACKUPS\\keeper", IDOK);
     EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "&User name:")) << ::testing::PrintToString(texts);
     EXPECT_TRUE(WaitFor([&] { return Driver::IsEnabled(hApply); }, START_TIMEOUT_MS)) << "a new account left Apply off";
