@@ -142,6 +142,8 @@ private:
     ErrorID DownloadRemoteConfig(ILog& log, CBackupItem& item);
 
     std::string ReadStoredPasswordText();
+    // The stored password decoded when the configuration encrypts; empty otherwise.
+    std::string ReadPasswordOfSet(const CBackupConfig& config);
 
     // First, so that it outlives everything a late thread may still reach through the kernel.
     CCritSec m_lock;

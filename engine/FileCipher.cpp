@@ -81,5 +81,8 @@ ErrorID CipherFile(FileCipherDirection direction, const std::string& strPassword
     // The last record is written (or opened) only by the final flush.
     nResult = FirstError(nResult, writer.Finish());
     nResult = FirstError(nResult, buffered.Finish());
+    // The format cannot tell a wrong key from damage: a record that does not open says both.
+    if (direction == FILE_CIPHER_DECRYPT && nResult == ERR_INVALID_ARG)
+        return ERR_PASSWORD_MISMATCH;
     return nResult;
 }

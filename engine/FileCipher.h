@@ -21,7 +21,8 @@ enum FileCipherDirection
 };
 
 // Checks the password first, so that nothing is read or written under a refused one. On failure
-// *pStage tells where; the target then holds a partial result that the caller discards.
+// *pStage tells where; the target then holds a partial result that the caller discards. A copy
+// that does not decrypt under the password gives ERR_PASSWORD_MISMATCH.
 ErrorID CipherFile(FileCipherDirection direction, const std::string& strPassword, const std::string& strSource,
                    CFileStream& target, FileCipherStage* pStage);
 

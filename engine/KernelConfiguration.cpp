@@ -40,7 +40,10 @@ ErrorID CBackupKernel::SetPropertiesImpl(const CStaticProperties& props, bool bC
     if (!IsIdle())
         return ERR_NOT_OPEN;
 
-    const SettingsChange change = DecideSettingsChange(m_item.props, props, bCleanup);
+    // The record form carries no password: the set's next one is the one stored now.
+    CStaticProperties next = props;
+    next.config.strPassword = ReadPasswordOfSet(props.config);
+    const SettingsChange change = DecideSettingsChange(m_item.props, next, bCleanup);
     // Built against the present record and destination, so that it finds the old copies. One
     // that is pending already keeps its own list, and this one follows it with what it adds.
     if (change.nCleanup != SettingsChange::CLEANUP_NONE && m_item.fileInfo.GetCount() > 0)
@@ -79,16 +82,21 @@ std::string CBackupKernel::ReadStoredPasswordText()
     return strStored;
 }
 
+std::string CBackupKernel::ReadPasswordOfSet(const CBackupConfig& config)
+{
+    if (!config.HasOption(BACKUP_ENCRYPT))
+        return std::string();
+    const std::string strStored = ReadStoredPasswordText();
+    return strStored.empty() ? std::string() : DecodeStoredPassword(strStored);
+}
+
 void CBackupKernel::ApplyChanges()
 {
     TRACED_OPERATION("void CBackupKernel::ApplyChanges()");
     CCritSecLock lock(m_lock);
-    if (m_item.props.config.HasOption(BACKUP_ENCRYPT))
-    {
-        const std::string strStored = ReadStoredPasswordText();
-        if (!strStored.empty())
-            m_item.props.config.strPassword = DecodeStoredPassword(strStored);
-    }
+    const std::string strPassword = ReadPasswordOfSet(m_item.props.config);
+    if (!strPassword.empty())
+        m_item.props.config.strPassword = strPassword;
     m_scheduler.CancelAll();
     if (m_item.props.schedule.bEnabled)
         m_scheduler.AddJob(this, &m_item.props.schedule.schedule, nullptr, true);

@@ -20,6 +20,11 @@ bool ChangesRemoteNames(const CBackupConfig& a, const CBackupConfig& b)
     return a.HasOption(BACKUP_TIME_STAMPED) && a.timeStamp.strTemplate != b.timeStamp.strTemplate;
 }
 
+bool ChangesKey(const CBackupConfig& a, const CBackupConfig& b)
+{
+    return a.HasOption(BACKUP_ENCRYPT) && b.HasOption(BACKUP_ENCRYPT) && a.strPassword != b.strPassword;
+}
+
 SettingsChange DecideSettingsChange(const CStaticProperties& present, const CStaticProperties& next, bool bCleanup)
 {
     SettingsChange change;
@@ -46,6 +51,8 @@ SettingsChange DecideSettingsChange(const CStaticProperties& present, const CSta
     }
     if (present.source != next.source)
         change.nCleanup = SettingsChange::CLEANUP_DROPPED;
+    // Copies under two keys would leave no password that restores the whole set.
+    change.bResetRecord = ChangesKey(present.config, next.config);
     return change;
 }
 

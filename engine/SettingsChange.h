@@ -9,6 +9,8 @@
 // - New remote names (zip per file or per folder, encryption, one archive, time-stamped folders,
 //   the folder-name template): the record is reset so that the next backup writes everything in
 //   the new layout; the old layout's files go only after that backup succeeded.
+// - A new encryption password: the record is reset so that the next backup writes everything
+//   under the new key; the names stay, so each new copy replaces its old one.
 // - A new keep count or a change of the full-backup option: the names stay, nothing is deleted.
 // - A new source: what it drops is deleted before the next backup (it is no longer in the set).
 
@@ -34,6 +36,9 @@ struct SettingsChange
 bool IsSameDestination(const HostInfo& a, const HostInfo& b);
 // The option bits and the template that make up the names at the destination.
 bool ChangesRemoteNames(const CBackupConfig& a, const CBackupConfig& b);
+
+// Both encrypt, with different passwords (the configurations carry the set's passwords).
+bool ChangesKey(const CBackupConfig& a, const CBackupConfig& b);
 
 SettingsChange DecideSettingsChange(const CStaticProperties& present, const CStaticProperties& next, bool bCleanup);
 

@@ -58,6 +58,7 @@ const ErrorID ERR_FTP_GREETING        = (ErrorID)0xA004A400;
 const ErrorID ERR_FTP_REPLY           = (ErrorID)0xA004A402;
 const ErrorID ERR_FTP_NOT_UNDERSTOOD  = (ErrorID)0xA004A403;
 const ErrorID ERR_BLOWFISH_KEY        = (ErrorID)0xA004A500;
+const ErrorID ERR_PASSWORD_MISMATCH   = (ErrorID)0xA004A501; // a copy that its password does not open
 const ErrorID ERR_DESTINATION_NOT_SET = (ErrorID)0xA004A600; // no usable destination for an operation
 
 // A Windows error number e > 0 becomes 0x8007xxxx with its low 16 bits; any other value is kept,

@@ -4,6 +4,8 @@
 #include "gui/wizard/PasswordDlg.h"
 #include "gui/wizard/TimeStampDlg.h"
 
+#include "model/StoredPassword.h"
+
 namespace
 {
 enum Compression
@@ -53,8 +55,20 @@ CHowToBackupPage::CHowToBackupPage(CBackupConfig* pConfig)
     : CWizardPage(IDD_HOW_PAGE, PSWIZB_BACK | PSWIZB_NEXT), m_nCompression(CompressionOf(*pConfig)),
       m_nEncryption(pConfig->HasOption(BACKUP_ENCRYPT) ? kEncryptionBlowfish : kEncryptionNone),
       m_bIncremental(!pConfig->HasOption(BACKUP_FULL)), m_bTimeStamp(pConfig->HasOption(BACKUP_TIME_STAMPED)),
-      m_pConfig(pConfig)
+      m_pConfig(pConfig), m_bEncryptedSet(pConfig->HasOption(BACKUP_ENCRYPT))
 {
+}
+
+INT_PTR CHowToBackupPage::AskPassword()
+{
+    CBlowfishPasswordDlg dialog(m_pConfig, this);
+    const INT_PTR nResult = dialog.DoModal();
+    const std::string strStored = ReadStoredPassword();
+    if (nResult == IDOK && m_bEncryptedSet && !strStored.empty() && m_pConfig->strPassword != strStored)
+        MsgBox("The encryption password was changed.\nThe next backup will write every file again, encrypted with the "
+               "new password.",
+               nullptr, MB_OK | MB_ICONINFORMATION);
+    return nResult;
 }
 
 BOOL CHowToBackupPage::OnInitDialog()
@@ -89,8 +103,7 @@ void CHowToBackupPage::OnEncryptionChanged()
     UpdateData(TRUE);
     if (m_nEncryption == kEncryptionBlowfish && IsPasswordMissing(*m_pConfig))
     {
-        CBlowfishPasswordDlg dialog(m_pConfig, this);
-        if (dialog.DoModal() != IDOK)
+        if (AskPassword() != IDOK)
         {
             m_nEncryption = kEncryptionNone;
             SendItemMsg(IDC_HOW_ENCRYPTION, CB_SETCURSEL, kEncryptionNone);
@@ -101,8 +114,7 @@ void CHowToBackupPage::OnEncryptionChanged()
 
 void CHowToBackupPage::OnSetPassword()
 {
-    CBlowfishPasswordDlg dialog(m_pConfig, this);
-    if (dialog.DoModal() == IDOK)
+    if (AskPassword() == IDOK)
         SetModified(TRUE);
 }
 
@@ -138,8 +150,7 @@ BOOL CHowToBackupPage::Validate()
     {
         if (IsPasswordMissing(*m_pConfig))
         {
-            CBlowfishPasswordDlg dialog(m_pConfig, this);
-            if (dialog.DoModal() != IDOK)
+            if (AskPassword() != IDOK)
                 MsgBox("Please specify encryption password.", nullptr, MB_OK | MB_ICONERROR);
             return FALSE;
         }

@@ -33,5 +33,11 @@ protected:
     void OnTimeStampClicked();
 
 private:
+    // The password dialog. A new password for a set that has one tells the user that the next
+    // backup writes every copy again.
+    INT_PTR AskPassword();
+
     CBackupConfig* m_pConfig;
+    // The set encrypted when the sheet opened: the stored password is its key.
+    bool m_bEncryptedSet;
 };

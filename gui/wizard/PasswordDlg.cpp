@@ -13,7 +13,8 @@ bool IsStoredPasswordMissing()
 
 bool IsPasswordMissing(const CBackupConfig& config)
 {
-    return config.strPassword.empty() && IsStoredPasswordMissing();
+    // A password stored for a set that did not encrypt is a leftover of an earlier set.
+    return config.strPassword.empty() && (!config.HasOption(BACKUP_ENCRYPT) || IsStoredPasswordMissing());
 }
 
 BEGIN_MESSAGE_MAP(CBlowfishPasswordDlg, CDialog)
@@ -34,7 +35,11 @@ CBlowfishPasswordDlg::CBlowfishPasswordDlg(CBackupConfig* pConfig, CWnd* pParent
 
 BOOL CBlowfishPasswordDlg::OnInitDialog()
 {
+    // Writing the first edit reports a change while the second is still empty: read back then,
+    // it would empty the confirmation before it is written.
+    m_bFilling = true;
     CDialog::OnInitDialog();
+    m_bFilling = false;
     SetEditPrompt(GetDlgItem(IDC_PASSWORD), "Please specify passphrase");
     SetEditPrompt(GetDlgItem(IDC_PASSWORD_CONFIRM), "Please confirm passphrase");
     UpdateOkButton();
@@ -49,6 +54,8 @@ void CBlowfishPasswordDlg::DoDataExchange(CDataExchange* pDX)
 
 void CBlowfishPasswordDlg::UpdateOkButton()
 {
+    if (m_bFilling)
+        return;
     UpdateData(TRUE);
     ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), !m_strPassword.IsEmpty() && m_strPassword == m_strConfirm);
 }

@@ -28,6 +28,7 @@ protected:
 
 private:
     CBackupConfig* m_pConfig;
+    bool m_bFilling = false;
 };
 
 class CPasswordRequiredDlg : public CDialog
@@ -41,5 +42,6 @@ public:
 
 // No password is stored in the registry for the set (or it cannot be read).
 bool IsStoredPasswordMissing();
-// Neither the sheet's working configuration nor the registry holds a password.
+// Neither the sheet's working configuration nor, for a configuration that encrypts, the registry
+// holds a password.
 bool IsPasswordMissing(const CBackupConfig& config);

@@ -87,7 +87,8 @@ TEST(CipherActions, WrongPasswordLeavesTheOldFileAndNoStrayFile)
     CreateDirectoryA((folder / "target").c_str(), nullptr);
     CTestTempFolder::WriteFile(folder / "target\\data.bin", "the user's own file");
 
-    EXPECT_EQ(ERR_INVALID_ARG, Decrypt(context, folder / "data.enc", folder / "target\\data.bin", "wrong password"));
+    EXPECT_EQ(ERR_PASSWORD_MISMATCH,
+              Decrypt(context, folder / "data.enc", folder / "target\\data.bin", "wrong password"));
     EXPECT_EQ("the user's own file", CTestTempFolder::ReadFile(folder / "target\\data.bin"));
     EXPECT_EQ(1, CountFiles(folder / "target\\"));
     EXPECT_TRUE(context.log.Has("E Failed to decrypt file: " + folder / "data.enc"));

@@ -101,3 +101,40 @@ TEST(SettingsChange, EveryChangeKeepsACompleteCopy)
     next.config.timeStamp.nKeep = 1;
     EXPECT_EQ(SettingsChange::CLEANUP_NONE, DecideSettingsChange(present, next, true).nCleanup);
 }
+
+// A new password keeps the names: every copy is written again under the new key and replaces the
+// old one, so nothing is deleted. Without encryption a password means nothing.
+TEST(SettingsChange, ANewEncryptionPasswordWritesEveryCopyAgain)
+{
+    struct
+    {
+        const char* pszName;
+        int32_t nOptions;
+        const char* pszNextPassword;
+        bool bNewSource;
+        bool bResetRecord;
+        SettingsChange::Cleanup nCleanup;
+    } cases[] = {
+        {"new password", BACKUP_ENCRYPT, "new", false, true, SettingsChange::CLEANUP_NONE},
+        {"new password, zipped", BACKUP_ENCRYPT | BACKUP_ZIP_FOLDERS, "new", false, true, SettingsChange::CLEANUP_NONE},
+        {"new password and source", BACKUP_ENCRYPT, "new", true, true, SettingsChange::CLEANUP_DROPPED},
+        {"same password", BACKUP_ENCRYPT, "old", false, false, SettingsChange::CLEANUP_NONE},
+        {"no encryption", 0, "new", false, false, SettingsChange::CLEANUP_NONE},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        CStaticProperties present = BaseSet();
+        present.config.nOptions = c.nOptions;
+        present.config.strPassword = "old";
+        CStaticProperties next = present;
+        next.config.strPassword = c.pszNextPassword;
+        if (c.bNewSource)
+            next.source.AddRoot("C:\\Users", false);
+        const SettingsChange change = DecideSettingsChange(present, next, true);
+        EXPECT_EQ(c.bResetRecord, change.bResetRecord);
+        EXPECT_EQ(c.nCleanup, change.nCleanup);
+        EXPECT_FALSE(change.bAfterBackup);
+        EXPECT_FALSE(change.bClearRecord);
+    }
+}

@@ -49,6 +49,7 @@ enum SheetPage
 
 const char kSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings";
 const char kPassword[] = "Blue whale & 7 krill";
+const char kNewPassword[] = "Grey heron 12";
 const int kIntervalHours = 6;
 const int kFinishButton = 0x3025;
 const int kApplyButton = 0x3021;
@@ -133,6 +134,11 @@ protected:
         m_props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
         m_props.host.strFolder = m_strStore;
         m_props.schedule.schedule.stStart = kScheduledStart;
+        if (m_bEncrypted)
+        {
+            m_props.config.nOptions |= BACKUP_ENCRYPT;
+            ASSERT_TRUE(WriteStoredPassword(kPassword));
+        }
         ASSERT_EQ(ERR_OK, m_props.source.AddRoot(m_user / "data", false));
         ASSERT_EQ(ERR_OK, m_props.source.AddRoot(m_user / "drop.txt", false));
         StartEngineWithSet(m_props, &m_status);
@@ -142,7 +148,8 @@ protected:
         Connect(client);
         ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
         ASSERT_EQ(6, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
-        ASSERT_FALSE(StoredPathEndingIn(ReadTree(m_strStore), "drop.txt").empty()) << "the first backup took no file";
+        ASSERT_FALSE(StoredPathEndingIn(ReadTree(m_strStore), m_bEncrypted ? "drop.txt.enc" : "drop.txt").empty())
+            << "the first backup took no file";
     }
     void TearDown() override
     {
@@ -310,7 +317,7 @@ protected:
 
     // File > "Restore From Backup...": the set's own place, both roots into the user's folder, the
     // password asked for, until the Restoring page says the restore ended.
-    void RestoreEverything()
+    void RestoreEverything(const char* pszPassword = kPassword)
     {
         ::PostMessageA(m_hFrame, WM_COMMAND, ID_FILE_RESTORE, 0);
         HWND hSheet = nullptr;
@@ -339,7 +346,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return (hPassword = FindWindowOf(Pid(), "#32770", "Password Required")) != nullptr; },
                             OPERATION_TIMEOUT_MS))
             << "the encrypted set's restore asked for no password";
-        Driver::Type(::GetDlgItem(hPassword, IDC_PASSWORD_REQUIRED), kPassword);
+        Driver::Type(::GetDlgItem(hPassword, IDC_PASSWORD_REQUIRED), pszPassword);
         Screenshot(hPassword, "vk_properties_restore_password");
         Driver::Click(::GetDlgItem(hPassword, IDOK));
 
@@ -394,6 +401,8 @@ protected:
         return st;
     }
 
+    // The set encrypted with kPassword from its first backup on.
+    bool m_bEncrypted = false;
     CQuietFolder m_user;
     CTestTempFolder m_scratch;
     std::string m_strStore;
@@ -401,7 +410,89 @@ protected:
     COperationStatus m_status;
 };
 
+class VkPropertiesEncrypted : public VkProperties
+{
+protected:
+    VkPropertiesEncrypted() { m_bEncrypted = true; }
+
+    // The set's files by their path below the user's folder.
+    FileTree SetFiles()
+    {
+        FileTree files;
+        for (const auto& file : ReadTree(m_user / "data\\"))
+            files["data\\" + file.first] = file.second;
+        if (CTestTempFolder::Exists(m_user / "drop.txt"))
+            files["drop.txt"] = ReadWholeFile(m_user / "drop.txt");
+        return files;
+    }
+
+    // How: Set Password, a new one typed twice; what vk says about it.
+    std::vector<std::string> ChangePassword(HWND hSheet)
+    {
+        const HWND hPage = ShowPage(hSheet, HOW_PAGE);
+        if (hPage == nullptr)
+            return {};
+        Driver::Click(::GetDlgItem(hPage, IDC_HOW_SET_PASSWORD));
+        const HWND hDialog = NewSetWizard::WaitForDialogOf(Pid(), {hSheet}, START_TIMEOUT_MS);
+        if (hDialog == nullptr)
+            return {};
+        EXPECT_TRUE(Driver::IsEnabled(::GetDlgItem(hDialog, IDOK))) << "the set's own password was not offered";
+        Driver::Type(::GetDlgItem(hDialog, IDC_PASSWORD), kNewPassword);
+        Driver::Type(::GetDlgItem(hDialog, IDC_PASSWORD_CONFIRM), kNewPassword);
+        Driver::Click(::GetDlgItem(hDialog, IDOK));
+        EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hDialog); }, START_TIMEOUT_MS)) << "the password dialog stayed";
+        return AnswerBox(START_TIMEOUT_MS);
+    }
+};
+
 }   // namespace
+
+// A new password in Properties: vk says that every file is written again, the next backup writes
+// the unchanged files too under the new key, and the new password alone restores the whole set.
+TEST_F(VkPropertiesEncrypted, ANewPasswordRestoresTheWholeSetAfterTheNextBackup)
+{
+    const std::string strKeep = "data\\keep.txt";
+    const FileTree first = ReadTree(m_strStore);
+    const std::string strKeepCopy = StoredPathEndingIn(first, strKeep + ".enc");
+    ASSERT_FALSE(strKeepCopy.empty()) << ::testing::PrintToString(TreeNames(first));
+    StartVk();
+    const HWND hSheet = OpenProperties();
+    ASSERT_NE(nullptr, hSheet);
+    const std::vector<std::string> told = ChangePassword(hSheet);
+    EXPECT_NE(told.end(), std::find(told.begin(), told.end(),
+                                    "The encryption password was changed.\nThe next backup will write every file "
+                                    "again, encrypted with the new password."))
+        << ::testing::PrintToString(told);
+    ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_OK));
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hSheet); }, START_TIMEOUT_MS)) << "the sheet stayed open";
+    EXPECT_EQ(std::vector<std::string>{}, AnswerBox(1500));
+    ASSERT_TRUE(WaitForIdleCommands());
+    EXPECT_EQ(kNewPassword, ReadStoredPassword());
+
+    // One file changed since; the backup writes it, and with it every other file.
+    m_user.File(strKeep, "changed after the new password");
+    const FileTree files = SetFiles();
+    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
+    ASSERT_TRUE(
+        WaitFor([&] { return ReadTree(m_strStore)[strKeepCopy] != first.at(strKeepCopy); }, OPERATION_TIMEOUT_MS))
+        << ReadLongText(m_hLog);
+    ASSERT_TRUE(WaitForIdleCommands());
+    const FileTree stored = ReadTree(m_strStore);
+    for (const auto& file : files)
+    {
+        const std::string strCopy = StoredPathEndingIn(stored, file.first + ".enc");
+        ASSERT_FALSE(strCopy.empty()) << file.first;
+        EXPECT_TRUE(file.second == DecryptedFile(m_strStore + strCopy, kNewPassword))
+            << file.first << " is not stored under the new password";
+    }
+    Screenshot(m_hFrame, "vk_properties_new_password_backup");
+
+    CTestTempFolder::RemoveTree(m_user / "data\\");
+    ::DeleteFileA((m_user / "drop.txt").c_str());
+    RestoreEverything(kNewPassword);
+    ExpectSameTree(files, SetFiles());
+    EXPECT_EQ(0u, CloseVk());
+}
 
 TEST_F(VkProperties, ChangedSourcesOptionsAndScheduleReachTheEngineTheNextBackupAndARestore)
 {

@@ -73,6 +73,7 @@ TEST(HowToBackupPage, CancelledSheetLeavesTheStoredPasswordAsItWas)
              [](CRunningSheet& run) {
         Driver::Click(run.Item(IDC_HOW_SET_PASSWORD));
         EnterPassword(run.Sheet(), "new secret");
+        EXPECT_FALSE(AnswerBox({run.Sheet()}, "HowPasswordChangedThenCancelled").empty());
              }},
                };
     for (const Case& test : cases)
@@ -102,6 +103,7 @@ TEST(HowToBackupPage, CommittedPasswordIsStoredSealedOnlyOnceTheEngineTookTheSet
         ShowHowPage(run);
         Driver::Click(run.Item(IDC_HOW_SET_PASSWORD));
         EnterPassword(run.Sheet(), "new secret", "BlowfishPasswordEntered");
+        EXPECT_FALSE(AnswerBox({run.Sheet()}, "HowPasswordChangedThenCommitted").empty());
         run.Press(PSBTN_OK);
         ASSERT_TRUE(run.Finish());
         committed = run.Wizard().GetCommitted();
@@ -175,13 +177,51 @@ TEST(HowToBackupPage, ChoosingEncryptionWithoutAPasswordAsksForOneAndCancelTurns
     EXPECT_EQ(0, (int)::SendMessageA(run.Item(IDC_HOW_ENCRYPTION), CB_GETCURSEL, 0, 0));
     EXPECT_FALSE(Driver::IsEnabled(run.Item(IDC_HOW_SET_PASSWORD)));
 
-    // With a stored password the dialog shows it and offers OK at once.
-    ASSERT_TRUE(WriteStoredPassword("kept"));
+    // A password stored for an earlier set is not this set's: it is asked for all the same, and
+    // the dialog does not offer the old one.
+    ASSERT_TRUE(WriteStoredPassword("left over"));
     ASSERT_TRUE(Driver::ChooseComboItem(run.Item(IDC_HOW_ENCRYPTION), 1));
-    EXPECT_TRUE(Driver::WaitFor([&]() { return Driver::IsEnabled(run.Item(IDC_HOW_SET_PASSWORD)); }));
-    EXPECT_EQ(nullptr, Driver::WaitForNewWindow({run.Sheet()}, 0));
+    hDialog = WaitForDialogOver({run.Sheet()});
+    ASSERT_NE(nullptr, hDialog) << "the earlier set's password was taken without asking";
+    EXPECT_EQ("", Driver::ReadText(::GetDlgItem(hDialog, IDC_PASSWORD)));
+    EXPECT_EQ("", Driver::ReadText(::GetDlgItem(hDialog, IDC_PASSWORD_CONFIRM)));
+    EXPECT_FALSE(Driver::IsEnabled(::GetDlgItem(hDialog, IDOK)));
+    EXPECT_FALSE(Driver::SaveScreenshot(hDialog, "BlowfishPasswordOfANewSet").empty());
+    Driver::Click(::GetDlgItem(hDialog, IDCANCEL));
+    ASSERT_TRUE(Driver::WaitFor([&]() { return !::IsWindow(hDialog); }));
+    EXPECT_EQ(0, (int)::SendMessageA(run.Item(IDC_HOW_ENCRYPTION), CB_GETCURSEL, 0, 0));
     run.Press(PSBTN_CANCEL);
     run.Finish();
+    EXPECT_EQ("left over", ReadStoredPassword());
+}
+
+// The set's own stored password fills the dialog; keeping it says nothing, and a new one tells the
+// user that the next backup writes every file again under it.
+TEST(HowToBackupPage, ANewPasswordForAnEncryptedSetSaysEveryFileIsWrittenAgain)
+{
+    CStoredPasswordScope scope;
+    ASSERT_TRUE(WriteStoredPassword("old secret"));
+    CRunningSheet run(EncryptedSet(), SheetKind::Properties);
+    ShowHowPage(run);
+    Driver::Click(run.Item(IDC_HOW_SET_PASSWORD));
+    HWND hDialog = WaitForDialogOver({run.Sheet()});
+    ASSERT_NE(nullptr, hDialog);
+    EXPECT_EQ("old secret", Driver::ReadText(::GetDlgItem(hDialog, IDC_PASSWORD)));
+    EXPECT_EQ("old secret", Driver::ReadText(::GetDlgItem(hDialog, IDC_PASSWORD_CONFIRM)));
+    ASSERT_TRUE(Driver::IsEnabled(::GetDlgItem(hDialog, IDOK)));
+    Driver::Click(::GetDlgItem(hDialog, IDOK));
+    ASSERT_TRUE(Driver::WaitFor([&]() { return !::IsWindow(hDialog); }));
+    EXPECT_EQ(nullptr, Driver::WaitForNewWindow({run.Sheet()}, 500)) << "the same password was called new";
+
+    Driver::Click(run.Item(IDC_HOW_SET_PASSWORD));
+    EnterPassword(run.Sheet(), "new secret");
+    const std::vector<std::string> told = AnswerBox({run.Sheet()}, "HowPasswordChanged");
+    EXPECT_TRUE(Contains(told, "The encryption password was changed.\nThe next backup will write every file again, "
+                               "encrypted with the new password."))
+        << ::testing::PrintToString(told);
+    run.Press(PSBTN_CANCEL);
+    EXPECT_FALSE(run.Finish());
+    EXPECT_EQ("old secret", ReadStoredPassword());
 }
 
 TEST(HowToBackupPage, NextWithEncryptionAndNoPasswordStaysOnThePage)
