@@ -30,6 +30,13 @@ struct KeptOutcome
     std::string strText;
 };
 
+// An empty destination puts each item back in its own place; a relative one would be taken from
+// the engine's working folder, which is no place the user chose.
+bool IsRestoreDestinationUsable(const CRestoreTarget& target)
+{
+    return target.strDestination.empty() || IsFullLocalPath(target.strDestination);
+}
+
 std::string ToLower(std::string strText)
 {
     for (char& ch : strText)
@@ -67,6 +74,8 @@ ErrorID CBackupKernel::Refresh(const CBackupFilter& filter, bool& result)
 ErrorID CBackupKernel::Restore(const CRestoreTarget& target, bool& result)
 {
     TRACED_OPERATION("ErrorID CBackupKernel::Restore(const CRestoreTarget& target, bool&)");
+    if (!IsRestoreDestinationUsable(target))
+        return ERR_INVALID_ARG;
     CCritSecLock lock(m_lock);
     if (!IsIdle())
         return ERR_NOT_OPEN;
@@ -79,6 +88,8 @@ ErrorID CBackupKernel::Restore(const CRestoreTarget& target, bool& result)
 ErrorID CBackupKernel::RestoreRemote(const CRestoreTarget& target, bool& result)
 {
     TRACED_OPERATION("ErrorID CBackupKernel::RestoreRemote(const CRestoreTarget& target, bool&)");
+    if (!IsRestoreDestinationUsable(target))
+        return ERR_INVALID_ARG;
     CCritSecLock lock(m_lock);
     if (!IsIdle())
         return ERR_NOT_OPEN;

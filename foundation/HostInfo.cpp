@@ -1,8 +1,6 @@
 #include "foundation/HostInfo.h"
 #include "foundation/PathUtils.h"
 
-#include <cctype>
-
 bool HostInfo::operator==(const HostInfo& other) const
 {
     return nProtocol == other.nProtocol && strUser == other.strUser && strPassword == other.strPassword &&
@@ -45,14 +43,6 @@ bool HostInfo::IsComplete() const
 namespace
 {
 bool IsSeparator(char ch) { return ch == '\\' || ch == '/'; }
-
-// "X:\..." or a network share "\\server\share...".
-bool IsFullLocalPath(const std::string& strPath)
-{
-    if (strPath.size() >= 3 && std::isalpha((unsigned char)strPath[0]) && strPath[1] == ':' && IsSeparator(strPath[2]))
-        return true;
-    return strPath.size() >= 3 && IsSeparator(strPath[0]) && IsSeparator(strPath[1]) && !IsSeparator(strPath[2]);
-}
 } // namespace
 
 bool HostInfo::IsUsable() const

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <cctype>
 #include <cstring>
 
 namespace
@@ -80,6 +81,13 @@ std::string GetFolderPart(const std::string& strPath)
     if (strName.size() <= strPath.size() && strPath.compare(strPath.size() - strName.size(), strName.size(), strName) == 0)
         return strPath.substr(0, strPath.size() - strName.size());
     return strPath;
+}
+
+bool IsFullLocalPath(const std::string& strPath)
+{
+    if (strPath.size() >= 3 && std::isalpha((unsigned char)strPath[0]) && strPath[1] == ':' && IsSeparator(strPath[2]))
+        return true;
+    return strPath.size() >= 3 && IsSeparator(strPath[0]) && IsSeparator(strPath[1]) && !IsSeparator(strPath[2]);
 }
 
 bool IsFolder(const std::string& strPath)

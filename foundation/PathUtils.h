@@ -14,6 +14,9 @@ std::string GetRootName(const std::string& strPath);
 std::string GetFileNamePart(const std::string& strPath);
 // The path without its last component; the separator before it stays (C:\a\b.txt gives C:\a\).
 std::string GetFolderPart(const std::string& strPath);
+// "X:\..." or a network share "\\server\share...": a path that does not depend on the working
+// folder of the program that reads it.
+bool IsFullLocalPath(const std::string& strPath);
 // True when the path names an existing folder.
 bool IsFolder(const std::string& strPath);
 // True when strPath lies at or below strPrefix. The prefix must end at a component boundary of

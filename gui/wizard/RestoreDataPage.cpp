@@ -10,6 +10,7 @@
 #include "gui/wizard/RestoreDataPageIds.h"
 
 #include "foundation/FileUtils.h"
+#include "foundation/PathUtils.h"
 #include "model/FolderBrowser.h"
 #include "ui/FileDialog.h"
 
@@ -102,6 +103,14 @@ bool CRestoreDataPage::ValidateTargetFolder()
     if (m_strTarget.IsEmpty())
     {
         AppMessageBox("Please specify destination folder.", MB_OK | MB_ICONERROR);
+        return false;
+    }
+    // The engine would take a relative folder from its own working folder.
+    if (!IsFullLocalPath((const char*)m_strTarget))
+    {
+        AppMessageBox("Please specify the full path of the folder to restore into: a drive path such as "
+                      "\"D:\\Restored\" or a network path such as \"\\\\server\\share\\Restored\".",
+                      MB_OK | MB_ICONERROR);
         return false;
     }
     const DWORD dwAttributes = ::GetFileAttributesA(m_strTarget);

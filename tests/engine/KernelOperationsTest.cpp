@@ -129,3 +129,31 @@ TEST_F(KernelOperations, ScheduledTimesThatComeDuringABackupAreSkipped)
     ASSERT_TRUE(m_pKernel->WaitForThreads(WAIT_MS));
     EXPECT_TRUE(WaitFor([&] { return m_pKernel->GetScheduler().GetArmedCount() == 0; }));
 }
+
+// A restore into a relative folder would land in the engine's working folder: both restore
+// requests refuse it and start nothing; a full path and the items' own places are taken.
+TEST_F(KernelOperations, RestoresIntoARelativeFolderAreRefused)
+{
+    Apply();
+    for (const char* pszDestination : {"restored\\", "restored\\deeper\\", "\\restored\\", "C:restored\\"})
+    {
+        SCOPED_TRACE(pszDestination);
+        CRestoreTarget target;
+        target.strDestination = pszDestination;
+        bool bResult = false;
+        EXPECT_EQ(ERR_INVALID_ARG, m_pKernel->Restore(target, bResult));
+        EXPECT_FALSE(bResult);
+        EXPECT_EQ(ERR_INVALID_ARG, m_pKernel->RestoreRemote(target, bResult));
+        EXPECT_FALSE(bResult);
+        EXPECT_FALSE(m_pKernel->IsBusy());
+    }
+    for (const std::string& strDestination : {std::string(), m_env.Folder().Path("restored\\")})
+    {
+        CRestoreTarget target;
+        target.strDestination = strDestination;
+        bool bResult = false;
+        EXPECT_EQ(ERR_OK, m_pKernel->Restore(target, bResult)) << strDestination;
+        EXPECT_TRUE(bResult) << strDestination;
+        ASSERT_TRUE(m_pKernel->WaitForThreads(WAIT_MS));
+    }
+}
