@@ -86,6 +86,8 @@ void CLogView::Poll()
         Close();
     m_bQuietPoll = !bFailed && !m_reader.HasLastReadChanged();
     SetTickInterval(m_reader.HasMore() ? kCatchUpMs : kTickMs);
+    if (m_bNotifyReads && !m_bQuietPoll && m_hWnd != nullptr)
+        ::SendMessageA(::GetParent(m_hWnd), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(m_hWnd), EN_CHANGE), (LPARAM)m_hWnd);
 }
 
 bool CLogView::IsQuietTick(UINT_PTR nIDEvent) const

@@ -18,6 +18,9 @@ public:
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
     void StartTail();
+    // After each read that brought lines the parent gets WM_COMMAND with EN_CHANGE, sent, so that
+    // what it shows beside the log can be brought up to the same moment.
+    void NotifyParentOfReads() { m_bNotifyReads = true; }
     // Opens the log file and reads it at once; a file that does not open leaves the view as it is.
     void Open(const char* pszPath);
     // Remembers the path only: the view's next tick opens and reads the file, and it comes as soon
@@ -63,5 +66,6 @@ private:
     UINT_PTR m_nTimer = 0;
     UINT m_nInterval = kTickMs;
     bool m_bQuietPoll = false;
+    bool m_bNotifyReads = false;
     CString m_strFileName;
 };

@@ -108,3 +108,9 @@ HRESULT CUxTheme::GetCurrentThemeName(wchar_t* pszThemeFileName, int cchMaxNameC
     return pfn ? pfn(pszThemeFileName, cchMaxNameChars, pszColorBuff, cchMaxColorChars, pszSizeBuff, cchMaxSizeChars)
                : E_FAIL;
 }
+
+HRESULT CUxTheme::SetWindowTheme(HWND hwnd, const wchar_t* pszSubAppName, const wchar_t* pszSubIdList) const
+{
+    auto pfn = GetProc<HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR)>("SetWindowTheme");
+    return pfn ? pfn(hwnd, pszSubAppName, pszSubIdList) : E_FAIL;
+}

@@ -46,6 +46,7 @@ public:
     HRESULT GetThemeColor(HTHEME hTheme, int iPartId, int iStateId, int iPropId, COLORREF* pColor) const;
     HRESULT GetCurrentThemeName(wchar_t* pszThemeFileName, int cchMaxNameChars, wchar_t* pszColorBuff,
                                 int cchMaxColorChars, wchar_t* pszSizeBuff, int cchMaxSizeChars) const;
+    HRESULT SetWindowTheme(HWND hwnd, const wchar_t* pszSubAppName, const wchar_t* pszSubIdList) const;
 
 private:
     // The export pszName as a pointer of type Fn, or null when the library or the export is missing.

@@ -20,6 +20,7 @@ public:
     void Reset();
     // The engine answered that it started the operation.
     void SetStarted() { m_bStarted = true; }
+    bool HasStarted() const { return m_bStarted; }
     // Reads the status once; true when the operation has ended.
     bool Poll();
     bool HasEnded() const { return m_bEnded; }

@@ -3,6 +3,7 @@
 #include "foundation/AppPaths.h"
 #include "gui/app/EngineClient.h"
 #include "gui/app/OperationStatusPoller.h"
+#include "gui/controls/UxTheme.h"
 #include "gui/wizard/BackupWizard.h"
 #include "gui/wizard/EngineOperationWatch.h"
 #include "gui/wizard/RestoringPageIds.h"
@@ -12,10 +13,13 @@ namespace
 {
 const UINT_PTR kPollTimer = 1;
 const UINT kPollMilliseconds = 1000;
+const COLORREF kFailedBarColor = RGB(200, 48, 40);
+const COLORREF kStoppedBarColor = RGB(224, 176, 0);
 } // namespace
 
 BEGIN_MESSAGE_MAP(CRestoringPage, CWizardPage)
     ON_WM_TIMER()
+    ON_EN_CHANGE(IDC_RESTORING_LOG, OnLogRead)
 END_MESSAGE_MAP()
 
 CRestoringPage::CRestoringPage(CEngineOperationWatch* pWatch)
@@ -35,8 +39,8 @@ BOOL CRestoringPage::OnInitDialog()
     m_strState = "Restoring...";
     m_strDescription = "Restore started.";
     CWizardPage::OnInitDialog();
-    CreateLogView();
     m_progress.SetRange32(0, 100);
+    CreateLogView();
     return FALSE;
 }
 
@@ -51,6 +55,7 @@ void CRestoringPage::CreateLogView()
     m_logView.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
                          ES_AUTOHSCROLL | ES_READONLY,
                      rect, this, IDC_RESTORING_LOG);
+    m_logView.NotifyParentOfReads();
     m_logView.StartTail();
     m_logView.SetFocus();
     m_logView.Open(GetLogFilePath().c_str());
@@ -73,6 +78,14 @@ void CRestoringPage::OnTimer(UINT_PTR nIDEvent)
     Default();
 }
 
+// The engine writes a line before the state it reports changes: a state read after the lines
+// shown is never older than they are.
+void CRestoringPage::OnLogRead()
+{
+    if (m_pWatch->HasStarted())
+        PollStatus();
+}
+
 void CRestoringPage::PollStatus()
 {
     const bool bEnded = m_pWatch->Poll();
@@ -83,9 +96,26 @@ void CRestoringPage::PollStatus()
         m_strDescription = status.strStatus.c_str();
         m_strState = GetOperationStateText(status.nState);
         m_progress.SetPos((int)(status.dProgress * 100));
+        ShowOutcome(bEnded ? status.nState : OPERATION_RESTORE);
         UpdateData(FALSE);
     }
     ShowRunning(!bEnded);
+}
+
+// A bar filled to its end in the style's colour would look like success whatever the end was. The
+// styles draw the bar in their own colour, so a failed or stopped end leaves the style (a name
+// that no style has: an empty one does not leave it everywhere).
+void CRestoringPage::ShowOutcome(int nState)
+{
+    COLORREF crBar = CLR_DEFAULT;
+    if (nState == OPERATION_ERROR)
+        crBar = kFailedBarColor;
+    else if (nState == OPERATION_CANCELED)
+        crBar = kStoppedBarColor;
+    else
+        return;
+    g_UxTheme.SetWindowTheme(m_progress.m_hWnd, L" ", L" ");
+    m_progress.SendMsg(PBM_SETBARCOLOR, 0, crBar);
 }
 
 void CRestoringPage::ShowRunning(bool bRunning)

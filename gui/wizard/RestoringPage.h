@@ -35,6 +35,9 @@ protected:
 
 private:
     void CreateLogView();
+    void OnLogRead();
+    // The bar's colour for the end in nState; a running or finished operation keeps the style's.
+    void ShowOutcome(int nState);
     void ShowRunning(bool bRunning);
 
     CLogView m_logView;

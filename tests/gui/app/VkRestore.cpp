@@ -7,6 +7,7 @@
 #include <winsock2.h>
 
 #include "NewSetWizardDriver.h"
+#include "PictureColours.h"
 #include "ProcessWindows.h"
 #include "VkFrameWait.h"
 #include "VkeOperations.h"
@@ -44,6 +45,7 @@ typedef CWindowDriver Driver;
 const char kSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings";
 const int kFinishButton = 0x3025;
 const char kPassword[] = "Vk restore pass 7";
+const COLORREF kFailedBar = PictureColours::kRed;
 
 enum DestinationKind
 {
@@ -308,22 +310,37 @@ protected:
         std::string strState;
         std::string strStatus;
         std::string strLog;
+        int nBarPosition;
+        int nFailedBarPixels;   // the bar's pixels in the colour of a failed end
     };
 
-    // The Restoring page until Finish shows; what it then shows; the sheet closed with Finish.
+    // The log's end of a restore: its last line, then the closing separator.
+    static bool ShowsRestoreEnd(const std::string& strLog)
+    {
+        const size_t nEnd = strLog.rfind("Restore finished");
+        return nEnd != std::string::npos && strLog.find("=====", nEnd) != std::string::npos;
+    }
+
+    // The Restoring page until its log shows the restore's end; what the page shows at that very
+    // moment (it reads the engine's state after every lines the log brings, so the two agree);
+    // the sheet closed with Finish.
     RestoreEnd FinishRestore(HWND hSheet, const std::string& strShot)
     {
         EXPECT_TRUE(WaitForTitle(hSheet, "Vaultkeep - Restoring", OPERATION_TIMEOUT_MS)) << Driver::ReadText(hSheet);
         Screenshot(hSheet, "vk_restoring_" + strShot);
-        HWND hFinish = ::GetDlgItem(hSheet, kFinishButton);
-        EXPECT_TRUE(Driver::WaitFor([&] { return hFinish && Driver::IsVisible(hFinish) && Driver::IsEnabled(hFinish); },
-                                    OPERATION_TIMEOUT_MS));
-        // The log view follows the file by itself, a moment behind the state.
         const HWND hLog = VisibleItem(hSheet, IDC_RESTORING_LOG);
-        Driver::WaitFor([&] { return Driver::ReadText(hLog).find("Restore finished") != std::string::npos; });
+        EXPECT_TRUE(Driver::WaitFor([&] { return ShowsRestoreEnd(Driver::ReadText(hLog)); }, OPERATION_TIMEOUT_MS))
+            << Driver::ReadText(hLog);
+        const HWND hBar = VisibleItem(hSheet, IDC_RESTORING_PROGRESS);
         const RestoreEnd ended = {Driver::ReadText(VisibleItem(hSheet, IDC_RESTORING_STATE)),
                                   Driver::ReadText(VisibleItem(hSheet, IDC_RESTORING_DESCRIPTION)),
-                                  Driver::ReadText(hLog)};
+                                  Driver::ReadText(hLog), (int)::SendMessageA(hBar, PBM_GETPOS, 0, 0),
+                                  (Driver::WaitForPainted(hSheet), PictureColours::CountShown(hBar, kFailedBar))};
+        HWND hFinish = ::GetDlgItem(hSheet, kFinishButton);
+        EXPECT_TRUE(hFinish && Driver::IsVisible(hFinish) && Driver::IsEnabled(hFinish)) << "Finish came late";
+        EXPECT_FALSE(Driver::IsEnabled(::GetDlgItem(hSheet, IDCANCEL))) << "Stop stayed";
+        EXPECT_EQ(100, ended.nBarPosition) << ended.strState;
+        EXPECT_NE(std::string::npos, ended.strStatus.find("Restore finished")) << ended.strStatus;
         Screenshot(hSheet, "vk_restoring_finished_" + strShot);
         EXPECT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_FINISH));
         EXPECT_TRUE(Driver::WaitFor([&] { return !::IsWindow(hSheet); }));
@@ -340,7 +357,9 @@ protected:
         RestoreDataNext(hSheet, strTarget, strShot);
         if (HasFatalFailure())
             return;
-        EXPECT_EQ("Finished", FinishRestore(hSheet, strShot).strState);
+        const RestoreEnd ended = FinishRestore(hSheet, strShot);
+        EXPECT_EQ("Finished", ended.strState);
+        EXPECT_EQ(0, ended.nFailedBarPixels);
     }
 
     // File > "Restore From Backup...": the menu's handles are the other process's own.
@@ -434,7 +453,10 @@ TEST_F(VkRestore, AnEncryptedSetRestoresWithItsPasswordOnlyAndAWrongOneWritesNot
     const RestoreEnd failed = FinishRestore(hSheet, "EncryptedWrong");
     EXPECT_EQ("Error", failed.strState);
     EXPECT_EQ("Restore finished with errors.", failed.strStatus);
+    EXPECT_GT(failed.nFailedBarPixels, 500) << "the bar of a failed restore looks like a success";
     EXPECT_NE(std::string::npos, failed.strLog.find("Failed to decrypt file")) << failed.strLog;
+    EXPECT_NE(std::string::npos, failed.strLog.find("The password does not fit this file")) << failed.strLog;
+    EXPECT_EQ(std::string::npos, failed.strLog.find("80070057")) << failed.strLog;
     EXPECT_NE(std::string::npos, failed.strLog.find("4 files were not restored")) << failed.strLog;
     EXPECT_TRUE(CTestTempFolder::Exists(strTarget));
     EXPECT_TRUE(ReadTree(strTarget + "\\").empty()) << ::testing::PrintToString(TreeNames(ReadTree(strTarget + "\\")));
