@@ -271,7 +271,8 @@ protected:
         if (fill)
             fill(hDialog);
         Screenshot(hDialog, strShot);
-        Driver::Click(::GetDlgItem(hDialog, nButton));
+        // A question where a message was due (or the other way round) is still closed.
+        Driver::Click(::GetDlgItem(hDialog, ::GetDlgItem(hDialog, nButton) ? nButton : IDNO));
         EXPECT_TRUE(Driver::WaitFor([&] { return !::IsWindow(hDialog); })) << strShot;
         return texts;
     }
@@ -533,4 +534,65 @@ TEST_F(VkRestore, AFreshMachineRestoresFromTheDestinationAlone)
     EXPECT_TRUE(HasText(created, "Folder doesn't exist.\nCreate?")) << ::testing::PrintToString(created);
     EXPECT_EQ("Finished", FinishRestore(hSheet, "AfterNextBackup").strState);
     ExpectSameTree(m_original, ReadTree(m_scratch.Path("again\\data\\")));
+}
+
+// Targets that are no folder to restore into keep the user on Restore Data with the reason, and
+// nothing is made anywhere: a relative folder (which would be taken from a working folder that
+// the user never chose), a file, and a folder that cannot be made below a file.
+TEST_F(VkRestore, TargetsThatAreNoFolderKeepTheUserOnRestoreData)
+{
+    m_scratch.File("a file.txt", "not a folder");
+    const HostInfo host = MakeDestination(LOCAL_FOLDER);
+    const HWND hFrame = BackUpStartVkAndLoseData(host);
+    ASSERT_NE(nullptr, hFrame);
+    HWND hSheet = OpenRestoreWizard(hFrame, host);
+    ASSERT_NE(nullptr, hSheet);
+    OpenRestoreData(hSheet, "NoFolder");
+    ASSERT_FALSE(HasFatalFailure());
+
+    const std::string strFullPath = "Please specify the full path of the folder to restore into: a drive path such as "
+                                    "\"D:\\Restored\" or a network path such as \"\\\\server\\share\\Restored\".";
+    struct Case
+    {
+        const char* pszName;
+        std::string strTarget;
+        std::vector<std::string> questions;   // answered with Yes, in order
+        std::string strRefusal;               // the message answered with OK
+    };
+    char szWorking[MAX_PATH] = "";
+    ::GetCurrentDirectoryA(MAX_PATH, szWorking);
+    const std::vector<std::string> workingFolders = {ChannelTest::BinFolder(), std::string(szWorking) + "\\"};
+    const Case cases[] = {
+        {"Relative", "restored", {}, strFullPath},
+        {"RelativeDeeper", "restored\\deeper", {}, strFullPath},
+        {"RootRelative", "\\restored", {}, strFullPath},
+        {"File", m_scratch.Path("a file.txt"), {}, "Path is incorrect."},
+        {"BelowAFile",
+         m_scratch.Path("a file.txt\\sub"),
+         {"Folder doesn't exist.\nCreate?"},
+         "Failed to create folder.\nReason: "},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.pszName);
+        RestoreDataNext(hSheet, test.strTarget, std::string("NoFolder") + test.pszName);
+        ASSERT_FALSE(HasFatalFailure());
+        for (const std::string& strQuestion : test.questions)
+        {
+            const std::vector<std::string> asked =
+                AnswerDialog(hSheet, IDYES, std::string("vk_restore_data_question_") + test.pszName);
+            EXPECT_TRUE(HasText(asked, strQuestion)) << ::testing::PrintToString(asked);
+        }
+        const std::vector<std::string> refused =
+            AnswerDialog(hSheet, IDOK, std::string("vk_restore_data_refused_") + test.pszName);
+        EXPECT_TRUE(std::any_of(refused.begin(), refused.end(), [&](const std::string& strText) {
+            return strText.rfind(test.strRefusal, 0) == 0;
+        })) << ::testing::PrintToString(refused);
+        EXPECT_TRUE(WaitForTitle(hSheet, "Vaultkeep - Restore Data"));
+        for (const std::string& strFolder : workingFolders)
+            EXPECT_FALSE(CTestTempFolder::Exists(strFolder + "restored")) << strFolder;
+    }
+    EXPECT_FALSE(CTestTempFolder::Exists(m_scratch.Path("data")));
+    EXPECT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_CANCEL));
+    EXPECT_TRUE(Driver::WaitFor([&] { return !::IsWindow(hSheet); }));
 }
