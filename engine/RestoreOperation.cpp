@@ -57,7 +57,9 @@ ErrorID RunRestore(CScriptContext& context, ILog* pLog, CBasicProgressControl* p
 
     const bool bStopped = context.bStop;
     const int nMissing = bStopped ? 0 : recorder.ReportNotRestored(planner.GetPlannedFiles()) + planner.GetLeftOutCount();
-    if (bStopped && nResult == ERR_OK)
+    // A stop closes the connection under the running step: what failed then is the stop's doing,
+    // and the restore ends as the user asked, stopped, as its log says.
+    if (bStopped)
         nResult = ERR_CANCELLED;
     if (pLog != nullptr)
     {

@@ -9,6 +9,7 @@
 #include "WizardEngine.h"
 #include "WizardTestSupport.h"
 
+#include "foundation/AppPaths.h"
 #include "gui/app/WaitDlgIds.h"
 #include "gui/wizard/FtpHostInfoDlgIds.h"
 #include "gui/wizard/LanHostInfoDlgIds.h"
@@ -20,6 +21,7 @@
 #include "tests/foundation/RecordBytes.h"
 #include "tests/gui/app/PictureColours.h"
 #include "tests/gui/app/ScriptedEngineRun.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TempFolder.h"
 #include "tests/transfer/ftp/VsftpdPeer.h"
 #include "tests/transfer/sftp/SshdPeer.h"
@@ -430,6 +432,58 @@ TEST_F(RestoreWizard, EngineBusyWithAnotherOperationRefusesTheDownloadAndTheRest
     run.Press(PSBTN_FINISH);
     EXPECT_TRUE(run.Finish());
     VkeTest::ExpectSameTree(VkeTest::ReadTree(m_strData), VkeTest::ReadTree(strTarget + "data\\"));
+}
+
+// Stop while the restore runs (its server never answers): the user is asked first; No and Cancel
+// leave it running, Yes stops it in the engine and closes the wizard, and nothing is restored.
+TEST_F(RestoreWizard, StopDuringTheRestoreAsksFirstAndStopsIt)
+{
+    const Destination destination = MakeDestination(LOCAL_FOLDER);
+    BackUp(destination.host, false);
+    std::unique_ptr<CRunningSheet> pRun = OpenRestoreWizard(destination.host);
+    CRunningSheet& run = *pRun;
+    DownloadConfiguration(run);
+    ASSERT_FALSE(HasFatalFailure());
+    // The set found moves to a server that takes the connection and never says a word.
+    CSilentServer silent;
+    CStaticProperties found;
+    ASSERT_EQ(ERR_OK, SendKernelRequest(Client().m_channel, KernelCommand::GetRemoteProperties, true, found));
+    found.host = silent.Host();
+    bool bTaken = false;
+    ASSERT_EQ(ERR_OK, SendKernelRequest(Client().m_channel, KernelCommand::SetRemoteProperties, found, bTaken));
+    ASSERT_TRUE(bTaken);
+
+    const std::string strTarget = m_scratch.Path("restored\\");
+    StartRestore(run, strTarget, false, "Stopped");
+    ASSERT_FALSE(HasFatalFailure());
+    const HWND hStop = ::GetDlgItem(run.Sheet(), IDCANCEL);
+    ASSERT_TRUE(Driver::WaitFor([&]() { return Driver::IsEnabled(hStop); }));
+    EXPECT_EQ("Stop", Driver::ReadText(hStop));
+    for (const int nAnswer : {IDNO, IDCANCEL, IDYES})
+    {
+        run.Press(PSBTN_CANCEL);
+        const std::vector<std::string> asked =
+            AnswerBox({run.Sheet()}, "RestoringStopQuestion" + std::to_string(nAnswer), nAnswer);
+        EXPECT_TRUE(Contains(asked, "Restore is not complete.\nAre you sure you want to stop restore process?"))
+            << nAnswer << ": " << ::testing::PrintToString(asked);
+        if (nAnswer == IDYES)
+            break;
+        EXPECT_TRUE(run.IsActive(&run.Wizard().m_pageRestoring)) << nAnswer;
+        EXPECT_TRUE(Driver::IsEnabled(hStop)) << nAnswer;
+        EXPECT_FALSE(IsIdleEngineState(Status().nState)) << nAnswer << ": the restore stopped without a Yes";
+    }
+    EXPECT_TRUE(Driver::WaitFor([&]() { return !run.IsOpen(); }));
+    run.Finish();
+    COperationStatus ended;
+    EXPECT_TRUE(VkeTest::WaitFor(
+        [&] {
+            ended = Status();
+            return IsIdleEngineState(ended.nState);
+        },
+        VkeTest::OPERATION_TIMEOUT_MS));
+    EXPECT_EQ(OPERATION_CANCELED, ended.nState) << ended.strStatus << "\n" << ReadWholeFile(GetLogFilePath());
+    EXPECT_TRUE(VkeTest::ReadTree(strTarget).empty())
+        << ::testing::PrintToString(VkeTest::TreeNames(VkeTest::ReadTree(strTarget)));
 }
 
 // A place without a set's settings file: the download fails and the wizard closes with the message.
