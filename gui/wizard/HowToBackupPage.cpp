@@ -63,8 +63,11 @@ INT_PTR CHowToBackupPage::AskPassword()
 {
     CBlowfishPasswordDlg dialog(m_pConfig, this);
     const INT_PTR nResult = dialog.DoModal();
+    if (nResult != IDOK || !m_bEncryptedSet)
+        return nResult;
+    // The engine writes every copy again under a new key, so that one password restores them all.
     const std::string strStored = ReadStoredPassword();
-    if (nResult == IDOK && m_bEncryptedSet && !strStored.empty() && m_pConfig->strPassword != strStored)
+    if (!strStored.empty() && m_pConfig->strPassword != strStored)
         MsgBox("The encryption password was changed.\nThe next backup will write every file again, encrypted with the "
                "new password.",
                nullptr, MB_OK | MB_ICONINFORMATION);

@@ -78,8 +78,8 @@ void CRestoringPage::OnTimer(UINT_PTR nIDEvent)
     Default();
 }
 
-// The engine writes a line before the state it reports changes: a state read after the lines
-// shown is never older than they are.
+// The engine reports an operation's end before it writes the log's closing line: a state read
+// after each lines the view shows is never older than they are.
 void CRestoringPage::OnLogRead()
 {
     if (m_pWatch->HasStarted())
@@ -112,8 +112,9 @@ void CRestoringPage::ShowOutcome(int nState)
         crBar = kFailedBarColor;
     else if (nState == OPERATION_CANCELED)
         crBar = kStoppedBarColor;
-    else
+    if (crBar == CLR_DEFAULT || m_bOutcomeShown)
         return;
+    m_bOutcomeShown = true;
     g_UxTheme.SetWindowTheme(m_progress.m_hWnd, L" ", L" ");
     m_progress.SendMsg(PBM_SETBARCOLOR, 0, crBar);
 }

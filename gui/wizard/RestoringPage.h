@@ -43,4 +43,5 @@ private:
     CLogView m_logView;
     CProgressCtrl m_progress;
     CEngineOperationWatch* m_pWatch;
+    bool m_bOutcomeShown = false;
 };

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -319,10 +320,14 @@ protected:
     // password asked for, until the Restoring page says the restore ended.
     void RestoreEverything(const char* pszPassword = kPassword)
     {
-        ::PostMessageA(m_hFrame, WM_COMMAND, ID_FILE_RESTORE, 0);
+        // vk takes the command only once it has seen the engine idle; until then it is asked again.
         HWND hSheet = nullptr;
-        ASSERT_TRUE(
-            WaitFor([&] { return (hSheet = NewSetWizard::FindDialogOf(Pid(), {})) != nullptr; }, START_TIMEOUT_MS));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+            ::PostMessageA(m_hFrame, WM_COMMAND, ID_FILE_RESTORE, 0);
+            return WaitFor([&] { return (hSheet = NewSetWizard::FindDialogOf(Pid(), {})) != nullptr; }, 2000);
+            },
+            START_TIMEOUT_MS));
         NewSetWizard::CDriver wizard(Pid(), hSheet);
         ASSERT_TRUE(wizard.WaitForPage("Restore Target"));
         Screenshot(hSheet, "vk_properties_restore_target");
@@ -472,11 +477,20 @@ TEST_F(VkPropertiesEncrypted, ANewPasswordRestoresTheWholeSetAfterTheNextBackup)
     // One file changed since; the backup writes it, and with it every other file.
     m_user.File(strKeep, "changed after the new password");
     const FileTree files = SetFiles();
+    CClient client;
+    Connect(client);
+    // The last backup's end, read while vk is connected too (the channel may be taken for a moment).
+    COperationStatus before;
+    ASSERT_TRUE(WaitFor([&] { return (before = client.Status()).nState != -1; }, START_TIMEOUT_MS));
+    const SYSTEMTIME stBefore = before.stFinish;
     ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
-    ASSERT_TRUE(
-        WaitFor([&] { return ReadTree(m_strStore)[strKeepCopy] != first.at(strKeepCopy); }, OPERATION_TIMEOUT_MS))
+    ASSERT_TRUE(WaitFor(
+        [&] {
+        const COperationStatus status = client.Status();
+        return IsEndState(status.nState) && std::memcmp(&status.stFinish, &stBefore, sizeof(stBefore)) != 0;
+        },
+        OPERATION_TIMEOUT_MS))
         << ReadLongText(m_hLog);
-    ASSERT_TRUE(WaitForIdleCommands());
     const FileTree stored = ReadTree(m_strStore);
     for (const auto& file : files)
     {
