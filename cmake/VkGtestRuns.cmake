@@ -4,7 +4,10 @@
 # a suite of up to that many is the test "Suite", a longer one is split into even runs
 # "Suite:1", "Suite:2", ... so that parallel slots stay busy. With CASES_PER_RUN 1 each case is
 # the test "Suite.Case". A run's time-out is the per-case time-out times its number of cases.
-# Cases named DISABLED_ are not run; a suite with nothing else stays listed as a disabled test.
+# Cases named DISABLED_ (or of a suite so named) are not run; each is listed as a disabled test.
+# A test name made twice, by two programs or by a program and a plain ctest test, stops ctest with
+# both places named: ctest would take both, give the first the second's properties, and the
+# results of one would hide the other's.
 
 function(_vk_gtest_runs_command OUT)
     set(text "")
@@ -47,18 +50,20 @@ function(_vk_gtest_runs_add SCRIPT_VAR NAME FILTER COUNT DISABLED)
     _vk_gtest_runs_command(settings WORKING_DIRECTORY ${_WORKING_DIR} ${properties})
     string(APPEND script "set_tests_properties([==[${NAME}]==] PROPERTIES${settings})\n")
     set(${SCRIPT_VAR} "${script}" PARENT_SCOPE)
+    set(_vk_suite_test_names ${_vk_suite_test_names} "${NAME}" PARENT_SCOPE)
 endfunction()
 
-# Adds the runs of one suite, given its runnable and disabled cases.
+# Adds the runs of one suite, given its runnable and disabled cases. Each disabled case stays
+# listed as a disabled test "Suite.DISABLED_Case", so that no summary forgets it.
 function(_vk_gtest_runs_of_suite SCRIPT_VAR SUITE CASES DISABLED_CASES)
     set(script "${${SCRIPT_VAR}}")
+    set(_vk_suite_test_names "")
+    foreach(case IN LISTS DISABLED_CASES)
+        _vk_gtest_runs_add(script "${SUITE}.${case}" "${SUITE}.${case}" 1 TRUE)
+    endforeach()
     list(LENGTH CASES count)
     if(count EQUAL 0)
-        if(DISABLED_CASES)
-            list(GET DISABLED_CASES 0 first)
-            string(REGEX REPLACE "^DISABLED_" "" name "${SUITE}")
-            _vk_gtest_runs_add(script "${name}" "${SUITE}.${first}" 1 TRUE)
-        endif()
+        # Nothing but disabled cases.
     elseif(_CASES_PER_RUN EQUAL 1)
         foreach(case IN LISTS CASES)
             _vk_gtest_runs_add(script "${SUITE}.${case}" "${SUITE}.${case}" 1 FALSE)
@@ -83,11 +88,56 @@ function(_vk_gtest_runs_of_suite SCRIPT_VAR SUITE CASES DISABLED_CASES)
             _vk_gtest_runs_add(script "${SUITE}:${number}" "${filter}" ${size} FALSE)
         endforeach()
     endif()
+    get_filename_component(program "${_EXECUTABLE}" NAME_WE)
+    _vk_gtest_runs_command(names "suite|${SUITE}|${program}|${_SOURCE_DIR}" ${_vk_suite_test_names})
+    string(APPEND script "vk_claim_test_names(${names})\n")
     set(${SCRIPT_VAR} "${script}" PARENT_SCOPE)
 endfunction()
 
+# Where a test name comes from ("suite|SUITE|PROGRAM|SOURCE_FOLDER" or "plain|FOLDER"), in words.
+function(_vk_test_name_place OUT PLACE)
+    string(REPLACE "|" ";" parts "${PLACE}")
+    list(GET parts 0 kind)
+    list(GET parts 1 what)
+    if(kind STREQUAL "plain")
+        set(${OUT} "a ctest test added by the CMake files of ${what}" PARENT_SCOPE)
+        return()
+    endif()
+    list(GET parts 2 program)
+    list(GET parts 3 folder)
+    set(files "")
+    file(GLOB sources "${folder}/*.cpp")
+    foreach(source IN LISTS sources)
+        file(STRINGS "${source}" found REGEX "^ *(TEST|TEST_F|TEST_P|TYPED_TEST)\\( *${what} *,")
+        if(found)
+            list(APPEND files "${source}")
+        endif()
+    endforeach()
+    list(JOIN files ", " files)
+    set(${OUT} "the cases ${what}.* of the program ${program} (${files})" PARENT_SCOPE)
+endfunction()
+
+# Records the test names made at one PLACE (see _vk_test_name_place) and stops ctest when one of
+# them was made before.
+function(vk_claim_test_names PLACE)
+    set(clashes "")
+    foreach(name IN LISTS ARGN)
+        get_property(other GLOBAL PROPERTY "VK_TEST_NAME_PLACE ${name}")
+        if(other)
+            _vk_test_name_place(first "${other}")
+            _vk_test_name_place(second "${PLACE}")
+            string(APPEND clashes "  \"${name}\": ${first}\n    and ${second}\n")
+        endif()
+        set_property(GLOBAL PROPERTY "VK_TEST_NAME_PLACE ${name}" "${PLACE}")
+    endforeach()
+    if(clashes)
+        message(FATAL_ERROR "These ctest test names are made twice (ctest would merge their settings "
+                            "and one test's result would hide the other's); rename one of each:\n${clashes}")
+    endif()
+endfunction()
+
 function(vk_gtest_runs)
-    cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;CASES_PER_RUN;CTEST_FILE;DISCOVERY_TIMEOUT"
+    cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;SOURCE_DIR;CASES_PER_RUN;CTEST_FILE;DISCOVERY_TIMEOUT"
                           "EXECUTOR;PROPERTIES" ${ARGN})
     execute_process(COMMAND ${_EXECUTOR} "${_EXECUTABLE}" --gtest_list_tests
                     WORKING_DIRECTORY "${_WORKING_DIR}"

@@ -7,6 +7,7 @@
 # after the file), so a fragment can still give it definitions, include folders, libraries and
 # dependencies by that name. A ctest test runs one suite's cases, or a part of a long suite.
 enable_testing()
+set(VK_GTEST_RUNS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/VkGtestRuns.cmake)
 
 set(VK_TEST_TIMEOUT 300 CACHE STRING "Seconds one test case may run")
 # A wine process costs most of a second to start: one ctest test runs several cases of a suite
@@ -73,15 +74,16 @@ function(vk_add_gtest_runs PROGRAM)
     # The cases are listed when ctest starts, once per build of the program (cmake/VkGtestRuns.cmake).
     set(base "${CMAKE_CURRENT_BINARY_DIR}/${PROGRAM}")
     string(CONCAT content
+        "include([==[${VK_GTEST_RUNS_SCRIPT}]==])\n"
         "if(EXISTS [==[$<TARGET_FILE:${PROGRAM}>]==])\n"
         "  if(NOT EXISTS [==[${base}_runs.cmake]==] OR\n"
         "     NOT [==[${base}_runs.cmake]==] IS_NEWER_THAN [==[$<TARGET_FILE:${PROGRAM}>]==] OR\n"
         "     NOT [==[${base}_runs.cmake]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\" OR\n"
-        "     NOT [==[${base}_runs.cmake]==] IS_NEWER_THAN [==[${PROJECT_SOURCE_DIR}/cmake/VkGtestRuns.cmake]==])\n"
-        "    include([==[${PROJECT_SOURCE_DIR}/cmake/VkGtestRuns.cmake]==])\n"
+        "     NOT [==[${base}_runs.cmake]==] IS_NEWER_THAN [==[${VK_GTEST_RUNS_SCRIPT}]==])\n"
         "    vk_gtest_runs(EXECUTABLE [==[$<TARGET_FILE:${PROGRAM}>]==]\n"
         "                  EXECUTOR [==[${CMAKE_CROSSCOMPILING_EMULATOR}]==]\n"
         "                  WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==]\n"
+        "                  SOURCE_DIR [==[${CMAKE_CURRENT_SOURCE_DIR}]==]\n"
         "                  CASES_PER_RUN ${VK_TEST_CASES_PER_RUN}\n"
         "                  DISCOVERY_TIMEOUT 120\n"
         "                  CTEST_FILE [==[${base}_runs.cmake]==]\n"
@@ -133,3 +135,35 @@ macro(vk_include_test_fragments)
         include(${fragment})
     endforeach()
 endmacro()
+
+function(_vk_folders_below OUT FOLDER)
+    set(folders "${FOLDER}")
+    get_property(children DIRECTORY "${FOLDER}" PROPERTY SUBDIRECTORIES)
+    foreach(child IN LISTS children)
+        _vk_folders_below(below "${child}")
+        list(APPEND folders ${below})
+    endforeach()
+    set(${OUT} "${folders}" PARENT_SCOPE)
+endfunction()
+
+# Called at the end of the top CMakeLists.txt. CMake refuses a test name made twice in one folder
+# only: a name of a plain ctest test (add_test in a CMake file) that another folder made too stops
+# the configure step. ctest checks the names again when it lists the GoogleTest programs' runs, so
+# that no run may take a plain test's name either.
+function(vk_claim_plain_test_names)
+    include(${VK_GTEST_RUNS_SCRIPT})
+    set(content "include([==[${VK_GTEST_RUNS_SCRIPT}]==])\n")
+    _vk_folders_below(folders "${PROJECT_SOURCE_DIR}")
+    foreach(folder IN LISTS folders)
+        get_property(tests DIRECTORY "${folder}" PROPERTY TESTS)
+        if(tests)
+            file(RELATIVE_PATH place "${PROJECT_SOURCE_DIR}" "${folder}")
+            vk_claim_test_names("plain|${place}" ${tests})
+            list(JOIN tests "]==] [==[" names)
+            string(APPEND content "vk_claim_test_names([==[plain|${place}]==] [==[${names}]==])\n")
+        endif()
+    endforeach()
+    file(WRITE "${PROJECT_BINARY_DIR}/vk_plain_test_names.cmake" "${content}")
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY TEST_INCLUDE_FILES
+                 "${PROJECT_BINARY_DIR}/vk_plain_test_names.cmake")
+endfunction()

@@ -67,12 +67,14 @@ if [ "${#repeats[@]}" -gt 0 ]; then
     repeat_results="$VK_BUILD/Testing/vk-repeats.xml"
     rm -f "$repeat_results"
     ctest_run --output-junit "$repeat_results" -R "$pattern" || true
+    # A repeat stands only for the test it repeats: every other test keeps its first outcome.
     status=0
-    if [ "${VK_REPEAT_PRINTED:-0}" != 1 ]; then
-        [ -z "$(python3 "$VK_ROOT/scripts/test_results.py" printed "$results")" ] || status=1
+    if [ ! -f "$repeat_results" ]; then
+        vk_log "the repeat wrote no results: the first run's failures stand"
+        status=1
+    else
+        python3 "$VK_ROOT/scripts/test_results.py" verdict "$results" "$repeat_results" || status=1
     fi
-    [ -z "$(python3 "$VK_ROOT/scripts/test_results.py" printed "$repeat_results")" ] || status=1
-    [ -z "$(python3 "$VK_ROOT/scripts/test_results.py" silent "$repeat_results")" ] || status=1
 fi
 if [ "${#repeats[@]}" -gt 0 ]; then
     echo "Repeated after failing (${#repeats[@]}):"

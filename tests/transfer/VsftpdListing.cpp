@@ -29,7 +29,7 @@ std::vector<std::string> Names(const std::list<CFTPListing::FileInfo>& entries)
 
 // Names with a backslash or a carriage return are left out; the rest of a name that a CR
 // split does not parse as an entry.
-TEST(FTPListing, RealServerListing)
+TEST(VsftpdListing, RealServerListing)
 {
     const std::string reply = ReadFile("listing_corpus\\vsftpd_list.txt");
     ASSERT_FALSE(reply.empty()) << "the listing_corpus fixture did not run";

@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+"""The test road hides no failure: a ctest name made twice stops ctest with both places named,
+a failed test stays failed whatever another test's repeat did, skipped cases are counted as
+skips with their reasons and every disabled case is listed. A scratch project runs the road's
+own CMake files (cmake/VkTesting.cmake, cmake/VkGtestRuns.cmake) on stand-in GoogleTest
+programs: files that list their cases, run by a stand-in executor.
+
+  test_road_test.py SOURCE_ROOT
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+ROOT = os.path.abspath(sys.argv[1])
+RESULTS = os.path.join(ROOT, "scripts", "test_results.py")
+
+# Runs a stand-in program: a file that lists its suites and cases as --gtest_list_tests does.
+# A case's name says what it does: Fails..., Skips..., DiesSilently... (nothing printed unless
+# VK_ROAD_ALIVE is set), anything else passes.
+EXECUTOR = r'''#!/usr/bin/env python3
+import fnmatch, os, sys
+program, argument = sys.argv[1], sys.argv[2]
+listing = open(program).read()
+if argument == "--gtest_list_tests":
+    sys.stdout.write(listing)
+    sys.exit(0)
+cases, suite = [], ""
+for line in listing.splitlines():
+    if line.startswith("  "):
+        cases.append(suite + line.strip())
+    elif line.strip():
+        suite = line.strip()
+patterns = argument.split("=", 1)[1].split(":")
+chosen = [case for case in cases
+          if "DISABLED_" not in case and any(fnmatch.fnmatchcase(case, p) for p in patterns)]
+if any(".DiesSilently" in case for case in chosen) and not os.environ.get("VK_ROAD_ALIVE"):
+    sys.exit(3)
+failed = False
+for case in chosen:
+    print("[ RUN      ] " + case)
+    name = case.split(".", 1)[1]
+    if name.startswith("Fails"):
+        print("x.cpp(1): error: Value of: answer\n  Actual: false")
+        print("[  FAILED  ] %s (0 ms)" % case)
+        failed = True
+    elif name.startswith("Skips"):
+        print("x.cpp(2): Skipped\nno server for %s on this machine\n" % name)
+        print("[  SKIPPED ] %s (0 ms)" % case)
+    else:
+        print("[       OK ] %s (0 ms)" % case)
+sys.exit(1 if failed else 0)
+'''
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as file:
+        file.write(textwrap.dedent(text))
+
+
+class ScratchProject:
+    """A CMake project of stand-in test programs, one folder each, and plain ctest tests."""
+
+    def __init__(self, test):
+        self.folder = tempfile.mkdtemp(prefix="vk-road-")
+        test.addCleanup(shutil.rmtree, self.folder, True)
+        self.build = os.path.join(self.folder, "build")
+        self.executor = os.path.join(self.folder, "executor.py")
+        write(self.executor, EXECUTOR)
+        os.chmod(self.executor, 0o755)
+        self.folders = []
+
+    def add_program(self, folder, program, listing, source=None):
+        """A program of the folder with the listing; source: (file name, text) of a test source."""
+        write(os.path.join(self.folder, folder, program + ".list"), listing)
+        if source:
+            write(os.path.join(self.folder, folder, source[0]), source[1])
+        self._append(folder, """
+            add_executable({0} IMPORTED)
+            set_target_properties({0} PROPERTIES IMPORTED_LOCATION ${{CMAKE_CURRENT_SOURCE_DIR}}/{0}.list)
+            vk_add_gtest_runs({0} PROPERTIES TIMEOUT 30)
+            """.format(program))
+
+    def add_plain_test(self, folder, name):
+        self._append(folder, "add_test(NAME %s COMMAND true)\n" % name)
+
+    def _append(self, folder, text):
+        if folder not in self.folders:
+            self.folders.append(folder)
+            os.makedirs(os.path.join(self.folder, folder), exist_ok=True)
+        with open(os.path.join(self.folder, folder, "CMakeLists.txt"), "a") as file:
+            file.write(textwrap.dedent(text))
+
+    def configure(self):
+        subdirectories = "".join("add_subdirectory(%s)\n" % folder for folder in self.folders)
+        write(os.path.join(self.folder, "CMakeLists.txt"), """\
+            cmake_minimum_required(VERSION 3.20)
+            project(Road NONE)
+            set(CMAKE_CROSSCOMPILING_EMULATOR {executor})
+            include({root}/cmake/VkTesting.cmake)
+            {subdirectories}
+            vk_claim_plain_test_names()
+            """.format(executor=self.executor, root=ROOT, subdirectories=subdirectories))
+        return subprocess.run(["cmake", "-S", self.folder, "-B", self.build], capture_output=True, text=True)
+
+    def ctest(self, *arguments, env=None):
+        return subprocess.run(["ctest", "--output-on-failure"] + list(arguments), cwd=self.build,
+                              capture_output=True, text=True, env=dict(os.environ, **(env or {})))
+
+
+def results(*arguments):
+    return subprocess.run([sys.executable, RESULTS] + list(arguments), capture_output=True, text=True)
+
+
+class DuplicateNameTest(unittest.TestCase):
+    def test_ctest_refuses_a_suite_name_that_two_programs_make(self):
+        project = ScratchProject(self)
+        project.add_program("parser", "ParserTests", "FTPListing.\n  UnixLines\n  DosLines\n",
+                            ("FTPListingTest.cpp", "TEST(FTPListing, UnixLines)\n"))
+        project.add_program("corpus", "CorpusTests", "FTPListing.\n  RealServerListing\n",
+                            ("VsftpdListing.cpp", "TEST(FTPListing, RealServerListing)\n"))
+        configured = project.configure()
+        self.assertEqual(0, configured.returncode, configured.stderr)
+        listed = project.ctest("-N")
+        self.assertNotEqual(0, listed.returncode, listed.stdout)
+        self.assertIn('"FTPListing"', listed.stderr)
+        self.assertIn("ParserTests (%s)" % os.path.join(project.folder, "parser", "FTPListingTest.cpp"), listed.stderr)
+        self.assertIn("CorpusTests (%s)" % os.path.join(project.folder, "corpus", "VsftpdListing.cpp"), listed.stderr)
+
+    def test_ctest_refuses_a_run_named_like_a_plain_test(self):
+        project = ScratchProject(self)
+        project.add_plain_test("scripts", "Gallery")
+        project.add_program("pictures", "PictureTests", "Gallery.\n  ShowsPictures\n")
+        self.assertEqual(0, project.configure().returncode)
+        listed = project.ctest("-N")
+        self.assertNotEqual(0, listed.returncode)
+        self.assertIn("the CMake files of scripts", listed.stderr)
+        self.assertIn("PictureTests", listed.stderr)
+
+    def test_configure_refuses_a_plain_test_name_that_two_folders_make(self):
+        project = ScratchProject(self)
+        project.add_plain_test("one", "ImportsAreChecked")
+        project.add_plain_test("two", "ImportsAreChecked")
+        configured = project.configure()
+        self.assertNotEqual(0, configured.returncode)
+        self.assertIn('"ImportsAreChecked": a ctest test added by the CMake files of one', configured.stderr)
+        self.assertIn("the CMake files of two", configured.stderr)
+
+
+class OutcomeTest(unittest.TestCase):
+    def setUp(self):
+        self.project = ScratchProject(self)
+        # Runs of one case and of several, with skips, a disabled case and a disabled suite.
+        self.project.add_program("many", "ManyTests",
+                                 "Transfer.\n  Uploads\n  SkipsWithoutServer\n  DISABLED_Resumes\n"
+                                 "Lone.\n  SkipsAlone\n"
+                                 "DISABLED_Flaky.\n  Waits\n"
+                                 "Broken.\n  Works\n  FailsAnAssertion\n")
+        self.project.add_program("crash", "CrashTests", "Start.\n  DiesSilently\n")
+        self.assertEqual(0, self.project.configure().returncode)
+        self.junit = os.path.join(self.project.build, "first.xml")
+        self.project.ctest("--output-junit", self.junit)
+
+    def test_the_summary_counts_skips_and_lists_disabled_and_failed_cases(self):
+        summary = results("summary", self.junit)
+        self.assertEqual(0, summary.returncode, summary.stderr)
+        lines = summary.stdout.splitlines()
+        self.assertEqual("2 passed, 2 failed, 2 skipped", lines[-1])
+        self.assertIn("  Transfer.SkipsWithoutServer (no server for SkipsWithoutServer on this machine, in Transfer)",
+                      lines)
+        self.assertIn("  Lone.SkipsAlone (no server for SkipsAlone on this machine, in Lone)", lines)
+        self.assertIn("  Transfer.DISABLED_Resumes", lines)
+        self.assertIn("  DISABLED_Flaky.Waits", lines)
+        self.assertIn("  Broken.FailsAnAssertion (failed, in Broken)", lines)
+        self.assertIn("  Start (no case named in its output)", lines)
+
+    def test_a_repeat_stands_only_for_the_test_it_repeats(self):
+        self.assertEqual("Start", results("silent", self.junit).stdout.strip())
+        repeat = os.path.join(self.project.build, "repeat.xml")
+        self.project.ctest("--output-junit", repeat, "-R", "^Start$", env={"VK_ROAD_ALIVE": "1"})
+        self.assertEqual(1, results("verdict", self.junit, repeat).returncode)
+        summary = results("summary", self.junit, repeat).stdout.splitlines()
+        self.assertEqual("3 passed, 1 failed, 2 skipped", summary[-1])
+        self.assertNotIn("  Start (no case named in its output)", summary)
+
+    def test_a_passing_test_of_the_same_name_hides_no_failure(self):
+        # Two tests of one name in one results file: each keeps its own outcome.
+        junit = os.path.join(self.project.build, "same-name.xml")
+        write(junit, """\
+            <testsuite>
+              <testcase name="FTPListing" status="fail"><failure message=""/>
+                <system-out>[ RUN      ] FTPListing.UnixLines
+            [  FAILED  ] FTPListing.UnixLines (1 ms)
+            </system-out></testcase>
+              <testcase name="FTPListing" status="run"><system-out>[ RUN      ] FTPListing.RealServerListing
+            [       OK ] FTPListing.RealServerListing (1 ms)
+            </system-out></testcase>
+            </testsuite>
+            """)
+        self.assertEqual(1, results("verdict", junit).returncode)
+        self.assertEqual("1 passed, 1 failed, 0 skipped", results("summary", junit).stdout.splitlines()[-1])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
