@@ -416,10 +416,11 @@ ErrorID CSharedMemChannel::Receive(ISerialStream64RandomOut& out)
     return ReadBlock(out);
 }
 
-// Waits for the peer's signal. A client whose reply is late closes and reopens the channel, so
-// that a server that has gone away is noticed.
+// Waits for the peer's signal. A client whose reply is late checks that the server is still
+// there (AfterLateReply) and waits again.
 ErrorID CSharedMemChannel::WaitForPeer()
 {
+    bool bBlockChangedBefore = false;
     for (;;)
     {
         HANDLE handles[2];
@@ -440,16 +441,47 @@ ErrorID CSharedMemChannel::WaitForPeer()
         }
         if (dwWait != WAIT_TIMEOUT || !m_bClient)
             return ERR_NOT_OPEN;
-
-        const bool bSignalWithoutReply = m_bSignalWithoutReply;
-        Close();
-        ErrorID nResult = Open(true);
+        ErrorID nResult = AfterLateReply(bBlockChangedBefore);
         if (nResult != 0)
+            return nResult;
+    }
+}
+
+// While the request is still in the block, the server has not answered it; it may not even have
+// read it yet (it is busy with the one before). A close would write the closing block over the
+// request and lose it, so the block stays: only the named objects are taken again, which fails
+// when the server has gone. A block that changed without a signal may be an answer whose signal
+// is on its way: it gets one more wait. After that the channel is closed and opened again, which
+// tells a server that lost the conversation to answer the closing block.
+ErrorID CSharedMemChannel::AfterLateReply(bool& bBlockChangedBefore)
+{
+    {
+        CCritSecLock lock(m_lock);
+        if (!m_view.IsMapped())
+            return ERR_NOT_OPEN;
+        if (HoldsSentBlock())
         {
-            NotifyClosed(bSignalWithoutReply);
+            bBlockChangedBefore = false;
+            ErrorID nResult = Reattach();
+            if (nResult != 0)
+            {
+                Close();
+                NotifyClosed(m_bSignalWithoutReply);
+            }
             return nResult;
         }
+        if (!bBlockChangedBefore)
+        {
+            bBlockChangedBefore = true;
+            return 0;
+        }
     }
+    const bool bSignalWithoutReply = m_bSignalWithoutReply;
+    Close();
+    ErrorID nResult = Open(true);
+    if (nResult != 0)
+        NotifyClosed(bSignalWithoutReply);
+    return nResult;
 }
 
 // The peer's lengths are checked before they are followed: a broken or hostile block is

@@ -96,6 +96,7 @@ private:
     void RememberSentBlock();
     bool HoldsSentBlock() const;
     ErrorID WaitForPeer();
+    ErrorID AfterLateReply(bool& bBlockChangedBefore);
     ErrorID ReadBlock(ISerialStream64RandomOut& out);
     ErrorID ReadControlBlock(int32_t nCode);
     bool HoldsClosingBlock() const;

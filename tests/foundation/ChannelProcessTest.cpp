@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 
 using namespace ChannelTest;
 
@@ -186,6 +187,31 @@ TEST_F(ChannelProcess, LateReplyArrivesAfterTheClientReopened)
     // The reopened channel serves the next request as before.
     ASSERT_EQ(0, Round(Request(CMD_REPLY_SIZE, 70000), reply));
     EXPECT_TRUE(reply == Pattern(70000, 70000));
+}
+
+// The server reads the request only after the client's wait ran out several times: the client
+// must not write its closing block over a request that is still waiting to be read.
+TEST_F(ChannelProcess, RequestThatTheServerReadsLateIsServed)
+{
+    m_client.SetReplyTimeout(200);
+    StartServer("serve-on-go");
+    const Bytes request = Request(CMD_ECHO, 0, Pattern(100, 3));
+    ASSERT_EQ(0, SendBytes(m_client, request));
+    std::thread go([this] {
+        ::Sleep(1000);
+        ::SetEvent(m_hGo);
+    });
+    CBufferStream reply;
+    const ErrorID nResult = m_client.Receive(reply);
+    go.join();
+    EXPECT_EQ(0, nResult);
+    EXPECT_TRUE(Contents(reply) == request)
+        << "the request was lost: " << Contents(reply).size() << " bytes came back";
+    EXPECT_EQ(0, m_observer.m_nPeerClosed + m_observer.m_nReopenFailed);
+    // The channel serves the next request as before.
+    Bytes next;
+    ASSERT_EQ(0, Round(Request(CMD_REPLY_SIZE, 10), next));
+    EXPECT_TRUE(next == Pattern(10, 10));
 }
 
 // The other direction: this program is the server, the test client a process of its own.

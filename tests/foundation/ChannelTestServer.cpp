@@ -3,6 +3,8 @@
 //   ChannelTestServer <name prefix> stale        leave a reply signalled before the client comes;
 //                                                on "go" send a fresh one, then serve
 //   ChannelTestServer <name prefix> close-on-go  close the channel on "go"
+//   ChannelTestServer <name prefix> serve-on-go  read the first request only on "go" (a server
+//                                                busy with something else), then serve
 // The test creates the manual-reset events "<prefix>ready" (set here once the channel is open)
 // and "<prefix>go".
 
@@ -78,6 +80,8 @@ int main(int argc, char** argv)
         channel.Close();
         return EXIT_PEER_CLOSED;
     }
+    if (strMode == "serve-on-go" && !WaitForGo(strPrefix))
+        return EXIT_NO_GO;
     if (strMode == "stale")
     {
         if (!WaitForGo(strPrefix))
