@@ -58,8 +58,31 @@ struct NewWindowSearch
 {
     const std::vector<HWND>* pExcept;
     DWORD nProcessId;
+    const char* pszClass;
+    HWND hOwner;
     HWND hFound;
 };
+
+// Windows that the system shows by itself as the mouse moves or a list drops down: never the
+// window that an action opened.
+bool IsPassingPopup(HWND hWnd)
+{
+    const std::string strClass = CWindowDriver::ReadClassName(hWnd);
+    for (const char* pszPassing : {"tooltips_class32", "#32768", "ComboLBox", "Auto-Suggest Dropdown", "SysShadow"})
+        if (strClass == pszPassing)
+            return true;
+    return false;
+}
+
+// Whether hOwner's top-level window owns hWnd, directly or through a window of its own.
+bool IsOwnedBy(HWND hWnd, HWND hOwner)
+{
+    const HWND hRoot = ::GetAncestor(hOwner, GA_ROOT);
+    for (HWND hStep = ::GetWindow(hWnd, GW_OWNER); hStep != nullptr; hStep = ::GetWindow(hStep, GW_OWNER))
+        if (hStep == hOwner || hStep == hRoot)
+            return true;
+    return false;
+}
 
 BOOL CALLBACK FindNewProc(HWND hWnd, LPARAM lParam)
 {
@@ -69,6 +92,10 @@ BOOL CALLBACK FindNewProc(HWND hWnd, LPARAM lParam)
     if (nProcess != pSearch->nProcessId || !::IsWindowVisible(hWnd))
         return TRUE;
     if (std::find(pSearch->pExcept->begin(), pSearch->pExcept->end(), hWnd) != pSearch->pExcept->end())
+        return TRUE;
+    if (pSearch->pszClass ? CWindowDriver::ReadClassName(hWnd) != pSearch->pszClass : IsPassingPopup(hWnd))
+        return TRUE;
+    if (pSearch->hOwner != nullptr && !IsOwnedBy(hWnd, pSearch->hOwner))
         return TRUE;
     pSearch->hFound = hWnd;
     return FALSE;
@@ -286,9 +313,10 @@ HWND CWindowDriver::WaitForShownWindow(const char* pszClass, const char* pszTitl
     return search.hFound;
 }
 
-HWND CWindowDriver::WaitForNewWindow(const std::vector<HWND>& except, DWORD nTimeout, DWORD nProcessId)
+HWND CWindowDriver::WaitForNewWindow(const std::vector<HWND>& except, DWORD nTimeout, DWORD nProcessId,
+                                     const char* pszClass, HWND hOwner)
 {
-    NewWindowSearch search = { &except, nProcessId ? nProcessId : ::GetCurrentProcessId(), nullptr };
+    NewWindowSearch search = {&except, nProcessId ? nProcessId : ::GetCurrentProcessId(), pszClass, hOwner, nullptr};
     WaitFor([&]() {
         ::EnumWindows(&FindNewProc, (LPARAM)&search);
         return search.hFound != nullptr;
@@ -300,7 +328,7 @@ std::vector<std::string> CWindowDriver::AnswerMessageBox(HWND hOwner, int nButto
 {
     DWORD nProcessId = 0;
     ::GetWindowThreadProcessId(hOwner, &nProcessId);
-    HWND hBox = WaitForNewWindow({hOwner}, kDefaultTimeout, nProcessId);
+    HWND hBox = WaitForNewWindow({hOwner}, kDefaultTimeout, nProcessId, "#32770", hOwner);
     if (hBox == nullptr)
         return {};
     std::vector<std::string> texts = ReadChildTexts(hBox);

@@ -33,10 +33,14 @@ public:
     // states) is done only once it is shown.
     static HWND WaitForShownWindow(const char* pszClass, const char* pszTitle, DWORD nTimeout = kDefaultTimeout);
     // A visible top-level window of the process (0: this one) other than those in except, e.g. a
-    // dialog that an action opened.
-    static HWND WaitForNewWindow(const std::vector<HWND>& except, DWORD nTimeout = kDefaultTimeout, DWORD nProcessId = 0);
-    // The message box (or other dialog) that an action opened over hOwner, in hOwner's process:
-    // its texts, once it was answered with the button and has gone; empty when none came.
+    // dialog that an action opened: of the class (null: any but the passing popups that the
+    // system shows by itself, tooltips, menus and drop-down lists) and owned by hOwner's window
+    // (null: any owner).
+    static HWND WaitForNewWindow(const std::vector<HWND>& except, DWORD nTimeout = kDefaultTimeout,
+                                 DWORD nProcessId = 0, const char* pszClass = nullptr, HWND hOwner = nullptr);
+    // The message box (or other dialog, class "#32770") that an action opened over hOwner, owned
+    // by hOwner's window: its texts, once it was answered with the button and has gone; empty
+    // when none came.
     static std::vector<std::string> AnswerMessageBox(HWND hOwner, int nButton = IDOK);
     // A descendant with the class (null: any) and the text (null: any).
     static HWND FindChild(HWND hParent, const char* pszClass, const char* pszText);
