@@ -9,6 +9,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -302,41 +303,119 @@ BOOL CALLBACK CheckDialog(HMODULE hModule, LPCSTR, LPSTR pszName, LONG_PTR lPara
     return TRUE;
 }
 
-std::vector<std::string> ProductBinaries()
+// A binary of the product, and whether it has dialogs of its own.
+struct ProductBinary
 {
-    std::vector<std::string> names;
-    std::istringstream in(VK_DIALOG_BINARIES);
-    for (std::string strName; std::getline(in, strName, '|');)
-        names.push_back(strName);
-    return names;
+    std::string strName;
+    bool bHasDialogs;
+};
+
+std::vector<ProductBinary> ProductBinaries()
+{
+    std::vector<ProductBinary> binaries;
+    for (const auto& list : {std::make_pair(VK_DIALOG_BINARIES, true), std::make_pair(VK_PLAIN_BINARIES, false)})
+    {
+        std::istringstream in(list.first);
+        for (std::string strName; std::getline(in, strName, '|');)
+            binaries.push_back({strName, list.second});
+    }
+    return binaries;
 }
 
-class DialogTextFit : public testing::TestWithParam<std::string>
+class DialogTextFit : public testing::TestWithParam<ProductBinary>
 {
 };
 
+// A binary named as having dialogs must have some; one that has none is skipped, saying so.
 TEST_P(DialogTextFit, EveryStaticTextFitsItsControl)
 {
-    const std::string strPath = GetTestBinFolder() + GetParam();
+    const ProductBinary& binary = GetParam();
+    const std::string strPath = GetTestBinFolder() + binary.strName;
     HMODULE hModule = ::LoadLibraryExA(strPath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(nullptr, hModule) << strPath;
     std::vector<std::string> misfits;
     DialogSource source = {hModule, &misfits, 0};
     ::EnumResourceNamesA(hModule, MAKEINTRESOURCEA(5), CheckDialog, reinterpret_cast<LONG_PTR>(&source));
     ::FreeLibrary(hModule);
+    if (source.nDialogs == 0 && misfits.empty())
+    {
+        ASSERT_FALSE(binary.bHasDialogs) << binary.strName << " has no dialogs to check";
+        GTEST_SKIP() << binary.strName << " has no dialogs";
+    }
     std::string strAll;
     for (const std::string& strMisfit : misfits)
         strAll += "\n  " + strMisfit;
-    EXPECT_TRUE(misfits.empty()) << GetParam() << ", " << source.nDialogs << " dialogs:" << strAll;
+    EXPECT_TRUE(misfits.empty()) << binary.strName << ", " << source.nDialogs << " dialogs:" << strAll;
 }
 
-std::string BinaryTestName(const testing::TestParamInfo<std::string>& info)
+std::string BinaryTestName(const testing::TestParamInfo<ProductBinary>& info)
 {
     std::string strName;
-    for (char ch : info.param)
+    for (char ch : info.param.strName)
         strName += isalnum((unsigned char)ch) ? ch : '_';
     return strName;
 }
 
 INSTANTIATE_TEST_SUITE_P(Product, DialogTextFit, testing::ValuesIn(ProductBinaries()), BinaryTestName);
+
+// A template of one dialog in "MS Shell Dlg" 8 pt with one static text of the style and size.
+std::vector<BYTE> OneTextDialog(const std::wstring& strText, DWORD nStyle, short cx, short cy)
+{
+    std::vector<WORD> words;
+    auto putDword = [&](DWORD nValue) {
+        words.push_back(LOWORD(nValue));
+        words.push_back(HIWORD(nValue));
+    };
+    auto putString = [&](const std::wstring& str) {
+        words.insert(words.end(), str.begin(), str.end());
+        words.push_back(0);
+    };
+    putDword(DS_SETFONT | WS_POPUP);
+    putDword(0);
+    words.insert(words.end(), {1, 0, 0, 200, 100, 0, 0});   // one item, the box, no menu, no class
+    putString(L"Fit");
+    words.push_back(8);
+    putString(L"MS Shell Dlg");
+    if (words.size() % 2 != 0)
+        words.push_back(0);
+    putDword(WS_CHILD | WS_VISIBLE | nStyle);
+    putDword(0);
+    words.insert(words.end(), {7, 7, (WORD)cx, (WORD)cy, 100, 0xFFFF, 0x0082});
+    putString(strText);
+    words.push_back(0);
+    const BYTE* pBytes = reinterpret_cast<const BYTE*>(words.data());
+    return std::vector<BYTE>(pBytes, pBytes + words.size() * sizeof(WORD));
+}
+
+struct FitCase
+{
+    const wchar_t* pszText;
+    DWORD nStyle;
+    short cx, cy;
+    bool bFits;
+};
+
+// The check itself finds a text that is cut: too wide for one line, or wrapped onto more lines
+// than its box holds.
+TEST(DialogTextFitCheck, FindsTextsThatDoNotFitTheirControls)
+{
+    // clang-format off
+    const FitCase cases[] = {
+        { L"OK",                                                  SS_LEFT,            40, 8,  true },
+        { L"A text far too long for its box",                     SS_LEFTNOWORDWRAP,  40, 8,  false },
+        { L"A text that wraps onto a second line",                SS_LEFT,            80, 24, true },
+        { L"A text that wraps onto a second line",                SS_LEFT,            80, 8,  false },
+        { L"<open|Link> text",                                    SS_LEFT,            45, 8,  true },
+    };
+    // clang-format on
+    for (const FitCase& c : cases)
+    {
+        const std::vector<BYTE> data = OneTextDialog(c.pszText, c.nStyle, c.cx, c.cy);
+        DialogLayout layout;
+        ASSERT_TRUE(ParseDialog(1, data.data(), data.size(), layout));
+        ASSERT_EQ(1u, layout.texts.size());
+        const std::string strMisfit = CDialogMeasure(layout).Misfit(layout.texts[0]);
+        EXPECT_EQ(c.bFits, strMisfit.empty()) << Narrow(c.pszText) << ": " << strMisfit;
+    }
+}
 } // namespace
