@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -30,12 +34,45 @@ TEST(CritSec, LockKeepsOtherThreadsOut)
     EXPECT_EQ(2000, nCounter);
 }
 
+// The nested lock is taken on a thread of its own, so a lock that is not re-entrant fails the
+// test within seconds instead of hanging it (the stuck thread keeps what it uses and is left to
+// the program's end). While the outer lock is still held after the inner one ended, other threads
+// stay out.
 TEST(CritSec, LockIsReentrantOnOneThread)
 {
-    CCritSec section;
-    CCritSecLock outer(section);
-    CCritSecLock inner(section);   // must not dead-lock
-    SUCCEED();
+    struct Shared
+    {
+        CCritSec section;
+        std::promise<void> nested;
+        std::promise<void> release;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::future<void> nested = shared->nested.get_future();
+    std::thread holder([shared, released = shared->release.get_future()]() mutable {
+        CCritSecLock outer(shared->section);
+        {
+            CCritSecLock inner(shared->section);
+        }
+        shared->nested.set_value();
+        released.wait();
+    });
+    if (nested.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+    {
+        holder.detach();
+        FAIL() << "a thread that holds the lock could not take it again";
+    }
+
+    std::atomic<bool> bEntered{false};
+    std::thread other([&] {
+        CCritSecLock lock(shared->section);
+        bEntered = true;
+    });
+    ::Sleep(200);
+    EXPECT_FALSE(bEntered) << "the inner lock's end released the outer one";
+    shared->release.set_value();
+    holder.join();
+    other.join();
+    EXPECT_TRUE(bEntered);
 }
 
 TEST(CritSec, ScopeEndReleasesTheLock)

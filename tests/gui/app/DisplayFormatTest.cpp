@@ -1,5 +1,6 @@
 // Display texts of sizes, durations and times. Dates are checked in a named locale (English,
-// United States), so the texts do not depend on the machine's settings.
+// United States), so the texts do not depend on the machine's settings; times that depend on the
+// time zone are checked in DisplayTimes.cpp, which runs in a zone of its own.
 
 #include "gui/app/DisplayFormat.h"
 
@@ -65,21 +66,7 @@ TEST(DisplayFormat, TimesInANamedLocale)
     ASSERT_EQ(ERR_OK, zeroLocal.SetLocal(true));
     EXPECT_EQ("", FormatFileTime(zeroLocal, US));
 
-    // One instant held in UTC and in local form shows one text, the local time.
-    SYSTEMTIME stUtc = {2026, 7, 3, 15, 10, 30, 0, 0};
-    FILETIME ft;
-    ASSERT_TRUE(::SystemTimeToFileTime(&stUtc, &ft));
-    const WinFileTime utc(ft, false);
-    WinFileTime local = utc;
-    ASSERT_EQ(ERR_OK, local.SetLocal(true));
-    EXPECT_TRUE(local.bLocal);
-    EXPECT_EQ(FormatFileTime(utc, US), FormatFileTime(local, US));
-    FILETIME ftLocal;
-    SYSTEMTIME stLocal;
-    ASSERT_TRUE(::FileTimeToLocalFileTime(&ft, &ftLocal));
-    ASSERT_TRUE(::FileTimeToSystemTime(&ftLocal, &stLocal));
-    EXPECT_EQ(FormatSystemTime(stLocal, US), FormatFileTime(utc, US));
-
     // The user's own locale is the default.
+    const SYSTEMTIME stLocal = {2026, 7, 3, 15, 10, 30, 0, 0};
     EXPECT_EQ(FormatSystemTime(stLocal, ::GetUserDefaultLCID()), FormatSystemTime(stLocal));
 }

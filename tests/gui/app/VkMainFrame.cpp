@@ -194,11 +194,20 @@ TEST_F(VkMainFrame, OneFrameWithMenuToolbarAndStatusBarOpensAndASecondCopyAddsNo
     EXPECT_EQ(0u, CWindowDriver::ReadStatusPane(hStatusBar, 2).rfind("Last Run: ", 0));
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_idle").empty());
 
-    // A second copy ends at once; there is still one frame.
+    // A second copy ends at once, never showing a frame of its own while it runs; there is still
+    // one frame.
     ChannelTest::CChildProcess second;
     ASSERT_TRUE(second.Start(ChannelTest::BinFolder() + "vk.exe", "", ChannelTest::BinFolder()));
+    const DWORD dwSecond = ::GetProcessId(second.Process());
+    bool bSecondShowedAFrame = false;
+    WaitFor(
+        [&] {
+            bSecondShowedAFrame = bSecondShowedAFrame || FindWindowOf(dwSecond, nullptr, "Vaultkeep") != nullptr;
+            return ::WaitForSingleObject(second.Process(), 0) == WAIT_OBJECT_0;
+        },
+        END_TIMEOUT_MS);
     EXPECT_EQ(0u, second.Wait(END_TIMEOUT_MS));
-    EXPECT_EQ(nullptr, FindWindowOf(::GetProcessId(second.Process()), nullptr, "Vaultkeep"));
+    EXPECT_FALSE(bSecondShowedAFrame);
     EXPECT_TRUE(::IsWindow(hFrame));
 
     // The frame is never smaller than 440 x 300.

@@ -269,17 +269,36 @@ TEST_F(VkMainView, AConfigurationIsSavedAndLoadedAndADamagedOneChangesNothing)
     ASSERT_NE(texts.end(), message) << ::testing::PrintToString(texts);
     EXPECT_GT(message->size(), std::string("Error loading configuration.\nReason: ").size()) << "a reason is given";
 
-    // A sound file loads without a word.
+    EXPECT_EQ(0u, CloseVk());
+
+    // The damaged file changed nothing; then the engine is given another set, so that loading the
+    // saved file has something to change.
+    CStaticProperties held;
+    {
+        CClient client;
+        Connect(client);
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, held));
+        EXPECT_EQ(m_props.host.strFolder, held.host.strFolder);
+        CStaticProperties other = m_props;
+        other.host.strFolder = m_scratch.Path("other store");
+        other.source = CBackupSource();
+        m_scratch.File("other data\\note.txt", "another set's file");
+        ASSERT_EQ(ERR_OK, other.source.AddRoot(m_scratch.Path("other data"), false));
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetPropertiesNoCleanup, other));
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, held));
+        ASSERT_EQ(other.host.strFolder, held.host.strFolder);
+    }
+
+    // A sound file loads without a word, and the engine then holds the saved set again.
+    StartVk();
     chooseFile(kLoadConfig, strSaved);
     ASSERT_TRUE(WaitForIdleCommands());
     ::Sleep(500);
     EXPECT_EQ(nullptr, FindWindowOf(Pid(), "#32770", "Vaultkeep"));
     EXPECT_EQ(0u, CloseVk());
 
-    // The engine holds the set as it was.
     CClient client;
     Connect(client);
-    CStaticProperties held;
     ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, held));
     EXPECT_EQ(m_props.host.strFolder, held.host.strFolder);
     EXPECT_TRUE(m_props.source == held.source);

@@ -54,14 +54,18 @@ TEST(WindowsVersion, NumbersEachVersionInBothWays)
     EXPECT_EQ(0u, OSVersionCodeOf(Version(VER_PLATFORM_WIN32s, 3, 10))) << "no NT and no 9x: 0";
 }
 
+// Wine, like every Windows since Vista, says NT 6 or later: the code 0x8000 and the version 5 of
+// that row of the table above, which is not "XP or later" in this numbering.
 TEST(WindowsVersion, ProgramCodesComeFromTheSystemsOwnAnswer)
 {
     OSVERSIONINFOA info = {};
     info.dwOSVersionInfoSize = sizeof(info);
     ASSERT_TRUE(::GetVersionExA(&info));
-    EXPECT_EQ(OSVersionCodeOf(info), GetOSVersionCode());
-    EXPECT_EQ(WindowsVersionOf(info), GetWindowsVersion());
-    EXPECT_EQ(GetOSVersionCode() >= 0x8004, IsWindowsXPOrLater());
+    ASSERT_EQ((DWORD)VER_PLATFORM_WIN32_NT, info.dwPlatformId);
+    ASSERT_GE(info.dwMajorVersion, 6u) << "the system says " << info.dwMajorVersion << "." << info.dwMinorVersion;
+    EXPECT_EQ(0x8000u, GetOSVersionCode());
+    EXPECT_EQ(5, GetWindowsVersion());
+    EXPECT_FALSE(IsWindowsXPOrLater());
 }
 
 struct FlagsCase

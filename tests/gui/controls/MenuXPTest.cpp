@@ -373,8 +373,12 @@ TEST(MenuXPTest, PopupItemsAreDrawnWithGutterHighlightChecksAndImages)
     CRect rcGutter(0, 0, 23, h);
     GetThemePainter()->FillGutterGradient(gutter.DC(), &rcGutter);
     EXPECT_EQ(gutter.Pixel(1, 1), canvas.Pixel(1, 1));
-    EXPECT_GT(
-        canvas.CountColor(CRect(3, 2, 19, 18), crBack) + canvas.CountColor(CRect(3, 2, 19, 18), gutter.Pixel(1, 1)), 0);
+    int nImagePixels = 0;
+    for (int x = 3; x < 19; ++x)
+        for (int y = 2; y < 18; ++y)
+            if (canvas.Pixel(x, y) != gutter.Pixel(x, y) && canvas.Pixel(x, y) != crBack)
+                ++nImagePixels;
+    EXPECT_GT(nImagePixels, 16) << "no image drawn in the gutter";
     // Row 1: selected: framed in the highlight colour and filled with the light yellow.
     EXPECT_EQ(crHighlight, canvas.Pixel(0, h));
     EXPECT_EQ(crHighlight, canvas.Pixel(nWidth - 1, 2 * h - 1));

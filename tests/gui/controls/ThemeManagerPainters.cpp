@@ -184,8 +184,6 @@ struct HeaderState
 class ClassicPainterTest : public testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_EQ(nullptr, nullptr); }
-
     CClassicPainter m_painter;
 };
 

@@ -147,15 +147,16 @@ TEST(TimeStampDialog, CustomTemplateFromTagLinksAndItsRefusals)
     const Case cases[] = {
         { "{Year}-{Day}", "Invalid Time Stamp Format.\nTag {Month} is missing.", "TimeStampFormatMonthMissing" },
         { "{Month}", "Invalid Time Stamp Format.\nTag {Year} is missing.", "TimeStampFormatYearMissing" },
-        { "..\\{Year}", DescribeInvalidTimeStampFormat(-1).c_str(), "TimeStampFormatForbidden" },
+        { "..\\{Year}",
+          "Invalid Time Stamp Format.\nA folder name cannot contain any of the characters < > : \" / \\ | ? * "
+          "or control characters, nor be made of dots only.",
+          "TimeStampFormatForbidden" },
     };
-    const std::string strForbidden = DescribeInvalidTimeStampFormat(-1);
     for (const Case& test : cases)
     {
         Driver::Type(hEdit, test.pszFormat);
         Driver::Click(::GetDlgItem(hFormat, IDOK));
-        const std::string strMessage = test.pszScreenshot == std::string("TimeStampFormatForbidden") ? strForbidden : test.pszMessage;
-        EXPECT_TRUE(Contains(AnswerBox({ run.Dialog(), hFormat }, test.pszScreenshot), strMessage)) << test.pszFormat;
+        EXPECT_TRUE(Contains(AnswerBox({ run.Dialog(), hFormat }, test.pszScreenshot), test.pszMessage)) << test.pszFormat;
         EXPECT_EQ(test.pszFormat, Driver::ReadText(hEdit));
     }
 

@@ -238,6 +238,9 @@ TEST(WhatToBackupPage, RemoveAndTheMenusFollowTheSelection)
     states = AnswerPopup(ID_ADD_REGISTRY_KEY, "WhatPageAddMenu");
     for (UINT nCommand : {ID_ADD_FOLDER, ID_ADD_FILES, ID_ADD_PROFILE, ID_ADD_REGISTRY_KEY})
         EXPECT_TRUE(IsEnabledIn(states, nCommand)) << nCommand;
+    // The settings of other programs are offered too, enabled or not.
+    for (UINT nCommand : {ID_ADD_ICQ, ID_ADD_OUTLOOK, ID_ADD_OUTLOOK_EXPRESS})
+        EXPECT_EQ(1u, states.count(nCommand)) << nCommand;
     HWND hBrowser = WaitForDialogOver({run.Sheet()});
     ASSERT_NE(nullptr, hBrowser);
     const HWND hKeys = ::GetDlgItem(hBrowser, IDC_REGISTRY_TREE);

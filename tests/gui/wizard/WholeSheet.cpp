@@ -230,7 +230,8 @@ TEST(WholeSheet, PropertiesChangedOnEveryPageAndCancelledChangeNothing)
     std::string strStoredBefore;
     CRegistryValue(GetStoredPasswordValue()).ReadString(strStoredBefore, "");
 
-    CRunningSheet run(before, SheetKind::Properties);
+    // The sheet talks to the engine whose set must stay as it was.
+    CRunningSheet run(before, SheetKind::Properties, true, &engine.Client());
     CBackupWizard& wizard = run.Wizard();
     ASSERT_TRUE(Driver::WaitFor([&]() { return run.Item(IDC_SIDE_PICTURE) != nullptr; }));
     run.ChoosePage(&wizard.m_pageHow);
