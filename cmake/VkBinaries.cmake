@@ -40,6 +40,7 @@ function(vk_add_program NAME)
         vk_set_resource_options(${NAME} ${P_RC} MANIFEST ${P_MANIFEST} RESOURCE_DEPENDS ${P_RESOURCE_DEPENDS})
     endif()
     target_link_libraries(${NAME} PRIVATE ${P_LIBS})
+    _vk_note_product_part(${NAME})
 endfunction()
 
 function(vk_add_dll NAME)
@@ -54,6 +55,27 @@ function(vk_add_dll NAME)
         vk_set_resource_options(${NAME} ${D_RC} MANIFEST ${D_MANIFEST} RESOURCE_DEPENDS ${D_RESOURCE_DEPENDS})
     endif()
     target_link_libraries(${NAME} PRIVATE ${D_LIBS})
+    _vk_note_product_part(${NAME})
+endfunction()
+
+# The product is every program and DLL outside tests/ and benchmarks/, with the files it carries
+# (vk_product_extras): the target vk_product builds them alone, so that scripts/run.sh starts the
+# product without building the tests first.
+function(_vk_note_product_part NAME)
+    file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(NOT folder MATCHES "^(tests|benchmarks)(/|$)")
+        set_property(GLOBAL APPEND PROPERTY VK_PRODUCT_PARTS ${NAME})
+    endif()
+endfunction()
+
+function(vk_product_extras)
+    set_property(GLOBAL APPEND PROPERTY VK_PRODUCT_PARTS ${ARGN})
+endfunction()
+
+# Called at the end of the top CMakeLists.txt, when every part is known.
+function(vk_add_product_target)
+    get_property(parts GLOBAL PROPERTY VK_PRODUCT_PARTS)
+    add_custom_target(vk_product DEPENDS ${parts})
 endfunction()
 
 # The product version, for the resource compiler's version blocks. windres hands its -D options to

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds every Vaultkeep program into build/bin and starts
+# The main job: installs what is missing, builds the Vaultkeep programs into build/bin and starts
 # the product under wine: the engine vke.exe (its tray icon), then the user's program vk.exe.
 #
 #   bash scripts/run.sh          build and start (an engine that already runs is left alone)
@@ -82,6 +82,13 @@ take_screenshot() {
     vk_log "the display $DISPLAY saved to $file"
 }
 
+# Without a desktop, wine shows the notification icons in a small window of its own over the
+# top left corner, where vk's menu bar is: it goes to the bottom right corner once it shows.
+place_tray_window() {
+    [ -f "$VK_BUILD/bin/PlaceTrayWindow.exe" ] || return 0
+    setsid "$VK_WINE" "$VK_BUILD/bin/PlaceTrayWindow.exe" >/dev/null 2>&1 </dev/null &
+}
+
 start_product() {
     mkdir -p "$VK_RUN_STATE"
     choose_display
@@ -103,6 +110,7 @@ start_product() {
         alive "$(saved_pid vke)" || { vk_log "vke.exe ended at start-up (see $VK_RUN_STATE/vke.out)"; exit 1; }
         vk_log "vke.exe runs on display $DISPLAY (its icon is in the notification area)"
     fi
+    place_tray_window
     if [ -f "$VK_BUILD/bin/vk.exe" ]; then
         setsid "$VK_WINE" "$VK_BUILD/bin/vk.exe" >"$VK_RUN_STATE/vk.out" 2>&1 </dev/null &
         echo $! >"$VK_RUN_STATE/vk.pid"
@@ -143,7 +151,8 @@ case "${1:-start}" in
         ;;
     start)
         bash "$VK_ROOT/scripts/bootstrap.sh"
-        bash "$VK_ROOT/scripts/build.sh"
+        # Only the product: the tests and benchmarks are built by scripts/test.sh.
+        bash "$VK_ROOT/scripts/build.sh" --product
         vk_log "programs built in $VK_BUILD/bin:"
         ls -1 "$VK_BUILD/bin" 2>/dev/null | grep -iE '\.(exe|dll)$' >&2 || true
         start_product

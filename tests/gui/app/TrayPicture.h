@@ -3,6 +3,7 @@
 // icon of vke.exe, looked for in a capture of the tray's window.
 
 #include "support/WindowDriver.h"
+#include "tests/support/TrayWindowCorner.h"
 
 #include <windows.h>
 
@@ -83,18 +84,13 @@ inline bool ShowsIcon(const std::vector<DWORD>& pixels, int nWidth, int nHeight,
 
 namespace ProductTest
 {
-// Wine shows the tray's icons in a window of its own when there is no desktop: that window,
-// raised above the others so that a capture sees it, in the screen's bottom right corner, where
-// it covers no part of vk's frame (which wine puts at the top left, where the tray appears).
+// Wine's tray window, moved where it covers no part of vk's frame (TrayWindowCorner.h) and raised
+// above the others so that a capture sees it.
 inline HWND RaiseTrayWindow()
 {
-    HWND hTray = CWindowDriver::WaitForTopWindow("__winex11_standalone_tray", "Wine System Tray", 30000);
-    if (hTray == nullptr)
-        return nullptr;
-    RECT rc = {};
-    ::GetWindowRect(hTray, &rc);
-    ::SetWindowPos(hTray, HWND_TOPMOST, ::GetSystemMetrics(SM_CXSCREEN) - (rc.right - rc.left),
-                   ::GetSystemMetrics(SM_CYSCREEN) - (rc.bottom - rc.top), 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    HWND hTray = CWindowDriver::WaitForTopWindow(kTrayWindowClass, kTrayWindowTitle, 30000);
+    if (hTray != nullptr)
+        MoveTrayWindowToTheCorner(hTray);
     return hTray;
 }
 
