@@ -1,8 +1,10 @@
 // Speed of the zip and encrypt actions on real files, and of the raw cipher for comparison.
 //   ZipBench zip ARCHIVE FILE|FOLDER   one zip action over the file, or over every file of the folder
 //   ZipBench encrypt SOURCE TARGET     one encrypt action
-//   ZipBench blowfish MEGABYTES        Blowfish ECB over a buffer in memory
-// Each prints "name=... seconds=... bytes=... mb_per_s=...".
+//   ZipBench blowfish BYTES            Blowfish ECB over that many bytes of a buffer in memory
+// Each prints "name=... seconds=... bytes=... mb_per_s=..."; a failed action prints its error
+// and no figure, and ends with 1. The zip action's clock includes the listing of a folder, as
+// zip -r's does.
 // The actions first: their reference count brings Winsock, which must precede windows.h.
 #include "engine/EncryptAction.h"
 #include "engine/ZipAction.h"
@@ -13,6 +15,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +75,7 @@ void ListFiles(const std::string& strFolder, std::vector<std::string>& lstFiles)
 
 int Zip(const std::string& strArchive, const std::string& strSource)
 {
+    const double dStart = Seconds();
     std::vector<std::string> lstFiles;
     if (QueryFileSize(strSource) != UINT64_MAX && !(GetFileAttributesA(strSource.c_str()) & FILE_ATTRIBUTE_DIRECTORY))
         lstFiles.push_back(strSource);
@@ -88,10 +93,10 @@ int Zip(const std::string& strArchive, const std::string& strSource)
         pZip->AddFile(strFile);
         dBytes += (double)QueryFileSize(strFile);
     }
-    const double dStart = Seconds();
-    const bool bOk = RunAction(pZip);
+    if (!RunAction(pZip))
+        return 1;
     Report(lstFiles.size() == 1 ? "zip_one_file" : "zip_many_files", Seconds() - dStart, dBytes);
-    return bOk ? 0 : 1;
+    return 0;
 }
 
 int Encrypt(const std::string& strSource, const std::string& strTarget)
@@ -103,21 +108,23 @@ int Encrypt(const std::string& strSource, const std::string& strTarget)
     CEncryptAction* pEncrypt = new CEncryptAction(ACTION_LEVEL_COMPOSITE, &states);
     pEncrypt->Create(&context, strSource, strTarget, "benchmark password", false);
     const double dStart = Seconds();
-    const bool bOk = RunAction(pEncrypt);
+    if (!RunAction(pEncrypt))
+        return 1;
     Report("encrypt_action", Seconds() - dStart, (double)QueryFileSize(strSource));
-    return bOk ? 0 : 1;
+    return 0;
 }
 
-int Blowfish(int nMegabytes)
+// The cipher works in 8-byte blocks: the count is rounded down to a whole block.
+int Blowfish(uint64_t nBytes)
 {
     CBlowfish cipher;
     cipher.SetKey("benchmark password", 18);
     std::vector<char> block(65536, 'x');
-    const int nBlocks = nMegabytes * 16;
+    nBytes -= nBytes % 8;
     const double dStart = Seconds();
-    for (int i = 0; i < nBlocks; ++i)
-        cipher.Encrypt(block.data(), (uint32_t)block.size());
-    Report("raw_blowfish", Seconds() - dStart, (double)nBlocks * 65536);
+    for (uint64_t nDone = 0; nDone < nBytes; nDone += block.size())
+        cipher.Encrypt(block.data(), (uint32_t)std::min<uint64_t>(block.size(), nBytes - nDone));
+    Report("raw_blowfish", Seconds() - dStart, (double)nBytes);
     return 0;
 }
 }
@@ -129,7 +136,7 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], "encrypt") == 0)
         return Encrypt(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "blowfish") == 0)
-        return Blowfish(std::atoi(argv[2]));
-    std::fprintf(stderr, "usage: zip ARCHIVE SOURCE | encrypt SOURCE TARGET | blowfish MEGABYTES\n");
+        return Blowfish(std::strtoull(argv[2], nullptr, 10));
+    std::fprintf(stderr, "usage: zip ARCHIVE SOURCE | encrypt SOURCE TARGET | blowfish BYTES\n");
     return 2;
 }

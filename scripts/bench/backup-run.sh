@@ -7,10 +7,11 @@
 #    changed;
 #  - the 1 GB file zipped and encrypted (MB/s and the peak size of the temporary folder).
 # Each backup and copy figure is the better of two runs, since other work on the machine adds
-# noise.
+# noise. A failed run, or one that gives no figure, ends the benchmark as failed.
 #   scripts/bench/backup-run.sh [WORK_FOLDER]   (default: build/bench-backup, needs ~8 GB)
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
+source "$(dirname "$0")/bench-tools.sh"
 bash "$VK_ROOT/scripts/build.sh" >/dev/null
 source "$VK_ROOT/scripts/wine-env.sh"
 vk_wine_prepare
@@ -24,6 +25,8 @@ now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 winpath() { echo "Z:${1//\//\\}"; }
 min() { [ "$1" -lt "$2" ] && echo "$1" || echo "$2"; }
 field() { tr -d '\r' | sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+# The figure, or the end of the benchmark when a run gave none.
+figure() { [ -n "$2" ] || bench_fail "$1 gave no figure"; echo "$2"; }
 
 # One backup from scratch (fresh record, empty destination); prints its output line.
 fresh_backup() {
@@ -69,6 +72,7 @@ roots=("$(winpath "$work/set/files")" "$(winpath "$work/set/big")")
 best_backup=""
 for run in 1 2; do
     ms=$(fresh_backup set 0 "${roots[@]}" | field backup_ms)
+    ms=$(figure "the full backup" "$ms")
     best_backup=$(min "${best_backup:-$ms}" "${ms%.*}")
 done
 best_cp=""
@@ -83,7 +87,8 @@ for run in 1 2; do
     rm -rf "$work/copy"; mkdir -p "$work/copy"; sync
     ms=$( ("$VK_WINE" "$bench" copytree "$(winpath "$work/set/files")" "$(winpath "$work/copy/files")";
            "$VK_WINE" "$bench" copytree "$(winpath "$work/set/big")" "$(winpath "$work/copy/big")") |
-          field copy_ms | awk '{s += $1} END {printf "%d", s}')
+          field copy_ms | awk '{s += $1; n++} END {if (n == 2) printf "%d", s}')
+    ms=$(figure "the CopyFileExA copy" "$ms")
     best_copy=$(min "${best_copy:-$ms}" "$ms")
 done
 rm -rf "$work/copy" "$work/set.dest"

@@ -7,13 +7,15 @@
 # Both programs are timed the same two ways, neither counting the start and exit of a process:
 #   - whole: connection and login, the transfers, the close (curl: the sum of its -w
 #     time_total over the files; the engine: its connect, the half, its close);
-#   - transfer: the transfers alone (curl: time_total - time_pretransfer of each file, which
-#     leaves out its commands before each transfer; the engine: the half, commands included).
+#   - transfer: after the login, each file's own commands included (curl: the whole time less
+#     the first file's time before its transfer, which holds the connection and login and that
+#     one file's commands; the engine: the half, without its connect and close).
 # Each figure is the better of two runs. A transfer program that dies or hangs ends the
 # benchmark with an error.
 #   scripts/bench/ftp-transfer.sh [WORK_FOLDER]   (default: build/bench-ftp, needs ~3 GB)
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
+source "$(dirname "$0")/bench-tools.sh"
 bash "$VK_ROOT/scripts/build.sh" >/dev/null
 source "$VK_ROOT/scripts/wine-env.sh"
 vk_wine_prepare
@@ -34,7 +36,7 @@ now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 winpath() { echo "Z:${1//\//\\}"; }
 min() { [ "$1" -lt "$2" ] && echo "$1" || echo "$2"; }
 
-fail() { echo "ftp-transfer: $*" >&2; exit 1; }
+fail() { bench_fail "ftp-transfer: $*"; }
 
 # The engine's times as "WHOLE_UP WHOLE_DOWN UP DOWN" in milliseconds, into $times.
 engine_run() {
@@ -59,7 +61,9 @@ raw_run() {
 }
 
 # curl's -w lines ("TOTAL PRETRANSFER" in seconds, one per file) as "WHOLE TRANSFER" in ms.
-curl_times() { awk '{ whole += $1; transfer += $1 - $2 } END { printf "%.0f %.0f\n", whole * 1000, transfer * 1000 }' "$1"; }
+curl_times() {
+    awk 'NR == 1 { login = $2 } { whole += $1 } END { printf "%.0f %.0f\n", whole * 1000, (whole - login) * 1000 }' "$1"
+}
 
 # curl with the same files over one connection (URL globbing), as "WHOLE_UP WHOLE_DOWN UP DOWN".
 curl_run() {
@@ -73,12 +77,13 @@ curl_run() {
     curl "${opts[@]}" -T "$set/source/$names" "ftp://127.0.0.1:$port/curl/" >"$work/curl-up"
     ( cd "$set/curl-restore" && curl "${opts[@]}" "ftp://127.0.0.1:$port/curl/$names" -o "#1" ) >"$work/curl-down"
     [ "$n" = 1 ] && mv "$set/curl-restore/#1" "$set/curl-restore/$names" 2>/dev/null || true
+    cmp_dirs "$set/source" "$set/curl-restore"
     read -r up_whole up < <(curl_times "$work/curl-up")
     read -r down_whole down < <(curl_times "$work/curl-down")
     echo "$up_whole $down_whole $up $down"
 }
 
-cmp_dirs() { diff -rq "$1" "$2" >/dev/null || { echo "restored data differs" >&2; exit 1; }; }
+cmp_dirs() { diff -rq "$1" "$2" >/dev/null || fail "the files downloaded into $2 differ from the originals"; }
 
 # The better (smaller) of two lists of four times, field by field.
 min4() { echo "$1 $2" | awk '{ for (i = 1; i <= 4; ++i) printf "%d ", ($i < $(i + 4) ? $i : $(i + 4)); print "" }'; }
@@ -103,10 +108,12 @@ measure() {
         -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
         function rate(ms) { return b / 1048576 * 1000 / (ms > 0 ? ms : 1) }
         # engine/curl above 1 means the engine was faster.
-        function half(what, ew, et, cw, ct, r) {
-            return sprintf("%s: engine %6d ms whole %6d ms (%6.1f MB/s), curl %6.1f MB/s whole %6.1f MB/s, ceiling %6.1f MB/s; engine/curl %.2f whole %.2f, engine/ceiling %.2f",
-                           what, et, ew, rate(et), ct > 0 ? rate(ct) : 0, cw > 0 ? rate(cw) : 0, rate(r),
-                           ct / (et > 0 ? et : 1), cw / (ew > 0 ? ew : 1), r / (et > 0 ? et : 1)) }
+        function half(what, ew, et, cw, ct, r,    theirs) {
+            theirs = cw > 0 ? sprintf("curl %6.1f MB/s whole %6.1f MB/s", rate(ct), rate(cw)) : "curl not measured"
+            return sprintf("%s: engine %6d ms whole %6d ms (%6.1f MB/s), %s, ceiling %6.1f MB/s; %sengine/ceiling %.2f",
+                           what, et, ew, rate(et), theirs, rate(r),
+                           cw > 0 ? sprintf("engine/curl %.2f whole %.2f, ", ct / (et > 0 ? et : 1), cw / (ew > 0 ? ew : 1)) : "",
+                           r / (et > 0 ? et : 1)) }
         { printf "%-16s %s | %s | load %s\n", n, half("upload", $1, $3, $5, $7, ru), half("download", $2, $4, $6, $8, rd), load }'
 }
 

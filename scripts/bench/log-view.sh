@@ -2,13 +2,21 @@
 # The log view with the log of one backup of 100,000 files (200,000 lines), polled by its own
 # timer while a second thread probes the window every 50 ms: the time until the log's last line
 # shows, the longest poll, the longest wait of a probe and a poll with nothing new. Goals: shown
-# within 2 s, every probe answered within 200 ms.
+# within 2 s, every probe answered within 200 ms. Runs inside a virtual display of its own (wine
+# started outside one cannot make the window); a view that kept no lines or showed nothing ends
+# the benchmark as failed.
 #   scripts/bench/log-view.sh
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
-bash "$VK_ROOT/scripts/build.sh" >/dev/null
+source "$(dirname "$0")/bench-tools.sh"
+vk_bench_in_display "$0" "$@"
 source "$VK_ROOT/scripts/wine-env.sh"
 vk_wine_prepare
 work="$(mktemp -d)"
 trap 'vk_wine_stop; rm -rf "$work"' EXIT
-xvfb-run -a "$VK_WINE" "$VK_BUILD/bin/LogViewBench.exe" "Z:${work//\//\\}\\backup.log" | tr -d '\r'
+out="$(bench_run LogViewBench "$VK_WINE" "$VK_BUILD/bin/LogViewBench.exe" "$(win "$work/backup.log")")"
+echo "$out"
+lines="$(field lines_kept <<<"$out")"
+shown="$(field shown_ms <<<"$out")"
+[ -n "$lines" ] && [ "$lines" -gt 0 ] || bench_fail "the log view kept no lines (lines_kept=${lines:-none})"
+awk -v ms="${shown:-0}" 'BEGIN { exit !(ms > 0) }' || bench_fail "the log view showed nothing (shown_ms=${shown:-none})"

@@ -4,11 +4,13 @@
 #   - 10,000 small files (1-8 KB in 50 folders), stored as they are (no options);
 #   - the same files zipped per folder and encrypted (0x06);
 #   - one file of 1 GB (half random, half text) zipped and encrypted (0x05);
-# and one refresh of a set of 100,000 files that are all backed up (goal: under 30 s).
+# and one refresh of a set of 100,000 files that are all backed up (goal: under 30 s). A failed
+# run or a restored tree that differs from the original ends the benchmark as failed.
 #   scripts/bench/restore.sh [MEGABYTES] [REFRESH_FILES]      (defaults 1000 and 100000)
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
 source "$(dirname "$0")/bench-data.sh"
+source "$(dirname "$0")/bench-tools.sh"
 bash "$VK_ROOT/scripts/build.sh" >/dev/null
 source "$VK_ROOT/scripts/wine-env.sh"
 vk_wine_prepare
@@ -18,9 +20,14 @@ megabytes="${1:-1000}"
 refresh_files="${2:-100000}"
 work="$(mktemp -d)"
 password="bench-password"
-win() { echo "Z:$1" | tr / '\\'; }
-bench() { "$VK_WINE" "$VK_BUILD/bin/RestoreBench.exe" "$@" </dev/null | tr -d '\r'; }
-seconds() { sed -n 's/.*seconds=\([0-9.]*\).*/\1/p'; }
+bench() { bench_run "RestoreBench $1" "$VK_WINE" "$VK_BUILD/bin/RestoreBench.exe" "$@"; }
+# The seconds of a bench run's output; none ends the benchmark.
+seconds() {
+    local value
+    value="$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p')"
+    [ -n "$value" ] || bench_fail "a RestoreBench run gave no time"
+    echo "$value"
+}
 lower() { sort -g | head -1; }
 # The best of two runs of a shell command, in seconds; the target folder is emptied before each.
 timed() {
@@ -33,14 +40,14 @@ for run in range(2):
     subprocess.run(sys.argv[2:], check=True, stdout=subprocess.DEVNULL)
     took = time.monotonic() - start
     best = took if best is None else min(best, took)
-print("%.3f" % best)' "$target" "$@"
+print("%.3f" % best)' "$target" "$@" || bench_fail "$*"
 }
 # The best of two runs of a bench command that prints its own seconds.
 best_of_two() {
     local target="$1"; shift
     local first second
-    rm -rf "$target"; first="$(bench "$@" | seconds)"
-    rm -rf "$target"; second="$(bench "$@" | seconds)"
+    rm -rf "$target"; first="$(bench "$@")"; first="$(seconds <<<"$first")"
+    rm -rf "$target"; second="$(bench "$@")"; second="$(seconds <<<"$second")"
     printf '%s\n%s\n' "$first" "$second" | lower
 }
 
@@ -55,7 +62,7 @@ report() {
     ours="$(best_of_two "$work/out-$name" restore "$(win "$work/$name.vkd")" "$(win "$work/out-$name")" "$password")"
     cp_s="$(timed "$work/cp-$name" cp -r "$tree" "$work/cp-$name")"
     wine_s="$(best_of_two "$work/wine-$name" copy "$(win "$tree")" "$(win "$work/wine-$name")")"
-    diff -r "$tree" "$work/out-$name/$(basename "$tree")" >/dev/null || echo "$name: restored tree differs!"
+    diff -r "$tree" "$work/out-$name/$(basename "$tree")" >/dev/null || bench_fail "$name: the restored tree differs from the original"
     awk -v n="$name" -v o="$ours" -v c="$cp_s" -v w="$wine_s" 'BEGIN {
         printf "restore %-22s %7.2f s   cp -r %6.2f s (x%.2f)   wine CopyFileExA %6.2f s (x%.2f, goal <= 1.50 for plain files)\n", n, o, c, o / c, w, o / w
     }'
@@ -68,4 +75,8 @@ report "1GB-zip-enc" "$work/big/Big" 5
 rm -rf "$work/many" "$work/big"
 mkdir -p "$work/refresh/Set"
 vk_bench_tiny_files "$work/refresh/Set" "$refresh_files"
-bench refresh "$(win "$work/refresh/Set")" | awk '{ print } /seconds=/ { split($2, s, "="); printf "refresh of %s: %.2f s (goal < 30 s)\n", $3, s[2] }'
+refresh="$(bench refresh "$(win "$work/refresh/Set")")"
+seconds <<<"$refresh" >/dev/null
+[ "$(field identical <<<"$refresh")" = "$(field files <<<"$refresh")" ] ||
+    bench_fail "the refresh found files changed in a set that is all backed up: $refresh"
+awk '{ print } /seconds=/ { split($2, s, "="); printf "refresh of %s: %.2f s (goal < 30 s)\n", $3, s[2] }' <<<"$refresh"

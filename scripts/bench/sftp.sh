@@ -7,10 +7,14 @@
 # platform's ceiling; for small files it is no ceiling, since every file also costs the
 # protocol's round trips (open, write, close and the safe upload's rename). Builds first; prints
 # the figures, the engine's share of the client's and of the raw socket, the milliseconds per
-# small file, and the machine's load average.
+# small file, and the machine's load average. Both clients are timed after their login: the
+# engine logs in before its clock starts, and each OpenSSH figure is its whole sftp run less the
+# best of three runs that only log in and quit. A failed transfer, or a copy of either client
+# that differs from its original, ends the benchmark as failed.
 #   VK_BENCH_SFTP_MB=64 VK_BENCH_SFTP_FILES=100 bash scripts/bench/sftp.sh    for a quicker run
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
+source "$(dirname "$0")/bench-tools.sh"
 bash "$VK_ROOT/scripts/build.sh" >/dev/null
 source "$VK_ROOT/scripts/wine-env.sh"
 
@@ -25,7 +29,7 @@ user=vksftp
 cmake_value() { sed -n "s/^set($1 \"\(.*\)\")$/\1/p" "$VK_ROOT/tests/transfer/Sftp.cmake"; }
 
 work="$dir/ceiling"
-fail() { vk_log "$*"; exit 1; }
+fail() { bench_fail "$*"; }
 source "$VK_ROOT/scripts/bench/wine-ceiling.sh"
 
 cleanup() {
@@ -57,28 +61,44 @@ openssh() {
         -o BatchMode=yes "$user@127.0.0.1" >/dev/null
 }
 declare -A theirs ours
-measure_openssh() {
-    local what="$1" bytes="$2" commands="$3" t0 t1
-    t0="$(now)"; openssh <<<"$commands"; t1="$(now)"
-    theirs[$what]="$(rate "$bytes" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')")"
+# Seconds of one sftp run of the commands, from its start to its end.
+openssh_seconds() {
+    local t0 t1
+    t0="$(now)"; openssh <<<"$1" || fail "OpenSSH sftp failed on: $1"; t1="$(now)"
+    awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }'
 }
-vk_log "OpenSSH sftp client"
+login_seconds="$(for _ in 1 2 3; do openssh_seconds "bye"; done | sort -g | head -1)"
+measure_openssh() {
+    local what="$1" bytes="$2" commands="$3" whole
+    whole="$(openssh_seconds "$commands")"
+    theirs[$what]="$(rate "$bytes" "$(awk -v w="$whole" -v l="$login_seconds" 'BEGIN { print (w - l > 0.001 ? w - l : 0.001) }')")"
+}
+vk_log "OpenSSH sftp client (a run that only logs in and quits: $login_seconds s, taken off each figure)"
 measure_openssh upload-large "$big_bytes" "put $local_dir/big.bin $data/openssh/big.bin"
 measure_openssh download-large "$big_bytes" "get $data/openssh/big.bin $local_dir/openssh-back/big.bin"
 measure_openssh upload-small "$small_bytes" "put -r $local_dir/small $data/openssh/small"
 measure_openssh download-small "$small_bytes" "get -r $data/openssh/small $local_dir/openssh-back/small"
 
-vk_log "SFTP engine under wine"
+cmp "$local_dir/big.bin" "$local_dir/openssh-back/big.bin" ||
+    fail "OpenSSH's copy of the large file differs from the original"
+diff -r "$local_dir/small" "$local_dir/openssh-back/small" >/dev/null ||
+    fail "OpenSSH's copies of the small files differ from the originals"
+
+vk_log "SFTP engine under wine (timed after its login)"
 win() { echo "Z:${1//\//\\}"; }
+engine_out="$(bench_run SftpBench timeout --kill-after=10 "${VK_BENCH_LIMIT:-1800}" "$VK_WINE" "$VK_BUILD/bin/SftpBench.exe" \
+    "$port" "$user" "$(win "$key")" "$(win "$dir/known_hosts")" "$(win "$local_dir")" "$data/ours" big.bin "$small_count")"
 while read -r what bytes seconds mbps; do
     ours[$what]="$mbps"
-done < <(timeout --kill-after=10 "${VK_BENCH_LIMIT:-1800}" "$VK_WINE" "$VK_BUILD/bin/SftpBench.exe" "$port" "$user" "$(win "$key")" \
-            "$(win "$dir/known_hosts")" "$(win "$local_dir")" "$data/ours" big.bin "$small_count")
+done <<<"$engine_out"
+for what in upload-large download-large upload-small download-small; do
+    [ -n "${ours[$what]:-}" ] || fail "SftpBench gave no figure for $what: $engine_out"
+done
 
 cmp "$local_dir/big.bin" "$data/ours/big.bin" && cmp "$local_dir/big.bin" "$local_dir/back/big.bin" ||
-    { vk_log "the engine's copies differ from the original"; exit 1; }
+    fail "the engine's copies differ from the original"
 diff -r "$local_dir/small" "$local_dir/back/small" >/dev/null ||
-    { vk_log "the engine's small copies differ from the originals"; exit 1; }
+    fail "the engine's small copies differ from the originals"
 
 vk_log "wine's raw socket in the engine's call size"
 # CSshSocketBatch's block: the most the engine gives one send or takes from one receive.
@@ -95,10 +115,11 @@ share() { awk -v a="${1:-0}" -v b="$2" 'BEGIN { printf "%.2fx", a / (b > 0 ? b :
 per_file() { awk -v r="${1:-0}" 'BEGIN { printf "%.1f", (r > 0 ? 16384 / 1048576 / r * 1000 : 0) }'; }
 printf '%-16s %12s %13s %15s %9s %9s\n' measurement "engine MB/s" "OpenSSH MB/s" "raw socket MB/s" "/OpenSSH" "/raw"
 for what in upload-large download-large upload-small download-small; do
-    printf '%-16s %12s %13s %15s %9s %9s\n' "$what" "${ours[$what]:-failed}" "${theirs[$what]}" "${ceiling[$what]}" \
+    printf '%-16s %12s %13s %15s %9s %9s\n' "$what" "${ours[$what]}" "${theirs[$what]}" "${ceiling[$what]}" \
         "$(share "${ours[$what]}" "${theirs[$what]}")" "$(share "${ours[$what]}" "${ceiling[$what]}")"
 done
 for what in upload-small download-small; do
     echo "$what: engine $(per_file "${ours[$what]}") ms per file, OpenSSH $(per_file "${theirs[$what]}") ms per file"
 done
+echo "both clients timed after their login (OpenSSH: its run less one that only logs in, $login_seconds s)"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

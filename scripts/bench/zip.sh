@@ -2,12 +2,16 @@
 # The zip and encrypt actions on real files, each the best of two runs, against Debian's
 # `zip -6` on the same data and against the raw Blowfish speed of the same build:
 #   - one file of 1 GB (half random, half text), and 10,000 small files (1-8 KB);
-#   - encryption of the 1 GB file;
+#   - encryption of the 1 GB file, against raw Blowfish over the same number of bytes;
 #   - the temporary space each action used (its archive or ".enc" file) against the input.
+# Both zip programs are timed from their start on the folder to the written archive, the listing
+# of the folder included; each archive of ours is checked with `unzip -t`, and a failed run or a
+# damaged archive ends the benchmark with its error instead of a figure.
 #   scripts/bench/zip.sh [MEGABYTES]      (default 1000)
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
 source "$(dirname "$0")/bench-data.sh"
+source "$(dirname "$0")/bench-tools.sh"
 bash "$VK_ROOT/scripts/build.sh" >/dev/null
 source "$VK_ROOT/scripts/wine-env.sh"
 vk_wine_prepare
@@ -15,10 +19,17 @@ trap 'vk_wine_stop; rm -rf "$work"' EXIT
 
 megabytes="${1:-1000}"
 work="$(mktemp -d)"
-win() { echo "Z:$1" | tr / '\\'; }
-bench() { "$VK_WINE" "$VK_BUILD/bin/ZipBench.exe" "$@" </dev/null | tr -d '\r'; }
-best() { sort -t= -k3 -g | head -1; }
+bench() { bench_run "ZipBench $1" "$VK_WINE" "$VK_BUILD/bin/ZipBench.exe" "$@"; }
 seconds() { sed -n 's/.*seconds=\([0-9.]*\).*/\1/p'; }
+# The line of the faster of two runs of ZipBench; ARCHIVE is removed before each run.
+best_of_two() {
+    local archive="$1" first second
+    shift
+    rm -f "$archive"; first="$(bench "$@")"
+    rm -f "$archive"; second="$(bench "$@")"
+    [ -n "$(seconds <<<"$first")" ] && [ -n "$(seconds <<<"$second")" ] || bench_fail "ZipBench $1 gave no time"
+    printf '%s\n%s\n' "$first" "$second" | sort -t= -k3 -g | head -1
+}
 # The best of two runs of a command, in seconds.
 timed() {
     python3 -c 'import subprocess, sys, time
@@ -28,27 +39,31 @@ for run in range(2):
     subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
     took = time.monotonic() - start
     best = took if best is None else min(best, took)
-print("%.3f" % best)' "$@"
+print("%.3f" % best)' "$@" || bench_fail "$*"
 }
+check_archive() { unzip -tq "$1" >/dev/null || bench_fail "unzip -t finds $1 damaged"; }
 
 mkdir -p "$work/many"
 vk_bench_big_file "$work/big.bin" "$megabytes"
 vk_bench_text_files "$work/many" 14
 
-ours_big="$( (bench zip "$(win "$work/big.zip")" "$(win "$work/big.bin")"; bench zip "$(win "$work/big.zip")" "$(win "$work/big.bin")") | best)"
+ours_big="$(best_of_two "$work/big.zip" zip "$(win "$work/big.zip")" "$(win "$work/big.bin")")"
+check_archive "$work/big.zip"
 big_zip_size="$(stat -c %s "$work/big.zip")"
-ours_many="$( (bench zip "$(win "$work/many.zip")" "$(win "$work/many")"; bench zip "$(win "$work/many.zip")" "$(win "$work/many")") | best)"
+ours_many="$(best_of_two "$work/many.zip" zip "$(win "$work/many.zip")" "$(win "$work/many")")"
+check_archive "$work/many.zip"
 many_zip_size="$(stat -c %s "$work/many.zip")"
 rm -f "$work/big.zip" "$work/many.zip"
 infozip_big="$(timed bash -c "rm -f '$work/iz-big.zip'; zip -6 -q -j '$work/iz-big.zip' '$work/big.bin'")"
 infozip_many="$(timed bash -c "rm -f '$work/iz-many.zip'; cd '$work' && zip -6 -q -r iz-many.zip many")"
 rm -f "$work"/iz-*.zip
 
-ours_enc="$( (bench encrypt "$(win "$work/big.bin")" "$(win "$work/big.enc")"; bench encrypt "$(win "$work/big.bin")" "$(win "$work/big.enc")") | best)"
-enc_size="$(stat -c %s "$work/big.enc")"
-raw="$(bench blowfish "$megabytes")"
 input_big="$(stat -c %s "$work/big.bin")"
 input_many="$(du -sb "$work/many" | cut -f1)"
+ours_enc="$(best_of_two "$work/big.enc" encrypt "$(win "$work/big.bin")" "$(win "$work/big.enc")")"
+enc_size="$(stat -c %s "$work/big.enc")"
+raw="$(bench blowfish "$input_big")"
+[ -n "$(seconds <<<"$raw")" ] || bench_fail "ZipBench blowfish gave no time"
 
 echo "$ours_big"; echo "$ours_many"; echo "$ours_enc"; echo "$raw"
 echo "name=infozip_one_file seconds=$infozip_big"
@@ -58,7 +73,7 @@ awk -v ob="$(echo "$ours_big" | seconds)" -v ib="$infozip_big" \
     -v oe="$(echo "$ours_enc" | seconds)" -v re="$(echo "$raw" | seconds)" \
     -v zb="$big_zip_size" -v zm="$many_zip_size" -v ze="$enc_size" -v nb="$input_big" -v nm="$input_many" 'BEGIN {
     printf "zip one file:    %.2f s vs zip -6 %.2f s, ratio %.2f (goal <= 1.20)\n", ob, ib, ob / ib
-    printf "zip 10000 files: %.2f s vs zip -6 %.2f s, ratio %.2f (goal <= 1.20)\n", om, im, om / im
-    printf "encrypt:         %.2f s vs raw Blowfish %.2f s, ratio %.2f (goal <= 1.20)\n", oe, re, oe / re
+    printf "zip 10000 files: %.2f s vs zip -6 %.2f s, ratio %.2f (goal <= 1.20; both with the folder listing)\n", om, im, om / im
+    printf "encrypt:         %.2f s vs raw Blowfish %.2f s over the same %d bytes, ratio %.2f (goal <= 1.20)\n", oe, re, nb, oe / re
     printf "temporary space: archive %.2f, archive of small files %.2f, .enc %.2f of the input (goal <= 1.00 + record overhead)\n", zb / nb, zm / nm, ze / nb
 }'
