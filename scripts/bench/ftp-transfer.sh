@@ -73,9 +73,11 @@ curl_run() {
     n=$(ls "$set/source" | wc -l)
     local opts=(-s --ftp-create-dirs -u "$user:$password" -w '%{time_total} %{time_pretransfer}\n')
     [ "$tls" = 1 ] && opts+=(--ssl-reqd -k)
-    if [ "$n" = 1 ]; then names="$(ls "$set/source")"; else names="f[0000-$(printf %04d $((n - 1)))]"; fi
+    # "#1" names a download after the glob's part of its name: "f#1" gives "f0000" again.
+    local output="f#1"
+    if [ "$n" = 1 ]; then names="$(ls "$set/source")"; output="#1"; else names="f[0000-$(printf %04d $((n - 1)))]"; fi
     curl "${opts[@]}" -T "$set/source/$names" "ftp://127.0.0.1:$port/curl/" >"$work/curl-up"
-    ( cd "$set/curl-restore" && curl "${opts[@]}" "ftp://127.0.0.1:$port/curl/$names" -o "#1" ) >"$work/curl-down"
+    ( cd "$set/curl-restore" && curl "${opts[@]}" "ftp://127.0.0.1:$port/curl/$names" -o "$output" ) >"$work/curl-down"
     [ "$n" = 1 ] && mv "$set/curl-restore/#1" "$set/curl-restore/$names" 2>/dev/null || true
     cmp_dirs "$set/source" "$set/curl-restore"
     read -r up_whole up < <(curl_times "$work/curl-up")
