@@ -230,10 +230,19 @@ TEST(HowToBackupPage, NextWithEncryptionAndNoPasswordStaysOnThePage)
     ASSERT_TRUE(WriteStoredPassword(""));
     CRunningSheet run(EncryptedSet(), SheetKind::NewSet);
     ASSERT_TRUE(run.WaitForItem(IDC_WELCOME_BACKUP));
-    while (!run.IsActive(&run.Wizard().m_pageHow))
+    // Next up to the How page, a bounded number of times: a page that keeps the sheet (a box it
+    // opened, a refusal) fails the test with what it shows instead of hanging it.
+    for (int nPress = 0; nPress < 8 && !run.IsActive(&run.Wizard().m_pageHow); ++nPress)
     {
         run.Press(PSBTN_NEXT);
         Driver::WaitFor([&]() { return run.IsActive(&run.Wizard().m_pageHow); }, 2000);
+    }
+    if (!run.IsActive(&run.Wizard().m_pageHow))
+    {
+        run.Screenshot("WizardHowPageNotReached");
+        const HWND hOver = Driver::WaitForNewWindow({run.Sheet()}, 0);
+        FAIL() << "Next did not lead to the How page; over the sheet: "
+               << (hOver ? ::testing::PrintToString(Driver::ReadChildTexts(hOver)) : std::string("nothing"));
     }
     ASSERT_TRUE(run.WaitForItem(IDC_HOW_ENCRYPTION));
     run.Screenshot("WizardHowToBackup");
