@@ -12,6 +12,7 @@
 #include "gui/app/DisplayFormat.h"
 #include "gui/app/KernelRequest.h"
 #include "gui/wizard/HowToBackupPageIds.h"
+#include "gui/wizard/LanHostInfoDlgIds.h"
 #include "model/RegistryValue.h"
 #include "tests/gui/wizard/QuietFolder.h"
 #include "tests/support/SilentFtpPeer.h"
@@ -157,6 +158,13 @@ protected:
     // At the drive's root, where the shell's folder tree keeps its selection.
     CQuietFolder m_user;
     std::string m_strLarge;
+};
+
+// A set with its folders and no destination yet: the user sets the first one in Properties.
+class VkMainViewNoDestination : public VkMainViewBase
+{
+protected:
+    void DescribeDestination(HostInfo& host) override { host.strFolder.clear(); }
 };
 
 // A set whose backup lasts until it is stopped: its destination is a server that takes the login
@@ -615,5 +623,59 @@ TEST_F(VkMainView, PadsRowsAndStatusBarAgreeWithTheEngineAfterEachOperation)
             << "the summary pad does not show the engine's last run and identical files";
         EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_agrees_with_the_engine").empty());
     }
+    EXPECT_EQ(0u, CloseVk());
+}
+
+// The first destination of a set leaves no backups anywhere: vk asks nothing about keeping them
+// and sends the set with it.
+TEST_F(VkMainViewNoDestination, TheFirstDestinationIsSetWithoutAskingAboutAPreviousOne)
+{
+    StartVk();
+    ::PostMessageA(m_hFrame, WM_COMMAND, kFileProperties, 0);
+    const HWND hSheet = WaitForSheet();
+    ASSERT_NE(nullptr, hSheet);
+    ::SendMessageA(hSheet, PSM_SETCURSEL, 1, 0);
+    HWND hFolder = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+        return (hFolder = CWindowDriver::FindChildById(hSheet, IDC_LAN_FOLDER)) != nullptr &&
+               ::IsWindowVisible(hFolder);
+        },
+        START_TIMEOUT_MS));
+    ::SendMessageA(hFolder, WM_SETTEXT, 0, (LPARAM)m_strStore.c_str());
+    ASSERT_TRUE(CWindowDriver::PressSheetButton(hSheet, PSBTN_OK));
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hSheet); }, START_TIMEOUT_MS));
+    HWND hQuestion = nullptr;
+    WaitFor([&] { return (hQuestion = FindWindowOf(Pid(), "#32770", "Vaultkeep")) != nullptr; }, 2000);
+    EXPECT_EQ(nullptr, hQuestion) << ::testing::PrintToString(CWindowDriver::ReadChildTexts(hQuestion));
+    if (hQuestion != nullptr)
+        CWindowDriver::AnswerMessageBox(m_hFrame, IDNO);
+    ASSERT_TRUE(WaitForIdleCommands());
+    EXPECT_EQ(0u, CloseVk());
+
+    CClient client;
+    Connect(client);
+    CStaticProperties held;
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, held));
+    EXPECT_EQ(m_strStore, held.host.strFolder);
+}
+
+// While a backup runs the status bar's message pane says so, not "Ready".
+TEST_F(VkMainViewLongBackup, TheMessagePaneSaysWhatRuns)
+{
+    StartVk();
+    EXPECT_EQ("Ready", CWindowDriver::ReadStatusPane(m_hStatusBar, 0));
+
+    ::PostMessageA(FindEngineWindow(), WM_COMMAND, kTrayRunStop, 0);
+    ASSERT_TRUE(WaitForTheStuckBackup());
+    EXPECT_TRUE(
+        WaitFor([&] { return CWindowDriver::ReadStatusPane(m_hStatusBar, 0) == "Backing up..."; }, START_TIMEOUT_MS))
+        << CWindowDriver::ReadStatusPane(m_hStatusBar, 0);
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_message_pane_backing_up").empty());
+
+    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileStop));
+    ASSERT_TRUE(WaitForIdleCommands());
+    EXPECT_TRUE(WaitFor([&] { return CWindowDriver::ReadStatusPane(m_hStatusBar, 0) == "Ready"; }, START_TIMEOUT_MS))
+        << CWindowDriver::ReadStatusPane(m_hStatusBar, 0);
     EXPECT_EQ(0u, CloseVk());
 }
