@@ -679,3 +679,51 @@ TEST_F(VkMainViewLongBackup, TheMessagePaneSaysWhatRuns)
         << CWindowDriver::ReadStatusPane(m_hStatusBar, 0);
     EXPECT_EQ(0u, CloseVk());
 }
+
+// A path handed over while the engine is busy waits for it; closing vk then says what it still
+// waits for (no silent minute without a window), and the path reaches the set once the engine is
+// free.
+TEST_F(VkMainViewLongBackup, ClosingWhileAHandedOverPathWaitsSaysWhatItWaitsFor)
+{
+    m_scratch.File("extra\\handed.txt", "handed over");
+    StartVk();
+    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
+    ASSERT_TRUE(WaitForTheStuckBackup());
+    const std::string strExtra = m_scratch.Path("extra");
+    ChannelTest::CChildProcess second;
+    ASSERT_TRUE(
+        second.Start(ChannelTest::BinFolder() + "vk.exe", "/include \"" + strExtra + "\"", ChannelTest::BinFolder()));
+    EXPECT_EQ(0u, second.Wait(START_TIMEOUT_MS)) << "the second copy did not hand its line over";
+
+    ::PostMessageA(m_hFrame, WM_CLOSE, 0, 0);
+    HWND hWait = nullptr;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+        hWait = FindTopWindowOf(Pid(), [](HWND hWnd) {
+            return ::IsWindowVisible(hWnd) && CWindowDriver::ReadClassName(hWnd) == "#32770";
+        });
+        return hWait != nullptr;
+        },
+        START_TIMEOUT_MS))
+        << "vk waits with no window";
+    if (hWait != nullptr)
+    {
+        const std::vector<std::string> texts = CWindowDriver::ReadChildTexts(hWait);
+        EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "Adding the handed-over paths to the backup set..."))
+            << ::testing::PrintToString(texts);
+        EXPECT_FALSE(CWindowDriver::SaveScreenshot(hWait, "vk_exit_waits_for_handed_over_paths").empty());
+    }
+    // The engine is free again: vk adds the path and ends by itself.
+    ::PostMessageA(FindEngineWindow(), WM_COMMAND, kTrayRunStop, 0);
+    EXPECT_EQ(0u, m_vk.Wait(OPERATION_TIMEOUT_MS));
+
+    CClient client;
+    Connect(client);
+    CStaticProperties held;
+    ASSERT_TRUE(WaitFor([&] { return client.Request(KernelCommand::GetProperties, true, held) == ERR_OK; },
+                        START_TIMEOUT_MS));
+    std::vector<std::string> roots;
+    for (const auto& root : held.source.m_lstRoots)
+        roots.push_back(root.strPath);
+    EXPECT_NE(roots.end(), std::find(roots.begin(), roots.end(), strExtra + "\\")) << ::testing::PrintToString(roots);
+}
