@@ -17,8 +17,6 @@ using namespace ProductTest;
 
 namespace
 {
-const char kLoopSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings";
-
 enum class Loop
 {
     Question,
@@ -38,18 +36,6 @@ void PrintTo(const LoopCase& loopCase, std::ostream* pOut)
     *pOut << loopCase.pszName;
 }
 
-void ForgetWindowSettings()
-{
-    for (const char* pszSub : {"\\Main", "\\View"})
-        ::RegDeleteTreeA(HKEY_CURRENT_USER, (std::string(kLoopSettingsKey) + pszSub).c_str());
-}
-
-bool HasSavedPlacement()
-{
-    DWORD dwValue = 0;
-    return RegReadDword(HKEY_CURRENT_USER, (std::string(kLoopSettingsKey) + "\\Main").c_str(), "wp.left", dwValue);
-}
-
 // A shown top-level window of the process with the class.
 HWND FindShownOf(DWORD dwProcess, const char* pszClass)
 {
@@ -63,7 +49,7 @@ class ProductShutdownLoops : public CRunningProduct, public ::testing::WithParam
 protected:
     void SetUp() override
     {
-        ForgetWindowSettings();
+        ForgetFrameSettings();
         CRunningProduct::SetUp();
         if (HasFatalFailure())
             return;
@@ -74,7 +60,7 @@ protected:
     void TearDown() override
     {
         CRunningProduct::TearDown();
-        ForgetWindowSettings();
+        ForgetFrameSettings();
     }
 
     DWORD VkId() const { return ::GetProcessId(m_vk.Process()); }
@@ -157,7 +143,7 @@ TEST_P(ProductShutdownLoops, VkEndsTheLoopAndItselfWhenTheEngineShutsDown)
     // vk leaves on its own and at once: no hang after the loop, no question, no report.
     EXPECT_EQ(0u, m_vk.Wait(END_TIMEOUT_MS)) << "vk did not end after the engine";
     EXPECT_FALSE(::IsWindow(hLoop));
-    EXPECT_TRUE(HasSavedPlacement()) << "the frame did not close through its own close";
+    EXPECT_TRUE(HasPlacementSetting()) << "the frame did not close through its own close";
     EXPECT_TRUE(m_strSettingsFile == ReadWholeFile(GetDataFilePath())) << "the settings file changed";
 
     m_pEngine.reset(new CEngine);

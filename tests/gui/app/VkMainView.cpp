@@ -93,6 +93,18 @@ protected:
         EXPECT_EQ(TreeNames(source), TreeNames(copies));
         EXPECT_TRUE(source == copies) << "a copy differs from its file";
     }
+    // The set's roots as the engine holds them once vk has gone.
+    std::vector<std::string> HeldRoots(CStaticProperties& held)
+    {
+        CClient client;
+        Connect(client);
+        EXPECT_TRUE(WaitFor([&] { return client.Request(KernelCommand::GetProperties, true, held) == ERR_OK; },
+                            START_TIMEOUT_MS));
+        std::vector<std::string> roots;
+        for (const auto& root : held.source.m_lstRoots)
+            roots.push_back(root.strPath);
+        return roots;
+    }
     size_t CountSheets()
     {
         struct Count
@@ -456,13 +468,8 @@ TEST_F(VkMainView, APathHandedOverWhilePropertiesAreOpenStaysInTheSet)
     // A line still waiting for the engine's refresh of the sheet's set is obeyed before vk ends.
     EXPECT_EQ(0u, CloseVk());
 
-    CClient client;
-    Connect(client);
     CStaticProperties held;
-    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, held));
-    std::vector<std::string> roots;
-    for (const auto& root : held.source.m_lstRoots)
-        roots.push_back(root.strPath);
+    const std::vector<std::string> roots = HeldRoots(held);
     EXPECT_NE(roots.end(), std::find(roots.begin(), roots.end(), strExtra + "\\")) << ::testing::PrintToString(roots);
     EXPECT_NE(roots.end(), std::find(roots.begin(), roots.end(), m_strData)) << ::testing::PrintToString(roots);
     EXPECT_NE(m_props.config.nOptions, held.config.nOptions) << "the sheet's change was not sent";
@@ -717,13 +724,7 @@ TEST_F(VkMainViewLongBackup, ClosingWhileAHandedOverPathWaitsSaysWhatItWaitsFor)
     ::PostMessageA(FindEngineWindow(), WM_COMMAND, kTrayRunStop, 0);
     EXPECT_EQ(0u, m_vk.Wait(OPERATION_TIMEOUT_MS));
 
-    CClient client;
-    Connect(client);
     CStaticProperties held;
-    ASSERT_TRUE(WaitFor([&] { return client.Request(KernelCommand::GetProperties, true, held) == ERR_OK; },
-                        START_TIMEOUT_MS));
-    std::vector<std::string> roots;
-    for (const auto& root : held.source.m_lstRoots)
-        roots.push_back(root.strPath);
+    const std::vector<std::string> roots = HeldRoots(held);
     EXPECT_NE(roots.end(), std::find(roots.begin(), roots.end(), strExtra + "\\")) << ::testing::PrintToString(roots);
 }
