@@ -11,6 +11,8 @@
 
 #include <commctrl.h>
 
+#include <iterator>
+
 namespace
 {
 typedef CWindowDriver Driver;
@@ -141,4 +143,59 @@ TEST(UiFrameTest, ContextMenuShowsTheStatesOfTheUpdateHandlers)
 
     ::PostMessageA(run.hFrame, WM_CLOSE, 0, 0);
     EXPECT_TRUE(run.thread.WaitDone());
+}
+
+// Keys that edit text go to an edit box that takes input, never to the frame's accelerator of the
+// same key; the frame's other keys, a read-only box's copy and the frame's own keys stay the
+// frame's.
+TEST(UiFrameTest, EditingKeysInAnEditBoxAreNotTheFramesAccelerators)
+{
+    const WORD kDelete = 40101, kCopy = 40102, kPaste = 40103, kRefresh = 40104;
+    ACCEL accelerators[] = {
+        {FVIRTKEY, VK_DELETE, kDelete},          {FVIRTKEY | FCONTROL, 'C', kCopy},
+        {FVIRTKEY | FCONTROL, 'V', kPaste},      {FVIRTKEY | FSHIFT, VK_INSERT, kPaste},
+        {FVIRTKEY | FCONTROL, VK_INSERT, kCopy}, {FVIRTKEY, VK_F5, kRefresh},
+    };
+    CDemoFrame* pFrame = new CDemoFrame;
+    ASSERT_TRUE(pFrame->LoadFrame(IDR_DEMO_FRAME));
+    const HACCEL hTable = ::CreateAcceleratorTableA(accelerators, (int)std::size(accelerators));
+    ASSERT_NE(nullptr, hTable);
+    pFrame->m_hAccelTable = hTable;
+    const HWND hEdit = ::CreateWindowExA(0, "EDIT", "text", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, pFrame->m_hWnd,
+                                         nullptr, nullptr, nullptr);
+    const HWND hReadOnly = ::CreateWindowExA(0, "EDIT", "text", WS_CHILD | WS_VISIBLE | ES_READONLY, 0, 30, 100, 20,
+                                             pFrame->m_hWnd, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(hEdit && hReadOnly);
+
+    const struct
+    {
+        const char* pszKey;
+        HWND hTarget;
+        UINT nKey;
+        UINT nModifier;   // 0, VK_CONTROL or VK_SHIFT
+        bool bFramesCommand;
+    } kCases[] = {
+        {"Delete in the edit box", hEdit, VK_DELETE, 0, false},
+        {"Ctrl+C in the edit box", hEdit, 'C', VK_CONTROL, false},
+        {"Ctrl+V in the edit box", hEdit, 'V', VK_CONTROL, false},
+        {"Shift+Insert in the edit box", hEdit, VK_INSERT, VK_SHIFT, false},
+        {"Ctrl+Insert in the edit box", hEdit, VK_INSERT, VK_CONTROL, false},
+        {"F5 in the edit box", hEdit, VK_F5, 0, true},
+        {"Ctrl+C in a read-only box", hReadOnly, 'C', VK_CONTROL, true},
+        {"Delete on the frame", pFrame->m_hWnd, VK_DELETE, 0, true},
+    };
+    for (const auto& c : kCases)
+    {
+        BYTE keys[256] = {};
+        if (c.nModifier != 0)
+            keys[c.nModifier] = 0x80;
+        ASSERT_TRUE(::SetKeyboardState(keys));
+        MSG msg = {c.hTarget, WM_KEYDOWN, c.nKey, 1};
+        EXPECT_EQ(c.bFramesCommand, pFrame->PreTranslateMessage(&msg) != FALSE) << c.pszKey;
+    }
+    BYTE keys[256] = {};
+    ::SetKeyboardState(keys);
+    pFrame->m_hAccelTable = nullptr;
+    ::DestroyAcceleratorTable(hTable);
+    pFrame->DestroyWindow();
 }
