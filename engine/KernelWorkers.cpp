@@ -311,6 +311,9 @@ unsigned CBackupKernel::RunRefresh()
         return (unsigned)nResult;
     m_pManager->Refresh(log, m_progress, m_item, m_filter, false);
     m_filter.Clear();
+    // What the refresh found (the folders' sizes, times and states) is kept for the engine's next
+    // start: without it a restarted engine lists each folder as empty and undated.
+    SaveSettings();
     return ERR_OK;
 }
 

@@ -27,6 +27,36 @@ END_MESSAGE_MAP()
 namespace
 {
 // The status prompt (before "\n") or the tooltip (after it) of a command's string.
+const UINT_PTR kRetryCloseTimer = 0xE001;
+const UINT kRetryCloseDelayMs = 50;
+
+// A key that edits text (delete, copy, cut, paste, undo, select all) typed into an edit box that
+// takes input: the box's own, never the frame's accelerator of the same key (Delete would remove
+// items, Ctrl+C copy another pane's selection).
+bool IsEditingKeyForEdit(const MSG& msg)
+{
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
+        return false;
+    char szClass[32] = "";
+    ::GetClassNameA(msg.hwnd, szClass, sizeof(szClass));
+    if (lstrcmpiA(szClass, "Edit") != 0 || (::GetWindowLongPtrA(msg.hwnd, GWL_STYLE) & ES_READONLY) != 0)
+        return false;
+    const bool bControl = ::GetKeyState(VK_CONTROL) < 0;
+    const bool bAlt = ::GetKeyState(VK_MENU) < 0;
+    switch (msg.wParam)
+    {
+    case VK_DELETE:
+    case VK_INSERT: return !bAlt;
+    case VK_BACK: return true;
+    case 'A':
+    case 'C':
+    case 'V':
+    case 'X':
+    case 'Z': return bControl && !bAlt;
+    default: return false;
+    }
+}
+
 CString CommandText(UINT nID, bool bTooltip)
 {
     CString strText;
@@ -88,9 +118,11 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, CmdHandlerInfo* pHan
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg)
 {
-    if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && m_hAccelTable)
-        return ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, pMsg) != 0;
-    return FALSE;
+    if (pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST || !m_hAccelTable)
+        return FALSE;
+    if (IsEditingKeyForEdit(*pMsg))
+        return FALSE;
+    return ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, pMsg) != 0;
 }
 
 void CFrameWnd::PostNcDestroy()
@@ -151,13 +183,24 @@ void CFrameWnd::SetMessageText(UINT nID)
 {
     if (nID == AFX_IDS_IDLEMESSAGE)
     {
-        CString strReady;
-        if (!strReady.LoadFromResource(AFX_IDS_IDLEMESSAGE))
-            strReady = "Ready";
-        SetMessageText(strReady);
+        SetMessageText(GetIdleMessage());
         return;
     }
     SetMessageText(CommandText(nID, false));
+}
+
+CString CFrameWnd::GetIdleMessage() const
+{
+    CString strReady;
+    if (!strReady.LoadFromResource(AFX_IDS_IDLEMESSAGE))
+        strReady = "Ready";
+    return strReady;
+}
+
+void CFrameWnd::RefreshIdleMessage()
+{
+    if (m_nPromptID == AFX_IDS_IDLEMESSAGE)
+        SetMessageText(AFX_IDS_IDLEMESSAGE);
 }
 
 void CFrameWnd::OnSize(UINT nType, int cx, int cy)
@@ -169,15 +212,29 @@ void CFrameWnd::OnSize(UINT nType, int cx, int cy)
 
 void CFrameWnd::OnClose()
 {
-    // A dialog running over the frame ends first (as if cancelled); the frame closes once the
-    // code that opened it has returned, so that nothing after DoModal runs on a gone frame.
-    if (InModalRun())
-    {
-        CancelModalRuns();
-        PostMsg(WM_CLOSE);
+    if (PutOffCloseDuringModalLoop())
         return;
-    }
     DestroyWindow();
+}
+
+bool CFrameWnd::PutOffCloseDuringModalLoop()
+{
+    // A dialog, message box or menu running over the frame ends first (as if cancelled); the
+    // frame closes once the code that opened it has returned, so that nothing after the loop
+    // runs on a gone frame. The close is tried again on a timer, not by a posted message: a loop
+    // that cannot be ended would take the message at once, again and again.
+    if (!InModalRun() && GetThreadCallDepth() <= 1)
+        return false;
+    m_bClosePending = true;
+    CancelModalRuns();
+    ::SetTimer(m_hWnd, kRetryCloseTimer, kRetryCloseDelayMs, &CFrameWnd::RetryClose);
+    return true;
+}
+
+void CALLBACK CFrameWnd::RetryClose(HWND hWnd, UINT, UINT_PTR nIDEvent, DWORD)
+{
+    ::KillTimer(hWnd, nIDEvent);
+    ::SendMessageA(hWnd, WM_CLOSE, 0, 0);
 }
 
 void CFrameWnd::OnNcDestroy()

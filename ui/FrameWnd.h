@@ -37,11 +37,18 @@ public:
     // The text of the status bar's message pane; SetMessageText(id) shows the prompt of command id.
     void SetMessageText(const char* pszText);
     void SetMessageText(UINT nID);
+    // The message pane's text while no menu prompt shows ("Ready" unless a frame says otherwise).
+    virtual CString GetIdleMessage() const;
+    // Shows the idle text anew when the pane shows it now (it changed with the frame's state).
+    void RefreshIdleMessage();
     const CString& GetTitle() const { return m_strTitle; }
     void SetTitle(const char* pszTitle) { m_strTitle = pszTitle; }
     // The window that gets commands and their updates before the frame (null: none).
     CWnd* GetActiveView() const { return CWnd::FromHandlePermanent(m_hActiveView); }
     void SetActiveView(CWnd* pView) { m_hActiveView = SafeHwnd(pView); }
+    // A close was asked for while a modal loop ran; it happens once the code that entered the
+    // loop has returned. The code after a loop asks this before it carries on with its command.
+    bool IsClosePending() const { return m_bClosePending; }
 
     CString m_strTitle;
     HACCEL m_hAccelTable = nullptr;
@@ -52,6 +59,9 @@ protected:
     DECLARE_MESSAGE_MAP()
     void OnSize(UINT nType, int cx, int cy);
     void OnClose();
+    // A close that comes through a modal loop ends the loop (as if cancelled) and waits until the
+    // code that entered it has returned: true when the close was put off so.
+    bool PutOffCloseDuringModalLoop();
     void OnNcDestroy();
     void OnInitMenuPopup(CMenu* pPopup, UINT nIndex, BOOL bSysMenu);
     LRESULT OnMenuSelect(WPARAM wParam, LPARAM lParam);
@@ -65,8 +75,11 @@ protected:
     void OnToolTipText(UINT nID, NMHDR* pHeader, LRESULT* pResult);
 
 private:
+    static void CALLBACK RetryClose(HWND hWnd, UINT, UINT_PTR nIDEvent, DWORD);
+
     CMenu m_menu;
     UINT m_nIDResource = 0;
     UINT m_nPromptID = 0;
     HWND m_hActiveView = nullptr;   // a handle: a view that has gone is found no more
+    bool m_bClosePending = false;
 };

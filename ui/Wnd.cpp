@@ -44,6 +44,37 @@ std::vector<CWnd*>& ThreadModalRuns()
     return runs;
 }
 
+// Calls of our window procedures on the thread's stack that have not returned yet.
+int& ThreadCallDepth()
+{
+    thread_local int nDepth = 0;
+    return nDepth;
+}
+
+const char kDialogClass[] = "#32770";
+
+bool IsSystemDialog(HWND hWnd)
+{
+    char szClass[16] = "";
+    ::GetClassNameA(hWnd, szClass, sizeof(szClass));
+    return lstrcmpA(szClass, kDialogClass) == 0 && CWnd::FromHandlePermanent(hWnd) == nullptr;
+}
+
+BOOL CALLBACK FindSystemDialog(HWND hWnd, LPARAM lParam)
+{
+    if (!IsSystemDialog(hWnd))
+        return TRUE;
+    *reinterpret_cast<bool*>(lParam) = true;
+    return FALSE;
+}
+
+BOOL CALLBACK EndSystemDialog(HWND hWnd, LPARAM)
+{
+    if (IsSystemDialog(hWnd))
+        ::EndDialog(hWnd, IDCANCEL);
+    return TRUE;
+}
+
 bool IsControlColorMessage(UINT message)
 {
     return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC;
@@ -290,7 +321,16 @@ void CWnd::EndModalRun(HWND hOwner, bool bOwnerWasEnabled)
 
 bool CWnd::InModalRun()
 {
-    return !ThreadModalRuns().empty();
+    if (!ThreadModalRuns().empty())
+        return true;
+    bool bFound = false;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &FindSystemDialog, (LPARAM)&bFound);
+    return bFound;
+}
+
+int CWnd::GetThreadCallDepth()
+{
+    return ThreadCallDepth();
 }
 
 void CWnd::CancelModalRuns()
@@ -298,6 +338,10 @@ void CWnd::CancelModalRuns()
     std::vector<CWnd*> runs = ThreadModalRuns();
     for (CWnd* pRun : runs)
         pRun->EndModalLoop(IDCANCEL);
+    // The system's own loops end as if cancelled too: the menu being tracked, and the message
+    // boxes and common dialogs (file, folder) of the thread.
+    ::EndMenu();
+    ::EnumThreadWindows(::GetCurrentThreadId(), &EndSystemDialog, 0);
 }
 
 void CWnd::EnterModalRun()
@@ -344,6 +388,7 @@ LRESULT CWnd::CallWindowProcedure(UINT message, WPARAM wParam, LPARAM lParam)
     m_currentMsg.wParam = wParam;
     m_currentMsg.lParam = lParam;
     ++m_nCallDepth;
+    ++ThreadCallDepth();
 
     LRESULT nResult = 0;
     try
@@ -362,6 +407,7 @@ LRESULT CWnd::CallWindowProcedure(UINT message, WPARAM wParam, LPARAM lParam)
         m_bFinalPending = true;
     }
     m_currentMsg = saved;
+    --ThreadCallDepth();
     // The window may go inside any handler (its close box, a command, a dialog's OK): the
     // object is finished only when the outermost call on it unwinds, never under a running one.
     if (--m_nCallDepth == 0 && m_bFinalPending)

@@ -81,9 +81,15 @@ public:
     const MSG* GetCurrentMessage() const { return &m_currentMsg; }
 
     // ---- Modal runs of the calling thread (dialogs and sheets with their own loops)
+    // A dialog or sheet of ours, or a message box or common dialog of the system, runs.
     static bool InModalRun();
-    // Ends every modal run of the thread with IDCANCEL, asking nothing; each DoModal returns
-    // once its loop sees it.
+    // Our window procedures' calls on the thread's stack: more than the one asking means that
+    // the message came through a loop that a handler entered (a dialog, a message box, a file
+    // or folder dialog, a popup menu), and the handler runs on once that loop returns.
+    static int GetThreadCallDepth();
+    // Ends every modal run of the thread with IDCANCEL, asking nothing: our dialogs and sheets,
+    // the system's message boxes and common dialogs, and the menu being tracked. Each loop
+    // returns once it sees it.
     static void CancelModalRuns();
 
     // ---- Messages

@@ -10,6 +10,9 @@ bool CBackupSetDataSource::DrawImage(CDC*, int, const POINT*)
 
 bool CBackupSetDataSource::DrawCell(CDC* pDC, int nColumnId, int nItem, UINT nState, RECT* pText, const RECT*)
 {
+    // The list may ask for a row of a count it was given before the items were read again.
+    if (nItem < 0 || nItem >= (int)m_pView->m_vecItems.size())
+        return false;
     if ((nState & 1) == 0)
         pDC->SetTextColor(GetBackupStateColor(m_pView->m_vecItems[nItem].nState));
     return m_pList->DrawCellText(pDC, pText, GetText(nColumnId, nItem), nColumnId);

@@ -57,8 +57,10 @@ int CompareTimes(const WinFileTime& a, const WinFileTime& b)
 {
     WinFileTime left = a;
     WinFileTime right = b;
+    // Two times that cannot be brought to one kind are compared as they stand: a sort needs an
+    // order that does not depend on which of the two comes first.
     if (right.SetLocal(left.bLocal) != ERR_OK && left.SetLocal(right.bLocal) != ERR_OK)
-        return -1;
+        return CompareValues(::CompareFileTime(&a.time, &b.time), 0L);
     return CompareValues(::CompareFileTime(&left.time, &right.time), 0L);
 }
 

@@ -284,10 +284,16 @@ void CBackupSetView::SetReloadTimer(UINT nMilliseconds)
 
 std::vector<int> CBackupSetView::GetSelectedItems() const
 {
+    // The next index always lies past the last one; a list that went (its window destroyed
+    // under a running command) answers 0 for ever, and the walk ends there.
     std::vector<int> items;
-    for (int i = m_wndList.GetNextItem(-1, LVNI_SELECTED); i != -1; i = m_wndList.GetNextItem(i, LVNI_SELECTED))
-        if (i < (int)m_vecItems.size())
-            items.push_back(i);
+    for (int i = m_wndList.GetNextItem(-1, LVNI_SELECTED); i > (items.empty() ? -1 : items.back());
+         i = m_wndList.GetNextItem(i, LVNI_SELECTED))
+    {
+        if (i >= (int)m_vecItems.size())
+            break;
+        items.push_back(i);
+    }
     return items;
 }
 
@@ -474,7 +480,8 @@ void CBackupSetView::OnBackupSelected()
         filter.AddRoot(m_vecItems[i].strLocalPath, true);
     }
     bool bStarted = false;
-    SendKernelRequest(m_pClient->m_channel, KernelCommand::StartBackup, filter, bStarted);
+    const ErrorID nResult = SendKernelRequest(m_pClient->m_channel, KernelCommand::StartBackup, filter, bStarted);
+    CheckChangeResult(nResult, bStarted);
     SetReloadTimer(kAfterCommandReload);
 }
 
@@ -543,6 +550,9 @@ void CBackupSetView::OnRemoveFromBackupSet()
 void CBackupSetView::CheckChangeResult(ErrorID nResult, bool bApplied)
 {
     if (nResult == ERR_OK && bApplied)
+        return;
+    // An engine on its way out refuses everything; the program ends with it and says nothing.
+    if (m_pClient->IsLeaving())
         return;
     ReportRefusal(nResult == ERR_OK ? ERR_NOT_OPEN : nResult);
     ReloadProperties();

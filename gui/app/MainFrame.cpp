@@ -7,6 +7,8 @@
 #include "gui/app/MainFrameIds.h"
 #include "gui/app/MainView.h"
 #include "gui/app/ModuleFolder.h"
+#include "gui/app/OperationStatusPoller.h"
+#include "gui/app/StatusPads.h"
 #include "gui/app/WindowPlacement.h"
 #include "gui/controls/BitmapImageList.h"
 #include "gui/controls/MenuXP.h"
@@ -82,6 +84,13 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
     return CFrameWnd::PreTranslateMessage(pMsg);
 }
 
+CString CMainFrame::GetIdleMessage() const
+{
+    if (m_pView != nullptr && m_pView->m_hWnd != nullptr && IsBusyState(m_pView->GetStatus().nState))
+        return GetOperationStateText(m_pView->GetStatus().nState);
+    return CFrameWnd::GetIdleMessage();
+}
+
 void CMainFrame::SetStateTitle(const char* pszState)
 {
     CString strTitle = GetTitle();
@@ -94,10 +103,14 @@ void CMainFrame::SetStateTitle(const char* pszState)
 
 CWnd* CMainFrame::CreateView()
 {
-    std::unique_ptr<CMainView> pView(new CMainView(&GetEngineClient()));
-    if (!pView->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, AFX_IDW_PANE_FIRST))
+    // Known before it is made: the new-set wizard runs while the view is created, and what
+    // arrives meanwhile asks the view whether a sheet runs.
+    m_pView.reset(new CMainView(&GetEngineClient()));
+    if (!m_pView->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, AFX_IDW_PANE_FIRST))
+    {
+        m_pView.reset();
         return nullptr;
-    m_pView = std::move(pView);
+    }
     return m_pView.get();
 }
 
@@ -239,14 +252,10 @@ void CMainFrame::SaveBarState()
 
 void CMainFrame::OnClose()
 {
-    // A close asked for while a dialog runs (the engine went away) waits until every modal run of
-    // the thread has returned: nothing is saved or destroyed under an open dialog.
-    if (InModalRun())
-    {
-        CancelModalRuns();
-        PostMsg(WM_CLOSE);
+    // A close asked for while a dialog, box or menu runs (the engine went away) waits until the
+    // code that opened it has returned: nothing is saved or destroyed under it.
+    if (PutOffCloseDuringModalLoop())
         return;
-    }
     SaveBarState();
     CFrameWnd::OnClose();
 }

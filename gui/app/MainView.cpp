@@ -26,6 +26,7 @@
 #include "ui/WinApp.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -186,7 +187,8 @@ int CMainView::OnCreate(LPCREATESTRUCTA pCreate)
 
 bool CMainView::IsEngineIdle() const
 {
-    return !IsBusyState(GetStatus().nState);
+    // An engine whose last poll failed is not idle: what it would do with a request is unknown.
+    return m_wndStatus.GetPoller().IsEngineIdle();
 }
 
 void CMainView::Layout()
@@ -290,7 +292,8 @@ LRESULT CMainView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_STATE_CHANGED)
     {
         m_wndSetView.SetEngineBusy(!IsEngineIdle());
-        if (wParam != (WPARAM)lParam)
+        // An idle engine is told of only when an operation ran: its records are new too.
+        if (wParam != (WPARAM)lParam || IsEngineIdle())
             ReloadSetView();
         if (GetStatus().nState == OPERATION_REFRESH)
             SetReloadTimer(RELOAD_AFTER_MS);
@@ -315,7 +318,10 @@ void CMainView::UpdateStatusPad()
 {
     const StatusPadCaptions captions = FillStatusPad(m_wndTasks, m_nStatusGroup, GetStatus(), OfferOf(m_wndSetView));
     if (CMainFrame* pFrame = dynamic_cast<CMainFrame*>(GetParent()))
+    {
         pFrame->SetStateTitle(captions.strTitleState.empty() ? nullptr : captions.strTitleState.c_str());
+        pFrame->RefreshIdleMessage();
+    }
     m_wndPanes.SetPaneCaption(LOG_PANE_ID, captions.strLogCaption.c_str());
 }
 
@@ -449,7 +455,11 @@ void CMainView::OnBackupProperties()
         {
             const CStaticProperties props = CommittedParts(wizard, m_pClient->m_props);
             // Only a new place can leave data behind; new credentials reach the same place.
-            const bool bKeep = !IsSameDestination(m_pClient->m_props.host, props.host) && AskKeepExistingData();
+            const bool bKeep = !IsSameDestination(m_pClient->m_props.host, props.host) &&
+                               HeldBackups(m_pClient->m_props.host) && AskKeepExistingData();
+            // The question was ended by a close (the engine went away): nothing is sent.
+            if (IsClosing())
+                return;
             if (SendSet(props, !bKeep))
             {
                 ReloadSetView();
@@ -458,6 +468,20 @@ void CMainView::OnBackupProperties()
         }
     }
     UpdatePads();
+}
+
+bool CMainView::HeldBackups(const HostInfo& host) const
+{
+    const bool bNamed = host.nProtocol == HostInfo::PROTOCOL_LOCAL ? !host.strFolder.empty() : !host.strHost.empty();
+    static const SYSTEMTIME stNever = {};
+    const SYSTEMTIME& stLastRun = GetStatus().stFinish;
+    return bNamed && std::memcmp(&stLastRun, &stNever, sizeof(stNever)) != 0;
+}
+
+bool CMainView::IsClosing() const
+{
+    const CFrameWnd* pFrame = dynamic_cast<const CFrameWnd*>(GetParent());
+    return m_pClient->IsLeaving() || ::IsWindow(m_hWnd) == FALSE || (pFrame != nullptr && pFrame->IsClosePending());
 }
 
 void CMainView::RunNewSetWizard()
@@ -564,8 +588,9 @@ void CMainView::OnAddSource(UINT nID)
 
 void CMainView::ApplySourceChange()
 {
+    // The engine refreshes a set it was sent by itself; a second request would find it busy
+    // with that refresh and be refused.
     ReloadSetView();
-    SendRequestChecked(KernelCommand::Refresh, CBackupFilter());
     SetReloadTimer(RELOAD_AFTER_MS);
 }
 

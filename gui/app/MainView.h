@@ -41,7 +41,9 @@ public:
     // the engine's refresh of it has had time to end.
     void ShowSetChangedElsewhere();
 
-    // Idle: Ready, Finished, Error or Canceled as last polled.
+    // A wizard or the Properties sheet runs: it puts back its own copy of the set when it ends.
+    bool IsSheetRunning() const { return m_bSheetRunning; }
+    // Idle: the last poll was answered, with Ready, Finished, Error or Canceled.
     bool IsEngineIdle() const;
     const COperationStatus& GetStatus() const { return m_wndStatus.GetStatus(); }
 
@@ -98,6 +100,11 @@ private:
     bool SendRequestChecked(int nCommand, const CBackupFilter& filter);
     void SetReloadTimer(UINT nMilliseconds);
     void SetNewSetConfigured();
+    // The place had a set and a backup ran: only then can a move leave backups behind.
+    bool HeldBackups(const HostInfo& host) const;
+    // The program is on its way out (the engine went, the frame closes): a command that comes
+    // back from a question goes no further.
+    bool IsClosing() const;
 
     CEngineClient* m_pClient;
     CPaneStack m_wndPanes;

@@ -59,10 +59,15 @@ ErrorID COperationStatusPoller::PollStatus()
     m_bLastPollChanged = !bAnsweredBefore || status != m_status;
     if (!m_bLastPollChanged)
         return ERR_OK;
+    // An idle engine whose answer changed ran a whole operation between two polls (a small
+    // backup takes less than one interval): its finish time, figures and records are new although
+    // the state reads the same.
+    const bool bOperationPassed =
+        bAnsweredBefore && IsIdleOperationState(m_status.nState) && IsIdleOperationState(status.nState);
     const double dPreviousProgress = m_status.dProgress;
     m_status = status;
     UpdateTexts();
-    if (m_status.nState != m_nLastNotifiedState || m_status.dProgress != dPreviousProgress)
+    if (m_status.nState != m_nLastNotifiedState || m_status.dProgress != dPreviousProgress || bOperationPassed)
     {
         const int nOldState = m_nLastNotifiedState;
         m_nLastNotifiedState = m_status.nState;

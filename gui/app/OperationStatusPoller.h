@@ -1,6 +1,7 @@
 #pragma once
 // Follows the engine by polling: asks for its status, keeps the last answer for every window to
-// read, and tells a listener when the state or the progress changed.
+// read, and tells a listener when the state or the progress changed, or when an idle engine's
+// answer changed at all (an operation began and ended between two polls).
 //
 // A failed status request is no answer: the last answer stays as it was, nobody is told, and
 // IsEngineIdle says no, so that nothing takes an unreachable engine for an idle one.
@@ -13,7 +14,8 @@ class IStatusListener
 {
 public:
     virtual ~IStatusListener() {}
-    // oldState == newState when only the progress moved.
+    // oldState == newState when only the progress moved, or when an operation ran between two
+    // polls of an idle engine.
     virtual void OnStateChanged(int nOldState, int nNewState) = 0;
 };
 

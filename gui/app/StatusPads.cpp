@@ -28,7 +28,32 @@ bool IsBusyState(int nState)
 
 std::string GetDestinationText(const HostInfo& host)
 {
-    return host.nProtocol == HostInfo::PROTOCOL_FTP ? host.strHost : host.strFolder;
+    // Two servers with the same folder must look different: a server's place names its host
+    // (and a port other than the usual one), never its login.
+    struct ServerKind
+    {
+        HostInfo::ProtocolType nProtocol;
+        const char* pszScheme;
+        int nUsualPort;
+    };
+    static const ServerKind kServers[] = {
+        {HostInfo::PROTOCOL_FTP, "ftp://", 21},
+        {HostInfo::PROTOCOL_FTP_EXPLICIT_SSL, "ftpes://", 21},
+        {HostInfo::PROTOCOL_FTP_IMPLICIT_SSL, "ftps://", 990},
+        {HostInfo::PROTOCOL_SFTP, "sftp://", 22},
+    };
+    for (const ServerKind& kind : kServers)
+    {
+        if (kind.nProtocol != host.nProtocol)
+            continue;
+        std::string strText = kind.pszScheme + host.strHost;
+        if (host.nPort != kind.nUsualPort)
+            strText += ":" + std::to_string(host.nPort);
+        if (host.strFolder.empty() || host.strFolder.front() != '/')
+            strText += "/";
+        return strText + host.strFolder;
+    }
+    return host.strFolder;
 }
 
 std::string GetCompressionText(const CBackupConfig& config)

@@ -5,11 +5,15 @@
 #include "support/UiThread.h"
 #include "support/WindowDriver.h"
 
+#include "ui/FileDialog.h"
 #include "ui/WinApp.h"
 
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
+
+#include <atomic>
+#include <iterator>
 
 namespace
 {
@@ -141,4 +145,165 @@ TEST(UiFrameTest, ContextMenuShowsTheStatesOfTheUpdateHandlers)
 
     ::PostMessageA(run.hFrame, WM_CLOSE, 0, 0);
     EXPECT_TRUE(run.thread.WaitDone());
+}
+
+// Keys that edit text go to an edit box that takes input, never to the frame's accelerator of the
+// same key; the frame's other keys, a read-only box's copy and the frame's own keys stay the
+// frame's.
+TEST(UiFrameTest, EditingKeysInAnEditBoxAreNotTheFramesAccelerators)
+{
+    const WORD kDelete = 40101, kCopy = 40102, kPaste = 40103, kRefresh = 40104;
+    ACCEL accelerators[] = {
+        {FVIRTKEY, VK_DELETE, kDelete},          {FVIRTKEY | FCONTROL, 'C', kCopy},
+        {FVIRTKEY | FCONTROL, 'V', kPaste},      {FVIRTKEY | FSHIFT, VK_INSERT, kPaste},
+        {FVIRTKEY | FCONTROL, VK_INSERT, kCopy}, {FVIRTKEY, VK_F5, kRefresh},
+    };
+    CDemoFrame* pFrame = new CDemoFrame;
+    ASSERT_TRUE(pFrame->LoadFrame(IDR_DEMO_FRAME));
+    const HACCEL hTable = ::CreateAcceleratorTableA(accelerators, (int)std::size(accelerators));
+    ASSERT_NE(nullptr, hTable);
+    pFrame->m_hAccelTable = hTable;
+    const HWND hEdit = ::CreateWindowExA(0, "EDIT", "text", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, pFrame->m_hWnd,
+                                         nullptr, nullptr, nullptr);
+    const HWND hReadOnly = ::CreateWindowExA(0, "EDIT", "text", WS_CHILD | WS_VISIBLE | ES_READONLY, 0, 30, 100, 20,
+                                             pFrame->m_hWnd, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(hEdit && hReadOnly);
+
+    const struct
+    {
+        const char* pszKey;
+        HWND hTarget;
+        UINT nKey;
+        UINT nModifier;   // 0, VK_CONTROL or VK_SHIFT
+        bool bFramesCommand;
+    } kCases[] = {
+        {"Delete in the edit box", hEdit, VK_DELETE, 0, false},
+        {"Ctrl+C in the edit box", hEdit, 'C', VK_CONTROL, false},
+        {"Ctrl+V in the edit box", hEdit, 'V', VK_CONTROL, false},
+        {"Shift+Insert in the edit box", hEdit, VK_INSERT, VK_SHIFT, false},
+        {"Ctrl+Insert in the edit box", hEdit, VK_INSERT, VK_CONTROL, false},
+        {"F5 in the edit box", hEdit, VK_F5, 0, true},
+        {"Ctrl+C in a read-only box", hReadOnly, 'C', VK_CONTROL, true},
+        {"Delete on the frame", pFrame->m_hWnd, VK_DELETE, 0, true},
+    };
+    for (const auto& c : kCases)
+    {
+        BYTE keys[256] = {};
+        if (c.nModifier != 0)
+            keys[c.nModifier] = 0x80;
+        ASSERT_TRUE(::SetKeyboardState(keys));
+        MSG msg = {c.hTarget, WM_KEYDOWN, c.nKey, 1};
+        EXPECT_EQ(c.bFramesCommand, pFrame->PreTranslateMessage(&msg) != FALSE) << c.pszKey;
+    }
+    BYTE keys[256] = {};
+    ::SetKeyboardState(keys);
+    pFrame->m_hAccelTable = nullptr;
+    ::DestroyAcceleratorTable(hTable);
+    pFrame->DestroyWindow();
+}
+
+namespace
+{
+const UINT ID_LOOP_COMMAND = 40201;
+
+enum class LoopKind
+{
+    MessageBox,
+    PopupMenu,
+    FileDialog,
+};
+
+// What the command saw once its loop had returned.
+struct LoopOutcome
+{
+    std::atomic<bool> bReturned{false};
+    std::atomic<bool> bFrameAlive{false};
+    std::atomic<bool> bClosePending{false};
+};
+
+// A frame whose command asks for the frame's close (as the engine's end does) and then waits in a
+// loop of the system's, as a command waits for its question.
+class CLoopFrame : public CFrameWnd
+{
+public:
+    CLoopFrame(LoopKind kind, LoopOutcome& outcome) : m_kind(kind), m_outcome(outcome) {}
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnLoopCommand()
+    {
+        PostMsg(WM_CLOSE);
+        RunLoop();
+        m_outcome.bFrameAlive = m_hWnd != nullptr && ::IsWindow(m_hWnd);
+        m_outcome.bClosePending = IsClosePending();
+        m_outcome.bReturned = true;
+    }
+
+private:
+    void RunLoop()
+    {
+        switch (m_kind)
+        {
+        case LoopKind::MessageBox: MsgBox("Nobody answers this question.", nullptr, MB_YESNO); break;
+        case LoopKind::PopupMenu:
+        {
+            HMENU hMenu = ::CreatePopupMenu();
+            ::AppendMenuA(hMenu, MF_STRING, 1, "Nobody chooses this");
+            ::TrackPopupMenu(hMenu, TPM_RETURNCMD, 80, 80, 0, m_hWnd, nullptr);
+            ::DestroyMenu(hMenu);
+            break;
+        }
+        case LoopKind::FileDialog:
+        {
+            CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, "All Files|*.*|", this);
+            dialog.DoModal();
+            break;
+        }
+        }
+    }
+
+    LoopKind m_kind;
+    LoopOutcome& m_outcome;
+};
+
+BEGIN_MESSAGE_MAP(CLoopFrame, CFrameWnd)
+ON_COMMAND(ID_LOOP_COMMAND, OnLoopCommand)
+END_MESSAGE_MAP()
+}   // namespace
+
+// A close that arrives while a command waits in a message box, a popup menu or a file dialog ends
+// the loop as cancelled; the frame lives on until the command has returned, then closes, and the
+// thread's message loop ends.
+TEST(UiFrameTest, ACloseDuringASystemLoopEndsTheLoopAndWaitsForTheCommand)
+{
+    const struct
+    {
+        const char* pszName;
+        LoopKind kind;
+    } kLoops[] = {{"message box", LoopKind::MessageBox},
+                  {"popup menu", LoopKind::PopupMenu},
+                  {"file dialog", LoopKind::FileDialog}};
+    for (const auto& loop : kLoops)
+    {
+        SCOPED_TRACE(loop.pszName);
+        LoopOutcome outcome;
+        std::atomic<HWND> hFrame{nullptr};
+        CUiThread thread([&]() {
+            CWinApp app("Loop");
+            CLoopFrame* pFrame = new CLoopFrame(loop.kind, outcome);
+            if (!pFrame->LoadFrame(IDR_DEMO_FRAME))
+                return;
+            app.m_pMainWnd = pFrame;
+            pFrame->SetWindowPos(HWND_TOP, 60, 60, 400, 300, SWP_SHOWWINDOW);
+            hFrame = pFrame->m_hWnd;
+            app.Run();
+        });
+        ASSERT_TRUE(Driver::WaitFor([&]() { return hFrame.load() != nullptr; }));
+        ::PostMessageA(hFrame, WM_COMMAND, ID_LOOP_COMMAND, 0);
+        EXPECT_TRUE(thread.WaitDone(20000)) << "the loop or the frame did not end";
+        EXPECT_TRUE(outcome.bReturned);
+        EXPECT_TRUE(outcome.bFrameAlive) << "the frame went under the running command";
+        EXPECT_TRUE(outcome.bClosePending);
+        EXPECT_FALSE(::IsWindow(hFrame));
+    }
 }

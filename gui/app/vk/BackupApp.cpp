@@ -13,6 +13,7 @@
 #include "gui/app/MainFrame.h"
 #include "gui/app/MainFrameIds.h"
 #include "gui/app/MainView.h"
+#include "gui/app/WaitDlg.h"
 #include "gui/app/vk/VkResource.h"
 #include "gui/controls/MenuXP.h"
 #include "gui/controls/SysImageList.h"
@@ -282,17 +283,41 @@ bool CBackupApp::ProcessHandedOverCommandLines()
 void CBackupApp::ObeyKeptCommandLines()
 {
     CEngineClient& client = GetEngineClient();
-    const DWORD dwStart = ::GetTickCount();
-    while (m_receiver.HasCommandLines() && !client.IsLeaving() && ::GetTickCount() - dwStart < KEPT_LINES_WAIT_MS)
+    ProcessHandedOverCommandLines();
+    bool bWaited = true;
+    if (m_receiver.HasCommandLines() && !client.IsLeaving())
     {
-        ProcessHandedOverCommandLines();
-        if (m_receiver.HasCommandLines())
-            ::Sleep(CCommandLineReceiver::RETRY_INTERVAL_MS);
+        // The window may be gone already: the wait says what the program still does.
+        CKeptLinesObeyed condition(*this);
+        CWaitDlg dlg(&condition, GetProductName(), "Adding the handed-over paths to the backup set...",
+                     "The paths handed over to this program are not in the backup set yet.\n"
+                     "Stop waiting and leave them out?");
+        bWaited = dlg.DoModal() == IDOK;
+    }
+    std::string strCmdLine;
+    if (!bWaited)
+    {
+        // The user chose to leave them out.
+        while (m_receiver.TakeCommandLine(strCmdLine))
+        {
+        }
+        return;
     }
     // Past the wait a refusal is reported like any other failure.
-    std::string strCmdLine;
     while (m_receiver.TakeCommandLine(strCmdLine))
         ProcessCommandLineText(strCmdLine.c_str(), client);
+}
+
+CBackupApp::CKeptLinesObeyed::CKeptLinesObeyed(CBackupApp& app) : m_app(app), m_dwStart(::GetTickCount())
+{
+}
+
+bool CBackupApp::CKeptLinesObeyed::IsDone()
+{
+    if (GetEngineClient().IsLeaving() || ::GetTickCount() - m_dwStart >= KEPT_LINES_WAIT_MS)
+        return true;
+    m_app.ProcessHandedOverCommandLines();
+    return !m_app.m_receiver.HasCommandLines();
 }
 
 void CBackupApp::OnCommandLineHandedOver()
@@ -301,12 +326,23 @@ void CBackupApp::OnCommandLineHandedOver()
     // in the queue for the loop below.
     if (m_bObeyingHandOver)
         return;
+    CMainFrame* pFrame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    CMainView* pView = pFrame != nullptr ? pFrame->GetMainView() : nullptr;
+    // A sheet that runs commits the copy of the set it took when it opened: a line obeyed now
+    // would be undone by it. The lines wait until it has closed.
+    std::string strWaiting;
+    if (pView != nullptr && pView->m_hWnd != nullptr && pView->IsSheetRunning() &&
+        m_receiver.TakeCommandLine(strWaiting))
+    {
+        m_receiver.KeepForLater(strWaiting);
+        return;
+    }
     m_bObeyingHandOver = true;
     const bool bOpen = ProcessHandedOverCommandLines();
     m_bObeyingHandOver = false;
     // The engine's state may have changed and changed back between two polls of the view.
-    CMainFrame* pFrame = dynamic_cast<CMainFrame*>(m_pMainWnd);
-    CMainView* pView = pFrame != nullptr ? pFrame->GetMainView() : nullptr;
+    pFrame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    pView = pFrame != nullptr ? pFrame->GetMainView() : nullptr;
     if (pView != nullptr && pView->m_hWnd != nullptr)
         pView->ShowSetChangedElsewhere();
     HWND hFrame = CWnd::SafeHwnd(m_pMainWnd);

@@ -5,6 +5,7 @@
 #include "foundation/AutoHandle.h"
 #include "foundation/ErrorID.h"
 #include "gui/app/CommandLineHandOver.h"
+#include "gui/app/WaitDlg.h"
 #include "ui/WinApp.h"
 
 #include <windows.h>
@@ -52,6 +53,18 @@ private:
     bool ProcessHandedOverCommandLines();
     // On the way out: waits for the engine to take the kept lines, within a limit.
     void ObeyKeptCommandLines();
+
+    // The kept lines were taken by the engine, the wait's time is up or the engine is leaving.
+    class CKeptLinesObeyed : public IWaitCondition
+    {
+    public:
+        explicit CKeptLinesObeyed(CBackupApp& app);
+        bool IsDone() override;
+
+    private:
+        CBackupApp& m_app;
+        DWORD m_dwStart;
+    };
     // A line arrived while the program runs: obeyed, and the window brought up when it asks so.
     void OnCommandLineHandedOver();
     // The XP-look menu hook, once: see InitInstance.

@@ -410,3 +410,36 @@ TEST_F(VkeBackup, FirstBackupOfANewSetKeepsTheBackupsOfTheSetRestoredFromItsFold
     ASSERT_TRUE(RunVkStop());
     EXPECT_EQ(0u, engine.WaitForEnd());
 }
+
+// What a refresh found out about the set's folders (size, time, state) is in the engine's record,
+// and a restarted engine lists the folders with it: no "0 B" without a date until the next refresh.
+TEST_F(VkeBackup, TheFoldersAsARefreshFoundThemAreListedAfterARestart)
+{
+    FileInfoReply before;
+    {
+        CEngine engine;
+        ASSERT_TRUE(engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        SendSet(client, MakeSet(MakeDestination(LOCAL_FOLDER).host, 0));
+        ASSERT_TRUE(IsEndState(WaitForEndOf(client, "Refresh")));
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetFolderList, std::string(), before));
+        ASSERT_EQ(1u, before.size());
+        EXPECT_EQ(70000u + 23u + 5u, before[0].nLocalSize);
+        ASSERT_TRUE(RunVkStop());
+        ASSERT_EQ(0u, engine.WaitForEnd());
+    }
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    FileInfoReply after;
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetFolderList, std::string(), after));
+    ASSERT_EQ(1u, after.size());
+    EXPECT_EQ(before[0].nLocalSize, after[0].nLocalSize);
+    EXPECT_EQ(before[0].nState, after[0].nState);
+    EXPECT_EQ(0, ::CompareFileTime(&before[0].ftFile.time, &after[0].ftFile.time));
+    EXPECT_EQ(before[0].ftFile.bLocal, after[0].ftFile.bLocal);
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+}

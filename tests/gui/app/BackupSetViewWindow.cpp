@@ -577,7 +577,7 @@ TEST_F(BackupSetViewWindow, BackupRestoreAndRemoveTheSelectedItems)
     Driver::SaveScreenshot(m_host.m_hWnd, "set_view_after_commands");
 }
 
-// The engine refuses a restore or a removal while an operation runs: the user is told that nothing
+// The engine refuses a restore, a removal or a backup of the selection while an operation runs: the user is told that nothing
 // was applied and the view shows the set as the engine holds it.
 TEST_F(BackupSetViewWindow, RequestsTheBusyEngineRefusesAreReportedAndTheSetReadAgain)
 {
@@ -622,6 +622,11 @@ TEST_F(BackupSetViewWindow, RequestsTheBusyEngineRefusesAreReportedAndTheSetRead
     const std::vector<std::string> restoreTexts = CommandAnswered(ID_FILE_RESTORE_SELECTED, IDOK);
     EXPECT_TRUE(isRefusal(restoreTexts)) << ::testing::PrintToString(restoreTexts);
     Driver::SaveScreenshot(m_host.m_hWnd, "set_view_refused");
+
+    ASSERT_EQ(OPERATION_BACKUP, m_engine.Status().nState) << "the silent server no longer holds the engine";
+    Select({"Docs"});
+    const std::vector<std::string> backupTexts = CommandAnswered(ID_FILE_BACKUP_SELECTED, IDOK);
+    EXPECT_TRUE(isRefusal(backupTexts)) << ::testing::PrintToString(backupTexts);
 
     server.Close();
     m_engine.Request(KernelCommand::StopBackup, true);

@@ -38,7 +38,7 @@ std::string StatusBytes(int nState, double dProgress, const std::string& strText
 
 } // namespace
 
-TEST(OperationStatusPoller, OnlyStateAndProgressChangesReachTheListenerAndAFailedPollIsNotIdle)
+TEST(OperationStatusPoller, OnlyStateAndProgressChangesOfARunningOperationReachTheListenerAndAFailedPollIsNotIdle)
 {
     const std::string strPrefix = "VaultkeepTest_Poller_" + std::to_string(::GetCurrentProcessId()) + "_";
     CScriptedEngine engine(strPrefix);
@@ -104,4 +104,34 @@ TEST(OperationStatusPoller, StateTexts)
         EXPECT_STREQ(texts[i], GetOperationStateText(i));
     EXPECT_STREQ("", GetOperationStateText(9));
     EXPECT_STREQ("", GetOperationStateText(-1));
+}
+
+// A backup that starts and ends between two polls leaves the state as it was (Finished) but its
+// finish time, text and figures new: the listener hears of it, so that the pads and the set view
+// are read again. The same answer again tells nobody.
+TEST(OperationStatusPoller, AnOperationBetweenTwoPollsOfAnIdleEngineReachesTheListener)
+{
+    const std::string strPrefix = "VaultkeepTest_PollerBetween_" + std::to_string(::GetCurrentProcessId()) + "_";
+    CScriptedEngine engine(strPrefix);
+    const SYSTEMTIME stFinish = {2026, 12, 3, 16, 12, 24, 43, 0};
+    engine.Reply(StatusBytes(OPERATION_FINISHED, 1.0, "Refresh finished with no errors."));
+    engine.Reply(StatusBytes(OPERATION_FINISHED, 1.0, "Backup finished with no errors.", stFinish));
+    engine.Reply(StatusBytes(OPERATION_FINISHED, 1.0, "Backup finished with no errors.", stFinish));
+    ASSERT_TRUE(engine.Start());
+
+    CEngineClient client;
+    client.m_channel.SetObjectNamePrefix(strPrefix);
+    ASSERT_EQ(ERR_OK, client.m_channel.Open(true));
+    COperationStatusPoller poller;
+    CRecordingListener listener;
+    poller.StartPolling(&client, &listener);
+    using Calls = std::vector<std::pair<int, int>>;
+    EXPECT_EQ((Calls{{0, 6}}), listener.m_calls);
+
+    EXPECT_EQ(ERR_OK, poller.PollStatus());
+    EXPECT_EQ((Calls{{0, 6}, {6, 6}}), listener.m_calls);
+    EXPECT_NE("N/A", poller.m_strFinished);
+
+    EXPECT_EQ(ERR_OK, poller.PollStatus());
+    EXPECT_EQ((Calls{{0, 6}, {6, 6}}), listener.m_calls);
 }

@@ -8,6 +8,7 @@
 #include "VkeOperations.h"
 #include "support/WindowDriver.h"
 
+#include "model/RegistryValue.h"
 #include "model/StaticProperties.h"
 #include "tests/faultview/MapiRecord.h"
 #include "tests/support/ProgramRun.h"
@@ -36,6 +37,19 @@ inline bool InjectFault(HANDLE hProcess)
         return false;
     ::CloseHandle(hThread);
     return true;
+}
+
+// The main window's placement and bar settings, which a frame that closes by itself saves.
+inline void ForgetFrameSettings()
+{
+    for (const char* pszSub : {"\\Main", "\\View"})
+        ::RegDeleteTreeA(HKEY_CURRENT_USER, (std::string("SOFTWARE\\Halvorix\\Vaultkeep\\Settings") + pszSub).c_str());
+}
+
+inline bool HasPlacementSetting()
+{
+    DWORD dwValue = 0;
+    return RegReadDword(HKEY_CURRENT_USER, "SOFTWARE\\Halvorix\\Vaultkeep\\Settings\\Main", "wp.left", dwValue);
 }
 
 // The programs installed in a scratch folder, with the stand-ins for mail; no engine yet.

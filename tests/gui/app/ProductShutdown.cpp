@@ -18,7 +18,6 @@ using namespace ProductTest;
 namespace
 {
 const UINT kFileProperties = ID_FILE_PROPERTIES;
-const char kSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings";
 
 enum class Shutdown
 {
@@ -46,18 +45,6 @@ struct ShutdownCase
 void PrintTo(const ShutdownCase& shutdown, std::ostream* pOut)
 {
     *pOut << shutdown.pszName;
-}
-
-void ForgetFrameSettings()
-{
-    for (const char* pszSub : {"\\Main", "\\View"})
-        ::RegDeleteTreeA(HKEY_CURRENT_USER, (std::string(kSettingsKey) + pszSub).c_str());
-}
-
-bool HasPlacementSetting()
-{
-    DWORD dwValue = 0;
-    return RegReadDword(HKEY_CURRENT_USER, (std::string(kSettingsKey) + "\\Main").c_str(), "wp.left", dwValue);
 }
 
 // A visible dialog of the process: the modal sheet or wizard it runs.

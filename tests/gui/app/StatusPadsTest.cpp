@@ -50,9 +50,10 @@ TEST(StatusPads, SummaryShowsOnlyWhatTheSetHas)
     props.host.strFolder = "/backups";
     status.dIdenticalRatio = 0.125;
     FillSummaryPad(panel, nGroup, status, props);
-    EXPECT_EQ((std::vector<std::string>{"T Destination: 127.0.0.1", "T Last Run: ", "T Files Indentical: 13%", "S",
-                                        "L 32776 Properties...", "L 32811 Add to Backup..."}),
-              Items(panel, nGroup));
+    EXPECT_EQ(
+        (std::vector<std::string>{"T Destination: ftp://127.0.0.1/backups", "T Last Run: ", "T Files Indentical: 13%",
+                                  "S", "L 32776 Properties...", "L 32811 Add to Backup..."}),
+        Items(panel, nGroup));
 
     props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
     props.host.strFolder = "C:\\Backups";
@@ -73,6 +74,42 @@ TEST(StatusPads, SummaryShowsOnlyWhatTheSetHas)
     EXPECT_EQ("T Zip Each File", items[1]);
     EXPECT_EQ("T Scheduler: Daily: ", items[2].substr(0, 20));
     EXPECT_EQ("T Next Run Time: ", items[4].substr(0, 17));
+}
+
+// A server's place names the server, so that two servers with the same folder differ; the login
+// never shows.
+TEST(StatusPads, SummaryNamesTheServerOfAServerDestination)
+{
+    const struct
+    {
+        HostInfo::ProtocolType nProtocol;
+        const char* pszHost;
+        int nPort;
+        const char* pszFolder;
+        const char* pszExpected;
+    } kCases[] = {
+        {HostInfo::PROTOCOL_FTP, "ftp.one.test", 21, "/store", "ftp://ftp.one.test/store"},
+        {HostInfo::PROTOCOL_FTP, "127.0.0.2", 2121, "store/", "ftp://127.0.0.2:2121/store/"},
+        {HostInfo::PROTOCOL_FTP_EXPLICIT_SSL, "127.0.0.1", 21, "/", "ftpes://127.0.0.1/"},
+        {HostInfo::PROTOCOL_FTP_IMPLICIT_SSL, "127.0.0.1", 990, "", "ftps://127.0.0.1/"},
+        {HostInfo::PROTOCOL_FTP_IMPLICIT_SSL, "127.0.0.1", 21, "/a", "ftps://127.0.0.1:21/a"},
+        {HostInfo::PROTOCOL_SFTP, "sftp.two.test", 22, "/home/u/b", "sftp://sftp.two.test/home/u/b"},
+        {HostInfo::PROTOCOL_LOCAL, "ignored", 21, "D:\\Backups\\", "D:\\Backups\\"},
+    };
+    for (const auto& c : kCases)
+    {
+        HostInfo host;
+        host.nProtocol = c.nProtocol;
+        host.strHost = c.pszHost;
+        host.nPort = c.nPort;
+        host.strFolder = c.pszFolder;
+        host.strUser = "someone";
+        host.strPassword = "s3cret";
+        const std::string strText = GetDestinationText(host);
+        EXPECT_EQ(c.pszExpected, strText);
+        EXPECT_EQ(std::string::npos, strText.find("s3cret"));
+        EXPECT_EQ(std::string::npos, strText.find("someone"));
+    }
 }
 
 TEST(StatusPads, StatusFollowsTheStateAndTheSelection)

@@ -8,8 +8,13 @@
 
 #include "VkMainWindow.h"
 #include "foundation/AppPaths.h"
+#include "gui/app/BackupSetItems.h"
+#include "gui/app/DisplayFormat.h"
+#include "gui/app/KernelRequest.h"
 #include "gui/wizard/HowToBackupPageIds.h"
+#include "gui/wizard/LanHostInfoDlgIds.h"
 #include "model/RegistryValue.h"
+#include "tests/gui/wizard/QuietFolder.h"
 #include "tests/support/SilentFtpPeer.h"
 #include "tests/support/TempFolder.h"
 
@@ -21,6 +26,7 @@
 
 #include <commctrl.h>
 #include <richedit.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <string>
@@ -87,6 +93,18 @@ protected:
         EXPECT_EQ(TreeNames(source), TreeNames(copies));
         EXPECT_TRUE(source == copies) << "a copy differs from its file";
     }
+    // The set's roots as the engine holds them once vk has gone.
+    std::vector<std::string> HeldRoots(CStaticProperties& held)
+    {
+        CClient client;
+        Connect(client);
+        EXPECT_TRUE(WaitFor([&] { return client.Request(KernelCommand::GetProperties, true, held) == ERR_OK; },
+                            START_TIMEOUT_MS));
+        std::vector<std::string> roots;
+        for (const auto& root : held.source.m_lstRoots)
+            roots.push_back(root.strPath);
+        return roots;
+    }
     size_t CountSheets()
     {
         struct Count
@@ -118,6 +136,47 @@ protected:
 // A set whose backup takes a moment.
 class VkMainView : public VkMainViewBase
 {
+};
+
+// A large folder beside the set, for the user to add: the engine's refresh of the set that
+// holds it lasts a while.
+class VkMainViewLargeFolder : public VkMainViewBase
+{
+protected:
+    VkMainViewLargeFolder() : m_user("vk_large_") {}
+
+    void SetUp() override
+    {
+        VkMainViewBase::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (int nFile = 0; nFile < kLargeFiles; ++nFile)
+        {
+            char szName[64];
+            std::snprintf(szName, sizeof(szName), "large\\d%02d\\f%04d.txt", nFile % 40, nFile);
+            m_user.File(szName, "x");
+        }
+        m_strLarge = m_user / "large";
+        // The folder browser opens where the user browsed last: at the large folder.
+        CRegistryValue(GetAppRegValue("Settings", "LastPath")).SetString(m_strLarge);
+    }
+    void TearDown() override
+    {
+        ::RegDeleteKeyValueA(HKEY_CURRENT_USER, "SOFTWARE\\Halvorix\\Vaultkeep\\Settings", "LastPath");
+        VkMainViewBase::TearDown();
+    }
+
+    static const int kLargeFiles = 3000;
+    // At the drive's root, where the shell's folder tree keeps its selection.
+    CQuietFolder m_user;
+    std::string m_strLarge;
+};
+
+// A set with its folders and no destination yet: the user sets the first one in Properties.
+class VkMainViewNoDestination : public VkMainViewBase
+{
+protected:
+    void DescribeDestination(HostInfo& host) override { host.strFolder.clear(); }
 };
 
 // A set whose backup lasts until it is stopped: its destination is a server that takes the login
@@ -363,4 +422,328 @@ TEST_F(VkMainViewLongBackup, PropertiesRunOnceAndAChangeTheBusyEngineRefusesIsRe
     CStaticProperties held;
     ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, held));
     EXPECT_TRUE(m_props.config == held.config);
+}
+
+// The path box above the list takes its own editing keys: Delete deletes its text and does not
+// offer to remove the selected rows from the set.
+TEST_F(VkMainView, DeleteInThePathBoxEditsTheBoxAndRemovesNothing)
+{
+    StartVk();
+    const HWND hCombo = FindChildOfClass(m_hFrame, WC_COMBOBOXEXA);
+    ASSERT_NE(nullptr, hCombo);
+    const HWND hEdit = (HWND)::SendMessageA(hCombo, CBEM_GETEDITCONTROL, 0, 0);
+    ASSERT_NE(nullptr, hEdit);
+    // A row selected: the frame's Delete (Remove From Backup Set) has something to remove.
+    const HWND hList = FindChildOfClass(m_hFrame, WC_LISTVIEWA);
+    ASSERT_NE(nullptr, hList);
+    RECT rcHeader = {};
+    ::GetClientRect((HWND)::SendMessageA(hList, LVM_GETHEADER, 0, 0), &rcHeader);
+    PostClick(hList, {30, rcHeader.bottom + 8});
+    ASSERT_TRUE(WaitFor([&] { return ::SendMessageA(hList, LVM_GETSELECTEDCOUNT, 0, 0) == 1; }, START_TIMEOUT_MS));
+
+    CWindowDriver::Type(hEdit, "C:\\typed\\path");
+    ::SendMessageA(hEdit, EM_SETSEL, 0, -1);
+    CWindowDriver::PressKey(hEdit, VK_DELETE);
+    EXPECT_TRUE(WaitFor([&] { return CWindowDriver::ReadText(hEdit).empty(); }, START_TIMEOUT_MS))
+        << CWindowDriver::ReadText(hEdit);
+    const HWND hBox = FindWindowOf(Pid(), "#32770", "Vaultkeep");
+    EXPECT_EQ(nullptr, hBox) << "Delete in the path box offered to remove rows";
+    if (hBox != nullptr)
+        CWindowDriver::AnswerMessageBox(m_hFrame, IDNO);
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_path_box_deleted").empty());
+    EXPECT_EQ(0u, CloseVk());
+}
+
+// A folder that another copy hands over ("vk /include", Explorer's "Add to Backup Set") while the
+// Properties sheet is open reaches the set after the sheet's OK, which puts back the sheet's own
+// copy of the set.
+TEST_F(VkMainView, APathHandedOverWhilePropertiesAreOpenStaysInTheSet)
+{
+    m_scratch.File("extra\\handed.txt", "handed over");
+    StartVk();
+    ::PostMessageA(m_hFrame, WM_COMMAND, kFileProperties, 0);
+    HWND hSheet = WaitForSheet();
+    ASSERT_NE(nullptr, hSheet);
+    ::SendMessageA(hSheet, PSM_SETCURSEL, 2, 0);
+    HWND hIncremental = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+        return (hIncremental = CWindowDriver::FindChildById(hSheet, IDC_HOW_INCREMENTAL)) &&
+               ::IsWindowVisible(hIncremental);
+        },
+        START_TIMEOUT_MS));
+    CWindowDriver::Click(hIncremental);
+
+    const std::string strExtra = m_scratch.Path("extra");
+    ChannelTest::CChildProcess second;
+    ASSERT_TRUE(
+        second.Start(ChannelTest::BinFolder() + "vk.exe", "/include \"" + strExtra + "\"", ChannelTest::BinFolder()));
+    EXPECT_EQ(0u, second.Wait(START_TIMEOUT_MS)) << "the second copy did not hand its line over";
+    ::Sleep(1000);   // time for a running copy that obeys at once to do so under the open sheet
+    ASSERT_TRUE(CWindowDriver::PressSheetButton(hSheet, PSBTN_OK));
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hSheet); }, START_TIMEOUT_MS));
+    ASSERT_TRUE(WaitForIdleCommands());
+    EXPECT_EQ(nullptr, FindWindowOf(Pid(), "#32770", "Vaultkeep"));
+    // A line still waiting for the engine's refresh of the sheet's set is obeyed before vk ends.
+    EXPECT_EQ(0u, CloseVk());
+
+    CStaticProperties held;
+    const std::vector<std::string> roots = HeldRoots(held);
+    EXPECT_NE(roots.end(), std::find(roots.begin(), roots.end(), strExtra + "\\")) << ::testing::PrintToString(roots);
+    EXPECT_NE(roots.end(), std::find(roots.begin(), roots.end(), m_strData)) << ::testing::PrintToString(roots);
+    EXPECT_NE(m_props.config.nOptions, held.config.nOptions) << "the sheet's change was not sent";
+}
+
+// Adding a folder from the main window sends the set once; the engine refreshes it by itself, and
+// no second refresh is asked for (the engine, busy with the first, would refuse it and vk would
+// report a failure). The set view shows the folder once the refresh has ended.
+TEST_F(VkMainViewLargeFolder, AddingALargeFolderFromTheMenuAndThePanelReportsNothing)
+{
+    const struct
+    {
+        const char* pszWay;
+        bool bPanelLink;
+    } kWays[] = {{"File > Add to Backup > Folder...", false}, {"the panel's Add to Backup... link", true}};
+    for (const auto& way : kWays)
+    {
+        SCOPED_TRACE(way.pszWay);
+        StartVk();
+        ASSERT_TRUE(WaitForLog("Refresh finished"));
+        const size_t nRefreshes = CountOf(ReadLongText(m_hLog), "Refresh finished");
+        if (way.bPanelLink)
+        {
+            POINT ptLink = {};
+            ASSERT_TRUE(FindPadLink(m_hTasks, m_props, m_status, ID_ADD_TO_BACKUP, ptLink));
+            PostClick(m_hTasks, ptLink);
+            HWND hMenu = nullptr;
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                return (hMenu = FindTopWindowOf(Pid(), [](HWND hWnd) {
+                            return ::IsWindowVisible(hWnd) && CWindowDriver::ReadClassName(hWnd) == "#32768";
+                        })) != nullptr;
+                },
+                START_TIMEOUT_MS));
+            // Its first item is "Folder...".
+            ::PostMessageA(hMenu, WM_KEYDOWN, VK_DOWN, 0);
+            ::PostMessageA(hMenu, WM_KEYDOWN, VK_RETURN, 0);
+        }
+        else
+            ::PostMessageA(m_hFrame, WM_COMMAND, ID_ADD_FOLDER, 0);
+        HWND hBrowser = nullptr;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+            return (hBrowser = FindTopWindowOf(Pid(), [](HWND hWnd) {
+                        return ::IsWindowVisible(hWnd) && CWindowDriver::ReadClassName(hWnd) == "#32770";
+                    })) != nullptr;
+            },
+            START_TIMEOUT_MS));
+        // The browser opens where the user browsed last; the shell's tree may still move its
+        // selection while it fills, so the folder is chosen again as a user would click it.
+        const HWND hName = CWindowDriver::FindChild(hBrowser, "Edit", nullptr);
+        ASSERT_NE(nullptr, hName);
+        CRemoteBuffer path(hBrowser, m_strLarge.size() + 1);
+        ASSERT_TRUE(path.Write(0, m_strLarge.c_str(), m_strLarge.size() + 1));
+        EXPECT_TRUE(WaitFor(
+            [&] {
+            path.Send(BFFM_SETSELECTIONA, TRUE);
+            return WaitFor([&] { return CWindowDriver::ReadText(hName) == "large"; }, 1000);
+            },
+            START_TIMEOUT_MS))
+            << CWindowDriver::ReadText(hName);
+        CWindowDriver::Click(::GetDlgItem(hBrowser, IDOK));
+
+        // The engine's refresh of the new set has ended once the log says so.
+        EXPECT_TRUE(WaitForLog("Refresh finished", nRefreshes + 1)) << ReadLongText(m_hLog);
+        const HWND hList = FindChildOfClass(m_hFrame, WC_LISTVIEWA);
+        EXPECT_TRUE(WaitFor(
+            [&] {
+            const std::vector<std::string> names = CWindowDriver::ReadListItems(hList, 0);
+            return std::find(names.begin(), names.end(), "large") != names.end();
+            },
+            OPERATION_TIMEOUT_MS))
+            << ::testing::PrintToString(CWindowDriver::ReadListItems(hList, 0));
+        HWND hBox = FindWindowOf(Pid(), "#32770", "Vaultkeep");
+        EXPECT_EQ(nullptr, hBox) << ::testing::PrintToString(CWindowDriver::ReadChildTexts(hBox));
+        EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_large_folder_added").empty());
+        if (hBox != nullptr)
+            CWindowDriver::AnswerMessageBox(m_hFrame, IDOK);
+        EXPECT_EQ(0u, CloseVk());
+
+        // The next way starts from the set without the folder.
+        CClient client;
+        Connect(client);
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetProperties, m_props));
+        ASSERT_TRUE(IsEndState(WaitForEndOf(client, "Refresh")));
+    }
+}
+
+// After a backup or a refresh, started from vk or from the engine's own menu and however short,
+// the summary pad, the rows and the status bar show what the engine's records hold: the last run,
+// the identical files and each root's state.
+TEST_F(VkMainView, PadsRowsAndStatusBarAgreeWithTheEngineAfterEachOperation)
+{
+    enum class Start
+    {
+        Toolbar,
+        EngineMenu,
+    };
+    const struct
+    {
+        const char* pszName;
+        UINT nCommand;
+        Start start;
+        const char* pszLogEnd;
+    } kOperations[] = {
+        {"backup from the toolbar", kFileBackup, Start::Toolbar, "Backup Finished."},
+        {"refresh from the toolbar", kViewRefresh, Start::Toolbar, "Refresh finished"},
+        {"backup from the engine's menu", kTrayRunStop, Start::EngineMenu, "Backup Finished."},
+    };
+    StartVk();
+    const HWND hList = FindChildOfClass(m_hFrame, WC_LISTVIEWA);
+    ASSERT_NE(nullptr, hList);
+    for (const auto& operation : kOperations)
+    {
+        SCOPED_TRACE(operation.pszName);
+        m_scratch.File("data\\part2\\file0002.txt", std::string("changed for ") + operation.pszName);
+        ASSERT_TRUE(ClearLog());
+        if (operation.start == Start::Toolbar)
+            ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, operation.nCommand));
+        else
+            ::PostMessageA(FindEngineWindow(), WM_COMMAND, operation.nCommand, 0);
+        ASSERT_TRUE(WaitForLog(operation.pszLogEnd)) << ReadLongText(m_hLog);
+        ASSERT_TRUE(WaitForIdleCommands());
+
+        CClient client;
+        Connect(client);
+        COperationStatus status;
+        std::vector<CFileInfo> roots;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+            status = client.Status();
+            return IsIdleOperationState(status.nState) &&
+                   client.Request(KernelCommand::GetFolderList, std::string(), roots) == ERR_OK;
+            },
+            OPERATION_TIMEOUT_MS));
+        ASSERT_EQ(1u, roots.size());
+        const std::string strRootState = GetBackupStateText(roots.front().nState).GetString();
+
+        EXPECT_TRUE(WaitFor(
+            [&] {
+            return CWindowDriver::ReadStatusPane(m_hStatusBar, 2) == "Last Run: " + FormatSystemTime(status.stFinish);
+            },
+            START_TIMEOUT_MS))
+            << CWindowDriver::ReadStatusPane(m_hStatusBar, 2);
+        EXPECT_TRUE(
+            WaitFor([&] { return CWindowDriver::ReadListItems(hList, 1) == std::vector<std::string>{strRootState}; },
+                    START_TIMEOUT_MS))
+            << ::testing::PrintToString(CWindowDriver::ReadListItems(hList, 1)) << " instead of " << strRootState;
+        RECT rcTexts = {};
+        std::vector<DWORD> expected, shown;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+            expected = ExpectedSummary(m_hTasks, m_props, status, rcTexts, "vk_main_view_expected_summary");
+            shown = CaptureClientPart(m_hTasks, rcTexts);
+            return !expected.empty() && expected == shown;
+            },
+            START_TIMEOUT_MS))
+            << "the summary pad does not show the engine's last run and identical files";
+        EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_agrees_with_the_engine").empty());
+    }
+    EXPECT_EQ(0u, CloseVk());
+}
+
+// The first destination of a set leaves no backups anywhere: vk asks nothing about keeping them
+// and sends the set with it.
+TEST_F(VkMainViewNoDestination, TheFirstDestinationIsSetWithoutAskingAboutAPreviousOne)
+{
+    StartVk();
+    ::PostMessageA(m_hFrame, WM_COMMAND, kFileProperties, 0);
+    const HWND hSheet = WaitForSheet();
+    ASSERT_NE(nullptr, hSheet);
+    ::SendMessageA(hSheet, PSM_SETCURSEL, 1, 0);
+    HWND hFolder = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+        return (hFolder = CWindowDriver::FindChildById(hSheet, IDC_LAN_FOLDER)) != nullptr &&
+               ::IsWindowVisible(hFolder);
+        },
+        START_TIMEOUT_MS));
+    ::SendMessageA(hFolder, WM_SETTEXT, 0, (LPARAM)m_strStore.c_str());
+    ASSERT_TRUE(CWindowDriver::PressSheetButton(hSheet, PSBTN_OK));
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hSheet); }, START_TIMEOUT_MS));
+    HWND hQuestion = nullptr;
+    WaitFor([&] { return (hQuestion = FindWindowOf(Pid(), "#32770", "Vaultkeep")) != nullptr; }, 2000);
+    EXPECT_EQ(nullptr, hQuestion) << ::testing::PrintToString(CWindowDriver::ReadChildTexts(hQuestion));
+    if (hQuestion != nullptr)
+        CWindowDriver::AnswerMessageBox(m_hFrame, IDNO);
+    ASSERT_TRUE(WaitForIdleCommands());
+    EXPECT_EQ(0u, CloseVk());
+
+    CClient client;
+    Connect(client);
+    CStaticProperties held;
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, held));
+    EXPECT_EQ(m_strStore, held.host.strFolder);
+}
+
+// While a backup runs the status bar's message pane says so, not "Ready".
+TEST_F(VkMainViewLongBackup, TheMessagePaneSaysWhatRuns)
+{
+    StartVk();
+    EXPECT_EQ("Ready", CWindowDriver::ReadStatusPane(m_hStatusBar, 0));
+
+    ::PostMessageA(FindEngineWindow(), WM_COMMAND, kTrayRunStop, 0);
+    ASSERT_TRUE(WaitForTheStuckBackup());
+    EXPECT_TRUE(
+        WaitFor([&] { return CWindowDriver::ReadStatusPane(m_hStatusBar, 0) == "Backing up..."; }, START_TIMEOUT_MS))
+        << CWindowDriver::ReadStatusPane(m_hStatusBar, 0);
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_message_pane_backing_up").empty());
+
+    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileStop));
+    ASSERT_TRUE(WaitForIdleCommands());
+    EXPECT_TRUE(WaitFor([&] { return CWindowDriver::ReadStatusPane(m_hStatusBar, 0) == "Ready"; }, START_TIMEOUT_MS))
+        << CWindowDriver::ReadStatusPane(m_hStatusBar, 0);
+    EXPECT_EQ(0u, CloseVk());
+}
+
+// A path handed over while the engine is busy waits for it; closing vk then says what it still
+// waits for (no silent minute without a window), and the path reaches the set once the engine is
+// free.
+TEST_F(VkMainViewLongBackup, ClosingWhileAHandedOverPathWaitsSaysWhatItWaitsFor)
+{
+    m_scratch.File("extra\\handed.txt", "handed over");
+    StartVk();
+    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
+    ASSERT_TRUE(WaitForTheStuckBackup());
+    const std::string strExtra = m_scratch.Path("extra");
+    ChannelTest::CChildProcess second;
+    ASSERT_TRUE(
+        second.Start(ChannelTest::BinFolder() + "vk.exe", "/include \"" + strExtra + "\"", ChannelTest::BinFolder()));
+    EXPECT_EQ(0u, second.Wait(START_TIMEOUT_MS)) << "the second copy did not hand its line over";
+
+    ::PostMessageA(m_hFrame, WM_CLOSE, 0, 0);
+    HWND hWait = nullptr;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+        hWait = FindTopWindowOf(Pid(), [](HWND hWnd) {
+            return ::IsWindowVisible(hWnd) && CWindowDriver::ReadClassName(hWnd) == "#32770";
+        });
+        return hWait != nullptr;
+        },
+        START_TIMEOUT_MS))
+        << "vk waits with no window";
+    if (hWait != nullptr)
+    {
+        const std::vector<std::string> texts = CWindowDriver::ReadChildTexts(hWait);
+        EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "Adding the handed-over paths to the backup set..."))
+            << ::testing::PrintToString(texts);
+        EXPECT_FALSE(CWindowDriver::SaveScreenshot(hWait, "vk_exit_waits_for_handed_over_paths").empty());
+    }
+    // The engine is free again: vk adds the path and ends by itself.
+    ::PostMessageA(FindEngineWindow(), WM_COMMAND, kTrayRunStop, 0);
+    EXPECT_EQ(0u, m_vk.Wait(OPERATION_TIMEOUT_MS));
+
+    CStaticProperties held;
+    const std::vector<std::string> roots = HeldRoots(held);
+    EXPECT_NE(roots.end(), std::find(roots.begin(), roots.end(), strExtra + "\\")) << ::testing::PrintToString(roots);
 }

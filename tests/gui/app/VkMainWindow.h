@@ -12,8 +12,10 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace VkMainWindowDriving
 {
@@ -139,6 +141,40 @@ inline bool FindPadLink(HWND hRemotePanel, const CStaticProperties& props, const
         return false;
     ptLink = {rc.left + 8, (rc.top + rc.bottom) / 2};
     return true;
+}
+
+// The screen's pixels of the rectangle of the window (client coordinates) once it has painted.
+inline std::vector<DWORD> CaptureClientPart(HWND hWnd, RECT rc)
+{
+    std::vector<DWORD> pixels;
+    ::RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    CWindowDriver::WaitForPainted(hWnd);
+    ::MapWindowPoints(hWnd, nullptr, reinterpret_cast<POINT*>(&rc), 2);
+    CWindowDriver::CaptureDisplay(rc, pixels);
+    return pixels;
+}
+
+// The texts of vk's summary pad as they should look for the set and the status, captured from the
+// screen as vk's are. rcTexts: the summary group's texts in the panel, below its caption and above
+// its links (whose pictures come from vk's own lists).
+inline std::vector<DWORD> ExpectedSummary(HWND hRemotePanel, const CStaticProperties& props,
+                                          const COperationStatus& status, RECT& rcTexts,
+                                          const char* pszPicture = "vk_properties_expected_pads")
+{
+    CLocalPads pads;
+    if (!pads.Create(hRemotePanel, props, status, true))
+        return {};
+    const TaskGroup& group = pads.Summary();
+    const auto separator = std::find_if(group.lstItems.begin(), group.lstItems.end(),
+                                        [](const TaskItem& item) { return item.nKind == TaskItemKind::Separator; });
+    if (separator == group.lstItems.end())
+        return {};
+    rcTexts = group.rcGroup;
+    rcTexts.top = group.rcHeader.bottom;
+    rcTexts.bottom = separator->rcItem.top;
+    const std::vector<DWORD> pixels = CaptureClientPart(pads.Panel().m_hWnd, rcTexts);
+    CWindowDriver::SaveScreenshot(pads.Host(), pszPicture);
+    return pixels;
 }
 
 }   // namespace VkMainWindowDriving

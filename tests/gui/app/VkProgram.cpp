@@ -10,6 +10,8 @@
 
 #include "support/WindowDriver.h"
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -363,5 +365,40 @@ TEST_F(VkProgram, ClosingConnectionClosedEndsVkWithoutFurtherMessages)
     EXPECT_EQ((std::vector<std::string>{"Connection with backup engine was closed by peer.", "Retry", "Close"}), texts);
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(hClosed, "VkConnectionClosed").empty());
     CWindowDriver::Click(CWindowDriver::FindChild(hClosed, "Button", "Close"));
+    EXPECT_EQ(0u, vk.Wait(END_TIMEOUT_MS));
+}
+
+// An engine that answers no status request cannot be taken for an idle one: the commands that
+// need an idle engine (Backup, Properties) stay disabled while its polls fail.
+TEST_F(VkProgram, TheIdleCommandsStayDisabledWhileTheStatusPollsFail)
+{
+    CTestTempFolder data("vkpolls");
+    const std::string strDocs = data / "Docs";
+    ::CreateDirectoryA(strDocs.c_str(), nullptr);
+    CStaticProperties set = SampleSet();
+    ASSERT_EQ(ERR_OK, set.source.AddRoot(strDocs, false));
+    // The set, then nothing more: every later request gets a failure.
+    m_engine.Reply(PropertiesBytes(set));
+    Install();
+    ChannelTest::CChildProcess vk;
+    ASSERT_TRUE(Run(vk, ""));
+    HWND hFrame = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        hFrame = FindTopWindowOf(::GetProcessId(vk.Process()), [](HWND hWnd) {
+            return ::IsWindowVisible(hWnd) && CWindowDriver::ReadClassName(hWnd).compare(0, 5, "VkWnd") == 0;
+        });
+        return hFrame != nullptr;
+    }));
+    const HWND hToolBar = CWindowDriver::FindChild(hFrame, TOOLBARCLASSNAMEA, nullptr);
+    ASSERT_NE(nullptr, hToolBar);
+    const UINT kBackup = 32774, kProperties = 32776;
+    auto isEnabled = [&](UINT nCommand) {
+        return (CWindowDriver::ReadToolbarButtonState(hToolBar, nCommand) & TBSTATE_ENABLED) != 0;
+    };
+    CWindowDriver::WaitForPainted(hFrame);
+    EXPECT_TRUE(WaitFor([&] { return !isEnabled(kBackup) && !isEnabled(kProperties); }))
+        << "Backup and Properties offered for an engine that did not answer";
+    CWindowDriver::SaveScreenshot(hFrame, "vk_frame_engine_without_status");
+    ::PostMessageA(hFrame, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, vk.Wait(END_TIMEOUT_MS));
 }

@@ -79,39 +79,6 @@ std::string StoredPathEndingIn(const FileTree& stored, const std::string& strRel
     return std::string();
 }
 
-// The screen's pixels of the rectangle of the window (client coordinates) once it has painted.
-std::vector<DWORD> CaptureClientPart(HWND hWnd, RECT rc)
-{
-    std::vector<DWORD> pixels;
-    ::RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Driver::WaitForPainted(hWnd);
-    ::MapWindowPoints(hWnd, nullptr, reinterpret_cast<POINT*>(&rc), 2);
-    Driver::CaptureDisplay(rc, pixels);
-    return pixels;
-}
-
-// The texts of vk's summary pad as they should look for the set and the status, captured from the
-// screen as vk's are. rcTexts: the summary group's texts in the panel, below its caption and above
-// its links (whose pictures come from vk's own lists).
-std::vector<DWORD> ExpectedSummary(HWND hRemotePanel, const CStaticProperties& props, const COperationStatus& status,
-                                   RECT& rcTexts)
-{
-    CLocalPads pads;
-    if (!pads.Create(hRemotePanel, props, status, true))
-        return {};
-    const TaskGroup& group = pads.Summary();
-    const auto separator = std::find_if(group.lstItems.begin(), group.lstItems.end(),
-                                        [](const TaskItem& item) { return item.nKind == TaskItemKind::Separator; });
-    if (separator == group.lstItems.end())
-        return {};
-    rcTexts = group.rcGroup;
-    rcTexts.top = group.rcHeader.bottom;
-    rcTexts.bottom = separator->rcItem.top;
-    const std::vector<DWORD> pixels = CaptureClientPart(pads.Panel().m_hWnd, rcTexts);
-    Driver::SaveScreenshot(pads.Host(), "vk_properties_expected_pads");
-    return pixels;
-}
-
 // The user's files at the drive's root, where the shell's folder tree leaves a selection alone:
 // the set's folder "data" and file "drop.txt", and the folder "more" the user adds later.
 class VkProperties : public VkMainWindow
