@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file reads and writes for tests: what a test puts in place or checks afterwards.
 
+#include "foundation/FileHandle.h"
+
 #include <cstdio>
 #include <string>
 
@@ -14,17 +16,19 @@ inline bool WriteWholeFile(const std::string& strPath, const std::string& strDat
     return std::fclose(pFile) == 0 && bWritten;
 }
 
-// The file's bytes; empty when it cannot be read.
+// The file's bytes; empty when it cannot be read. The file stays open to every other use, its
+// deletion included: a test that looks while the program under test cleans up must not make the
+// program's own deletion fail.
 inline std::string ReadWholeFile(const std::string& strPath)
 {
     std::string strData;
-    FILE* pFile = std::fopen(strPath.c_str(), "rb");
-    if (pFile == nullptr)
+    CFileHandle file;
+    if (file.Create(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr) != ERR_OK)
         return strData;
     char buffer[65536];
-    size_t nRead;
-    while ((nRead = std::fread(buffer, 1, sizeof(buffer), pFile)) > 0)
+    DWORD nRead = 0;
+    while (::ReadFile(file, buffer, sizeof(buffer), &nRead, nullptr) && nRead > 0)
         strData.append(buffer, nRead);
-    std::fclose(pFile);
     return strData;
 }
