@@ -289,6 +289,26 @@ TEST_F(VkMainFrame, TheFramesMenusHaveTheFlatLook)
     EXPECT_EQ(0u, CloseVk(vk, hFrame));
 }
 
+// A disabled toolbar button shows its greyed picture: Stop, while the engine is idle.
+TEST_F(VkMainFrame, ADisabledToolbarButtonShowsItsGreyedPicture)
+{
+    ChannelTest::CChildProcess vk;
+    HWND hFrame = StartVk(vk);
+    ASSERT_NE(nullptr, hFrame);
+    HWND hToolBar = FindChildOfClass(hFrame, TOOLBARCLASSNAMEA);
+    ASSERT_NE(nullptr, hToolBar);
+    ASSERT_TRUE(
+        WaitFor([&] { return (CWindowDriver::ReadToolbarButtonState(hToolBar, kFileBackup) & TBSTATE_ENABLED) != 0; },
+                START_TIMEOUT_MS));
+    ASSERT_EQ(0u, CWindowDriver::ReadToolbarButtonState(hToolBar, ID_FILE_STOP) & TBSTATE_ENABLED);
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_toolbar_stop_disabled").empty());
+    EXPECT_LT(20, PictureColours::CountColouredShown(PictureColours::ToolbarButtonRect(hToolBar, kFileBackup)))
+        << "Backup's picture has its colours";
+    EXPECT_EQ(0, PictureColours::CountColouredShown(PictureColours::ToolbarButtonRect(hToolBar, ID_FILE_STOP)))
+        << "Stop's picture is not greyed";
+    EXPECT_EQ(0u, CloseVk(vk, hFrame));
+}
+
 // Every child paints its part when the whole frame is painted anew: the set view's up button
 // shows its picture and the log pane is no black hole.
 TEST_F(VkMainFrame, AWholeFrameRedrawShowsEveryChildsOwnPicture)
