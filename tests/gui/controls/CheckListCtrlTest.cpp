@@ -200,10 +200,12 @@ TEST(CheckListCtrlTest, RowsShowIconsLinksAndCheckBoxesAndGroupHeadersAsCaptions
     EXPECT_EQ(0, canvas.CountOther(CRect(rcGroup.left + 1, rcGroup.top, rcGroup.left + 3, rcGroup.bottom - 2),
                                    {::GetSysColor(COLOR_WINDOW)}));
 
-    // The link "details" of row 2 lies where it was drawn, after "Open ".
+    // The link "details" of row 2 lies where it was drawn, after "Open ". A row without an image
+    // starts its text clear of the check box, which is as high as the row but 3 pixels.
     const std::vector<CCheckListCtrl::LinkRect>& links = window.list.GetLinks();
     ASSERT_EQ(2u, links.size());
-    const int xText = window.Label(2).left + 2 - 16;
+    const CRect rcRow2 = window.Row(2);
+    const int xText = std::max(window.Label(2).left + 2 - 16, rcRow2.left + 4 + rcRow2.Height() - 3 + 4);
     EXPECT_EQ(2, links[0].nItem);
     EXPECT_EQ(3, links[0].nLinkId);
     EXPECT_EQ(xText + window.TextWidth("Open "), links[0].rect.left);
@@ -296,13 +298,14 @@ TEST(CheckListCtrlTest, TheMouseAndKeysStepOverGroupHeaders)
     }
 }
 
-TEST(CheckListCtrlTest, TheHandShowsOverLinksWithAnId)
+TEST(CheckListCtrlTest, TheHandShowsOnlyOverLinksWithAnId)
 {
     CheckListWindow window(true);
     CPaintCanvas canvas(320, 200);
     window.Render(canvas);
     CWindowDriver::SaveScreenshot(window.host.m_hWnd, "checklist-window");
     const CCheckListCtrl::LinkRect details = window.list.GetLinks()[0];
+    const CCheckListCtrl::LinkRect nothing = window.list.GetLinks()[1];
     const struct
     {
         CPoint point;
@@ -310,6 +313,7 @@ TEST(CheckListCtrlTest, TheHandShowsOverLinksWithAnId)
     } cases[] = {
         {CPoint(details.rect.left + 2, (details.rect.top + details.rect.bottom) / 2), true},
         {CPoint(details.rect.right + 40, (details.rect.top + details.rect.bottom) / 2), false},
+        {CPoint(nothing.rect.left + 2, (nothing.rect.top + nothing.rect.bottom) / 2), false},   // id 0
     };
     for (const auto& test : cases)
     {
