@@ -1,6 +1,7 @@
 #include "gui/controls/CheckListCtrl.h"
 
 #include "gui/controls/HandCursor.h"
+#include "gui/controls/ThemeManager.h"
 
 #include <algorithm>
 
@@ -51,12 +52,12 @@ void CCheckListCtrl::DrawItem(LPDRAWITEMSTRUCT pDraw)
     const bool bGroup = IsGroupHeader(nItem);
     const bool bSelected = !bGroup && (pDraw->itemState & ODS_SELECTED);
     m_bFocusDraw = ::GetFocus() == m_hWnd;
-    int nBack = COLOR_WINDOW;
+    COLORREF crBack = ::GetSysColor(COLOR_WINDOW);
     int nText = COLOR_WINDOWTEXT;
     if (bSelected)
-        nBack = m_bFocusDraw ? COLOR_HIGHLIGHT : COLOR_BTNFACE,
+        crBack = m_bFocusDraw ? ::GetSysColor(COLOR_HIGHLIGHT) : GetInactiveSelectionColor(),
         nText = m_bFocusDraw ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT;
-    pDC->FillSolidRect(&rcRow, ::GetSysColor(nBack));
+    pDC->FillSolidRect(&rcRow, crBack);
     pDC->SetTextColor(::GetSysColor(nText));
     const int nOldMode = pDC->SetBkMode(TRANSPARENT);
     if (bGroup)

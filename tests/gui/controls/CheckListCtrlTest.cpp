@@ -2,6 +2,7 @@
 // rows that the mouse and keys step over, and names from outside that stay plain text.
 
 #include "gui/controls/CheckListCtrl.h"
+#include "gui/controls/ThemeManager.h"
 
 #include "PaintCanvas.h"
 #include "support/SolidIcon.h"
@@ -183,9 +184,12 @@ TEST(CheckListCtrlTest, RowsShowIconsLinksAndCheckBoxesAndGroupHeadersAsCaptions
 {
     CheckListWindow window;
     window.list.SetCheck(1, TRUE);
+    window.list.SetItemState(3, LVIS_SELECTED, LVIS_SELECTED);
     CPaintCanvas canvas(320, 200);
     window.Render(canvas);
     canvas.SavePng("checklist-rows");
+    // Selected without the focus: a grey that stands out from the window colour.
+    EXPECT_EQ(GetInactiveSelectionColor(), canvas.Pixel(290, window.Row(3).CenterPoint().y));
 
     // The icon of row 1: 16 px left of the label, 2 px in, 2 px further for the check boxes.
     const CRect rcLabel = window.Label(1);
