@@ -269,7 +269,7 @@ TEST_F(ButtonsTest, ThemedButtonTakesEachLookFromTheTheme)
 
     auto focused = Shoot(pButton, "ThemedButtonFocused");
     EXPECT_EQ(::GetFocus(), (HWND)*pButton);
-    EXPECT_EQ(Count(normal, part(1)), Count(focused, part(1))) << "no focus rectangle";
+    EXPECT_GT(Count(normal, part(1)) - Count(focused, part(1)), 40) << "a focus rectangle";
 
     pButton->EnableWindow(FALSE);
     auto disabled = Shoot(pButton, "ThemedButtonDisabled");
