@@ -79,8 +79,9 @@ void CMainFrame::DrawToolbarButton(NMTBCUSTOMDRAW* pDraw)
     const bool bEnabled = (info.fsState & TBSTATE_ENABLED) != 0;
     const bool bPressed = (info.fsState & TBSTATE_PRESSED) != 0;
     const LRESULT nIndex = m_wndToolBar.SendMsg(TB_COMMANDTOINDEX, nCommand);
-    const bool bHot = m_wndToolBar.SendMsg(TB_GETHOTITEM) == nIndex;
-    const HIMAGELIST hImages = (HIMAGELIST)m_wndToolBar.SendMsg(TB_GETIMAGELIST);
+    // A button that went disabled under the mouse (Backup once a backup runs) stays the hot item.
+    const bool bHot = bEnabled && m_wndToolBar.SendMsg(TB_GETHOTITEM) == nIndex;
+    const HIMAGELIST hImages = (HIMAGELIST)m_wndToolBar.SendMsg(bEnabled ? TB_GETIMAGELIST : TB_GETDISABLEDIMAGELIST);
 
     CBorrowedDC dc(pDraw->nmcd.hdc);
     const CRect rcItem(pDraw->nmcd.rc);

@@ -1,8 +1,15 @@
 #include "gui/controls/CheckListCtrl.h"
 
 #include "gui/controls/HandCursor.h"
+#include "gui/controls/ThemeManager.h"
 
 #include <algorithm>
+
+namespace
+{
+// Between a row's check box and its text.
+const int CHECK_TEXT_GAP = 4;
+}   // namespace
 
 BEGIN_MESSAGE_MAP(CCheckListCtrl, CListCtrl)
 ON_WM_KEYDOWN()
@@ -45,12 +52,12 @@ void CCheckListCtrl::DrawItem(LPDRAWITEMSTRUCT pDraw)
     const bool bGroup = IsGroupHeader(nItem);
     const bool bSelected = !bGroup && (pDraw->itemState & ODS_SELECTED);
     m_bFocusDraw = ::GetFocus() == m_hWnd;
-    int nBack = COLOR_WINDOW;
+    COLORREF crBack = ::GetSysColor(COLOR_WINDOW);
     int nText = COLOR_WINDOWTEXT;
     if (bSelected)
-        nBack = m_bFocusDraw ? COLOR_HIGHLIGHT : COLOR_BTNFACE,
+        crBack = m_bFocusDraw ? ::GetSysColor(COLOR_HIGHLIGHT) : GetInactiveSelectionColor(),
         nText = m_bFocusDraw ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT;
-    pDC->FillSolidRect(&rcRow, ::GetSysColor(nBack));
+    pDC->FillSolidRect(&rcRow, crBack);
     pDC->SetTextColor(::GetSysColor(nText));
     const int nOldMode = pDC->SetBkMode(TRANSPARENT);
     if (bGroup)
@@ -58,7 +65,7 @@ void CCheckListCtrl::DrawItem(LPDRAWITEMSTRUCT pDraw)
     else
     {
         ForgetLinks(nItem);
-        DrawRowText(pDC, nItem, bSelected);
+        DrawRowText(pDC, nItem, rcRow, bSelected);
         if (GetExtendedStyle() & LVS_EX_CHECKBOXES)
             DrawCheckBox(pDC, nItem, rcRow);
     }
@@ -85,7 +92,7 @@ void CCheckListCtrl::DrawGroupHeader(CDC* pDC, int nItem, const CRect& rcRow)
     pDC->DrawString(GetItemText(nItem, 0), &rcText, DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
-void CCheckListCtrl::DrawRowText(CDC* pDC, int nItem, bool bSelected)
+void CCheckListCtrl::DrawRowText(CDC* pDC, int nItem, const CRect& rcRow, bool bSelected)
 {
     const int nColumns = (int)::SendMessageA(GetHeaderCtrl(), HDM_GETITEMCOUNT, 0, 0);
     const bool bImages = GetImageList(LVSIL_SMALL) != nullptr;
@@ -95,13 +102,19 @@ void CCheckListCtrl::DrawRowText(CDC* pDC, int nItem, bool bSelected)
         CRect rcLabel;
         if (!GetSubItemRect(nItem, i, LVIR_LABEL, &rcLabel))
             continue;
+        // The first column starts where the small image would be, for the row's own image; a row
+        // without one keeps its text clear of the check box.
+        int nTextStart = rcLabel.left;
         if (i == 0)
+        {
             rcLabel.left += (bImages ? -16 : 0) + (bChecks ? 2 : 0);
-        DrawMarkup(pDC, nItem, GetItemText(nItem, i), rcLabel, bSelected);
+            nTextStart = bChecks ? CheckBoxRect(rcRow).right + CHECK_TEXT_GAP : rcLabel.left;
+        }
+        DrawMarkup(pDC, nItem, GetItemText(nItem, i), rcLabel, nTextStart, bSelected);
     }
 }
 
-void CCheckListCtrl::DrawCheckBox(CDC* pDC, int nItem, const CRect& rcRow)
+CRect CCheckListCtrl::CheckBoxRect(const CRect& rcRow) const
 {
     int nSize = rcRow.Height() - 3;
     int cy = 0;
@@ -109,27 +122,40 @@ void CCheckListCtrl::DrawCheckBox(CDC* pDC, int nItem, const CRect& rcRow)
         m_pCheckImages->GetIconSize(nSize, cy);
     const int x = rcRow.left + 4;
     const int y = rcRow.top + (rcRow.Height() - nSize) / 2;
-    const BOOL bChecked = GetCheck(nItem);
-    if (m_pCheckImages)
-        m_pCheckImages->Draw(pDC, bChecked ? 0 : 1, CPoint(x, y), ILD_TRANSPARENT);
-    else
-    {
-        CRect rcBox(x, y, x + nSize, y + nSize);
-        ::DrawFrameControl(pDC->m_hDC, &rcBox, DFC_BUTTON, DFCS_BUTTONCHECK | (bChecked ? DFCS_CHECKED : 0));
-    }
+    return CRect(x, y, x + nSize, y + nSize);
 }
 
-void CCheckListCtrl::DrawMarkup(CDC* pDC, int nItem, const CString& strText, const CRect& rcLabel, bool bSelected)
+void CCheckListCtrl::DrawCheckBox(CDC* pDC, int nItem, const CRect& rcRow)
+{
+    CRect rcBox = CheckBoxRect(rcRow);
+    const BOOL bChecked = GetCheck(nItem);
+    if (m_pCheckImages)
+        m_pCheckImages->Draw(pDC, bChecked ? 0 : 1, rcBox.TopLeft(), ILD_TRANSPARENT);
+    else
+        ::DrawFrameControl(pDC->m_hDC, &rcBox, DFC_BUTTON, DFCS_BUTTONCHECK | (bChecked ? DFCS_CHECKED : 0));
+}
+
+void CCheckListCtrl::DrawMarkup(CDC* pDC, int nItem, const CString& strText, const CRect& rcLabel, int nTextStart,
+                                bool bSelected)
 {
     int x = rcLabel.left;
+    // Text starts no further left than nTextStart; an image may (it sits where the list's images go).
+    const auto textAt = [&x, nTextStart](const CString& strText) {
+        if (!strText.IsEmpty())
+            x = std::max(x, nTextStart);
+    };
     HIMAGELIST hImages = GetImageList(LVSIL_SMALL);
     for (const MarkupRun& run : ParseMarkup(strText))
     {
         switch (run.nKind)
         {
-        case MARKUP_FONT: DrawRun(pDC, run.nValue, run.strText, x, rcLabel, bSelected, 0); break;
+        case MARKUP_FONT:
+            textAt(run.strText);
+            DrawRun(pDC, run.nValue, run.strText, x, rcLabel, bSelected, 0);
+            break;
         case MARKUP_LINK:
         {
+            textAt(run.strText);
             const int nStart = x;
             DrawRun(pDC, run.nValue, run.strText, x, rcLabel, bSelected, 0);
             m_lstLinks.push_back({run.nArgument, nItem, {nStart, rcLabel.top, x, rcLabel.bottom}});
@@ -142,7 +168,10 @@ void CCheckListCtrl::DrawMarkup(CDC* pDC, int nItem, const CString& strText, con
             x += 20;
             DrawRun(pDC, 0, run.strText, x, rcLabel, bSelected, 0);
             break;
-        case MARKUP_PLAIN: DrawRun(pDC, 0, run.strText, x, rcLabel, bSelected, DT_NOPREFIX); break;
+        case MARKUP_PLAIN:
+            textAt(run.strText);
+            DrawRun(pDC, 0, run.strText, x, rcLabel, bSelected, DT_NOPREFIX);
+            break;
         default: break;
         }
     }
@@ -180,9 +209,10 @@ const CCheckListCtrl::LinkRect* CCheckListCtrl::FindLink(POINT point) const
     const int nItem = HitTest(&hit);
     if (nItem < 0 || IsGroupHeader(nItem))
         return nullptr;
+    // A link with id 0 is plain text that looks like a link: no hand, no click.
     for (const LinkRect& link : m_lstLinks)
         if (link.nItem == nItem && point.x >= link.rect.left && point.x < link.rect.right)
-            return &link;
+            return link.nLinkId != 0 ? &link : nullptr;
     return nullptr;
 }
 
@@ -206,8 +236,7 @@ void CCheckListCtrl::HandleClick(CPoint point, BOOL bCheckBefore)
             SetCheck(nItem, !bCheckBefore);
         return;
     }
-    const LinkRect* pLink = FindLink(point);
-    if (pLink && pLink->nLinkId != 0)
+    if (const LinkRect* pLink = FindLink(point))
         GetParent()->SendMsg(WM_CHECKLIST_LINK, (WPARAM)pLink->nLinkId, (LPARAM)GetDlgCtrlID());
 }
 

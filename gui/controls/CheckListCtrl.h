@@ -62,9 +62,10 @@ protected:
 
 private:
     void DrawGroupHeader(CDC* pDC, int nItem, const CRect& rcRow);
-    void DrawRowText(CDC* pDC, int nItem, bool bSelected);
+    void DrawRowText(CDC* pDC, int nItem, const CRect& rcRow, bool bSelected);
+    CRect CheckBoxRect(const CRect& rcRow) const;
     void DrawCheckBox(CDC* pDC, int nItem, const CRect& rcRow);
-    void DrawMarkup(CDC* pDC, int nItem, const CString& strText, const CRect& rcLabel, bool bSelected);
+    void DrawMarkup(CDC* pDC, int nItem, const CString& strText, const CRect& rcLabel, int nTextStart, bool bSelected);
     void DrawRun(CDC* pDC, int nStyle, const CString& strText, int& x, const CRect& rcLabel, bool bSelected,
                  UINT nExtraFormat);
     const TextStyle& GetStyle(int nId);

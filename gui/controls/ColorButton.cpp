@@ -9,6 +9,7 @@ namespace
 {
 constexpr COLORREF kCheckBoxMask = RGB(255, 0, 255);
 constexpr int kCheckBoxSize = 16;
+constexpr int kLabelGap = 2;
 }
 
 CColorButton::CColorButton() : m_crFace(GetThemeFaceColor()), m_crPressedText(GetThemeBorderColor())
@@ -91,7 +92,8 @@ void CColorButton::DrawCheckBox(LPDRAWITEMSTRUCT pDrawItem)
     dc.FillSolidRect(&rc, m_crFace);
     const int nImage = (m_bChecked ? 0 : 1) + (bPressed ? 2 : 0);
     images.Draw(&dc, nImage, CPoint(rc.left, (rc.top + rc.bottom) / 2 - kCheckBoxSize / 2), ILD_TRANSPARENT);
-    rc.left += kCheckBoxSize;
+    // The box fills its cell but for a pixel: the label keeps a gap of a few pixels from it.
+    rc.left += kCheckBoxSize + kLabelGap;
     rc.top += 1;
     const CString strText = GetText();
     CGdiSelection font(dc, m_font);

@@ -32,5 +32,10 @@ void CColorStatic::OnPaint()
     dc.SetTextColor(m_crText);
     dc.SetBkColor(m_crBack);
     dc.FillSolidRect(&rc, m_crBack);
-    dc.DrawString(GetText(), &rc, DT_SINGLELINE | DT_VCENTER);
+    // One line even for a text with line breaks: drawn as they are, they show as boxes.
+    CString strText = GetText();
+    strText.Replace("\r\n", " ");
+    strText.Replace('\r', ' ');
+    strText.Replace('\n', ' ');
+    dc.DrawString(strText, &rc, DT_SINGLELINE | DT_VCENTER);
 }

@@ -67,7 +67,7 @@ ON_MENUXP_MESSAGES()
 ON_EDIT_MENU_COMMANDS()
 END_MESSAGE_MAP()
 
-CEditPrompt::CEditPrompt(CWnd* pEdit, const char* pszPrompt) : m_strPrompt(pszPrompt), m_pEdit(pEdit)
+CEditPrompt::CEditPrompt(CWnd* pEdit, const char* pszPrompt) : m_strPrompt(pszPrompt), m_hEdit(pEdit->m_hWnd)
 {
     GetPromptLook();
 }
@@ -87,8 +87,7 @@ bool CEditPrompt::IsEditControl()
 bool CEditPrompt::ShowsPrompt() const
 {
     const HWND hFocus = ::GetFocus();
-    return ::GetWindowTextLengthA(m_hWnd) == 0 && hFocus != m_hWnd && hFocus != m_pEdit->m_hWnd &&
-           ::IsWindowEnabled(m_hWnd);
+    return ::GetWindowTextLengthA(m_hWnd) == 0 && hFocus != m_hWnd && hFocus != m_hEdit && ::IsWindowEnabled(m_hWnd);
 }
 
 void CEditPrompt::DrawPrompt(CDC* pDC)

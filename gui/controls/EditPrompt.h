@@ -41,7 +41,9 @@ private:
     void RedrawIfEmpty();
 
     CString m_strPrompt;
-    CWnd* m_pEdit;
+    // The handle, not the wrapper it came in: callers pass GetDlgItem's temporaries, which are
+    // deleted at the next idle pass or the end of any modal loop while the edit stays on screen.
+    HWND m_hEdit;
     bool m_bIsEdit = false;
     bool m_bIsEditKnown = false;
 };

@@ -185,13 +185,18 @@ void CHoverButton::DrawItem(LPDRAWITEMSTRUCT pDrawItem)
         DrawIcon(&dc, pDrawItem->rcItem, &rcText, !strText.IsEmpty());
     if (!strText.IsEmpty())
         DrawCaption(&dc, strText, rcText);
-    if (m_bFocused && (!m_bFlat || m_bFlatFocus))
+    if (m_bFocused && ShowsFocusRect(pDrawItem->itemState))
     {
         CRect rcFocus(rc);
         rcFocus.DeflateRect(3, 3);
         dc.DrawFocusRect(&rcFocus);
     }
     dc.SetBkMode(nOldMode);
+}
+
+bool CHoverButton::ShowsFocusRect(UINT) const
+{
+    return !m_bFlat || m_bFlatFocus;
 }
 
 void CHoverButton::DrawRaisedFrame(CDC* pDC, const RECT& rc)

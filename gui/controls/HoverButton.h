@@ -32,6 +32,8 @@ public:
     void DrawItem(LPDRAWITEMSTRUCT pDrawItem) override;
     virtual void DrawBackground(CDC* pDC, RECT* pRect);
     virtual void DrawBorder(CDC* pDC, RECT* pRect);
+    // Whether the focused button shows the focus rectangle (flat ones only on request).
+    virtual bool ShowsFocusRect(UINT nItemState) const;
 
     UINT m_nIconAlign = kIconLeft | 0x20;
     BOOL m_bDrawBorder = TRUE;   // a flat button shows a frame while hovered or pressed

@@ -28,20 +28,26 @@ HBITMAP CaptureScreenRect(const RECT* pRect)
     HDC hScreenDC = ::GetDC(nullptr);
     if (!hScreenDC)
         return nullptr;
+    HBITMAP hBitmap = CaptureDCRect(hScreenDC, pRect);
+    ::ReleaseDC(nullptr, hScreenDC);
+    return hBitmap;
+}
+
+HBITMAP CaptureDCRect(HDC hSourceDC, const RECT* pRect)
+{
     HBITMAP hBitmap = nullptr;
-    if (HDC hMemDC = ::CreateCompatibleDC(hScreenDC))
+    if (HDC hMemDC = ::CreateCompatibleDC(hSourceDC))
     {
         const int nWidth = pRect->right - pRect->left;
         const int nHeight = pRect->bottom - pRect->top;
-        hBitmap = ::CreateCompatibleBitmap(hScreenDC, nWidth, nHeight);
+        hBitmap = ::CreateCompatibleBitmap(hSourceDC, nWidth, nHeight);
         if (hBitmap)
         {
             HGDIOBJ hOld = ::SelectObject(hMemDC, hBitmap);
-            ::BitBlt(hMemDC, 0, 0, nWidth, nHeight, hScreenDC, pRect->left, pRect->top, SRCCOPY);
+            ::BitBlt(hMemDC, 0, 0, nWidth, nHeight, hSourceDC, pRect->left, pRect->top, SRCCOPY);
             ::SelectObject(hMemDC, hOld);
         }
         ::DeleteDC(hMemDC);
     }
-    ::ReleaseDC(nullptr, hScreenDC);
     return hBitmap;
 }

@@ -21,3 +21,5 @@ private:
 
 // A copy of a screen rectangle (screen coordinates) as a bitmap the caller owns; null on failure.
 HBITMAP CaptureScreenRect(const RECT* pRect);
+// The same of a rectangle of any device context (in its coordinates).
+HBITMAP CaptureDCRect(HDC hSourceDC, const RECT* pRect);

@@ -16,6 +16,21 @@ bool IsBeforeXP()
 {
     return GetWindowsVersion() < 8;
 }
+
+// Where the window will be once the change is made (screen coordinates).
+CRect ShownRect(HWND hWnd, const WINDOWPOS& pos)
+{
+    CRect rc;
+    ::GetWindowRect(hWnd, &rc);
+    if (!(pos.flags & SWP_NOMOVE))
+        rc.OffsetRect(pos.x - rc.left, pos.y - rc.top);
+    if (!(pos.flags & SWP_NOSIZE))
+    {
+        rc.right = rc.left + pos.cx;
+        rc.bottom = rc.top + pos.cy;
+    }
+    return rc;
+}
 }   // namespace
 
 void CMenuXPPopup::OnWindowPosChanging(WINDOWPOS* pPos)
@@ -28,6 +43,10 @@ void CMenuXPPopup::OnWindowPosChanging(WINDOWPOS* pPos)
     pPos->y -= 1;
     m_x = pPos->x;
     m_y = pPos->y;
+    // Wine shows a menu before it erases it, so the erase comes too late to see the screen under
+    // it: the showing itself is the last moment the window is still hidden.
+    if ((pPos->flags & SWP_SHOWWINDOW) && IsBeforeXP() && !::IsWindowVisible(m_hWnd))
+        CaptureBackgroundAt(ShownRect(m_hWnd, *pPos));
 }
 
 void CMenuXPPopup::CaptureBackground()
@@ -36,9 +55,13 @@ void CMenuXPPopup::CaptureBackground()
         return;
     CRect rcClient;
     ::GetClientRect(m_hWnd, &rcClient);
-    m_bmpBackground.DeleteObject();
     // Two 3-pixel frames and the shadow.
-    CRect rcScreen(m_x, m_y, m_x + rcClient.Width() + 10, m_y + rcClient.Height() + 10);
+    CaptureBackgroundAt(CRect(m_x, m_y, m_x + rcClient.Width() + 10, m_y + rcClient.Height() + 10));
+}
+
+void CMenuXPPopup::CaptureBackgroundAt(const CRect& rcScreen)
+{
+    m_bmpBackground.DeleteObject();
     m_bmpBackground.Attach(CaptureScreenRect(&rcScreen));
 }
 
@@ -53,7 +76,15 @@ void CMenuXPPopup::OnNcPaint()
     if (rcWindow == m_rcLast)
         return;
     m_rcLast = rcWindow;
-    DrawFrame(&dc, rcWindow, GetThemeBorderColor(), GetOSVersionCode() >= 0x8004, true, &dc);
+    DrawFrame(&dc, rcWindow, GetThemeBorderColor(), GetOSVersionCode() >= 0x8004, true);
+    if (!IsBeforeXP())
+        return;
+    // Without a picture of the screen under the window (a system that erased the window after
+    // showing it), the bands as first painted stand in for it: shading always starts from the
+    // same pixels, so a repaint does not darken the shadow again.
+    if (m_bmpBackground.m_hObject == nullptr)
+        m_bmpBackground.Attach(CaptureDCRect(dc.m_hDC, &rcWindow));
+    DrawShadowFromBackground(&dc, rcWindow);
 }
 
 void CMenuXPPopup::DrawPrintFrame(CDC* pDC, bool bItemsDrawn)
@@ -62,21 +93,28 @@ void CMenuXPPopup::DrawPrintFrame(CDC* pDC, bool bItemsDrawn)
     ::GetWindowRect(m_hWnd, &rcWindow);
     rcWindow.OffsetRect(-rcWindow.left, -rcWindow.top);
     m_rcLast = rcWindow;
-    CDC dcBackground;
-    CDC* pShadowSource = nullptr;
-    if (IsBeforeXP() && m_bmpBackground.m_hObject != nullptr && dcBackground.CreateCompatibleDC(pDC))
-    {
-        const int W = rcWindow.Width(), H = rcWindow.Height();
-        dcBackground.SelectGdiObject(m_bmpBackground);
-        pDC->BitBlt(0, H - SHADOW, 2 * SHADOW, SHADOW, &dcBackground, 0, H - SHADOW, SRCCOPY);
-        pDC->BitBlt(W - SHADOW, H - SHADOW, SHADOW, SHADOW, &dcBackground, W - SHADOW, H - SHADOW, SRCCOPY);
-        pDC->BitBlt(W - SHADOW, 0, SHADOW, 2 * SHADOW, &dcBackground, W - SHADOW, 0, SRCCOPY);
-        pShadowSource = &dcBackground;
-    }
-    DrawFrame(pDC, rcWindow, ::GetSysColor(COLOR_3DDKSHADOW), false, bItemsDrawn, pShadowSource);
+    DrawFrame(pDC, rcWindow, ::GetSysColor(COLOR_3DDKSHADOW), false, bItemsDrawn);
+    if (IsBeforeXP())
+        DrawShadowFromBackground(pDC, rcWindow);
 }
 
-void CMenuXPPopup::DrawFrame(CDC* pDC, CRect rc, COLORREF crOuter, bool bGutter, bool bJoin, CDC* pShadowSource)
+// The screen under the two bands, shaded. Nothing but this paints the bands, and a window's own
+// pixels there are not the screen under it everywhere (wine gives every window a surface of its
+// own, black where nothing painted it).
+void CMenuXPPopup::DrawShadowFromBackground(CDC* pDC, const CRect& rcWindow)
+{
+    CDC dcBackground;
+    if (m_bmpBackground.m_hObject == nullptr || !dcBackground.CreateCompatibleDC(pDC))
+        return;
+    HGDIOBJ hOld = dcBackground.SelectGdiObject(m_bmpBackground);
+    const int W = rcWindow.Width(), H = rcWindow.Height();
+    pDC->BitBlt(W - SHADOW, 0, SHADOW, H, &dcBackground, W - SHADOW, 0, SRCCOPY);
+    pDC->BitBlt(0, H - SHADOW, W, SHADOW, &dcBackground, 0, H - SHADOW, SRCCOPY);
+    CMenuXP::DrawShadow(&dcBackground, pDC, rcWindow);
+    dcBackground.SelectGdiObject(hOld);
+}
+
+void CMenuXPPopup::DrawFrame(CDC* pDC, CRect rc, COLORREF crOuter, bool bGutter, bool bJoin)
 {
     const CRect rcFull = rc;
     HGDIOBJ hOldBrush = pDC->SelectStockObject(NULL_BRUSH);
@@ -109,6 +147,4 @@ void CMenuXPPopup::DrawFrame(CDC* pDC, CRect rc, COLORREF crOuter, bool bGutter,
         pDC->MoveTo(rcPushed.left - m_x - 3, 0);
         pDC->LineTo(rcPushed.right - m_x - 5, 0);
     }
-    if (IsBeforeXP() && pShadowSource != nullptr)
-        CMenuXP::DrawShadow(pShadowSource, pDC, rcFull);
 }

@@ -18,6 +18,7 @@ public:
     void OnWindowPosChanging(WINDOWPOS* pPos);
     // The screen under the window, taken while it is not visible yet.
     void CaptureBackground();
+    void CaptureBackgroundAt(const CRect& rcScreen);
     void OnNcPaint();
     // WM_PRINT (menu animation): always draws, into pDC.
     void DrawPrintFrame(CDC* pDC, bool bItemsDrawn);
@@ -29,6 +30,7 @@ public:
     CBitmap m_bmpBackground;
 
 private:
-    // Frames and, on request, gutter, join line and shadow of the window rectangle rcWindow.
-    void DrawFrame(CDC* pDC, CRect rcWindow, COLORREF crOuter, bool bGutter, bool bJoin, CDC* pShadowSource);
+    // Frames and, on request, gutter and join line of the window rectangle rcWindow.
+    void DrawFrame(CDC* pDC, CRect rcWindow, COLORREF crOuter, bool bGutter, bool bJoin);
+    void DrawShadowFromBackground(CDC* pDC, const CRect& rcWindow);
 };

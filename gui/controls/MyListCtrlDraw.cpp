@@ -2,6 +2,7 @@
 // beside the rows with the sort column's tint. The rows of one paint share the off-screen bitmap
 // and the cells' places, which are the same in every row's own coordinates.
 #include "gui/controls/MyListCtrl.h"
+#include "gui/controls/ThemeManager.h"
 
 #include <algorithm>
 
@@ -86,13 +87,13 @@ void CMyListCtrl::DrawRow(CDC* pDC, int nItem, UINT nState, const CRect& rcBound
     const bool bSelected = (nState & ODS_SELECTED) != 0;
     if (!m_pDataSource || !m_pDataSource->DrawBackground(pDC, nItem, &rcRow, nState, bFocus && bSelected))
     {
-        int nBack = COLOR_WINDOW;
+        COLORREF crBack = ::GetSysColor(COLOR_WINDOW);
         int nText = COLOR_WINDOWTEXT;
         if (bSelected && bFocus)
-            nBack = COLOR_HIGHLIGHT, nText = COLOR_HIGHLIGHTTEXT;
+            crBack = ::GetSysColor(COLOR_HIGHLIGHT), nText = COLOR_HIGHLIGHTTEXT;
         else if (bSelected)
-            nBack = COLOR_BTNFACE;
-        pDC->FillSolidRect(&rcRow, ::GetSysColor(nBack));
+            crBack = GetInactiveSelectionColor();
+        pDC->FillSolidRect(&rcRow, crBack);
         pDC->SetTextColor(::GetSysColor(nText));
     }
 

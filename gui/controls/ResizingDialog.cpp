@@ -5,8 +5,31 @@
 namespace
 {
 const UINT kGripId = 0xFFFF;
-// The system's size-grip bitmap (OBM_SIZE, named only when OEMRESOURCE is defined).
-const int kSizeGripBitmap = 32766;
+
+// The system's size grip as the frame controls draw it, on the dialog's face colour. The old
+// size-box bitmap (OBM_SIZE) is a small black hook on some systems (wine).
+HBITMAP DrawGripBitmap(HWND hDialog)
+{
+    const int cx = ::GetSystemMetrics(SM_CXVSCROLL);
+    const int cy = ::GetSystemMetrics(SM_CYHSCROLL);
+    HDC hDialogDC = ::GetDC(hDialog);
+    if (!hDialogDC)
+        return nullptr;
+    HBITMAP hBitmap = ::CreateCompatibleBitmap(hDialogDC, cx, cy);
+    HDC hDC = ::CreateCompatibleDC(hDialogDC);
+    if (hBitmap && hDC)
+    {
+        HGDIOBJ hOld = ::SelectObject(hDC, hBitmap);
+        RECT rc = {0, 0, cx, cy};
+        ::FillRect(hDC, &rc, ::GetSysColorBrush(COLOR_BTNFACE));
+        ::DrawFrameControl(hDC, &rc, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
+        ::SelectObject(hDC, hOld);
+    }
+    if (hDC)
+        ::DeleteDC(hDC);
+    ::ReleaseDC(hDialog, hDialogDC);
+    return hBitmap;
+}
 
 BYTE Percent(int n)
 {
@@ -68,16 +91,16 @@ BOOL CDialogResizer::Init(int nGrowPercent)
 
 void CDialogResizer::CreateGrip()
 {
-    m_hGripBitmap = (HBITMAP)::LoadImageA(nullptr, MAKEINTRESOURCEA(kSizeGripBitmap), IMAGE_BITMAP, 0, 0, LR_SHARED);
+    m_bmpGrip.Attach(DrawGripBitmap(m_pDialog->m_hWnd));
     const CRect rcGrip(m_nInitWidth - 24, m_nInitHeight - 24, m_nInitWidth, m_nInitHeight);
-    if (!m_hGripBitmap ||
+    if (!m_bmpGrip.m_hObject ||
         !m_wndGrip.CreateEx(WS_EX_TRANSPARENT, "STATIC", nullptr, 0x4000000E, rcGrip.left, rcGrip.top, rcGrip.Width(),
                             rcGrip.Height(), m_pDialog->m_hWnd, (HMENU)(UINT_PTR)kGripId))
     {
         m_bShowGrip = false;
         return;
     }
-    m_wndGrip.SendMsg(STM_SETIMAGE, IMAGE_BITMAP, (LPARAM)m_hGripBitmap);
+    m_wndGrip.SendMsg(STM_SETIMAGE, IMAGE_BITMAP, (LPARAM)m_bmpGrip.m_hObject);
     CRect rcShown;
     m_wndGrip.GetWindowRect(&rcShown);
     m_wndGrip.SetWindowPos((const CWnd*)nullptr, m_nInitWidth - rcShown.Width(), m_nInitHeight - rcShown.Height(), 0, 0,

@@ -4,6 +4,7 @@
 // larger than designed (by the grow percent on each side), kept on its monitor's work area.
 
 #include "ui/Dialog.h"
+#include "ui/Gdi.h"
 
 #include <list>
 #include <memory>
@@ -66,7 +67,8 @@ private:
     int m_nInitWindowWidth = 0;
     int m_nInitWindowHeight = 0;
     CWnd m_wndGrip;
-    HBITMAP m_hGripBitmap = nullptr;
+    // Shown by the grip and freed after it: the resizer lives as long as its dialog.
+    CBitmap m_bmpGrip;
 };
 
 class CResizingDialog : public CDialog

@@ -53,6 +53,15 @@ void CThemeButton::DrawBorder(CDC* pDC, RECT* pRect)
         CHoverButton::DrawBorder(pDC, pRect);
 }
 
+// The style draws no focus of its own: without the rectangle a keyboard user could not tell which
+// button Enter or Space would press.
+bool CThemeButton::ShowsFocusRect(UINT nItemState) const
+{
+    if (IsThemed())
+        return (nItemState & ODS_NOFOCUSRECT) == 0;
+    return CHoverButton::ShowsFocusRect(nItemState);
+}
+
 LRESULT CThemeButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_THEMECHANGED)

@@ -4,6 +4,9 @@
 #include "gui/controls/ColorHLS.h"
 #include "gui/controls/LunaPainter.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace
 {
 constexpr COLORREF kHotTop = 0x5BC0F7;
@@ -255,6 +258,18 @@ COLORREF GetThemeLightColor()
 COLORREF GetThemeBorderColor()
 {
     return CThemeManager::Instance().GetThemeBorderColor();
+}
+
+COLORREF GetInactiveSelectionColor()
+{
+    const int MIN_CONTRAST = 20;
+    const int LIGHTNESS_STEP = -10;
+    const COLORREF crFace = ::GetSysColor(COLOR_BTNFACE);
+    const COLORREF crWindow = ::GetSysColor(COLOR_WINDOW);
+    const int nContrast =
+        std::max({std::abs(GetRValue(crFace) - GetRValue(crWindow)), std::abs(GetGValue(crFace) - GetGValue(crWindow)),
+                  std::abs(GetBValue(crFace) - GetBValue(crWindow))});
+    return nContrast >= MIN_CONTRAST ? crFace : AdjustColorHLS(crFace, LIGHTNESS_STEP, 0);
 }
 
 void FillGradient(CDC* pDC, int left, int top, int right, int bottom, COLORREF crEnd, COLORREF crStart, bool bVertical)

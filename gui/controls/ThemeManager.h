@@ -87,6 +87,9 @@ COLORREF GetThemeBkColor();
 COLORREF GetThemeFaceColor();
 COLORREF GetThemeLightColor();
 COLORREF GetThemeBorderColor();
+// The background of a selected row while its list has no focus: the button face, darkened where
+// it would hardly differ from the window colour (wine's light style: F5F5F5 on white).
+COLORREF GetInactiveSelectionColor();
 // Lines of one colour across the gradient's direction, from crStart at the top (or left) towards
 // crEnd, the last line one step short of it; an empty span draws nothing.
 void FillGradient(CDC* pDC, int left, int top, int right, int bottom, COLORREF crEnd, COLORREF crStart, bool bVertical);

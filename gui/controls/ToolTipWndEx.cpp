@@ -12,6 +12,7 @@ const int kMarginX = 10;
 const int kMarginY = 12;
 const int kMarginYButtons = 34;
 const int kButtonHeight = 22;
+const int kButtonGap = 1;
 
 bool IsTopStem(int nStem)
 {
@@ -30,6 +31,16 @@ int CaptionWidth(CDC& dc, const CString& strCaption)
     return MeasureText(dc, strCaption, DT_SINGLELINE).cx;
 }
 }   // namespace
+
+int CToolTipWndEx::CloseButtonWidth(CDC& dc) const
+{
+    return CaptionWidth(dc, m_strCloseCaption) + 40;
+}
+
+int CToolTipWndEx::CheckBoxWidth(CDC& dc) const
+{
+    return CaptionWidth(dc, m_strCheckCaption) + 36;
+}
 
 BEGIN_MESSAGE_MAP(CToolTipWndEx, CWnd)
 ON_WM_PAINT()
@@ -140,11 +151,17 @@ CSize CToolTipWndEx::MeasureBody()
         size.cx += m_nIconCx;
     size.cx += 2 * kMarginX;
     size.cy += 2 * (HasButton() ? kMarginYButtons : kMarginY);
+    // The row of buttons with its margins: buttons that reach the body's edge would hide its frame
+    // and lie in its rounded corners.
     int nMinWidth = 0;
     if (m_nFlags & PART_CLOSE)
-        nMinWidth += CaptionWidth(dc, m_strCloseCaption) + 50;
+        nMinWidth += CloseButtonWidth(dc);
     if (m_nFlags & PART_CHECK)
-        nMinWidth += CaptionWidth(dc, m_strCheckCaption) + 46;
+        nMinWidth += CheckBoxWidth(dc);
+    if ((m_nFlags & PART_CLOSE) && (m_nFlags & PART_CHECK))
+        nMinWidth += kButtonGap;
+    if (nMinWidth > 0)
+        nMinWidth += 2 * kMarginX;
     const int nMinHeight = 20 + ((m_nFlags & PART_ICON) ? m_nIconCy : 0) + (HasButton() ? 30 : 0);
     return CSize(std::max((int)size.cx, nMinWidth), std::max((int)size.cy, nMinHeight));
 }
@@ -232,7 +249,7 @@ void CToolTipWndEx::PlaceButtons()
     CRect rcClose(0, 0, 0, 0);
     if (m_nFlags & PART_CLOSE)
     {
-        const int nWidth = CaptionWidth(dc, m_strCloseCaption) + 40;
+        const int nWidth = CloseButtonWidth(dc);
         rcClose =
             CRect(rcBody.right - 10 - nWidth, rcBody.bottom - 5 - kButtonHeight, rcBody.right - 10, rcBody.bottom - 5);
         m_btnClose.MoveWindow(&rcClose);
@@ -240,11 +257,11 @@ void CToolTipWndEx::PlaceButtons()
     m_btnClose.ShowWindow((m_nFlags & PART_CLOSE) ? SW_SHOW : SW_HIDE);
     if (m_nFlags & PART_CHECK)
     {
-        const int nWidth = CaptionWidth(dc, m_strCheckCaption) + 36;
+        const int nWidth = CheckBoxWidth(dc);
         CRect rcCheck(rcBody.left + 10, rcBody.bottom - 7 - kButtonHeight, rcBody.left + 10 + nWidth,
                       rcBody.bottom - 7);
-        if ((m_nFlags & PART_CLOSE) && rcCheck.right > rcClose.left - 1)
-            rcCheck.right = rcClose.left - 1;
+        if ((m_nFlags & PART_CLOSE) && rcCheck.right > rcClose.left - kButtonGap)
+            rcCheck.right = rcClose.left - kButtonGap;
         m_btnCheck.MoveWindow(&rcCheck);
     }
     m_btnCheck.ShowWindow((m_nFlags & PART_CHECK) ? SW_SHOW : SW_HIDE);

@@ -77,6 +77,9 @@ private:
     bool HasButton() const { return (m_nFlags & (PART_CLOSE | PART_CHECK)) != 0; }
     bool IsMultiLine() const { return m_strText.Find('\n') >= 0; }
     CSize MeasureBody();
+    // The buttons' widths from their captions, measured in dc.
+    int CloseButtonWidth(CDC& dc) const;
+    int CheckBoxWidth(CDC& dc) const;
     void MakeRegion(int W, int H);
     void PlaceByStem();
     void PlaceButtons();

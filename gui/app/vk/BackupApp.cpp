@@ -7,6 +7,7 @@
 #include "foundation/Serialization.h"
 #include "foundation/Tracer.h"
 #include "gui/app/AboutDlg.h"
+#include "gui/app/CommandImages.h"
 #include "gui/app/CommandLine.h"
 #include "gui/app/CommandLineActions.h"
 #include "gui/app/EngineClient.h"
@@ -33,16 +34,6 @@ const int HANDOVER_ROUNDS = 5;
 const int FETCH_ATTEMPTS = 2;
 // How long a program on its way out waits for a busy engine to take the lines kept for it.
 const DWORD KEPT_LINES_WAIT_MS = 60000;
-
-// The command images of the menus: an index into the menu bitmaps per command, and per sub-menu.
-// clang-format off
-const MenuCommandImage kCommandImages[] = {
-    {ID_FILE_BACKUP, 0}, {ID_FILE_BACKUP_SELECTED, 1}, {ID_FILE_STOP, 9}, {ID_ADD_FOLDER, 10},
-    {ID_ADD_FILES, 15}, {ID_FILE_PROPERTIES, 8}, {ID_VIEW_REFRESH, 7}, {ID_HELP_CONTENTS, 13},
-    {ID_FILE_RESTORE_SELECTED, 3}, {ID_FILE_REMOVE, 21}, {ID_HELP_WEB_PAGE, 12}, {0, 0},
-};
-const MenuNameImage kNameImages[] = {{"&Add to Backup", 11}, {nullptr, 0}};
-// clang-format on
 
 bool HasKnownOption(const std::string& strCmdLine)
 {
@@ -156,7 +147,7 @@ BOOL CBackupApp::CreateMainFrame()
     // The frame deletes itself after its window; one that failed to be made is deleted here.
     CMainFrame* pFrame = new CMainFrame;
     m_pMainWnd = pFrame;
-    CMenuXP::InitImages(40, 16, 16, IDB_MENU_IMAGES, IDB_MENU_IMAGES_DISABLED, kCommandImages, kNameImages);
+    InitCommandImages(IDB_MENU_IMAGES, IDB_MENU_IMAGES_DISABLED);
     if (!pFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE))
     {
         m_pMainWnd = nullptr;

@@ -178,6 +178,21 @@ COLORREF ReferenceColor(const std::function<void(CDC*, const RECT*)>& fill, cons
     return reference.Pixel(x, y);
 }
 
+// The pixels of the rectangle with a colour of their own, not a grey (the marker does not count).
+int CountColoured(const CPaintCanvas& canvas, const RECT& rc)
+{
+    int nCount = 0;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x)
+        {
+            const COLORREF cr = canvas.Pixel(x, y);
+            const int nMax = std::max({GetRValue(cr), GetGValue(cr), GetBValue(cr)});
+            const int nMin = std::min({GetRValue(cr), GetGValue(cr), GetBValue(cr)});
+            nCount += cr != kMarker && nMax - nMin > 40 ? 1 : 0;
+        }
+    return nCount;
+}
+
 // The pixels of the rectangle in which the two canvases differ.
 int CountDifferent(const CPaintCanvas& a, const CPaintCanvas& b, const RECT& rc)
 {
@@ -249,14 +264,24 @@ TEST_F(MainFrameWindow, ToolbarBackgroundAndButtonsAreDrawnInTheThemeForEachStat
     EXPECT_EQ(GetThemeBorderColor(), canvas.Pixel(rcFace.left, yMiddle));
     canvas.SavePng("frame_toolbar_button_pressed");
 
-    // Disabled: greyed text, no black.
+    // Disabled: greyed text and picture, no black; a button that went disabled under the mouse
+    // (still the hot item) has no face either.
+    const CRect rcPicture(rcButton.left + 3, rcButton.top, rcButton.left + 35, rcButton.bottom);
+    EXPECT_LT(20, CountColoured(canvas, rcPicture)) << "the enabled picture has its colours";
+    for (bool bHot : {false, true})
+    {
+        SetButtonState(ID_FILE_BACKUP, TBSTATE_ENABLED);
+        ::SendMessageA(m_hToolBar, TB_SETHOTITEM, bHot ? ButtonIndex(ID_FILE_BACKUP) : (WPARAM)-1, 0);
+        SetButtonState(ID_FILE_BACKUP, 0);
+        DrawButton(canvas, ID_FILE_BACKUP);
+        EXPECT_EQ(0, canvas.CountColor(rcText, RGB(0, 0, 0))) << bHot;
+        EXPECT_LT(10, canvas.CountOther(rcText, {kMarker})) << "no greyed text " << bHot;
+        EXPECT_EQ(kMarker, canvas.Pixel(rcButton.left + 1, yMiddle)) << bHot;
+        EXPECT_LT(20, canvas.CountOther(rcPicture, {kMarker})) << "no picture " << bHot;
+        EXPECT_EQ(0, CountColoured(canvas, rcPicture)) << "the picture is not greyed " << bHot;
+        canvas.SavePng(bHot ? "frame_toolbar_button_disabled_hot" : "frame_toolbar_button_disabled");
+    }
     ::SendMessageA(m_hToolBar, TB_SETHOTITEM, (WPARAM)-1, 0);
-    SetButtonState(ID_FILE_BACKUP, 0);
-    DrawButton(canvas, ID_FILE_BACKUP);
-    EXPECT_EQ(0, canvas.CountColor(rcText, RGB(0, 0, 0)));
-    EXPECT_LT(10, canvas.CountOther(rcText, {kMarker})) << "no greyed text";
-    EXPECT_EQ(kMarker, canvas.Pixel(rcButton.left + 1, yMiddle));
-    canvas.SavePng("frame_toolbar_button_disabled");
     SetButtonState(ID_FILE_BACKUP, TBSTATE_ENABLED);
 
     // A change of the system's colours forgets the theme's colours and gradients and repaints

@@ -1,11 +1,15 @@
 #pragma once
-// Reads of what a window shows: how many of its pixels are near a colour, so a test can tell a
-// picture from an empty button without depending on the exact blending of its edges.
+// Reads of what a window shows: how many of its pixels are near a colour, or coloured at all, so a
+// test can tell a picture from an empty button, or a greyed one, without depending on the exact
+// blending of its edges; and where a toolbar button of another process lies.
 
 #include "support/WindowDriver.h"
 
 #include <windows.h>
 
+#include <commctrl.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -37,5 +41,31 @@ inline int CountShown(HWND hWnd, COLORREF cr)
     for (DWORD dwPixel : pixels)
         nCount += IsNear(dwPixel, cr) ? 1 : 0;
     return nCount;
+}
+// Pixels of the rectangle (screen coordinates) of the display with a colour of their own, not a
+// grey; -1 when it could not be captured.
+inline int CountColouredShown(const RECT& rc)
+{
+    std::vector<DWORD> pixels;
+    if (!CWindowDriver::CaptureDisplay(rc, pixels))
+        return -1;
+    int nCount = 0;
+    for (DWORD dwPixel : pixels)
+    {
+        const int r = (dwPixel >> 16) & 0xFF, g = (dwPixel >> 8) & 0xFF, b = dwPixel & 0xFF;
+        nCount += std::max({r, g, b}) - std::min({r, g, b}) > 40 ? 1 : 0;
+    }
+    return nCount;
+}
+
+// A toolbar button of any process, in screen coordinates; empty when it could not be read.
+inline RECT ToolbarButtonRect(HWND hToolBar, UINT nCommand)
+{
+    RECT rc = {};
+    CRemoteBuffer buffer(hToolBar, sizeof(RECT));
+    if (!buffer.IsValid() || !buffer.Send(TB_GETRECT, nCommand) || !buffer.Read(0, &rc, sizeof(RECT)))
+        return RECT{};
+    ::MapWindowPoints(hToolBar, nullptr, (POINT*)&rc, 2);
+    return rc;
 }
 }   // namespace PictureColours

@@ -4,7 +4,7 @@ foreach(setting IN ITEMS VK_VSFTPD_DIR VK_PROFTPD_DIR VK_VSFTPD_USER VK_VSFTPD_P
     get_directory_property(vk_ftp_set_${setting} DIRECTORY ${PROJECT_SOURCE_DIR}/tests/transfer DEFINITION ${setting})
 endforeach()
 add_executable(VkFtpSetTest ${CMAKE_CURRENT_LIST_DIR}/VkFtpSet.cpp)
-target_link_libraries(VkFtpSetTest PRIVATE vk_app vk_ui_testing vk_model vk_foundation ws2_32 GTest::gtest_main)
+target_link_libraries(VkFtpSetTest PRIVATE vk_mainwindow vk_app vk_ui_testing vk_model vk_foundation ws2_32 GTest::gtest_main)
 target_include_directories(VkFtpSetTest PRIVATE ${PROJECT_SOURCE_DIR}/tests/engine/vke)
 target_compile_definitions(VkFtpSetTest PRIVATE
     VK_VSFTPD_DIR="${vk_ftp_set_VK_VSFTPD_DIR}" VK_PROFTPD_DIR="${vk_ftp_set_VK_PROFTPD_DIR}"

@@ -10,6 +10,7 @@
 #include "foundation/CrashHandler.h"
 #include "gui/app/BackupSetViewIds.h"
 #include "gui/app/HelpCommands.h"
+#include "gui/controls/MenuXP.h"
 #include "model/RegistryValue.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SavedRegistryValue.h"
@@ -40,6 +41,49 @@ const UINT kFileBackup = ID_FILE_BACKUP;
 HWND FindChildOfClass(HWND hParent, const char* pszClass)
 {
     return ::FindWindowExA(hParent, nullptr, pszClass, nullptr);
+}
+
+// The display in a screen rectangle, read as COLORREF values by screen position.
+struct DisplayPicture
+{
+    CRect rc;
+    std::vector<DWORD> pixels;
+
+    bool Take(const CRect& rcScreen)
+    {
+        rc = rcScreen;
+        return CWindowDriver::CaptureDisplay(rc, pixels);
+    }
+    COLORREF At(int x, int y) const
+    {
+        const DWORD dw = pixels[(y - rc.top) * rc.Width() + (x - rc.left)];
+        return RGB((dw >> 16) & 0xFF, (dw >> 8) & 0xFF, dw & 0xFF);
+    }
+};
+
+// How many pixels of the menu's two 4-pixel shadow bands (their even stretch, without the soft
+// ends) are not the picture under the menu darkened as the band's column or row says, out of how
+// many were looked at.
+std::pair<int, int> CountUnshadedBandPixels(HWND hMenu, const DisplayPicture& under)
+{
+    CRect rcMenu;
+    ::GetWindowRect(hMenu, &rcMenu);
+    DisplayPicture shown;
+    if (!shown.Take(rcMenu))
+        return {-1, 0};
+    int nWrong = 0, nSeen = 0;
+    const auto check = [&](int x, int y, int a) {
+        ++nSeen;
+        nWrong += shown.At(x, y) == CMenuXP::ShadeColor(under.At(x, y), a) ? 0 : 1;
+    };
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int y = rcMenu.top + 8; y < rcMenu.bottom - 8; ++y)
+            check(rcMenu.right - 1 - i, y, i);
+        for (int x = rcMenu.left + 8; x < rcMenu.right - 8; ++x)
+            check(x, rcMenu.bottom - 1 - i, i);
+    }
+    return {nWrong, nSeen};
 }
 
 void ForgetFrameSettings()
@@ -231,13 +275,46 @@ TEST_F(VkMainFrame, TheFramesMenusHaveTheFlatLook)
     ::SetForegroundWindow(hFrame);
     ASSERT_TRUE(CWindowDriver::WaitFor([&] { return ::GetForegroundWindow() == hFrame; }));
 
+    DisplayPicture under;
+    ASSERT_TRUE(under.Take(WindowRect(hFrame)));
+
     ::PostMessageA(hFrame, WM_SYSCOMMAND, SC_KEYMENU, 'f');
     const HWND hMenu = CWindowDriver::WaitForShownWindow("#32768", nullptr);
     ASSERT_NE(nullptr, hMenu);
     EXPECT_NE(nullptr, ::GetPropA(hMenu, "XPWndProp_OldProc")) << "the menu window keeps the system's look";
+    ASSERT_TRUE(CWindowDriver::WaitForPainted(hMenu));
+    // Under wine the program reports a Windows before XP: the menu draws its shadow itself, from
+    // the frame under it, and a repaint leaves it as it was.
+    const auto shadow = CountUnshadedBandPixels(hMenu, under);
+    EXPECT_LE(shadow.first * 20, shadow.second) << shadow.first << " of " << shadow.second << " not shaded";
+    ::RedrawWindow(hMenu, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    ASSERT_TRUE(CWindowDriver::WaitForPainted(hMenu));
+    const auto repainted = CountUnshadedBandPixels(hMenu, under);
+    EXPECT_LE(repainted.first * 20, repainted.second)
+        << repainted.first << " of " << repainted.second << " not shaded after a repaint";
     CWindowDriver::SaveScreenshot(hFrame, "vk_frame_file_menu");
     ::PostMessageA(hFrame, WM_CANCELMODE, 0, 0);
     EXPECT_TRUE(CWindowDriver::WaitFor([&] { return !::IsWindow(hMenu) || !::IsWindowVisible(hMenu); }));
+    EXPECT_EQ(0u, CloseVk(vk, hFrame));
+}
+
+// A disabled toolbar button shows its greyed picture: Stop, while the engine is idle.
+TEST_F(VkMainFrame, ADisabledToolbarButtonShowsItsGreyedPicture)
+{
+    ChannelTest::CChildProcess vk;
+    HWND hFrame = StartVk(vk);
+    ASSERT_NE(nullptr, hFrame);
+    HWND hToolBar = FindChildOfClass(hFrame, TOOLBARCLASSNAMEA);
+    ASSERT_NE(nullptr, hToolBar);
+    ASSERT_TRUE(
+        WaitFor([&] { return (CWindowDriver::ReadToolbarButtonState(hToolBar, kFileBackup) & TBSTATE_ENABLED) != 0; },
+                START_TIMEOUT_MS));
+    ASSERT_EQ(0u, CWindowDriver::ReadToolbarButtonState(hToolBar, ID_FILE_STOP) & TBSTATE_ENABLED);
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_toolbar_stop_disabled").empty());
+    EXPECT_LT(20, PictureColours::CountColouredShown(PictureColours::ToolbarButtonRect(hToolBar, kFileBackup)))
+        << "Backup's picture has its colours";
+    EXPECT_EQ(0, PictureColours::CountColouredShown(PictureColours::ToolbarButtonRect(hToolBar, ID_FILE_STOP)))
+        << "Stop's picture is not greyed";
     EXPECT_EQ(0u, CloseVk(vk, hFrame));
 }
 

@@ -3,7 +3,7 @@
 # are the session's: one at a time.
 vk_draw_images(vk_main_view_images task_logo.bmp)
 add_executable(VkMainViewTest ${CMAKE_CURRENT_LIST_DIR}/VkMainView.cpp ${CMAKE_CURRENT_LIST_DIR}/VkMainView.rc)
-target_link_libraries(VkMainViewTest PRIVATE vk_app vk_ui_testing vk_model vk_foundation ws2_32 GTest::gtest_main)
+target_link_libraries(VkMainViewTest PRIVATE vk_mainwindow vk_app vk_ui_testing vk_model vk_foundation ws2_32 GTest::gtest_main)
 target_include_directories(VkMainViewTest PRIVATE ${PROJECT_SOURCE_DIR}/tests/engine/vke ${CMAKE_CURRENT_BINARY_DIR})
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/VkMainView.rc PROPERTIES OBJECT_DEPENDS
     "${PROJECT_SOURCE_DIR}/gui/app/MainView.rc;${PROJECT_SOURCE_DIR}/gui/app/MainViewIds.h;${vk_main_view_images}")

@@ -6,6 +6,7 @@
 
 #include <winsock2.h>
 
+#include "PictureColours.h"
 #include "VkMainWindow.h"
 #include "foundation/AppPaths.h"
 #include "gui/app/BackupSetItems.h"
@@ -373,6 +374,9 @@ TEST_F(VkMainViewLongBackup, StopEndsALongBackupAndTheCommandsFollowTheEnginesSt
                         START_TIMEOUT_MS));
     EXPECT_EQ("State: Backing up...", StatePane());
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_backing_up").empty());
+    // Backup, clicked and disabled under the mouse, shows neither its colours nor a hot face.
+    EXPECT_EQ(0, PictureColours::CountColouredShown(PictureColours::ToolbarButtonRect(m_hToolBar, kFileBackup)));
+    EXPECT_LT(20, PictureColours::CountColouredShown(PictureColours::ToolbarButtonRect(m_hToolBar, kFileStop)));
 
     ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileStop));
     ASSERT_TRUE(WaitForTitle("Vaultkeep"));

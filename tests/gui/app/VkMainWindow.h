@@ -4,10 +4,12 @@
 // and the waits on what the window shows.
 
 #include "VkSession.h"
+#include "gui/app/CommandImages.h"
 #include "gui/app/MainFrameIds.h"
 #include "gui/app/OperationStatusPoller.h"
 #include "gui/app/StatusPads.h"
 #include "gui/app/TaskPanel.h"
+#include "gui/app/vk/VkResource.h"
 #include "ui/Geometry.h"
 
 #include <commctrl.h>
@@ -114,6 +116,8 @@ public:
                             &m_host, 1))
             return false;
         m_panel.SetImage(161);
+        // A link with a picture is higher than one without: the pictures of vk's own table.
+        InitCommandImages(IDB_MENU_IMAGES, IDB_MENU_IMAGES_DISABLED);
         m_nSummary = m_panel.AddGroup("Backup Summary");
         const int nStatus = m_panel.AddGroup("Backup Status");
         FillSummaryPad(m_panel, m_nSummary, status, props);

@@ -4,7 +4,7 @@
 # engine's names and the program's settings are the session's: one at a time.
 vk_add_gtest(VkPropertiesTest
              SOURCES ${CMAKE_CURRENT_LIST_DIR}/VkProperties.cpp ${CMAKE_CURRENT_LIST_DIR}/VkMainView.rc
-             LIBS vk_app vk_ui_testing vk_engine vk_model vk_foundation ws2_32
+             LIBS vk_mainwindow vk_app vk_ui_testing vk_engine vk_model vk_foundation ws2_32
              DEPENDS vk vke vkstop
              PROPERTIES RESOURCE_LOCK display)
 target_include_directories(VkPropertiesTest PRIVATE ${PROJECT_SOURCE_DIR}/tests/engine/vke ${CMAKE_CURRENT_BINARY_DIR})

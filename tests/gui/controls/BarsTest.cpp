@@ -226,4 +226,15 @@ TEST(BarsTest, ColourStaticDrawsItsWholeTextOnOneLineInItsColours)
     EXPECT_LT(nBottom - nTop, 16) << "one line";
     EXPECT_LT(std::abs((nTop + nBottom) / 2 - nHeight / 2), 4) << "vertically centred";
     EXPECT_GT(nBack, nWidth * nHeight / 2);
+    // A line break shows as a blank, not as a box.
+    for (const char* pszBreak : {"\n", "\r\n"})
+    {
+        text.SetText((std::string("First line") + pszBreak + "second").c_str());
+        std::vector<DWORD> broken;
+        ASSERT_TRUE(CWindowDriver::Capture(text.m_hWnd, nWidth, nHeight, broken));
+        text.SetText("First line second");
+        std::vector<DWORD> blank;
+        ASSERT_TRUE(CWindowDriver::Capture(text.m_hWnd, nWidth, nHeight, blank));
+        EXPECT_TRUE(broken == blank) << "a box where the line breaks";
+    }
 }

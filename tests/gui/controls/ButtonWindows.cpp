@@ -269,7 +269,7 @@ TEST_F(ButtonsTest, ThemedButtonTakesEachLookFromTheTheme)
 
     auto focused = Shoot(pButton, "ThemedButtonFocused");
     EXPECT_EQ(::GetFocus(), (HWND)*pButton);
-    EXPECT_EQ(Count(normal, part(1)), Count(focused, part(1))) << "no focus rectangle";
+    EXPECT_GT(Count(normal, part(1)) - Count(focused, part(1)), 40) << "a focus rectangle";
 
     pButton->EnableWindow(FALSE);
     auto disabled = Shoot(pButton, "ThemedButtonDisabled");
@@ -410,6 +410,16 @@ TEST_F(ButtonsTest, ColorCheckBoxFlipsOnEachClickAndShowsItsImage)
             nCheckedInk += At(checked, x, y) == crMark ? 1 : 0;
     EXPECT_GT(nCheckedInk, 5) << "image 0: the check mark";
     EXPECT_GT(Count(checked, pBox->m_crText), 20) << "the text beside the box";
+    int nBoxRight = 0, nTextLeft = 1000;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+        {
+            if (At(checked, x, y) == crMark && x < 20)
+                nBoxRight = std::max(nBoxRight, x);
+            if (At(checked, x, y) == pBox->m_crText)
+                nTextLeft = std::min(nTextLeft, x);
+        }
+    EXPECT_LE(nBoxRight + 5, nTextLeft) << "the text keeps four pixels off the box";
 
     // Far enough from the first click not to make a double click of the two.
     POINT second = Centre(pBox);

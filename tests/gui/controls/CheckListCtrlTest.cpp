@@ -2,6 +2,7 @@
 // rows that the mouse and keys step over, and names from outside that stay plain text.
 
 #include "gui/controls/CheckListCtrl.h"
+#include "gui/controls/ThemeManager.h"
 
 #include "PaintCanvas.h"
 #include "support/SolidIcon.h"
@@ -183,9 +184,12 @@ TEST(CheckListCtrlTest, RowsShowIconsLinksAndCheckBoxesAndGroupHeadersAsCaptions
 {
     CheckListWindow window;
     window.list.SetCheck(1, TRUE);
+    window.list.SetItemState(3, LVIS_SELECTED, LVIS_SELECTED);
     CPaintCanvas canvas(320, 200);
     window.Render(canvas);
     canvas.SavePng("checklist-rows");
+    // Selected without the focus: a grey that stands out from the window colour.
+    EXPECT_EQ(GetInactiveSelectionColor(), canvas.Pixel(290, window.Row(3).CenterPoint().y));
 
     // The icon of row 1: 16 px left of the label, 2 px in, 2 px further for the check boxes.
     const CRect rcLabel = window.Label(1);
@@ -200,10 +204,12 @@ TEST(CheckListCtrlTest, RowsShowIconsLinksAndCheckBoxesAndGroupHeadersAsCaptions
     EXPECT_EQ(0, canvas.CountOther(CRect(rcGroup.left + 1, rcGroup.top, rcGroup.left + 3, rcGroup.bottom - 2),
                                    {::GetSysColor(COLOR_WINDOW)}));
 
-    // The link "details" of row 2 lies where it was drawn, after "Open ".
+    // The link "details" of row 2 lies where it was drawn, after "Open ". A row without an image
+    // starts its text clear of the check box, which is as high as the row but 3 pixels.
     const std::vector<CCheckListCtrl::LinkRect>& links = window.list.GetLinks();
     ASSERT_EQ(2u, links.size());
-    const int xText = window.Label(2).left + 2 - 16;
+    const CRect rcRow2 = window.Row(2);
+    const int xText = std::max(window.Label(2).left + 2 - 16, rcRow2.left + 4 + rcRow2.Height() - 3 + 4);
     EXPECT_EQ(2, links[0].nItem);
     EXPECT_EQ(3, links[0].nLinkId);
     EXPECT_EQ(xText + window.TextWidth("Open "), links[0].rect.left);
@@ -296,13 +302,14 @@ TEST(CheckListCtrlTest, TheMouseAndKeysStepOverGroupHeaders)
     }
 }
 
-TEST(CheckListCtrlTest, TheHandShowsOverLinksWithAnId)
+TEST(CheckListCtrlTest, TheHandShowsOnlyOverLinksWithAnId)
 {
     CheckListWindow window(true);
     CPaintCanvas canvas(320, 200);
     window.Render(canvas);
     CWindowDriver::SaveScreenshot(window.host.m_hWnd, "checklist-window");
     const CCheckListCtrl::LinkRect details = window.list.GetLinks()[0];
+    const CCheckListCtrl::LinkRect nothing = window.list.GetLinks()[1];
     const struct
     {
         CPoint point;
@@ -310,6 +317,7 @@ TEST(CheckListCtrlTest, TheHandShowsOverLinksWithAnId)
     } cases[] = {
         {CPoint(details.rect.left + 2, (details.rect.top + details.rect.bottom) / 2), true},
         {CPoint(details.rect.right + 40, (details.rect.top + details.rect.bottom) / 2), false},
+        {CPoint(nothing.rect.left + 2, (nothing.rect.top + nothing.rect.bottom) / 2), false},   // id 0
     };
     for (const auto& test : cases)
     {

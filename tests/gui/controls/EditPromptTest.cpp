@@ -11,6 +11,7 @@
 #include "MenuProbe.h"
 #include "PaintCanvas.h"
 #include "support/WindowDriver.h"
+#include "ui/TempObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -40,15 +41,28 @@ struct PromptWindow
     CPromptHost host;
     CWnd edit;
     CWnd other;
+    HWND hEdit = nullptr;
 
-    explicit PromptWindow(const char* pszClass = "EDIT", bool bVisible = true)
+    enum EWrapper
+    {
+        PermanentWrapper,
+        // As dialogs pass it: GetDlgItem's temporary, deleted at the next idle pass.
+        TemporaryWrapper,
+    };
+
+    explicit PromptWindow(const char* pszClass = "EDIT", bool bVisible = true, EWrapper wrapper = PermanentWrapper)
     {
         host.CreateEx(0, nullptr, "Prompt", WS_POPUP | (bVisible ? WS_VISIBLE : 0), 50, 50, 300, 80, nullptr, nullptr);
         other.CreateEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 45, 100, 20, host.m_hWnd, nullptr);
         ::SetFocus(other.m_hWnd);
-        HWND hEdit = ::CreateWindowExA(WS_EX_CLIENTEDGE, pszClass, "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10,
-                                       260, 24, host.m_hWnd, nullptr, nullptr, nullptr);
+        hEdit = ::CreateWindowExA(WS_EX_CLIENTEDGE, pszClass, "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 260,
+                                  24, host.m_hWnd, nullptr, nullptr, nullptr);
         ::SendMessageA(hEdit, WM_SETFONT, (WPARAM)::GetStockObject(DEFAULT_GUI_FONT), 0);
+        if (wrapper == TemporaryWrapper)
+        {
+            SetEditPrompt(CWnd::FromHandle(hEdit), kPrompt);
+            return;
+        }
         edit.Attach(hEdit);
         SetEditPrompt(&edit, kPrompt);
     }
@@ -62,9 +76,9 @@ struct PromptWindow
     int GreyPixels(int* pTopRow = nullptr)
     {
         CRect rcClient;
-        ::GetClientRect(edit.m_hWnd, &rcClient);
+        ::GetClientRect(hEdit, &rcClient);
         CPaintCanvas canvas(rcClient.Width(), rcClient.Height());
-        ::SendMessageA(edit.m_hWnd, WM_ERASEBKGND, (WPARAM)canvas.Handle(), 0);
+        ::SendMessageA(hEdit, WM_ERASEBKGND, (WPARAM)canvas.Handle(), 0);
         const COLORREF crGrey = ::GetSysColor(COLOR_GRAYTEXT);
         int nTop = -1;
         for (int y = 0; y < canvas.Height() && nTop < 0; ++y)
@@ -104,6 +118,28 @@ TEST(EditPromptTest, TheGreyPromptShowsOnlyInAnEmptyEnabledUnfocusedEdit)
         test.undo(window);
         EXPECT_GT(window.GreyPixels(), 20) << test.pszCase;
     }
+}
+
+// The heap hands freed blocks of a size to the next allocations of that size: blocks as large as
+// a window wrapper, every word of them holding the focused window's handle, make a stale wrapper
+// read as if it served the focused window.
+std::vector<std::vector<HWND>> ReuseFreedWrappers(HWND hFocused)
+{
+    std::vector<std::vector<HWND>> blocks;
+    blocks.reserve(64);
+    for (int i = 0; i < 64; ++i)
+        blocks.emplace_back((sizeof(CWnd) + sizeof(HWND) - 1) / sizeof(HWND), hFocused);
+    return blocks;
+}
+
+TEST(EditPromptTest, ThePromptOutlivesTheTemporaryWrapperItWasGiven)
+{
+    PromptWindow window("EDIT", true, PromptWindow::TemporaryWrapper);
+    TempObjects::Purge();
+    const auto blocks = ReuseFreedWrappers(::GetFocus());
+    ::RedrawWindow(window.hEdit, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    EXPECT_GT(window.GreyPixels(), 20);
+    CWindowDriver::SaveScreenshot(window.host.m_hWnd, "editprompt-after-idle");
 }
 
 TEST(EditPromptTest, BeforeWindowsXpThePromptSitsTwoPixelsHigher)

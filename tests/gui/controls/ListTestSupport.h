@@ -1,12 +1,17 @@
 #pragma once
 // An owner-data list in a hidden popup, with a data source of generated texts (a few cells
-// long enough to be cut), an owner that records its notifications and keys, and rendering of
-// the list's rows into a DIB the way a paint would.
+// long enough to be cut), an owner that records its notifications and keys, rendering of the
+// list's rows into a DIB the way a paint would, and the list shown on the display for a while.
 
 #include "gui/controls/MyListCtrl.h"
 
+#include "ControlsTestSupport.h"
 #include "PaintCanvas.h"
+#include "support/WindowDriver.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -101,7 +106,12 @@ struct ListWindow
         list.SetFont((HFONT)::GetStockObject(DEFAULT_GUI_FONT));
         for (const CListColumn& column : columns)
             list.AddColumn(column);
-        list.UpdateColumns();
+        {
+            // The header's sort arrows come from the controls' bitmaps, as in the program. Only
+            // for this call: windows made while a library is the resource module belong to it.
+            CControlsTestResources resources;
+            list.UpdateColumns();
+        }
         source.m_pList = &list;
         list.m_pDataSource = &source;
         list.SetItemCount(nItems);
@@ -222,4 +232,70 @@ struct ListWindow
         return result;
     }
     int m_nLastCxy = -1;
+};
+
+// The header's sort arrows (resources/draw_images.py).
+const COLORREF kSortArrowGrey = RGB(128, 128, 128);
+
+// The list as the display shows it, painted by itself (header images and scroll bars too), while
+// this object lives; saved as a picture.
+class ShownList
+{
+public:
+    ShownList(ListWindow& window, const std::string& strShot) : m_window(window)
+    {
+        m_window.owner.ShowWindow(SW_SHOWNOACTIVATE);
+        CWindowDriver::SaveScreenshot(m_window.list.m_hWnd, strShot);
+        ::GetWindowRect(m_window.list.m_hWnd, &m_rcWindow);
+        m_bCaptured = CWindowDriver::Capture(m_window.list.m_hWnd, m_nWidth, m_nHeight, m_pixels);
+        EXPECT_TRUE(m_bCaptured);
+    }
+    ~ShownList() { m_window.owner.ShowWindow(SW_HIDE); }
+    ShownList(const ShownList&) = delete;
+    ShownList& operator=(const ShownList&) = delete;
+
+    // Pixels of colour cr in a rectangle of the header's client area.
+    int CountNear(const RECT& rcHeader, COLORREF cr) const
+    {
+        CRect rc(rcHeader);
+        ::MapWindowPoints(m_window.list.GetHeaderCtrl(), nullptr, (POINT*)&rc, 2);
+        rc.OffsetRect(-m_rcWindow.left, -m_rcWindow.top);
+        return Count(rc, [cr](COLORREF crPixel) { return crPixel == cr; });
+    }
+    // A strip as wide as a scroll bar at the right of the window, left of the client area, that
+    // shows more than the window colour.
+    bool HasVerticalScrollBar() const
+    {
+        CRect rcClient;
+        ::GetClientRect(m_window.list.m_hWnd, &rcClient);
+        ::MapWindowPoints(m_window.list.m_hWnd, nullptr, (POINT*)&rcClient, 2);
+        const int cxBar = ::GetSystemMetrics(SM_CXVSCROLL);
+        if (m_rcWindow.right - rcClient.right < cxBar)
+            return false;
+        const CRect rcBar(rcClient.right - m_rcWindow.left, rcClient.top - m_rcWindow.top,
+                          rcClient.right - m_rcWindow.left + cxBar, rcClient.bottom - m_rcWindow.top);
+        const COLORREF crWindow = ::GetSysColor(COLOR_WINDOW);
+        return Count(rcBar, [crWindow](COLORREF cr) { return cr != crWindow; }) > rcBar.Height();
+    }
+
+private:
+    template <class Test>
+    int Count(const CRect& rc, Test test) const
+    {
+        int nCount = 0;
+        for (int y = std::max(0, (int)rc.top); m_bCaptured && y < rc.bottom && y < m_nHeight; ++y)
+            for (int x = std::max(0, (int)rc.left); x < rc.right && x < m_nWidth; ++x)
+            {
+                const DWORD dw = m_pixels[y * m_nWidth + x];
+                nCount += test(RGB((dw >> 16) & 0xFF, (dw >> 8) & 0xFF, dw & 0xFF)) ? 1 : 0;
+            }
+        return nCount;
+    }
+
+    ListWindow& m_window;
+    CRect m_rcWindow;
+    bool m_bCaptured = false;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    std::vector<DWORD> m_pixels;
 };

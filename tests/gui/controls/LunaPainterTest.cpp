@@ -135,17 +135,18 @@ TEST_F(LunaPainterTest, DrawsGroupHeadersWithTheirPartsAndStates)
         }
 }
 
-// Off while the test prefixes draw "Tahoma" with wine's own font: its bold weight shows no more
-// ink there than the regular one, and why has not been found yet.
-TEST_F(LunaPainterTest, DISABLED_HotHeaderTextUsesTheHeadPartsFont)
+TEST_F(LunaPainterTest, HotHeaderTextUsesTheHeadPartsFont)
 {
-    // The head part's font is bold Tahoma: more ink than the plain text font on the same caption.
+    // The head part's font is bold 8-point Tahoma: more ink than the plain text font on the same
+    // caption.
     CPaintCanvas hot(200, 30, kCanvas), plain(200, 30, kCanvas);
     HGDIOBJ hBefore = ::GetCurrentObject(hot.Handle(), OBJ_FONT);
     m_painter.DrawGroupHeader(hot.Handle(), CRect(0, 3, 200, 27), "Backup Tasks", false, true, false, true);
     EXPECT_EQ(hBefore, ::GetCurrentObject(hot.Handle(), OBJ_FONT)) << "the previous font is back";
     CRect rect(5, 3, 170, 27);
     m_painter.DrawItemText(plain.Handle(), &rect, "Backup Tasks", kFontText, DT_SINGLELINE | DT_VCENTER);
+    hot.SavePng("LunaHeaderHotText");
+    plain.SavePng("LunaPlainText");
     const int nHotInk = hot.CountColor(CRect(0, 0, 170, 30), AdjustColorHLS(StandInTheme::kTextColor, 30, 100));
     const int nPlainInk = plain.CountColor(CRect(0, 0, 170, 30), ::GetSysColor(COLOR_WINDOWTEXT));
     EXPECT_GT(nHotInk, nPlainInk + nPlainInk / 5);

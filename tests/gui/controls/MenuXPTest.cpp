@@ -582,10 +582,7 @@ SeenPopup ShowPopup(CMenuHost& timerWindow, HWND hOwner, HMENU hPopup, POINT pt,
 }
 }   // namespace
 
-// Off in the whole suite: after the other tests of its display slot ran, the popup's border comes
-// out one grey darker (A6A6A6) than the palette's border colour (AFAFAF); alone it passes. Which
-// state the slot keeps has not been found yet.
-TEST(MenuXPTest, DISABLED_APopupOfTheForegroundWindowWithTheLookIsTakenOverAndFramed)
+TEST(MenuXPTest, APopupOfTheForegroundWindowWithTheLookIsTakenOverAndFramed)
 {
     HostWindow window;
     CMenu menu;

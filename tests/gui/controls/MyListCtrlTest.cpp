@@ -3,6 +3,7 @@
 // layout in the registry (also damaged), keys, and the drawing of rows and background.
 
 #include "gui/controls/MyListCtrl.h"
+#include "gui/controls/ThemeManager.h"
 
 #include "ListTestSupport.h"
 #include "model/RegistryValue.h"
@@ -288,7 +289,14 @@ TEST(MyListCtrlTest, CutCellsAndTheirTooltipsBelongToTheirOwnRowAtAnyRow)
     }
     window.list.EnsureVisible(69999, FALSE);
     window.Render(canvas);
-    canvas.SavePng("list-70000-rows-end");
+    canvas.SavePng("list-70000-rows-end-rows");
+    // The vertical bar, which a print of the rows leaves out, at its end.
+    SCROLLINFO info = {sizeof(SCROLLINFO), SIF_ALL};
+    ASSERT_TRUE(::GetScrollInfo(window.list.m_hWnd, SB_VERT, &info));
+    EXPECT_EQ(69999, info.nMax);
+    EXPECT_EQ(info.nMax + 1, info.nPos + (int)info.nPage);
+    ShownList shown(window, "list-70000-rows-end");
+    EXPECT_TRUE(shown.HasVerticalScrollBar());
 }
 
 TEST(MyListCtrlTest, HeaderItemsShowTheirColumnsTooltip)
@@ -454,7 +462,7 @@ TEST(MyListCtrlTest, RowsAndBackgroundShowTheSortColumnAndTheSelection)
     window.list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
     CPaintCanvas canvas(400, 300, RGB(1, 2, 3));
     window.Render(canvas);
-    canvas.SavePng("list-3-rows-sorted-selected");
+    canvas.SavePng("list-3-rows-sorted-selected-rows");
 
     CRect rcRow0;
     CRect rcRow1;
@@ -464,11 +472,36 @@ TEST(MyListCtrlTest, RowsAndBackgroundShowTheSortColumnAndTheSelection)
     const int xName = 150;
     EXPECT_EQ(crTint, canvas.Pixel(xDate, rcRow0.top + 1));
     EXPECT_EQ(crWindow, canvas.Pixel(xName, rcRow0.top + 1));
-    EXPECT_EQ(::GetSysColor(COLOR_BTNFACE), canvas.Pixel(xDate, rcRow1.top + 1));
+    const COLORREF crSelected = canvas.Pixel(xDate, rcRow1.top + 1);
+    EXPECT_EQ(GetInactiveSelectionColor(), crSelected);
+    EXPECT_LE(20, std::max({std::abs(GetRValue(crSelected) - GetRValue(crWindow)),
+                            std::abs(GetGValue(crSelected) - GetGValue(crWindow)),
+                            std::abs(GetBValue(crSelected) - GetBValue(crWindow))}))
+        << "the selection stands out from the window colour";
     EXPECT_EQ(crTint, canvas.Pixel(xDate, 280));
     EXPECT_EQ(crWindow, canvas.Pixel(xName, 280));
     // The row's text is drawn in the first column.
     EXPECT_GT(canvas.CountOther(CRect(0, rcRow0.top, 160, rcRow0.bottom), {crWindow}), 0);
+}
+
+// The header draws its sort arrow when it paints itself on the display (a print of the header
+// into a bitmap leaves its images out).
+TEST(MyListCtrlTest, TheSortColumnsHeaderShowsItsArrowOnTheDisplay)
+{
+    ListWindow window(3);
+    const HWND hHeader = window.list.GetHeaderCtrl();
+    for (int nDirection : {1, -1})
+    {
+        window.list.SortByColumn(3);
+        ASSERT_EQ(nDirection, window.list.GetSortDirection());
+        ShownList shown(window, nDirection > 0 ? "list-3-rows-sorted-up" : "list-3-rows-sorted-down");
+        for (int i = 0; i < 3; ++i)
+        {
+            CRect rcItem;
+            ::SendMessageA(hHeader, HDM_GETITEMRECT, i, (LPARAM)&rcItem);
+            EXPECT_EQ(i == 2, shown.CountNear(rcItem, kSortArrowGrey) >= 3) << "header item " << i;
+        }
+    }
 }
 
 TEST(MyListCtrlTest, EmptyAndOneRowListsDraw)

@@ -77,6 +77,19 @@ TEST(ResizingDialogTest, TheDialogOpensFortyPercentLargerAroundItsPlaceWithAGrip
     EXPECT_EQ(rcClient.bottom, rcGrip.bottom);
     window.dialog.ShowWindow(SW_SHOWNA);
     CWindowDriver::SaveScreenshot(window.dialog.m_hWnd, "resizingdialog-opened");
+    // The grip shows the system's grip lines in the 3D colours on the face, nothing black.
+    int nWidth = 0, nHeight = 0;
+    std::vector<DWORD> pixels;
+    ASSERT_TRUE(CWindowDriver::Capture(hGrip, nWidth, nHeight, pixels));
+    int nShadow = 0, nBlack = 0;
+    for (DWORD dw : pixels)
+    {
+        const COLORREF cr = RGB((dw >> 16) & 0xFF, (dw >> 8) & 0xFF, dw & 0xFF);
+        nShadow += cr == ::GetSysColor(COLOR_BTNSHADOW) ? 1 : 0;
+        nBlack += cr == RGB(0, 0, 0) ? 1 : 0;
+    }
+    EXPECT_GT(nShadow, 6) << "the grip's lines";
+    EXPECT_EQ(0, nBlack);
 }
 
 TEST(ResizingDialogTest, AnchoredControlsFollowTheSizeGained)

@@ -254,6 +254,7 @@ TEST(ToolTipTest, TheButtonsSitAtTheBottomUnderAnEtchedLineAndTheCloseButtonHide
         const CRect rcClose = window.ChildRect(window.tip.m_btnClose);
         EXPECT_EQ(c.pszClose, CWindowDriver::ReadText(window.tip.m_btnClose.m_hWnd));
         EXPECT_EQ(CRect(rcClose.left, rcBody.bottom - 27, rcBody.right - 10, rcBody.bottom - 5), rcClose);
+        EXPECT_LE(rcBody.left + 10, rcClose.left) << "the close button inside the body's margin";
         EXPECT_EQ(c.bCheckBox, ::IsWindowVisible(window.tip.m_btnCheck.m_hWnd) != FALSE);
         if (c.bCheckBox)
         {
@@ -275,6 +276,11 @@ TEST(ToolTipTest, TheButtonsSitAtTheBottomUnderAnEtchedLineAndTheCloseButtonHide
             EXPECT_EQ(::GetSysColor(COLOR_BTNSHADOW), picture.At(x, yLine)) << "the etched line";
             EXPECT_EQ(::GetSysColor(COLOR_BTNHIGHLIGHT), picture.At(x, yLine + 1));
             EXPECT_EQ(kBalloonColor, picture.At(rcBody.left + 3, yLine)) << "inset from the body's ends";
+            for (int y : {rcBody.bottom - 20, rcBody.bottom - 12})
+            {
+                EXPECT_EQ(GetThemeBorderColor(), picture.At(0, y)) << "the frame beside the buttons";
+                EXPECT_EQ(GetThemeBorderColor(), picture.At(rcBody.right - 1, y)) << "the frame beside the buttons";
+            }
             EXPECT_GT(picture.Count(rcClose, kBalloonColor), rcClose.Width() * rcClose.Height() / 2)
                 << "the close button in the balloon's colour";
             const CRect rcText(rcBody.left + 10, rcBody.top + 10, rcBody.right - 10, yLine - 7);
@@ -423,6 +429,12 @@ TEST(ToolTipTest, HoveringOverAToolsWindowShowsItsBalloonWhereTheCursorRests)
     EXPECT_EQ("Do not show this again", CWindowDriver::ReadText(window.tip.m_btnCheck.m_hWnd));
     EXPECT_FALSE(::IsWindowVisible(window.tip.m_btnClose.m_hWnd));
     const BalloonPicture picture(window.tip, "balloon_hover_check_box");
+    {
+        const CRect rcBody = window.tip.GetBodyRect();
+        const CRect rcCheck = window.ChildRect(window.tip.m_btnCheck);
+        EXPECT_GE(rcBody.right - 10, rcCheck.right) << "the check box inside the body's margin";
+        EXPECT_EQ(GetThemeBorderColor(), picture.At(rcBody.right - 1, rcCheck.CenterPoint().y)) << "the frame";
+    }
 
     // Near the anchor it stays; far from the balloon and its anchor it goes.
     ::SetCursorPos(ptAnchor.x + 5, ptAnchor.y - 5);

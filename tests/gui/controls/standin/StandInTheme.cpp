@@ -143,9 +143,12 @@ extern "C"
         if (!hTheme || iPropId != 210)
             return E_INVALIDARG;
         LOGFONTW font = {};
-        font.lfHeight = -13;
-        // Group heads use the bold face, as Luna's do.
-        font.lfWeight = (iPartId == 8 || iPartId == 12) ? FW_BOLD : FW_NORMAL;
+        // Group heads use the bold face of 8 points, as Luna's do. Wine's own Tahoma draws its bold
+        // face at 13 pixels with the very glyphs of the regular one (at 11 and 12 pixels it is
+        // heavier), so a bold head of the text font's size could not be told from it.
+        const bool bHead = iPartId == 8 || iPartId == 12;
+        font.lfHeight = bHead ? -11 : -13;
+        font.lfWeight = bHead ? FW_BOLD : FW_NORMAL;
         font.lfCharSet = DEFAULT_CHARSET;
         lstrcpyW(font.lfFaceName, L"Tahoma");
         *pFont = font;
