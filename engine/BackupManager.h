@@ -91,6 +91,9 @@ private:
     void EndOperation();
     // Takes the transfer engine out of the context under its lock and destroys it.
     void DestroyContextEngine();
+    // With an archive per folder: the files of the archives that the targets write anew no longer
+    // count as stored until those are up.
+    void ResetCountsOfRewrittenArchives(const TargetList& targets);
     CBackupCommandContext GetCommandContext();
     // The end of a run that got as far as its commands: the outcome and counts on the progress,
     // then the post-commands and the report; nNotBackedUp files could not be read.

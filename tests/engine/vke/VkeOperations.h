@@ -1,6 +1,7 @@
 #pragma once
 // What the program tests compare and wait for: a folder's files by relative path with their
-// bytes, the start of an operation once the engine is idle, and its end as the status tells it.
+// bytes, the start of an operation once the engine is idle (a restore of the set's root among
+// them), and its end as the status tells it.
 
 #include "VkeEngine.h"
 #include "foundation/FindHandle.h"
@@ -95,6 +96,20 @@ ErrorID StartWhenIdle(CClient& client, int nCommand, const TArgument& argument)
     ErrorID nStarted = ERR_NOT_OPEN;
     WaitFor([&] { return (nStarted = client.Request(nCommand, argument)) != ERR_NOT_OPEN; }, OPERATION_TIMEOUT_MS);
     return nStarted;
+}
+
+// Starts the restore of the set's one root folder, chosen as the user chooses it in Restore Data,
+// into a folder (ending with "\\").
+inline void StartRestoreOfTheRoot(CClient& client, const std::string& strFolder, const std::string& strPassword)
+{
+    FileInfoReply roots;
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetFolderList, std::string(), roots));
+    ASSERT_EQ(1u, roots.size());
+    CRestoreTarget target;
+    target.AddItem(roots[0]);
+    target.SetDestination(strFolder);
+    target.strPassword = strPassword;
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::Restore, target));
 }
 
 } // namespace VkeTest
