@@ -112,6 +112,8 @@ public:
     ErrorID LoadSettings();
     ErrorID SaveSettings();
     void ApplyChanges();
+    // Gives the set an identity when it has none yet, and keeps it in the settings file.
+    void KeepSetIdentity();
 
     // What tests and the tray look at.
     CBasicProgressControl& GetProgress() { return m_progress; }

@@ -277,8 +277,9 @@ ErrorID CBackupManager::CreateBackupScript(CScriptContext* pContext, CMainScript
     CInitializeAction* pInitialize = new CInitializeAction(ACTION_LEVEL_OPERATION);
     pInitialize->Create(pContext, props.host);
     if (!HasStoredAnything(*m_pItem))
-        pInitialize->RefuseWhenPresent({props.host.GetFolderPath() + GetDataFileName(),
-                                        GetRemoteFolder(*m_pItem, false) + GetDataFileName()});
+        pInitialize->RefuseWhenPresent(
+            {props.host.GetFolderPath() + GetDataFileName(), GetRemoteFolder(*m_pItem, false) + GetDataFileName()},
+            m_pItem->strIdentity);
     pNew->AddAction(pInitialize);
 
     StringList lstRootFolders;
@@ -292,6 +293,7 @@ ErrorID CBackupManager::CreateBackupScript(CScriptContext* pContext, CMainScript
         pNew->AddAction(new CTimeStampCleanupAction(pContext, m_pItem, m_strTimeStampFolder));
     CUnitializeAction* pUninitialize = new CUnitializeAction(ACTION_LEVEL_OPERATION);
     pUninitialize->Create(pContext, m_pItem, true, GetRemoteFolder(*m_pItem, false));
+    pUninitialize->KeepRecordsFirst(m_keepRecords);
     pNew->AddAction(pUninitialize);
 
     pScript = pNew;

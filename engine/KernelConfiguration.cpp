@@ -60,7 +60,10 @@ ErrorID CBackupKernel::SetPropertiesImpl(const CStaticProperties& props, bool bC
 
     if (change.bClearRecord)
     {
+        // A set that starts its record afresh is a new set at its destination: a copy there that
+        // it left before is another set's to it.
         m_item.fileInfo.Clear();
+        m_item.strIdentity.clear();
     }
     else
     {

@@ -81,6 +81,7 @@ TEST_F(KernelConfiguration, SettingsFileAtStart)
     {
         Missing,
         Current,
+        BeforeIdentity,
         Newer,
         VersionZero,
         Damaged,
@@ -93,6 +94,7 @@ TEST_F(KernelConfiguration, SettingsFileAtStart)
     } cases[] = {
         {"no file (first start)", Missing, false},
         {"version 3", Current, true},
+        {"version 3 written before sets had an identity", BeforeIdentity, true},
         {"version 4 (a newer engine's)", Newer, false},
         {"version 0", VersionZero, false},
         {"damaged bytes", Damaged, false},
@@ -105,6 +107,7 @@ TEST_F(KernelConfiguration, SettingsFileAtStart)
         {
         case Missing: break;
         case Current: ASSERT_EQ(ERR_OK, SaveSettingsFile(DataFile(), item)); break;
+        case BeforeIdentity: WriteVersionedFile(DataFile(), SERIAL_VERSION, item); break;
         case Newer: WriteVersionedFile(DataFile(), 4, item); break;
         case VersionZero: WriteVersionedFile(DataFile(), 0, item); break;
         case Damaged:
