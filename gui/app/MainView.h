@@ -98,6 +98,8 @@ private:
     bool SendRequestChecked(int nCommand, const CBackupFilter& filter);
     void SetReloadTimer(UINT nMilliseconds);
     void SetNewSetConfigured();
+    // With an empty set at the start: the engine's error, when it reports one.
+    void ReportEngineStartProblem();
 
     CEngineClient* m_pClient;
     CPaneStack m_wndPanes;
