@@ -17,7 +17,14 @@ public:
     CStaticProperties props;
     CFileInfoManager fileInfo;
     SYSTEMTIME stLastRun;   // all zero: never ran
+    // Names the set in its settings file and in the copy at its destination, so that a set that
+    // finds a copy there tells its own from another set's. Empty until the set's first backup,
+    // and again once its record is cleared; files written before it existed end without it.
+    std::string strIdentity;
 };
+
+// A new identity for a set: random, so that no two sets share one.
+std::string MakeSetIdentity();
 
 class CConfigExport
 {
@@ -35,6 +42,12 @@ ErrorID WriteBackupItem(ISerialStream64Out* pOut, int nVersion, const CStaticPro
 ErrorID ReadBackupItem(ISerialStream64In* pIn, int nVersion, CBackupItem& item);
 ErrorID WriteConfigExport(ISerialStream64Out* pOut, int nVersion, const CConfigExport& config);
 ErrorID ReadConfigExport(ISerialStream64In* pIn, int nVersion, CConfigExport& config);
+
+// The settings file's record: the item followed by its identity.
+ErrorID WriteSettingsRecord(ISerialStream64Out* pOut, int nVersion, const CStaticProperties& props,
+                            const CFileInfoManager& records, const SYSTEMTIME& stLastRun,
+                            const std::string& strIdentity);
+ErrorID ReadSettingsRecord(ISerialStream64In* pIn, int nVersion, CBackupItem& item);
 
 // The container form (version 3) into an open stream; every stage of the container is checked.
 ErrorID WriteSettingsFile(ISerialStream64Out* pFile, const CBackupItem& item);

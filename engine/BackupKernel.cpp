@@ -31,6 +31,7 @@ CBackupKernel::CBackupKernel(const KernelEnvironment& environment, std::unique_p
 {
     if (!m_pManager)
         m_pManager = std::make_unique<CKernelBackupManager>();
+    m_pManager->SetRecordKeeper([this] { SaveSettings(); });
     m_channel.SetObjectNamePrefix(m_environment.strChannelPrefix);
     // Last, as the engine expects: the stop event exists once the kernel is complete.
     m_hStopEvent.CreateEvent(nullptr, TRUE, FALSE, nullptr);

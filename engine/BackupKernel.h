@@ -112,6 +112,10 @@ public:
     ErrorID LoadSettings();
     ErrorID SaveSettings();
     void ApplyChanges();
+    // Gives the set an identity when it has none yet, and keeps it in the settings file.
+    void KeepSetIdentity();
+    // Moves a settings file that could not be read aside and says so.
+    void KeepUnreadableSettings(ErrorID nReason);
 
     // What tests and the tray look at.
     CBasicProgressControl& GetProgress() { return m_progress; }

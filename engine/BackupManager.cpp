@@ -11,6 +11,7 @@
 #include "transfer/TransferEngine.h"
 
 #include <cstdio>
+#include <set>
 
 CBackupManager::CBackupManager()
     : m_pVerifyEngine(nullptr), m_pItem(nullptr), m_pFilter(nullptr), m_nErrors(0), m_pRestoredItem(nullptr)
@@ -264,12 +265,21 @@ ErrorID CBackupManager::CreateBackupScript(CScriptContext* pContext, CMainScript
 
     if (pLog)
         pLog->Log(LOG_CATEGORY_STEP, "Preparing backup action script.");
+    // From here a record's backup count tells whether its file is in what this run writes. A new
+    // version folder and the set's one archive are written whole; an archive of one folder is
+    // written only for the folders that changed, and the others' archives still hold their files.
+    if (bTimeStampChanged || props.config.HasOption(BACKUP_SINGLE_ARCHIVE))
+        m_pItem->fileInfo.ResetBackupCounts();
+    else if (props.config.HasOption(BACKUP_ZIP_FOLDERS))
+        ResetCountsOfRewrittenArchives(targets);
+
     CMainScript* pNew = new CTopLevelScript(pContext);
     CInitializeAction* pInitialize = new CInitializeAction(ACTION_LEVEL_OPERATION);
     pInitialize->Create(pContext, props.host);
     if (!HasStoredAnything(*m_pItem))
-        pInitialize->RefuseWhenPresent({props.host.GetFolderPath() + GetDataFileName(),
-                                        GetRemoteFolder(*m_pItem, false) + GetDataFileName()});
+        pInitialize->RefuseWhenPresent(
+            {props.host.GetFolderPath() + GetDataFileName(), GetRemoteFolder(*m_pItem, false) + GetDataFileName()},
+            m_pItem->strIdentity);
     pNew->AddAction(pInitialize);
 
     StringList lstRootFolders;
@@ -283,13 +293,34 @@ ErrorID CBackupManager::CreateBackupScript(CScriptContext* pContext, CMainScript
         pNew->AddAction(new CTimeStampCleanupAction(pContext, m_pItem, m_strTimeStampFolder));
     CUnitializeAction* pUninitialize = new CUnitializeAction(ACTION_LEVEL_OPERATION);
     pUninitialize->Create(pContext, m_pItem, true, GetRemoteFolder(*m_pItem, false));
+    pUninitialize->KeepRecordsFirst(m_keepRecords);
     pNew->AddAction(pUninitialize);
 
-    // From here a record's backup count tells whether its file is in what this run writes.
-    if (bTimeStampChanged || props.config.HasOption(BACKUP_ZIP_FOLDERS | BACKUP_SINGLE_ARCHIVE))
-        m_pItem->fileInfo.ResetBackupCounts();
     pScript = pNew;
     return ERR_OK;
+}
+
+// The records of the targets' files, and every other record stored in the same archive (a file
+// deleted since, which the new archive no longer holds).
+void CBackupManager::ResetCountsOfRewrittenArchives(const TargetList& targets)
+{
+    CFileInfoManager& records = m_pItem->fileInfo;
+    CCritSecLock lock(records.GetLock());
+    std::set<std::string> rewritten;
+    for (const BackupTarget& target : targets)
+        for (const std::string& strFile : target.lstFiles)
+        {
+            CFileInfo* pRecord = records.Find(strFile);
+            if (pRecord == nullptr)
+                continue;
+            pRecord->nBackupCount = 0;
+            if (!pRecord->strRemotePath.empty())
+                rewritten.insert(pRecord->strRemotePath);
+        }
+    records.ForEach([&](CFileInfo& record) {
+        if (rewritten.count(record.strRemotePath) != 0)
+            record.nBackupCount = 0;
+    });
 }
 
 std::string CBackupManager::GetRemoteFolder(const CBackupItem& item, bool bStored)

@@ -24,6 +24,7 @@
 #include "foundation/Log.h"
 #include "foundation/RestoreTarget.h"
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -66,6 +67,9 @@ public:
                               const std::string& strRemoteFile, uint64_t nRemoteFileSize) override;
     // Asks the running operation to stop; always 0.
     ErrorID Stop();
+    // Called by a backup once its transfers are done, before the copy of the records leaves for
+    // the destination.
+    void SetRecordKeeper(std::function<void()> keepRecords) { m_keepRecords = std::move(keepRecords); }
 
     // Refresh, verification, clean-up and restore.
     ErrorID Refresh(ILog* pLog, CBasicProgressControl* pProgress, CBackupItem& item, const CBackupFilter& filter,
@@ -91,6 +95,9 @@ private:
     void EndOperation();
     // Takes the transfer engine out of the context under its lock and destroys it.
     void DestroyContextEngine();
+    // With an archive per folder: the files of the archives that the targets write anew no longer
+    // count as stored until those are up.
+    void ResetCountsOfRewrittenArchives(const TargetList& targets);
     CBackupCommandContext GetCommandContext();
     // The end of a run that got as far as its commands: the outcome and counts on the progress,
     // then the post-commands and the report; nNotBackedUp files could not be read.
@@ -123,4 +130,5 @@ private:
     CLookedAtFolders m_lookedAt;
     std::set<std::string> m_restoredInPlace;
     std::string m_strTimeStampFolder;
+    std::function<void()> m_keepRecords;
 };

@@ -14,6 +14,6 @@ ErrorID WriteDestinationCopy(ISerialStream64Out* pFile, const CBackupItem& item)
     CStaticProperties props = item.props;
     BlankSecrets(props);
     return WriteConfigContainer(pFile, [&](ISerialStream64Out* p, int v) {
-        return WriteBackupItem(p, v, props, item.fileInfo, item.stLastRun);
+        return WriteSettingsRecord(p, v, props, item.fileInfo, item.stLastRun, item.strIdentity);
     });
 }

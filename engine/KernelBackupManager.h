@@ -25,6 +25,10 @@ public:
         return m_manager.Restore(&log, &progress, item, target);
     }
     ErrorID Stop() override { return m_manager.Stop(); }
+    void SetRecordKeeper(std::function<void()> keepRecords) override
+    {
+        m_manager.SetRecordKeeper(std::move(keepRecords));
+    }
 
 private:
     CBackupManager m_manager;

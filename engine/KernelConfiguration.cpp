@@ -6,6 +6,7 @@
 
 #include "engine/CleanupSequence.h"
 #include "engine/SettingsChange.h"
+#include "engine/UnreadableSettings.h"
 #include "foundation/Tracer.h"
 #include "model/StoredPassword.h"
 
@@ -60,7 +61,10 @@ ErrorID CBackupKernel::SetPropertiesImpl(const CStaticProperties& props, bool bC
 
     if (change.bClearRecord)
     {
+        // A set that starts its record afresh is a new set at its destination: a copy there that
+        // it left before is another set's to it.
         m_item.fileInfo.Clear();
+        m_item.strIdentity.clear();
     }
     else
     {
@@ -112,10 +116,20 @@ ErrorID CBackupKernel::SaveSettings()
 ErrorID CBackupKernel::LoadSettings()
 {
     TRACED_OPERATION("ErrorID CBackupKernel::LoadSettings()");
-    // A missing, damaged or newer file leaves the defaults; nothing is reported.
-    CBackupItem item;
-    if (LoadSettingsFile(m_environment.strDataFile, item) != ERR_OK)
+    // A missing file (the first start) or one that cannot be opened leaves the defaults; the
+    // file itself is not touched.
+    CFileStream file;
+    if (file.Create(m_environment.strDataFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr) != ERR_OK)
         return ERR_OK;
+    file.Close();
+    CBackupItem item;
+    const ErrorID nLoaded = LoadSettingsFile(m_environment.strDataFile, item);
+    if (nLoaded != ERR_OK)
+    {
+        KeepUnreadableSettings(nLoaded);
+        return ERR_OK;
+    }
     {
         CCritSecLock lock(m_lock);
         m_item = std::move(item);
@@ -123,6 +137,29 @@ ErrorID CBackupKernel::LoadSettings()
     ApplyChanges();
     m_progress.SetFinishTime(m_item.stLastRun);
     return ERR_OK;
+}
+
+// The defaults stay, and the user learns why the set is gone from the log and from the status
+// that the user's program shows.
+void CBackupKernel::KeepUnreadableSettings(ErrorID nReason)
+{
+    std::string strKeptAs;
+    const ErrorID nKept = SetUnreadableSettingsAside(m_environment.strDataFile, strKeptAs);
+    std::string strText = "The settings file '" + m_environment.strDataFile + "' could not be read";
+    if (nKept == ERR_OK)
+        strText += "; it was kept as '" + strKeptAs + "'. The engine started with a new backup set.";
+    else
+        strText +=
+            " and could not be kept aside (" + GetErrorText(nKept) + "). The engine started with a new backup set.";
+    CFileStream file;
+    CFileLog log;
+    if (OpenLog(true, log, file) == ERR_OK)
+    {
+        log.Separator(LOG_SEPARATOR_LINE);
+        log.LogError(LOG_CATEGORY_HEADLINE, strText.c_str(), nReason);
+        log.Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
+    }
+    m_progress.SetOutcome(OPERATION_ERROR, strText);
 }
 
 ErrorID CBackupKernel::RemoveFromBackupSet(const FileInfoList& lst, bool& bResult)

@@ -10,6 +10,7 @@
 #include "foundation/RestoreTarget.h"
 #include "model/BackupSource.h"
 
+#include <functional>
 #include <memory>
 
 class IKernelManager
@@ -25,4 +26,8 @@ public:
                             const CRestoreTarget& target) = 0;
     // Asks the running operation to stop; callable from any thread.
     virtual ErrorID Stop() = 0;
+    // What a backup calls, on its worker, once its transfers are done and before the copy of the
+    // set's records leaves for the destination: the kernel keeps the records first, so that its
+    // own are never behind the copy there.
+    virtual void SetRecordKeeper(std::function<void()> keepRecords) { (void)keepRecords; }
 };

@@ -226,6 +226,7 @@ unsigned CBackupKernel::RunBackup()
     // A clean-up of what the set dropped goes first; the old copy of a set that moved or changed
     // its names stays until the set's new copy is complete.
     RunPendingCleanup(log, false);
+    KeepSetIdentity();
 
     // A set without items is refused by the run with a line that says so.
     nResult = m_pManager->RunBackup(log, m_progress, m_item, m_filter);
@@ -246,6 +247,20 @@ unsigned CBackupKernel::RunBackup()
     m_filter.Clear();
     SaveSettings();
     return ERR_OK;
+}
+
+// The copy that the backup leaves at the destination carries the set's identity; the settings
+// file holds it before anything is written there, so that a run cut at any moment finds its own
+// copy again instead of taking it for another set's.
+void CBackupKernel::KeepSetIdentity()
+{
+    {
+        CCritSecLock lock(m_lock);
+        if (!m_item.strIdentity.empty())
+            return;
+        m_item.strIdentity = MakeSetIdentity();
+    }
+    SaveSettings();
 }
 
 unsigned CBackupKernel::RunCleanup()

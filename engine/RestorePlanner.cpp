@@ -7,31 +7,6 @@
 #include "foundation/Tracer.h"
 #include "model/SourceInfo.h"
 
-namespace
-{
-bool StartsWith(const std::string& strText, const std::string& strPrefix)
-{
-    return strText.compare(0, strPrefix.size(), strPrefix) == 0;
-}
-
-// True when a folder path holds a step that could climb out of where it starts.
-bool HasClimbingStep(const std::string& strPath)
-{
-    size_t nStart = 0;
-    while (nStart <= strPath.size())
-    {
-        size_t nEnd = strPath.find_first_of("\\/", nStart);
-        if (nEnd == std::string::npos)
-            nEnd = strPath.size();
-        const std::string strPart = strPath.substr(nStart, nEnd - nStart);
-        if (strPart == "." || strPart == "..")
-            return true;
-        nStart = nEnd + 1;
-    }
-    return false;
-}
-} // namespace
-
 CRestorePlanner::CRestorePlanner(CBackupItem& item, ILog* pLog) : m_item(item), m_pLog(pLog), m_nLeftOut(0) {}
 
 void CRestorePlanner::LeaveOut(const std::string& strText, ErrorID nCode)
@@ -64,7 +39,7 @@ bool CRestorePlanner::IsSafeRestorePath(const CRestoreTarget& target, const CFil
         return !HasClimbingStep(record.strLocalPath) &&
                LowerPath(strFolder + record.strName) == LowerPath(RemovePathSeparator(record.strLocalPath, '\\'));
     }
-    return StartsWith(strFolder, target.strDestination) && !HasClimbingStep(strFolder.substr(target.strDestination.size()));
+    return IsPathConfined(target.strDestination, strFolder);
 }
 
 void CRestorePlanner::AddRecord(const CRestoreTarget& target, const CFileInfo& record, RestoreTargetList& result)
@@ -83,7 +58,14 @@ void CRestorePlanner::AddRecord(const CRestoreTarget& target, const CFileInfo& r
         LeaveOut("'" + record.strLocalPath + "' is left out: its name would lead outside the folder it is restored to.");
         return;
     }
-    RestoreTargetEntry& entry = result[GetRemotePath(record, m_item.props.host, m_item.fileInfo)];
+    const std::string strRemote = GetRemotePath(record, m_item.props.host, m_item.fileInfo);
+    if (!IsPathConfined(m_item.props.host.GetFolderPath(), strRemote))
+    {
+        LeaveOut("'" + record.strLocalPath + "' is left out: its stored copy's name '" + strRemote +
+                 "' would lead outside the destination folder.");
+        return;
+    }
+    RestoreTargetEntry& entry = result[strRemote];
     entry.lstFiles.emplace_back(record, strFolder);
     entry.nRemoteSize = record.nRemoteSize;
 }

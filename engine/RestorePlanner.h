@@ -4,9 +4,10 @@
 //
 // Every file is checked before it is planned: it must be in the last backup (a record that was
 // never stored, or that is not in the current version's archives, cannot be restored from it),
-// and its restored path must lie inside the chosen folder, or be the record's own local path
-// when restoring to the original places. The record of files can come from a configuration
-// downloaded from a destination, which can hold any text. Each file left out gets an error line.
+// its restored path must lie inside the chosen folder, or be the record's own local path when
+// restoring to the original places, and the stored copy it is read from must lie inside the
+// destination folder. The record of files can come from a configuration downloaded from a
+// destination, which can hold any text. Each file left out gets an error line.
 
 // The script headers bring Winsock, which must come before any windows.h.
 #include "engine/MainScript.h"

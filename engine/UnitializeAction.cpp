@@ -47,6 +47,8 @@ void CUnitializeAction::ActionImpl(IProgressHandler* /*pProgress*/)
     if (m_bSaveData && m_pItem != nullptr)
     {
         ReportStatus("Saving backup data.");
+        if (m_keepRecords)
+            m_keepRecords();
         UploadConfigurationCopy();
     }
     ReportStatus("Closing transfer engine.");

@@ -4,6 +4,7 @@
 
 #include "engine/ScriptAction.h"
 
+#include <functional>
 #include <string>
 
 class CBackupItem;
@@ -15,6 +16,8 @@ public:
 
     // strHomeFolder receives the configuration's copy; it ends with a separator or is empty.
     void Create(CScriptContext* pContext, CBackupItem* pItem, bool bSaveData, const std::string& strHomeFolder);
+    // Runs before the copy is written, so that the engine keeps what the copy will say first.
+    void KeepRecordsFirst(std::function<void()> keepRecords) { m_keepRecords = std::move(keepRecords); }
     void ActionImpl(IProgressHandler* pProgress) override;
 
 private:
@@ -23,4 +26,5 @@ private:
     CBackupItem* m_pItem;
     bool m_bSaveData;
     std::string m_strHomeFolder;
+    std::function<void()> m_keepRecords;
 };

@@ -23,6 +23,29 @@ std::string UnifySeparators(const std::string& strPath, char chSeparator)
 }
 }
 
+bool HasClimbingStep(const std::string& strPath)
+{
+    size_t nStart = 0;
+    while (nStart <= strPath.size())
+    {
+        size_t nEnd = strPath.find_first_of("\\/", nStart);
+        if (nEnd == std::string::npos)
+            nEnd = strPath.size();
+        // Windows trims dots and blanks at the end of a name: "..", ". ." and "... " all climb.
+        const std::string strPart = strPath.substr(nStart, nEnd - nStart);
+        if (!strPart.empty() && strPart.find_first_not_of(". ") == std::string::npos &&
+            strPart.find('.') != std::string::npos)
+            return true;
+        nStart = nEnd + 1;
+    }
+    return false;
+}
+
+bool IsPathConfined(const std::string& strFolder, const std::string& strPath)
+{
+    return IsPathWithin(strFolder, strPath) && !HasClimbingStep(strPath.substr(strFolder.size()));
+}
+
 bool IsPathWithin(const std::string& strPrefix, const std::string& strPath)
 {
     if (strPath.compare(0, strPrefix.size(), strPrefix) != 0)

@@ -23,3 +23,11 @@ bool IsFolder(const std::string& strPath);
 // the path: "c:\p\notes" contains "c:\p\notes\a.txt" but not "c:\p\notes-2006\". A raw text
 // prefix would let one folder take its neighbours along. Bytewise: case counts.
 bool IsPathWithin(const std::string& strPrefix, const std::string& strPath);
+// True when a component of the path could climb out of where the path starts: "." or "..", or
+// another name of dots and blanks alone, which Windows trims to one of them.
+bool HasClimbingStep(const std::string& strPath);
+// True when strPath lies in the folder strFolder or below it: it lies within it as IsPathWithin
+// says, and no step after the folder's text climbs back out. Paths taken from outside input (a
+// configuration downloaded from a destination) are confined with it wherever they are written
+// or read.
+bool IsPathConfined(const std::string& strFolder, const std::string& strPath);

@@ -29,6 +29,26 @@ bool IsUploadId(const std::string& strId)
     }
     return nGroups == 3 && bDigitBefore;
 }
+
+// "vkc<hex>.tmp": the name that a copy into a local or network folder takes until it is
+// complete (GetTempFileName with our prefix: up to four hex digits).
+bool IsLocalCopyName(const std::string& strName)
+{
+    const std::string strPrefix = "vkc";
+    const std::string strEnd = ".tmp";
+    if (strName.size() <= strPrefix.size() + strEnd.size() || strName.size() > strPrefix.size() + 4 + strEnd.size())
+        return false;
+    for (size_t i = 0; i < strPrefix.size(); ++i)
+        if (tolower((unsigned char)strName[i]) != strPrefix[i])
+            return false;
+    for (size_t i = 0; i < strEnd.size(); ++i)
+        if (tolower((unsigned char)strName[strName.size() - strEnd.size() + i]) != strEnd[i])
+            return false;
+    for (size_t i = strPrefix.size(); i < strName.size() - strEnd.size(); ++i)
+        if (!isxdigit((unsigned char)strName[i]))
+            return false;
+    return true;
+}
 }   // namespace
 
 bool IsLeftoverPartialName(HostInfo::ProtocolType nProtocol, const std::string& strName)
@@ -46,6 +66,7 @@ bool IsLeftoverPartialName(HostInfo::ProtocolType nProtocol, const std::string& 
         const size_t nDot = strStem.rfind('.');
         return nDot != std::string::npos && nDot > 0 && IsUploadId(strStem.substr(nDot + 1));
     }
+    case HostInfo::PROTOCOL_LOCAL: return IsLocalCopyName(strName);
     default: return false;
     }
 }

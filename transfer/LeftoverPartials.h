@@ -1,8 +1,9 @@
 #pragma once
 // The partial files that uploads leave on a server when their connection is cut before the
 // file is renamed into place: "<name>.vkpart" over FTP, ".<name>.<process>-<tick>-<count>.part"
-// beside the target over SFTP. Nothing else removes them, so the next connection that writes
-// into their folder does.
+// beside the target over SFTP, and the copies into a local or network folder that were cut
+// before they replaced their target, "vkc<hex>.tmp". Nothing else removes them, so the next
+// connection that writes into their folder does.
 
 #include "foundation/HostInfo.h"
 

@@ -67,9 +67,7 @@ ErrorID CTransferEngine::UploadFile(IProgressHandler* pHandler, const std::strin
 
 void CTransferEngine::RemoveLeftoverPartials(const std::string& strRemoteTarget)
 {
-    if (m_info.nProtocol == HostInfo::PROTOCOL_LOCAL)
-        return;
-    const size_t nSlash = strRemoteTarget.rfind('/');
+    const size_t nSlash = strRemoteTarget.find_last_of("/\\");
     if (nSlash == std::string::npos)
         return;
     const std::string strFolder = strRemoteTarget.substr(0, nSlash + 1);

@@ -181,8 +181,20 @@ int CMainView::OnCreate(LPCREATESTRUCTA pCreate)
     UpdatePads();
 
     if (m_pClient->m_props.source.IsEmpty())
+    {
+        ReportEngineStartProblem();
         RunNewSetWizard();
+    }
     return 0;
+}
+
+// An engine that could not read its settings starts with an empty set and says in its status
+// where it kept the file: the user reads that before the wizard offers a new set.
+void CMainView::ReportEngineStartProblem()
+{
+    const COperationStatus& status = GetStatus();
+    if (status.nState == OPERATION_ERROR && !status.strStatus.empty())
+        ReportError(status.strStatus.c_str());
 }
 
 bool CMainView::IsEngineIdle() const

@@ -105,6 +105,8 @@ private:
     // The program is on its way out (the engine went, the frame closes): a command that comes
     // back from a question goes no further.
     bool IsClosing() const;
+    // With an empty set at the start: the engine's error, when it reports one.
+    void ReportEngineStartProblem();
 
     CEngineClient* m_pClient;
     CPaneStack m_wndPanes;

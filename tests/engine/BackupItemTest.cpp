@@ -121,12 +121,22 @@ TEST(BackupItem, DefaultSettingsFileRoundTrips)
 TEST(BackupItem, SettingsAndExportFilesRoundTrip)
 {
     CTestTempFolder folder("export");
-    const CBackupItem item = SampleItem();
+    CBackupItem item = SampleItem();
+    item.strIdentity = MakeSetIdentity();
+    EXPECT_EQ(32u, item.strIdentity.size());
+    EXPECT_NE(item.strIdentity, MakeSetIdentity());
     ASSERT_EQ(ERR_OK, SaveSettingsFile(folder / "backup.vkd", item));
     CBackupItem read;
     ASSERT_EQ(ERR_OK, LoadSettingsFile(folder / "backup.vkd", read));
     EXPECT_TRUE(item.props == read.props);
     EXPECT_TRUE(item.fileInfo == read.fileInfo);
+    EXPECT_EQ(item.strIdentity, read.strIdentity);
+    // An engine from before the identity reads the item and passes over what follows it.
+    CBackupItem readByOlder;
+    EXPECT_EQ(ERR_OK, LoadConfigContainerFile(folder / "backup.vkd", [&](ISerialStream64In* p, int v) {
+                  return ReadBackupItem(p, v, readByOlder);
+              }));
+    EXPECT_TRUE(item.fileInfo == readByOlder.fileInfo);
     EXPECT_EQ(&read.props.source, read.props.source.m_lstRoots.front().pOwner);
 
     // An export for another machine carries the portable password form, an empty one stays empty.

@@ -41,13 +41,16 @@ CBackupItem ItemWithSecrets()
 
 TEST(DestinationCopy, CarriesEverythingButTheSecretsAndLeavesTheItemAsItWas)
 {
-    const CBackupItem item = ItemWithSecrets();
+    CBackupItem item = ItemWithSecrets();
+    item.strIdentity = "0123456789abcdef0123456789abcdef";
     CBufferStream stream;
     ASSERT_EQ(ERR_OK, WriteDestinationCopy(&stream, item));
     stream.Seek(0, FILE_BEGIN);
     CBackupItem copy;
-    ASSERT_EQ(ERR_OK, ReadConfigContainer(&stream,
-                                          [&copy](ISerialStream64In* p, int v) { return ReadBackupItem(p, v, copy); }));
+    ASSERT_EQ(ERR_OK, ReadConfigContainer(
+                          &stream, [&copy](ISerialStream64In* p, int v) { return ReadSettingsRecord(p, v, copy); }));
+    // The set finds its own copy by it.
+    EXPECT_EQ(item.strIdentity, copy.strIdentity);
 
     EXPECT_EQ("", copy.props.host.strPassword);
     EXPECT_EQ("", copy.props.host.strPassphrase);

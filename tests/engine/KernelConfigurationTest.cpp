@@ -7,12 +7,15 @@
 #include "KernelTestEnvironment.h"
 #include "foundation/ConfigContainer.h"
 #include "foundation/FileStream.h"
+#include "foundation/FindHandle.h"
 #include "model/StoredPassword.h"
 #include "model/TimeUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -68,6 +71,17 @@ protected:
     KernelConfiguration() : m_env("kconf") {}
 
     const std::string& DataFile() const { return m_env.Get().strDataFile; }
+    // The settings files kept aside beside the settings file.
+    std::vector<std::string> KeptAside() const
+    {
+        std::vector<std::string> kept;
+        WIN32_FIND_DATAA data;
+        CFindHandle find;
+        for (bool bFound = find.FindFirst(m_env.Folder().Path("backup (unreadable *).vkd").c_str(), data); bFound;
+             bFound = find.FindNext(data))
+            kept.push_back(m_env.Folder().Path(data.cFileName));
+        return kept;
+    }
 
     CKernelTestEnvironment m_env;
 };
@@ -81,6 +95,7 @@ TEST_F(KernelConfiguration, SettingsFileAtStart)
     {
         Missing,
         Current,
+        BeforeIdentity,
         Newer,
         VersionZero,
         Damaged,
@@ -93,6 +108,7 @@ TEST_F(KernelConfiguration, SettingsFileAtStart)
     } cases[] = {
         {"no file (first start)", Missing, false},
         {"version 3", Current, true},
+        {"version 3 written before sets had an identity", BeforeIdentity, true},
         {"version 4 (a newer engine's)", Newer, false},
         {"version 0", VersionZero, false},
         {"damaged bytes", Damaged, false},
@@ -105,6 +121,7 @@ TEST_F(KernelConfiguration, SettingsFileAtStart)
         {
         case Missing: break;
         case Current: ASSERT_EQ(ERR_OK, SaveSettingsFile(DataFile(), item)); break;
+        case BeforeIdentity: WriteVersionedFile(DataFile(), SERIAL_VERSION, item); break;
         case Newer: WriteVersionedFile(DataFile(), 4, item); break;
         case VersionZero: WriteVersionedFile(DataFile(), 0, item); break;
         case Damaged:
@@ -130,8 +147,28 @@ TEST_F(KernelConfiguration, SettingsFileAtStart)
         EXPECT_EQ(c.bLoaded ? 1u : 0u, kernel.GetScheduler().GetArmedCount());
         const SYSTEMTIME stFinish = kernel.GetProgress().GetFinishTime();
         EXPECT_EQ(c.bLoaded ? 2026 : 0, stFinish.wYear);
-        // A file that was not read stays as it is until the next save.
-        EXPECT_EQ(strBefore, CTestTempFolder::ReadFile(DataFile()));
+        // A file that was read stays as it is; one that could not be read is kept aside, whole,
+        // before anything can replace it, and the log and the status say where.
+        const std::vector<std::string> kept = KeptAside();
+        const std::string strLog = CTestTempFolder::ReadFile(m_env.Get().strLogFile);
+        const std::string strStatus = kernel.GetProgress().GetStatusText();
+        if (c.bLoaded || c.nContent == Missing)
+        {
+            EXPECT_EQ(strBefore, CTestTempFolder::ReadFile(DataFile()));
+            EXPECT_TRUE(kept.empty());
+            EXPECT_EQ(std::string::npos, strLog.find("could not be read")) << strLog;
+            continue;
+        }
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(DataFile().c_str()));
+        ASSERT_EQ(1u, kept.size());
+        EXPECT_EQ(strBefore, CTestTempFolder::ReadFile(kept[0]));
+        const std::string strSaid = "The settings file '" + DataFile() + "' could not be read; it was kept as '" +
+                                    kept[0] + "'. The engine started with a new backup set.";
+        EXPECT_EQ(OPERATION_ERROR, kernel.GetProgress().GetState());
+        EXPECT_EQ(strSaid, strStatus);
+        EXPECT_NE(std::string::npos, strLog.find(strSaid)) << strLog;
+        ::DeleteFileA(kept[0].c_str());
+        ::DeleteFileA(m_env.Get().strLogFile.c_str());
     }
 }
 

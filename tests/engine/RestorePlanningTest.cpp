@@ -158,6 +158,47 @@ TEST(RestorePlanning, RestoredPathsStayInsideTheChosenFolder)
     }
 }
 
+// A record of files downloaded from a destination can name a stored copy, or a version folder,
+// outside that destination: such a file is left out by name and nothing is read from there.
+TEST(RestorePlanning, StoredCopiesAreReadOnlyFromInsideTheDestination)
+{
+    struct Case
+    {
+        const char* pszRemotePath;
+        const char* pszTimeStamp;
+        bool bPlanned;
+    };
+    const Case cases[] = {
+        {"Docs\\a.txt", "", true},
+        {"Docs\\a.txt", "2026-12-16", true},
+        {"..\\..\\outside\\secret.txt", "", false},
+        {"Docs\\..\\..\\..\\secret.txt", "", false},
+        {"Docs\\a.txt", "..\\..\\outside2", false},
+        {"Docs\\a.txt", "..", false},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(std::string(test.pszRemotePath) + " in '" + test.pszTimeStamp + "'");
+        CPlannedSet set(test.pszTimeStamp[0] != '\0' ? BACKUP_TIME_STAMPED : 0);
+        CFileInfo& record = set.Add("Docs", "a.txt");
+        record.strRemotePath = test.pszRemotePath;
+        set.item.fileInfo.SetLastTimeStamp(test.pszTimeStamp);
+        CRestoreTarget target;
+        target.AddItem(set.Folder("Docs"));
+        target.SetDestination("E:\\R");
+
+        CRestorePlanner planner(set.item, &set.log);
+        RestoreTargetList lst;
+        planner.CreateRestoreTargetList(target, lst);
+        EXPECT_EQ(test.bPlanned ? 1u : 0u, lst.size());
+        EXPECT_EQ(test.bPlanned ? 0 : 1, planner.GetLeftOutCount());
+        if (!test.bPlanned)
+        {
+            EXPECT_TRUE(set.log.Contains("would lead outside the destination folder"));
+        }
+    }
+}
+
 TEST(RestorePlanning, ActionThatCannotBePreparedIsAnErrorNamingItsFiles)
 {
     // Records left from a per-folder backup, the set now stores each file on its own: the two

@@ -122,3 +122,64 @@ TEST(SessionActions, FailuresRaiseAtTheirLevels)
     delete refused.pEngine;
     pRefused->Release();
 }
+
+// A set that has stored nothing stops before it writes over a settings copy at its destination,
+// unless the copy carries its own identity (a first run of its own that was cut after the copy).
+TEST(SessionActions, ASettingsCopyAtTheDestinationStopsASetUnlessItIsTheSetsOwn)
+{
+    struct Case
+    {
+        const char* pszName;
+        const char* pszCopyIdentity;   // null: no copy; "": a copy written before identities
+        const char* pszOwnIdentity;
+        bool bRefused;
+    };
+    const Case cases[] = {
+        {"no copy", nullptr, "", false},
+        {"own copy", "0123456789abcdef0123456789abcdef", "0123456789abcdef0123456789abcdef", false},
+        {"another set's copy", "ffffffffffffffffffffffffffffffff", "0123456789abcdef0123456789abcdef", true},
+        {"a copy without identity", "", "0123456789abcdef0123456789abcdef", true},
+        {"a set without identity", "", "", true},
+        {"an unreadable copy", "damaged", "0123456789abcdef0123456789abcdef", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        CTestTempFolder remote("sessionown");
+        const std::string strCopy = remote / GetDataFileName();
+        if (c.pszCopyIdentity != nullptr && std::string(c.pszCopyIdentity) == "damaged")
+            CTestTempFolder::WriteFile(strCopy, "not a settings file");
+        else if (c.pszCopyIdentity != nullptr)
+        {
+            CBackupItem other;
+            other.strIdentity = c.pszCopyIdentity;
+            ASSERT_EQ(ERR_OK, SaveSettingsFile(strCopy, other));
+        }
+        HostInfo host;
+        host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+        host.strFolder = remote.Path();
+        CTestScriptContext context;
+        CTopLevelScript* pScript = new CTopLevelScript(&context);
+        CInitializeAction* pInit = new CInitializeAction(ACTION_LEVEL_OPERATION);
+        pInit->Create(&context, host);
+        pInit->RefuseWhenPresent({strCopy}, c.pszOwnIdentity);
+        pScript->AddAction(pInit);
+        CUnitializeAction* pEnd = new CUnitializeAction(ACTION_LEVEL_LOW);
+        pEnd->Create(&context, nullptr, false, "");
+        pScript->AddAction(pEnd);
+        const ErrorID nResult = pScript->Run(&context);
+        EXPECT_EQ(c.bRefused, nResult != ERR_OK);
+        EXPECT_EQ(c.bRefused,
+                  context.log.Has("E The destination folder already holds the backups of another backup set (" +
+                                  strCopy +
+                                  "); they are kept. Choose another folder for this set. "
+                                  "Operation stopped."));
+        if (context.pEngine != nullptr)
+        {
+            context.pEngine->Close();
+            delete context.pEngine;
+            context.pEngine = nullptr;
+        }
+        pScript->Release();
+    }
+}

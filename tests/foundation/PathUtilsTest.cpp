@@ -102,3 +102,29 @@ TEST(PathContainment, HoldsOnlyAtComponentBoundaries)
     for (const Case& c : cases)
         EXPECT_EQ(c.bExpected, IsPathWithin(c.pszPrefix, c.pszPath)) << c.pszPrefix << " in " << c.pszPath;
 }
+
+// Paths from outside input are confined to a folder: they must start there and nothing after the
+// folder may climb, in any spelling that Windows takes for "." or "..".
+TEST(PathContainment, ConfinedPathsNeitherStartElsewhereNorClimbOut)
+{
+    struct Case { const char* pszFolder; const char* pszPath; bool bExpected; };
+    const Case cases[] = {
+        {"D:\\Backup\\", "D:\\Backup\\Docs\\a.txt", true},
+        {"D:\\Backup\\", "D:\\Backup\\2026-12-16\\Docs\\a.zip", true},
+        {"D:\\Backup\\", "D:\\Backup\\..\\..\\outside\\secret.txt", false},
+        {"D:\\Backup\\", "D:\\Backup\\Docs\\..\\..\\x", false},
+        {"D:\\Backup\\", "D:\\Backup\\..", false},
+        {"D:\\Backup\\", "D:\\Backup\\.\\a.txt", false},
+        {"D:\\Backup\\", "D:\\Backup\\.. \\a.txt", false},
+        {"D:\\Backup\\", "D:\\Backup\\...\\a.txt", false},
+        {"D:\\Backup\\", "D:\\Backup\\. .\\a.txt", false},
+        {"D:\\Backup\\", "D:\\Backup\\a..b\\.hidden", true},
+        {"D:\\Backup\\", "D:\\Backup2\\a.txt", false},
+        {"D:\\Backup\\", "E:\\Backup\\a.txt", false},
+        {"/srv/backup/", "/srv/backup/../../etc/passwd", false},
+        {"/srv/backup/", "/srv/backup/docs/a.zip", true},
+        {"/srv/backup/", "/srv/backup\\..\\x", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.bExpected, IsPathConfined(c.pszFolder, c.pszPath)) << c.pszPath << " in " << c.pszFolder;
+}

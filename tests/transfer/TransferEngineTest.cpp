@@ -1,5 +1,8 @@
 #include "transfer/TransferEngine.h"
 
+#include "tests/support/FolderContents.h"
+#include "tests/support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -167,12 +170,12 @@ TEST(TransferEngine, RemotePathsTakeTheDestinationsForm)
         else if (op == "DeleteFile") front.DeleteFile(c.strPath);
         else if (op == "DeleteFolder") front.DeleteFolder(c.strPath);
         else if (op == "GetList") front.GetList(c.strPath, listing);
-        // An upload to a server first lists its folder once, for partial files left there.
-        const bool bListsFirst = op == "UploadFile" && c.nProtocol != 1;
+        // An upload first lists its folder once, for partial files left there.
+        const bool bListsFirst = op == "UploadFile";
         ASSERT_EQ(bListsFirst ? 3u : 2u, log.calls.size()) << op;
         if (bListsFirst)
         {
-            EXPECT_EQ("1:GetList /backup//docs/", log.calls[1]);
+            EXPECT_EQ(c.nProtocol == 1 ? "1:GetList D:\\Backup\\" : "1:GetList /backup//docs/", log.calls[1]);
         }
         EXPECT_EQ(c.szPassed, log.calls.back()) << op << " " << c.strPath;
         EXPECT_EQ(strBefore, c.strPath);
@@ -212,4 +215,37 @@ TEST(TransferEngine, LocalFolderDestinationIsServedByTheFront)
     EXPECT_EQ(ERR_OK, engine.GetHomeFolder(strHome));
     EXPECT_EQ("", strHome);
     EXPECT_EQ(ERR_OK, engine.Close());
+}
+
+// A copy into a local or network folder that was cut (the engine killed, the power gone) leaves
+// its temporary file beside the target; the next upload into that folder removes it, and only it.
+TEST(TransferEngine, UploadIntoALocalFolderRemovesCopiesThatWereCutThere)
+{
+    CTestTempFolder scratch("leftovers");
+    scratch.File("source.txt", "new copy");
+    const char* const cut[] = {"vkc1A2B.tmp", "vkcf.tmp", "VKC00FF.TMP"};
+    const char* const kept[] = {"vkc12345.tmp", "vkcnote.tmp", "avkc1.tmp", "vkc1.tmp.txt", "vkc.tmp", "report.doc"};
+    for (const char* pszName : cut)
+        scratch.File(std::string("store\\data\\") + pszName, "half a copy");
+    for (const char* pszName : kept)
+        scratch.File(std::string("store\\data\\") + pszName, "the user's");
+    scratch.File("store\\vkc1C.tmp", "in another folder");
+
+    CTransferEngine engine;
+    HostInfo host;
+    host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+    host.strFolder = scratch.Path("store\\");
+    ASSERT_EQ(ERR_OK, engine.Create(nullptr, host));
+    ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, scratch.Path("source.txt"), scratch.Path("store\\data\\a.txt")));
+    EXPECT_EQ(ERR_OK, engine.Close());
+
+    std::vector<std::string> expected = {"store\\data\\a.txt", "store\\vkc1C.tmp"};
+    for (const char* pszName : kept)
+        expected.push_back(std::string("store\\data\\") + pszName);
+    std::vector<std::string> found;
+    for (const std::string& strFile : ListFilesBelow(scratch.Path("store\\")))
+        found.push_back("store\\" + strFile);
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(expected, found);
 }

@@ -341,7 +341,12 @@ TEST_F(VkeBackup, SetWithoutDestinationOrSourceIsRefusedAndNothingIsWritten)
         // The refresh after the case before may still run.
         ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, props));
         if (refused.strExpectedLine.find(strGone) != std::string::npos)
+        {
+            // The refresh of the new set lists the folder, which cannot go while it does.
+            EXPECT_EQ(6, WaitForEndOf(client, "Refresh")) << client.Status().strStatus;
             CTestTempFolder::RemoveTree(strGone);
+            ASSERT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(strGone.c_str()));
+        }
         ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
         // The log starts afresh with each backup; its lines tell this run's end.
         std::string strLog;

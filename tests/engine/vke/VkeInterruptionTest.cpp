@@ -4,9 +4,13 @@
 // was sent, every file it records as backed up is whole at the destination, and the next start
 // loads the set, backs it up to the end and restores every file byte for byte. A restore killed
 // in the middle leaves downloaded copies in the temporary folder, which the next start removes.
+// Killed at any phase of a set's first backup, the set backs up again after the next start (its
+// own copy of its settings at the destination is not taken for another set's) and restores
+// every file.
 
 #include "VkeOperations.h"
 #include "engine/BackupItem.h"
+#include "foundation/PathUtils.h"
 #include "model/StoredPassword.h"
 #include "tests/support/FolderContents.h"
 #include "tests/support/TempFolder.h"
@@ -194,15 +198,17 @@ protected:
     // The set's root folder into the scratch folder of that name.
     void StartRestore(CClient& client, const std::string& strFolder = "restore")
     {
-        FileInfoReply roots;
-        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetFolderList, std::string(), roots));
-        ASSERT_EQ(1u, roots.size());
-        CRestoreTarget target;
-        target.AddItem(roots[0]);
         m_scratch.Folder(strFolder);
-        target.SetDestination(m_scratch.Path(strFolder + "\\"));
-        target.strPassword = PASSWORD;
-        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::Restore, target));
+        StartRestoreOfTheRoot(client, m_scratch.Path(strFolder + "\\"), PASSWORD);
+    }
+
+    // A first start of the engine that is sent the set and asked to back it up.
+    void StartFirstBackup(CEngine& engine, CClient& client, const CStaticProperties& props)
+    {
+        ASSERT_TRUE(engine.Start());
+        ASSERT_EQ(ERR_OK, client.Connect());
+        SendSet(client, props);
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
     }
 
     void ExpectRestoredWhole(CClient& client, const std::string& strFolder = "restore")
@@ -245,6 +251,77 @@ protected:
     }
 };
 
+// The moments of a set's first backup at which the engine is killed.
+enum FirstBackupPhase
+{
+    KILLED_AS_IT_STARTS,
+    KILLED_WHILE_COPYING,
+    KILLED_RIGHT_AFTER_THE_SETTINGS_COPY,
+    KILLED_IN_THE_CLOSING_REFRESH,
+};
+
+struct PhaseCase
+{
+    const char* pszName;
+    FirstBackupPhase phase;
+};
+
+void PrintTo(const PhaseCase& phase, std::ostream* pOut)
+{
+    *pOut << phase.pszName;
+}
+
+class VkeKilledFirstBackup : public VkeCut, public ::testing::WithParamInterface<PhaseCase>
+{
+protected:
+    // The closing refresh of a few hundred files is over before a look at the status sees it.
+    VkeKilledFirstBackup() : VkeCut(0, GetParam().phase == KILLED_IN_THE_CLOSING_REFRESH ? 1600 : 200) {}
+
+    bool HasSettingsCopy() const
+    {
+        return ::GetFileAttributesA((m_strStore + GetDataFileName()).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    static bool IsRefreshing(CClient& client)
+    {
+        if (client.Status().nState == OPERATION_REFRESH)
+            return true;
+        const std::string strLog = ReadWholeFile(GetLogFilePath());
+        return strLog.find("Refresh started.") != std::string::npos &&
+               strLog.find("Refresh finished") == std::string::npos;
+    }
+
+    // Waits for the phase; false when it never came.
+    bool WaitForPhase(CClient& client)
+    {
+        switch (GetParam().phase)
+        {
+        case KILLED_AS_IT_STARTS: return true;
+        case KILLED_WHILE_COPYING:
+            return WaitFor([&] { return CountFilesBelow(m_strStore) >= FILES_BEFORE_CUT; }, OPERATION_TIMEOUT_MS);
+        case KILLED_RIGHT_AFTER_THE_SETTINGS_COPY:
+            return WaitFor([&] { return HasSettingsCopy(); }, OPERATION_TIMEOUT_MS);
+        case KILLED_IN_THE_CLOSING_REFRESH:
+            return WaitFor([&] { return HasSettingsCopy() && IsRefreshing(client); }, OPERATION_TIMEOUT_MS);
+        }
+        return false;
+    }
+};
+
+// Names of copies into the destination that were cut before they replaced their target.
+std::vector<std::string> CutCopiesBelow(const std::string& strFolder)
+{
+    std::vector<std::string> cut;
+    for (const std::string& strFile : ListFilesBelow(strFolder))
+    {
+        const std::string strName = GetFileNamePart(strFile);
+        if (strName.size() > 7 && _strnicmp(strName.c_str(), "vkc", 3) == 0 &&
+            _stricmp(strName.c_str() + strName.size() - 4, ".tmp") == 0)
+            cut.push_back(strFile);
+    }
+    return cut;
+}
+
 // A restore of a zipped and encrypted set downloads and decrypts each archive in the temporary
 // folder first.
 class VkeKilledRestore : public VkeCut
@@ -277,11 +354,8 @@ TEST_P(VkeInterruption, TheNextStartLoadsTheSetBacksItUpAndRestoresEveryFile)
     const CStaticProperties sent = LocalSet();
     {
         CEngine engine;
-        ASSERT_TRUE(engine.Start());
         CClient client;
-        ASSERT_EQ(ERR_OK, client.Connect());
-        SendSet(client, sent);
-        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+        StartFirstBackup(engine, client, sent);
         ASSERT_TRUE(WaitFor([&] { return CountFilesBelow(m_strStore) >= FILES_BEFORE_CUT; }, OPERATION_TIMEOUT_MS));
         Interrupt(engine);
         ASSERT_NE(STILL_ACTIVE, engine.WaitForEnd(0));
@@ -353,3 +427,39 @@ TEST_F(VkeKilledRestore, TheNextStartRemovesTheCopiesTheKilledEngineLeftInTheTem
     ASSERT_TRUE(RunVkStop());
     EXPECT_EQ(0u, engine.WaitForEnd());
 }
+
+// Killed at any moment of its first backup, the set backs up again after the next start and
+// restores every file; once the copy of its settings reached the destination, the set's own
+// record holds what that copy holds, so a restore needs no second backup.
+TEST_P(VkeKilledFirstBackup, TheNextStartBacksTheSetUpAndRestoresEveryFile)
+{
+    const CStaticProperties sent = LocalSet();
+    {
+        CEngine engine;
+        CClient client;
+        StartFirstBackup(engine, client, sent);
+        ASSERT_TRUE(WaitForPhase(client)) << client.Status().strStatus;
+        ASSERT_TRUE(KillEngineProcess(engine)) << "the engine did not end by " << KillHelperCommand();
+    }
+
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    if (HasSettingsCopy())
+        ExpectRestoredWhole(client, "restore before the backup");
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+    ASSERT_EQ(6, WaitForEndOf(client, "Backup")) << client.Status().strStatus << "\n"
+                                                 << ReadWholeFile(GetLogFilePath());
+    ExpectRestoredWhole(client);
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+    EXPECT_EQ(std::vector<std::string>(), CutCopiesBelow(m_strStore));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, VkeKilledFirstBackup,
+    ::testing::Values(PhaseCase{"AsItStarts", KILLED_AS_IT_STARTS}, PhaseCase{"WhileCopying", KILLED_WHILE_COPYING},
+                      PhaseCase{"RightAfterTheSettingsCopy", KILLED_RIGHT_AFTER_THE_SETTINGS_COPY},
+                      PhaseCase{"InTheClosingRefresh", KILLED_IN_THE_CLOSING_REFRESH}),
+    [](const ::testing::TestParamInfo<PhaseCase>& info) { return std::string(info.param.pszName); });

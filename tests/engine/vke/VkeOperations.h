@@ -1,6 +1,7 @@
 #pragma once
 // What the program tests compare and wait for: a folder's files by relative path with their
-// bytes, the start of an operation once the engine is idle, and its end as the status tells it.
+// bytes, the start of an operation once the engine is idle (a restore of the set's root among
+// them), its end as the status tells it, and the settings files the engine kept aside.
 
 #include "VkeEngine.h"
 #include "foundation/FindHandle.h"
@@ -95,6 +96,41 @@ ErrorID StartWhenIdle(CClient& client, int nCommand, const TArgument& argument)
     ErrorID nStarted = ERR_NOT_OPEN;
     WaitFor([&] { return (nStarted = client.Request(nCommand, argument)) != ERR_NOT_OPEN; }, OPERATION_TIMEOUT_MS);
     return nStarted;
+}
+
+// Starts the restore of the set's one root folder, chosen as the user chooses it in Restore Data,
+// into a folder (ending with "\\").
+inline void StartRestoreOfTheRoot(CClient& client, const std::string& strFolder, const std::string& strPassword)
+{
+    FileInfoReply roots;
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetFolderList, std::string(), roots));
+    ASSERT_EQ(1u, roots.size());
+    CRestoreTarget target;
+    target.AddItem(roots[0]);
+    target.SetDestination(strFolder);
+    target.strPassword = strPassword;
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::Restore, target));
+}
+
+// The settings files that the engine kept aside in its data folder, as it does with one it cannot
+// read.
+inline std::vector<std::string> SettingsFilesKeptAside()
+{
+    const std::string strFile = GetDataFilePath();
+    const std::string strFolder = strFile.substr(0, strFile.find_last_of('\\') + 1);
+    std::vector<std::string> kept;
+    WIN32_FIND_DATAA data;
+    CFindHandle find;
+    for (bool bFound = find.FindFirst((strFolder + "backup (unreadable *).vkd").c_str(), data); bFound;
+         bFound = find.FindNext(data))
+        kept.push_back(strFolder + data.cFileName);
+    return kept;
+}
+
+inline void ForgetSettingsFilesKeptAside()
+{
+    for (const std::string& strPath : SettingsFilesKeptAside())
+        ::DeleteFileA(strPath.c_str());
 }
 
 } // namespace VkeTest
