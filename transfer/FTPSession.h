@@ -121,6 +121,8 @@ private:
     void NoteFailure(TransferFailure nFailure);
     // The transfer command's reply that ended it (not a preliminary one).
     void NoteFinalReply(const CFTPResponse& reply);
+    // The reply that ended the attempt says the path is missing, whatever its class.
+    bool IsMissingPathReply(const CFTPRequest& request) const;
     // Repeats a failed attempt where that can help: a new login for a lost connection, the
     // other mode for a data connection that failed. False when the failure is final.
     bool PrepareRetry(ErrorID nResult, bool& bModeSwitched);
@@ -183,6 +185,7 @@ private:
     bool m_bRecovering;
     bool m_bModifiedTimeUsable;
     TransferFailure m_nFailure;
+    int m_nFinalReply;          // the code of the reply that ended the attempt, 0 before it
     std::string m_strRefusal;   // the server's reply that refused the transfer
     ErrorID m_nRefusal;         // and its code
     // Close was called; cleared by the next Connect.

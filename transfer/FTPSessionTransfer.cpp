@@ -134,7 +134,7 @@ ErrorID CFTPSession::ProcessTransferRequest(IProgressHandler* pHandler, const CF
         // The user's Close ends the transfer, however it failed.
         if (m_bClosed)
             return ERR_CANCELLED;
-        if (nAttempt + 1 == MaxTransferAttempts || !PrepareRetry(nResult, bModeSwitched))
+        if (nAttempt + 1 == MaxTransferAttempts || IsMissingPathReply(request) || !PrepareRetry(nResult, bModeSwitched))
             break;
     }
     if (m_nFailure == FailRefused)
@@ -171,6 +171,13 @@ bool CFTPSession::PrepareRetry(ErrorID nResult, bool& bModeSwitched)
     return true;
 }
 
+bool CFTPSession::IsMissingPathReply(const CFTPRequest& request) const
+{
+    // Some servers (ProFTPD, pure-ftpd) answer the listing of a path that is not there with the
+    // transient 450: asked again, they give the same answer.
+    return request.type == CFTPRequest::REQ_LIST && m_nFinalReply == 450;
+}
+
 void CFTPSession::NoteFailure(TransferFailure nFailure)
 {
     if (m_nFailure == FailNone)
@@ -179,6 +186,7 @@ void CFTPSession::NoteFailure(TransferFailure nFailure)
 
 void CFTPSession::NoteFinalReply(const CFTPResponse& reply)
 {
+    m_nFinalReply = reply.code;
     // 425: the server could not open the data connection, which the other mode may mend.
     if (reply.code == 425)
         NoteFailure(FailDataConnection);
@@ -204,6 +212,7 @@ ErrorID CFTPSession::ProcessTransferRequestImpl(IProgressHandler* pHandler, cons
     TRACED_OPERATION("ErrorID CFTPSession::ProcessTransferRequestImpl( IProgressHandler* pHandler, const CFTPRequest& "
                      "request, ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut )");
     m_nFailure = FailNone;
+    m_nFinalReply = 0;
     m_strRefusal.clear();
     ErrorID nResult = m_bPassive ? ProcessTransferRequestImplPasv(pHandler, request, pStreamIn, pStreamOut)
                                  : ProcessTransferRequestImplPort(pHandler, request, pStreamIn, pStreamOut);
@@ -278,7 +287,9 @@ ErrorID CFTPSession::ProcessTransferRequestImplPasv(IProgressHandler* pHandler, 
         nResult = ParsePASVReply(response, nIP, nPort);
     if (nResult != ERR_OK)
     {
-        if (response.code >= 400 || nResult == ERR_FTP_REPLY)
+        // Only the server's own answer to PASV speaks of the mode: a new login on the way, whose
+        // return into a folder removed meanwhile was refused, leaves no PASV reply at all.
+        if (response.code != 0)
             NoteFailure(FailModeRefused);
         return nResult;
     }
