@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -384,7 +385,13 @@ namespace
 class FolderServer
 {
 public:
-    explicit FolderServer(std::vector<std::string> folders) : m_folders(std::move(folders)) {}
+    typedef std::function<std::string(const std::string&)> NameRule;
+    static std::string SameName(const std::string& strAsked) { return strAsked; }
+    // chosenName: the name under which the server makes the folder that MKD asks for.
+    explicit FolderServer(std::vector<std::string> folders, NameRule chosenName = SameName)
+        : m_folders(std::move(folders)), m_chosenName(std::move(chosenName))
+    {
+    }
     // Serves until QUIT or the end of the connection.
     void Serve(Peer& c)
     {
@@ -410,8 +417,9 @@ private:
             return "257 \"" + m_cwd + "\"\r\n";
         if (verb == "MKD")
         {
-            m_folders.push_back(Resolve(arg));
-            return "257 \"" + arg + "\" : The directory was successfully created\r\n";
+            const std::string strMade = m_chosenName(arg);
+            m_folders.push_back(Resolve(strMade));
+            return "257 \"" + strMade + "\" : The directory was successfully created\r\n";
         }
         if (verb == "PASV")
             return c.OpenPassive();
@@ -455,6 +463,7 @@ private:
     }
 
     std::vector<std::string> m_folders;
+    NameRule m_chosenName;
     std::string m_cwd = "/";
 };
 
@@ -507,4 +516,42 @@ TEST(FTPSessionPeer, ANewFolderIsListedOnceForLeftoversThoughTheServerSays450)
     peer.Join();
     EXPECT_EQ(2u, CountSent(peer, "LIST"));
     EXPECT_FALSE(log.Has("repeating it"));
+}
+
+TEST(FTPSessionPeer, FoldersAreMadeWhereTheServerSaysItMadeThem)
+{
+    struct Case
+    {
+        const char* name;
+        FolderServer::NameRule rule;
+        const char* storedIn;
+    };
+    // pure-ftpd makes a relative name's leading blank a "_", but keeps a whole path as it is.
+    auto pureFtpd = [](const std::string& s) { return s[0] == ' ' ? "_" + s.substr(1) : s; };
+    auto noBlanks = [](std::string s) {
+        std::replace(s.begin(), s.end(), ' ', '_');
+        return s;
+    };
+    const Case cases[] = {
+        {"pure-ftpd", pureFtpd, "/dest/ x/"},
+        {"a server that renames every blank", noBlanks, "/dest/_x/"},
+    };
+    CTestTempFolder local("ftp-mkd");
+    const std::string strFile = local / "a.zip";
+    ASSERT_TRUE(WriteWholeFile(strFile, "archive"));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FolderServer server({"/dest"}, c.rule);
+        ScriptedFtpPeer peer({[&](Peer& p) { server.Serve(p); }});
+        CFTPTransferEngine engine;
+        ASSERT_EQ(ERR_OK, engine.Create(nullptr, Host(peer)));
+        EXPECT_EQ(ERR_OK, engine.UploadFile(nullptr, strFile, "/dest/ x/a.zip"));
+        EXPECT_EQ(ERR_OK, engine.UploadFile(nullptr, strFile, "/dest/ x/b.zip"));
+        engine.Close();
+        peer.Join();
+        EXPECT_EQ(1u, CountSent(peer, "MKD"));
+        EXPECT_TRUE(Sent(peer, "STOR " + std::string(c.storedIn) + "a.zip.vkpart"));
+        EXPECT_TRUE(Sent(peer, "STOR " + std::string(c.storedIn) + "b.zip.vkpart"));
+    }
 }
