@@ -61,6 +61,28 @@ bool RefuseUnconvertible(const std::wstring& strWide)
     return true;
 }
 
+// The ANSI call for a path that it takes, the wide one on the long form for any other.
+template <typename TResult, typename TAnsiCall, typename TWideCall>
+TResult CallForPath(const std::string& strPath, TResult failure, TAnsiCall ansiCall, TWideCall wideCall)
+{
+    if (!NeedsLongPathForm(strPath))
+        return ansiCall(strPath.c_str());
+    const std::wstring strWide = ToLongPathForm(strPath);
+    return RefuseUnconvertible(strWide) ? failure : wideCall(strWide.c_str());
+}
+
+// The same for a call of two paths: the wide one as soon as either needs it.
+template <typename TAnsiCall, typename TWideCall>
+BOOL CallForPaths(const std::string& strFrom, const std::string& strTo, TAnsiCall ansiCall, TWideCall wideCall)
+{
+    if (!NeedsLongPathForm(strFrom) && !NeedsLongPathForm(strTo))
+        return ansiCall(strFrom.c_str(), strTo.c_str());
+    const std::wstring strWideFrom = WidePathFor(strFrom), strWideTo = WidePathFor(strTo);
+    if (RefuseUnconvertible(strWideFrom) || RefuseUnconvertible(strWideTo))
+        return FALSE;
+    return wideCall(strWideFrom.c_str(), strWideTo.c_str());
+}
+
 bool CopyFindData(const WIN32_FIND_DATAW& wide, WIN32_FIND_DATAA& data)
 {
     std::string strName, strShort;
@@ -142,78 +164,64 @@ bool WideToFileCodePage(const wchar_t* pszWide, std::string& strText)
 HANDLE CreateFileAnyLength(const std::string& strPath, DWORD dwAccess, DWORD dwShareMode,
                            LPSECURITY_ATTRIBUTES pSecurity, DWORD dwDisposition, DWORD dwFlags, HANDLE hTemplate)
 {
-    if (!NeedsLongPathForm(strPath))
-        return ::CreateFileA(strPath.c_str(), dwAccess, dwShareMode, pSecurity, dwDisposition, dwFlags, hTemplate);
-    const std::wstring strWide = ToLongPathForm(strPath);
-    if (RefuseUnconvertible(strWide))
-        return INVALID_HANDLE_VALUE;
-    return ::CreateFileW(strWide.c_str(), dwAccess, dwShareMode, pSecurity, dwDisposition, dwFlags, hTemplate);
+    auto ansiCall = [&](const char* p) {
+        return ::CreateFileA(p, dwAccess, dwShareMode, pSecurity, dwDisposition, dwFlags, hTemplate);
+    };
+    auto wideCall = [&](const wchar_t* p) {
+        return ::CreateFileW(p, dwAccess, dwShareMode, pSecurity, dwDisposition, dwFlags, hTemplate);
+    };
+    return CallForPath(strPath, INVALID_HANDLE_VALUE, ansiCall, wideCall);
 }
 
 DWORD GetAttributesAnyLength(const std::string& strPath)
 {
-    if (!NeedsLongPathForm(strPath))
-        return ::GetFileAttributesA(strPath.c_str());
-    const std::wstring strWide = ToLongPathForm(strPath);
-    return RefuseUnconvertible(strWide) ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(strWide.c_str());
+    return CallForPath(strPath, INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA, ::GetFileAttributesW);
 }
 
 BOOL GetAttributesExAnyLength(const std::string& strPath, WIN32_FILE_ATTRIBUTE_DATA& data)
 {
-    if (!NeedsLongPathForm(strPath))
-        return ::GetFileAttributesExA(strPath.c_str(), GetFileExInfoStandard, &data);
-    const std::wstring strWide = ToLongPathForm(strPath);
-    return !RefuseUnconvertible(strWide) && ::GetFileAttributesExW(strWide.c_str(), GetFileExInfoStandard, &data);
+    return CallForPath(
+        strPath, FALSE, [&](const char* p) { return ::GetFileAttributesExA(p, GetFileExInfoStandard, &data); },
+        [&](const wchar_t* p) { return ::GetFileAttributesExW(p, GetFileExInfoStandard, &data); });
 }
 
 BOOL SetAttributesAnyLength(const std::string& strPath, DWORD dwAttributes)
 {
-    if (!NeedsLongPathForm(strPath))
-        return ::SetFileAttributesA(strPath.c_str(), dwAttributes);
-    const std::wstring strWide = ToLongPathForm(strPath);
-    return !RefuseUnconvertible(strWide) && ::SetFileAttributesW(strWide.c_str(), dwAttributes);
+    return CallForPath(
+        strPath, FALSE, [&](const char* p) { return ::SetFileAttributesA(p, dwAttributes); },
+        [&](const wchar_t* p) { return ::SetFileAttributesW(p, dwAttributes); });
 }
 
 BOOL DeleteFileAnyLength(const std::string& strPath)
 {
-    if (!NeedsLongPathForm(strPath))
-        return ::DeleteFileA(strPath.c_str());
-    const std::wstring strWide = ToLongPathForm(strPath);
-    return !RefuseUnconvertible(strWide) && ::DeleteFileW(strWide.c_str());
+    return CallForPath(strPath, FALSE, ::DeleteFileA, ::DeleteFileW);
 }
 
 BOOL MoveFileAnyLength(const std::string& strFrom, const std::string& strTo, DWORD dwFlags)
 {
-    if (!NeedsLongPathForm(strFrom) && !NeedsLongPathForm(strTo))
-        return ::MoveFileExA(strFrom.c_str(), strTo.c_str(), dwFlags);
-    const std::wstring strWideFrom = WidePathFor(strFrom), strWideTo = WidePathFor(strTo);
-    return !RefuseUnconvertible(strWideFrom) && !RefuseUnconvertible(strWideTo) &&
-           ::MoveFileExW(strWideFrom.c_str(), strWideTo.c_str(), dwFlags);
+    return CallForPaths(
+        strFrom, strTo, [&](const char* a, const char* b) { return ::MoveFileExA(a, b, dwFlags); },
+        [&](const wchar_t* a, const wchar_t* b) { return ::MoveFileExW(a, b, dwFlags); });
 }
 
 BOOL CopyFileAnyLength(const std::string& strFrom, const std::string& strTo, BOOL* pbCancel, DWORD dwFlags)
 {
-    if (!NeedsLongPathForm(strFrom) && !NeedsLongPathForm(strTo))
-        return ::CopyFileExA(strFrom.c_str(), strTo.c_str(), nullptr, nullptr, pbCancel, dwFlags);
-    const std::wstring strWideFrom = WidePathFor(strFrom), strWideTo = WidePathFor(strTo);
-    return !RefuseUnconvertible(strWideFrom) && !RefuseUnconvertible(strWideTo) &&
-           ::CopyFileExW(strWideFrom.c_str(), strWideTo.c_str(), nullptr, nullptr, pbCancel, dwFlags);
+    return CallForPaths(
+        strFrom, strTo,
+        [&](const char* a, const char* b) { return ::CopyFileExA(a, b, nullptr, nullptr, pbCancel, dwFlags); },
+        [&](const wchar_t* a, const wchar_t* b) { return ::CopyFileExW(a, b, nullptr, nullptr, pbCancel, dwFlags); });
 }
 
 BOOL CreateFolderAnyLength(const std::string& strPath)
 {
-    if (!NeedsLongPathForm(strPath))
-        return ::CreateDirectoryA(strPath.c_str(), nullptr);
-    const std::wstring strWide = ToLongPathForm(strPath);
-    return !RefuseUnconvertible(strWide) && ::CreateDirectoryW(strWide.c_str(), nullptr);
+    return CallForPath(
+        strPath, FALSE, [](const char* p) { return ::CreateDirectoryA(p, nullptr); },
+        [](const wchar_t* p) { return ::CreateDirectoryW(p, nullptr); });
 }
 
 BOOL RemoveFolderAnyLength(const std::string& strPath)
 {
-    if (!NeedsLongPathForm(strPath))
-        return ::RemoveDirectoryA(strPath.c_str());
-    const std::wstring strWide = ToLongPathForm(strPath);
-    return !RefuseUnconvertible(strWide) && ::RemoveDirectoryW(strWide.c_str());
+    return CallForPath(strPath, FALSE, ::RemoveDirectoryA, ::RemoveDirectoryW);
 }
 
 bool GetFullPathAnyLength(const std::string& strPath, std::string& strFull)
