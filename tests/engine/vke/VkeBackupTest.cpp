@@ -342,8 +342,17 @@ TEST_F(VkeBackup, SetWithoutDestinationOrSourceIsRefusedAndNothingIsWritten)
         refused.change(props);
         // The refresh after the case before may still run.
         ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, props));
+        // The engine's look at the new set may still hold the folder open, which keeps it from
+        // going at the first try.
         if (refused.strExpectedLine.find(strGone) != std::string::npos)
-            CTestTempFolder::RemoveTree(strGone);
+        {
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    CTestTempFolder::RemoveTree(strGone);
+                    return ::GetFileAttributesA(strGone.c_str()) == INVALID_FILE_ATTRIBUTES;
+                },
+                OPERATION_TIMEOUT_MS));
+        }
         ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
         // The log starts afresh with each backup; its lines tell this run's end.
         std::string strLog;
