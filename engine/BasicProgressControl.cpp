@@ -11,6 +11,11 @@ namespace {
 
 const int64_t CLOCK_NOT_SET = CProgressItem::CLOCK_NOT_SET;
 
+// An estimate made from less work than this swings wildly from one reading to the next (the
+// first files of a run are small, or wait for a connection): none is shown until then.
+const int64_t MIN_ESTIMATE_MILLISECONDS = 2000;
+const double MIN_ESTIMATE_FRACTION = 0.02;
+
 // Figures handed out keep their 32-bit width: a value beyond it is shown as the largest one.
 int ClampToInt(double dValue)
 {
@@ -24,8 +29,8 @@ int ClampToInt(double dValue)
 } // namespace
 
 CBasicProgressControl::CBasicProgressControl(const IEngineClock& clock)
-    : m_nBeginClock(CLOCK_NOT_SET), m_nEndClock(CLOCK_NOT_SET), m_pCurrentItem(nullptr), m_nState(OPERATION_READY),
-      m_clock(clock)
+    : m_nBeginClock(CLOCK_NOT_SET), m_nEndClock(CLOCK_NOT_SET), m_nWorkBeginClock(CLOCK_NOT_SET),
+      m_pCurrentItem(nullptr), m_nState(OPERATION_READY), m_clock(clock)
 {
     std::memset(&m_stStart, 0, sizeof(m_stStart));
     std::memset(&m_stFinish, 0, sizeof(m_stFinish));
@@ -35,11 +40,10 @@ CBasicProgressControl::~CBasicProgressControl()
 {
 }
 
-IProgressHandler* CBasicProgressControl::AddItem(int nKey, uint64_t nTotal, double dBytesPerSecond)
+IProgressHandler* CBasicProgressControl::AddItem(int nKey, uint64_t nTotal, double /*dBytesPerSecond*/)
 {
     TRACED_OPERATION("IProgressHandler* CBasicProgressControl::AddItem(int nKey, uint64_t nTotal, double dBytesPerSecond)");
     CCritSecLock lock(m_lock);
-    m_speeds.emplace(nKey, dBytesPerSecond * 0.001);
     m_items.push_back(std::unique_ptr<CProgressItem>(new CProgressItem(*this, nKey, nTotal)));
     return m_items.back().get();
 }
@@ -80,6 +84,7 @@ void CBasicProgressControl::Begin(OperationState state)
     m_nState = state;
     m_nBeginClock = m_clock.GetMilliseconds();
     m_nEndClock = CLOCK_NOT_SET;
+    m_nWorkBeginClock = CLOCK_NOT_SET;
     if (state == OPERATION_BACKUP)
         m_clock.GetLocalNow(m_stStart);
     m_strStatus = GetOperationName(state) + " started.";
@@ -129,18 +134,11 @@ void CBasicProgressControl::GetStatus(COperationStatus& status)
     status.dIdenticalRatio = GetIdenticalRatioLocked();
 }
 
-void CBasicProgressControl::OnItemProgress(CProgressItem& item)
+void CBasicProgressControl::OnItemBegin(CProgressItem& item)
 {
-    TRACED_OPERATION("void CBasicProgressControl::OnItemProgress(CProgressItem& item)");
-    CCritSecLock lock(m_lock);
-    // An item that has not begun has no time to divide by, and progress reported in the very
-    // millisecond of its Begin would divide by zero: both keep the speed measured before.
-    if (item.m_nDone == 0 || item.m_nBeginClock == CLOCK_NOT_SET)
-        return;
-    const int64_t nElapsed = m_clock.GetMilliseconds() - item.m_nBeginClock;
-    if (nElapsed <= 0)
-        return;
-    m_speeds[item.m_nKey] = (double)item.m_nDone / (double)nElapsed;
+    m_pCurrentItem = &item;
+    if (m_nWorkBeginClock == CLOCK_NOT_SET)
+        m_nWorkBeginClock = item.m_nBeginClock;
 }
 
 double CBasicProgressControl::GetFraction()
@@ -244,19 +242,16 @@ int CBasicProgressControl::GetElapsedSecondsLocked() const
 
 int CBasicProgressControl::GetRemainingSecondsLocked() const
 {
-    double dMilliseconds = 0;
-    for (const auto& pItem : m_items)
-    {
-        // An item whose done went past its estimated total has nothing left, not a negative rest;
-        // a key without a usable speed gives no estimate rather than an infinite one.
-        if (pItem->m_nEndClock != CLOCK_NOT_SET || pItem->m_nDone >= pItem->m_nTotal)
-            continue;
-        const auto itSpeed = m_speeds.find(pItem->m_nKey);
-        if (itSpeed == m_speeds.end() || !(itSpeed->second > 0))
-            continue;
-        dMilliseconds += (double)(int64_t)(pItem->m_nTotal - pItem->m_nDone) / itSpeed->second;
-    }
-    return ClampToInt(dMilliseconds * 0.001 + 0.5);
+    if (m_nBeginClock == CLOCK_NOT_SET || m_nEndClock != CLOCK_NOT_SET)
+        return 0;
+    // The whole operation's pace so far, not a speed per kind of step: guessed speeds of steps
+    // that have not run yet, or one measured on a few small files, made a run of seconds show
+    // hours. The time is counted from the first step, not from the comparison before it.
+    const double dFraction = GetFractionLocked();
+    const int64_t nTaken = m_nWorkBeginClock == CLOCK_NOT_SET ? 0 : m_clock.GetMilliseconds() - m_nWorkBeginClock;
+    if (nTaken < MIN_ESTIMATE_MILLISECONDS || dFraction < MIN_ESTIMATE_FRACTION)
+        return REMAINING_SECONDS_UNKNOWN;
+    return ClampToInt((double)nTaken * (1.0 - dFraction) / dFraction * 0.001 + 0.5);
 }
 
 double CBasicProgressControl::GetItemProgressLocked() const

@@ -1,8 +1,7 @@
 #pragma once
 // The engine's account of the operation that runs: its state, when it started and ended, one
-// progress item per script action, a measured speed per kind of action (kept across
-// operations, so a new operation's remaining time starts from the last speeds), the status
-// text and the counts of the set's records by state.
+// progress item per script action, the remaining time estimated from the bytes done and the
+// time they took, the status text and the counts of the set's records by state.
 //
 // The worker drives it (Begin, the items, End); the request thread reads it every 500 ms through
 // GetStatus and the tray asks for its state, so one lock guards everything, the items included.
@@ -30,8 +29,8 @@ public:
     CBasicProgressControl(const CBasicProgressControl&) = delete;
     CBasicProgressControl& operator=(const CBasicProgressControl&) = delete;
 
-    // A new item, owned by the control until End. The key's speed starts at the given bytes per
-    // second unless the key has a speed already (measured or given before).
+    // A new item, owned by the control until End. The speed a caller expects of its kind of
+    // step is no longer used: the estimate comes from the operation's own pace.
     IProgressHandler* AddItem(int nKey, uint64_t nTotal, double dBytesPerSecond);
     // Items added so far. RetireItemsSince(mark) folds the items added after the mark into one
     // finished item per key, which keeps the sums the fraction is made of: for a run that drops
@@ -44,13 +43,14 @@ public:
     void End(ErrorID nResult);
     void GetStatus(COperationStatus& status);
 
-    // Called by an item's SetProgress: the item's done over the time since its Begin becomes the
-    // speed of its key.
-    void OnItemProgress(CProgressItem& item);
+    // Called by an item's Begin, under the lock: it becomes the current item, and the first one
+    // begun starts the time that the estimate divides by.
+    void OnItemBegin(CProgressItem& item);
 
     // 1 once the operation ended; else the items' done over their totals (0 while no total).
     double GetFraction();
     int GetElapsedSeconds();
+    // REMAINING_SECONDS_UNKNOWN until enough of the work is done to tell; 0 once it ended.
     int GetRemainingSeconds();
 
     // Counted by the file-info manager under its own lock, stored here under this one.
@@ -77,9 +77,9 @@ private:
 
     std::list<std::unique_ptr<CProgressItem>> m_items;   // in the order they were added
     std::map<int, std::unique_ptr<CProgressItem>> m_retired;   // by key: the items folded away
-    std::map<int, double> m_speeds;                      // bytes per millisecond by item key
     int64_t m_nBeginClock;                               // CLOCK_NOT_SET: no operation has begun
     int64_t m_nEndClock;                                 // CLOCK_NOT_SET while an operation runs
+    int64_t m_nWorkBeginClock;                           // the first item's Begin, or CLOCK_NOT_SET
     SYSTEMTIME m_stStart;
     SYSTEMTIME m_stFinish;
     CProgressItem* m_pCurrentItem;                       // the item that began last, or null

@@ -3,6 +3,7 @@
 #include "engine/RegistryEditor.h"
 #include "foundation/FileHandle.h"
 #include "foundation/FileUtils.h"
+#include "foundation/LongPath.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Tracer.h"
 #include "model/RegFilePath.h"
@@ -238,7 +239,7 @@ ErrorID CFileInfoManager::RefreshLocalInfo(CFileInfo* pInfo)
     // One look-up gives size and last-write time: a backup reads them twice for every file it
     // takes, and opening the file costs several times as much.
     WIN32_FILE_ATTRIBUTE_DATA attributes;
-    if (!::GetFileAttributesExA(pInfo->strLocalPath.c_str(), GetFileExInfoStandard, &attributes))
+    if (!GetAttributesExAnyLength(pInfo->strLocalPath, attributes))
     {
         const ErrorID nError = ErrorFromWin32((long)::GetLastError());
         pInfo->nLocalSize = QueryFileSize(pInfo->strLocalPath);
@@ -358,7 +359,7 @@ void CFileInfoManager::GetFolderContents(const std::string& strPath, std::vector
 {
     TRACED_OPERATION("void CFileInfoManager::GetFolderContents(const std::string& strPath, std::vector<CFileInfo>& contents)");
     ListFolder(strPath, contents, [](const std::string&, const CFileInfo& record) {
-        return ::GetFileAttributesA(record.strLocalPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+        return GetAttributesAnyLength(record.strLocalPath) != INVALID_FILE_ATTRIBUTES;
     });
 }
 
@@ -428,7 +429,7 @@ ErrorID CFileInfoManager::LookupMissingLocallyItems(const std::function<bool(con
     for (auto it = m_records.begin(); it != m_records.end();)
     {
         CFileInfo& record = it->second;
-        if (isFound(record) || ::GetFileAttributesA(record.strLocalPath.c_str()) != INVALID_FILE_ATTRIBUTES)
+        if (isFound(record) || GetAttributesAnyLength(record.strLocalPath) != INVALID_FILE_ATTRIBUTES)
         {
             ++it;
             continue;

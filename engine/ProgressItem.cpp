@@ -14,7 +14,6 @@ void CProgressItem::SetProgress(uint64_t nDone)
     TRACED_OPERATION("void CProgressItem::SetProgress(uint64_t nDone)");
     CCritSecLock lock(m_owner.m_lock);
     m_nDone = nDone;
-    m_owner.OnItemProgress(*this);
 }
 
 void CProgressItem::SetTotal(uint64_t nTotal)
@@ -43,7 +42,7 @@ void CProgressItem::Begin()
     TRACED_OPERATION("void CProgressItem::Begin()");
     CCritSecLock lock(m_owner.m_lock);
     m_nBeginClock = m_owner.m_clock.GetMilliseconds();
-    m_owner.m_pCurrentItem = this;
+    m_owner.OnItemBegin(*this);
 }
 
 void CProgressItem::End()

@@ -5,6 +5,7 @@
 #include "foundation/Buffer.h"
 #include "foundation/FileHandle.h"
 #include "foundation/FileUtils.h"
+#include "foundation/LongPath.h"
 #include "foundation/PathUtils.h"
 #include "foundation/TempFile.h"
 
@@ -77,10 +78,10 @@ ErrorID CZipReader::Open(const std::string& strPath)
     Close();
     if (strPath.empty())
         return ERR_UNZIP_BAD_PATH;
-    char szFull[MAX_PATH];
-    const DWORD nLength = ::GetFullPathNameA(strPath.c_str(), MAX_PATH, szFull, nullptr);
-    if (nLength == 0 || nLength >= MAX_PATH)
+    std::string strFullPath;
+    if (!GetFullPathAnyLength(strPath, strFullPath))
         return ERR_UNZIP_BAD_PATH;
+    const char* szFull = strFullPath.c_str();
     zlib_filefunc64_def functions;
     FillZipFileFunctions(&functions);
     m_hZip = unzOpen2_64(szFull, &functions);

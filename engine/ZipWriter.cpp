@@ -2,6 +2,7 @@
 
 #include "engine/ZipEntryName.h"
 #include "engine/ZipFileIO.h"
+#include "foundation/LongPath.h"
 #include "foundation/PathUtils.h"
 
 #include <minizip/zip.h>
@@ -67,13 +68,13 @@ ErrorID CZipWriter::Open(const std::string& strPath, bool bAppend)
     Close();
     if (strPath.empty())
         return ERR_ZIP_BAD_NAME;
-    char szFull[MAX_PATH];
-    const DWORD nLength = ::GetFullPathNameA(strPath.c_str(), MAX_PATH, szFull, nullptr);
-    if (nLength == 0 || nLength >= MAX_PATH)
+    std::string strFullPath;
+    if (!GetFullPathAnyLength(strPath, strFullPath))
         return ERR_ZIP_BAD_NAME;
+    const char* szFull = strFullPath.c_str();
 
     int nMode = APPEND_STATUS_CREATE;
-    if (bAppend && ::GetFileAttributesA(szFull) != INVALID_FILE_ATTRIBUTES)
+    if (bAppend && GetAttributesAnyLength(strFullPath) != INVALID_FILE_ATTRIBUTES)
         nMode = APPEND_STATUS_CREATEAFTER;
     zlib_filefunc64_def functions;
     FillZipFileFunctions(&functions);

@@ -19,7 +19,7 @@
 //   and DLL export, the engine's request dispatcher, and the settings container
 //   (bad_alloc: 0x8007000E; anything else while a record is written: 0x80004021).
 // - Codes: the table below. Our own codes begin with A004A, then the area: 0 zip writer, 1 zip
-//   reader, 2 action arguments, 4 FTP, 5 Blowfish, 6 destination.
+//   reader, 2 action arguments, 4 FTP, 5 Blowfish, 6 destination, 7 SSH.
 // - Texts: every code has one. The system's text where it has one, else the program's own.
 
 #include <string>
@@ -60,6 +60,7 @@ const ErrorID ERR_FTP_NOT_UNDERSTOOD  = (ErrorID)0xA004A403;
 const ErrorID ERR_BLOWFISH_KEY        = (ErrorID)0xA004A500;
 const ErrorID ERR_PASSWORD_MISMATCH   = (ErrorID)0xA004A501; // a copy that its password does not open
 const ErrorID ERR_DESTINATION_NOT_SET = (ErrorID)0xA004A600; // no usable destination for an operation
+const ErrorID ERR_SSH_HOST_KEY_CHANGED = (ErrorID)0xA004A700;   // not the host key recorded for the server
 
 // A Windows error number e > 0 becomes 0x8007xxxx with its low 16 bits; any other value is kept,
 // so a code that is already an ErrorID passes through unchanged.

@@ -1,12 +1,16 @@
 #include "foundation/FileHandle.h"
 
+#include "foundation/LongPath.h"
+
 ErrorID CFileHandle::Create(LPCSTR pszFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                             LPSECURITY_ATTRIBUTES pSecurityAttributes, DWORD dwCreationDisposition,
                             DWORD dwFlagsAndAttributes, HANDLE hTemplateFile)
 {
     Close();
-    HANDLE hFile = ::CreateFileA(pszFileName, dwDesiredAccess, dwShareMode, pSecurityAttributes,
-                                 dwCreationDisposition, dwFlagsAndAttributes, hTemplateFile);
+    if (pszFileName == nullptr)
+        return ERR_INVALID_ARG;
+    HANDLE hFile = CreateFileAnyLength(pszFileName, dwDesiredAccess, dwShareMode, pSecurityAttributes,
+                                       dwCreationDisposition, dwFlagsAndAttributes, hTemplateFile);
     if (hFile == INVALID_HANDLE_VALUE)
         return LastErrorID();
     m_hFile = hFile;

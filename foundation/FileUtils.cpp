@@ -1,6 +1,7 @@
 #include "foundation/FileUtils.h"
 
 #include "foundation/FindHandle.h"
+#include "foundation/LongPath.h"
 #include "foundation/PathUtils.h"
 
 uint64_t QueryFileSize(const std::string& strPath)
@@ -11,7 +12,7 @@ uint64_t QueryFileSize(const std::string& strPath)
     if (strPath.find_first_of("*?") == std::string::npos)
     {
         WIN32_FILE_ATTRIBUTE_DATA attributes;
-        if (!::GetFileAttributesExA(strPath.c_str(), GetFileExInfoStandard, &attributes))
+        if (!GetAttributesExAnyLength(strPath, attributes))
             return UINT64_MAX;
         if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             return 0;
@@ -35,7 +36,7 @@ ErrorID CreateOneFolder(const std::string& strFolder)
 {
     if (strFolder.empty() || IsDrivePart(strFolder) || IsFolder(strFolder))
         return ERR_OK;
-    if (::CreateDirectoryA(strFolder.c_str(), nullptr))
+    if (CreateFolderAnyLength(strFolder))
         return ERR_OK;
     ErrorID nError = LastErrorID();
     // Another thread or process may have made it meanwhile.
@@ -74,12 +75,12 @@ ErrorID DeleteFileForce(const std::string& strPath)
 {
     if (strPath.empty())
         return ERR_INVALID_ARG;
-    DWORD dwAttributes = ::GetFileAttributesA(strPath.c_str());
+    DWORD dwAttributes = GetAttributesAnyLength(strPath);
     if (dwAttributes == INVALID_FILE_ATTRIBUTES)
         return ERR_OK;
     if (dwAttributes & FILE_ATTRIBUTE_READONLY)
-        ::SetFileAttributesA(strPath.c_str(), dwAttributes & ~FILE_ATTRIBUTE_READONLY);
-    if (!::DeleteFileA(strPath.c_str()))
+        SetAttributesAnyLength(strPath, dwAttributes & ~FILE_ATTRIBUTE_READONLY);
+    if (!DeleteFileAnyLength(strPath))
         return LastErrorID();
     return ERR_OK;
 }
@@ -95,21 +96,21 @@ BOOL CopyWithCancel(const std::string& strSource, const char* pszTarget, BOOL* p
         ::SetLastError(ERROR_REQUEST_ABORTED);
         return FALSE;
     }
-    return ::CopyFileExA(strSource.c_str(), pszTarget, nullptr, nullptr, pbCancel, 0);
+    return CopyFileAnyLength(strSource, pszTarget, pbCancel, 0);
 }
 }
 
 ErrorID MoveFileReplacing(const std::string& strCopy, const std::string& strDestination)
 {
-    DWORD dwAttributes = ::GetFileAttributesA(strDestination.c_str());
+    DWORD dwAttributes = GetAttributesAnyLength(strDestination);
     bool bReadOnly = dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_READONLY);
     if (bReadOnly)
-        ::SetFileAttributesA(strDestination.c_str(), dwAttributes & ~FILE_ATTRIBUTE_READONLY);
-    if (::MoveFileExA(strCopy.c_str(), strDestination.c_str(), MOVEFILE_REPLACE_EXISTING))
+        SetAttributesAnyLength(strDestination, dwAttributes & ~FILE_ATTRIBUTE_READONLY);
+    if (MoveFileAnyLength(strCopy, strDestination, MOVEFILE_REPLACE_EXISTING))
         return ERR_OK;
     ErrorID nError = LastErrorID();
     if (bReadOnly)
-        ::SetFileAttributesA(strDestination.c_str(), dwAttributes);
+        SetAttributesAnyLength(strDestination, dwAttributes);
     return nError;
 }
 
@@ -124,26 +125,26 @@ ErrorID CopyFileCreatingPath(const std::string& strSource, const std::string& st
         return nError;
 
     // The copy goes to a fresh name beside the destination and replaces it only when complete.
-    char szCopy[MAX_PATH];
-    if (!::GetTempFileNameA(strFolder.c_str(), "vkc", 0, szCopy))
+    std::string strCopy;
+    if (!GetTempFileNameAnyLength(strFolder, "vkc", strCopy))
     {
-        // No room for a temporary name (a folder path near the length limit): let the copy
+        // No temporary name could be made there (the folder takes no more of them): let the copy
         // replace the old file itself rather than deleting it first.
-        DWORD dwAttributes = ::GetFileAttributesA(strTarget.c_str());
+        DWORD dwAttributes = GetAttributesAnyLength(strTarget);
         if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_READONLY))
-            ::SetFileAttributesA(strTarget.c_str(), dwAttributes & ~FILE_ATTRIBUTE_READONLY);
+            SetAttributesAnyLength(strTarget, dwAttributes & ~FILE_ATTRIBUTE_READONLY);
         if (!CopyWithCancel(strSource, strTarget.c_str(), pbCancel))
             return LastErrorID();
         return ERR_OK;
     }
-    if (!CopyWithCancel(strSource, szCopy, pbCancel))
+    if (!CopyWithCancel(strSource, strCopy.c_str(), pbCancel))
     {
         nError = LastErrorID();
-        DeleteFileForce(szCopy);
+        DeleteFileForce(strCopy);
         return nError;
     }
-    nError = MoveFileReplacing(szCopy, strTarget);
+    nError = MoveFileReplacing(strCopy, strTarget);
     if (nError != ERR_OK)
-        DeleteFileForce(szCopy);
+        DeleteFileForce(strCopy);
     return nError;
 }

@@ -1,15 +1,17 @@
 #include "foundation/FindHandle.h"
 
+#include "foundation/LongPath.h"
+
 bool CFindHandle::FindFirst(LPCSTR pszPattern, WIN32_FIND_DATAA& data)
 {
     Close();
-    m_hFind = ::FindFirstFileA(pszPattern, &data);
+    m_hFind = pszPattern != nullptr ? FindFirstAnyLength(pszPattern, data, m_bWide) : INVALID_HANDLE_VALUE;
     return IsValid();
 }
 
 bool CFindHandle::FindNext(WIN32_FIND_DATAA& data)
 {
-    return IsValid() && ::FindNextFileA(m_hFind, &data);
+    return IsValid() && FindNextAnyLength(m_hFind, m_bWide, data);
 }
 
 void CFindHandle::Close()

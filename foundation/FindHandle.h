@@ -6,7 +6,7 @@
 class CFindHandle
 {
 public:
-    CFindHandle() : m_hFind(INVALID_HANDLE_VALUE) {}
+    CFindHandle() : m_hFind(INVALID_HANDLE_VALUE), m_bWide(false) {}
     ~CFindHandle() { Close(); }
 
     CFindHandle(const CFindHandle&) = delete;
@@ -23,4 +23,5 @@ public:
 
 private:
     HANDLE m_hFind;
+    bool m_bWide;   // a search of a long path, in the wide form
 };

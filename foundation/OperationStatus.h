@@ -21,6 +21,9 @@ enum OperationState
 // "Ready" ... "Error" for 0 to 7; empty for any other value, Canceled included.
 std::string GetOperationName(int nState);
 
+// The remaining time of an operation that has not done enough yet to estimate it.
+const int32_t REMAINING_SECONDS_UNKNOWN = -1;
+
 class COperationStatus
 {
 public:
@@ -32,7 +35,7 @@ public:
     int32_t nState;              // OperationState
     SYSTEMTIME stStart;          // start of the last backup, local time
     SYSTEMTIME stFinish;         // its end, local time
-    int32_t nRemainingSeconds;
+    int32_t nRemainingSeconds;   // REMAINING_SECONDS_UNKNOWN while no estimate means anything
     int32_t nElapsedSeconds;
     double dProgress;            // 0 to 1
     std::string strStatus;

@@ -1,5 +1,7 @@
 #include "foundation/PathUtils.h"
 
+#include "foundation/LongPath.h"
+
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -117,6 +119,6 @@ bool IsFolder(const std::string& strPath)
 {
     if (strPath.empty())
         return false;
-    DWORD dwAttributes = ::GetFileAttributesA(strPath.c_str());
+    DWORD dwAttributes = GetAttributesAnyLength(strPath);
     return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

@@ -1,6 +1,7 @@
 #include "foundation/TempFile.h"
 
 #include "foundation/FileUtils.h"
+#include "foundation/LongPath.h"
 #include "foundation/PathUtils.h"
 
 #include <windows.h>
@@ -8,10 +9,10 @@
 ErrorID CTempFile::CreateIn(const std::string& strFolder, const char* pszPrefix)
 {
     Discard();
-    char szPath[MAX_PATH];
-    if (!::GetTempFileNameA(strFolder.c_str(), pszPrefix, 0, szPath))
+    std::string strPath;
+    if (!GetTempFileNameAnyLength(strFolder, pszPrefix, strPath))
         return LastErrorID();
-    m_strPath = szPath;
+    m_strPath = strPath;
     return ERR_OK;
 }
 

@@ -1,6 +1,7 @@
 #include "model/SourceInfo.h"
 
 #include "foundation/FindHandle.h"
+#include "foundation/LongPath.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Tracer.h"
 #include "model/BackupSource.h"
@@ -56,7 +57,7 @@ ErrorID SourceInfo::Create(const std::string& strPathArg)
     if (IsRegistryPath(strPathArg))
         return CreateReg(strPathArg);
 
-    DWORD dwAttributes = ::GetFileAttributesA(strPathArg.c_str());
+    DWORD dwAttributes = GetAttributesAnyLength(strPathArg);
     if (dwAttributes == INVALID_FILE_ATTRIBUTES)
         return LastErrorID();
 

@@ -36,8 +36,8 @@ std::string GetAnonymousPassword()
 
 CFTPSession::CFTPSession()
     : m_nPort(0), m_nProtocol(FTP_PROTOCOL_PLAIN), m_bPassive(true), m_pLog(nullptr), m_bReplyPending(false),
-      m_bDataMoved(false), m_bRecovering(false), m_bModifiedTimeUsable(true), m_nFailure(FailNone), m_nRefusal(ERR_OK),
-      m_bClosed(false)
+      m_bDataMoved(false), m_bRecovering(false), m_bModifiedTimeUsable(true), m_nFailure(FailNone), m_nFinalReply(0),
+      m_nRefusal(ERR_OK), m_bClosed(false)
 {
 }
 
@@ -53,6 +53,7 @@ void CFTPSession::Create(ILog* pLog, int nProtocol, const std::string& strUser, 
     m_nPort = nPort;
     m_strUser = strUser.empty() ? "anonymous" : strUser;
     m_strPassword = strUser.empty() ? GetAnonymousPassword() : strPassword;
+    m_renamedFolders.clear();
 }
 
 CBaseSocketPtr CFTPSession::GetControl() const
@@ -319,6 +320,25 @@ ErrorID CFTPSession::ChangeDirectory(LPCTSTR szFolder)
     }
     std::string strScratch;
     return GetCurrentDirectory(strScratch, true);
+}
+
+bool CFTPSession::ReadQuotedName(const CFTPResponse& response, std::string& strName)
+{
+    // '257 "name" text': the name between the first and the last quote, its quotes doubled.
+    std::string s = response.wholeText.substr(0, response.wholeText.find('\n'));
+    const size_t nFirst = s.find('"');
+    const size_t nLast = s.rfind('"');
+    if (nFirst == std::string::npos || nLast == nFirst)
+        return false;
+    s = s.substr(nFirst + 1, nLast - nFirst - 1);
+    strName.clear();
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        strName += s[i];
+        if (s[i] == '"' && i + 1 < s.size() && s[i + 1] == '"')
+            ++i;
+    }
+    return true;
 }
 
 ErrorID CFTPSession::ParsePWDResponse(const CFTPResponse& response, std::string& strFolder) const

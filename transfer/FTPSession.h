@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <initializer_list>
+#include <map>
 #include <string>
 
 #include "foundation/Buffer.h"
@@ -55,6 +56,8 @@ public:
     ErrorID GetCurrentDirectory(std::string& strFolder, bool bRefresh);
     ErrorID ChangeDirectory(LPCTSTR szFolder);
     ErrorID ParsePWDResponse(const CFTPResponse& response, std::string& strFolder) const;
+    // The quoted name of a 257 reply; false when the reply quotes none.
+    static bool ReadQuotedName(const CFTPResponse& response, std::string& strName);
 
     // Command exchange.
     ErrorID SendRequest(const CFTPRequest& request);
@@ -121,6 +124,8 @@ private:
     void NoteFailure(TransferFailure nFailure);
     // The transfer command's reply that ended it (not a preliminary one).
     void NoteFinalReply(const CFTPResponse& reply);
+    // The reply that ended the attempt says the path is missing, whatever its class.
+    bool IsMissingPathReply(const CFTPRequest& request) const;
     // Repeats a failed attempt where that can help: a new login for a lost connection, the
     // other mode for a data connection that failed. False when the failure is final.
     bool PrepareRetry(ErrorID nResult, bool& bModeSwitched);
@@ -137,6 +142,10 @@ private:
     // Reconnect and return to the current folder, which a repeated command may depend on.
     ErrorID ReconnectInFolder();
     ErrorID Rename(const std::string& strFrom, const std::string& strTo);
+    // MKD of a whole path; strChosen is the folder as the server says it made it.
+    ErrorID MakeFolder(const std::string& strPath, std::string& strChosen);
+    // The path with a folder that the server made under another name replaced by that name.
+    std::string ServerPath(const std::string& strPath) const;
     // The commands in one write, each logged; their replies are read by the caller in turn.
     ErrorID SendRequests(std::initializer_list<const CFTPRequest*> requests);
     // Rename over an existing file; where the server refuses that, the old copy is deleted first.
@@ -165,6 +174,9 @@ private:
     std::string m_strPassword;
     std::string m_strCurrentFolder;
     std::string m_strHomeFolder;
+    // Folders (ending with "/") that the server made under another name than asked, by the
+    // asked name: this session's uploads into them go where the server put them.
+    std::map<std::string, std::string> m_renamedFolders;
     int m_nProtocol;
     CBaseSocketPtr m_pControl;       // a CBufferSocket
     CBaseSocketPtr m_pControlTls;    // its CSSLSocket handler for FTPS, whose session data connections resume
@@ -183,6 +195,7 @@ private:
     bool m_bRecovering;
     bool m_bModifiedTimeUsable;
     TransferFailure m_nFailure;
+    int m_nFinalReply;          // the code of the reply that ended the attempt, 0 before it
     std::string m_strRefusal;   // the server's reply that refused the transfer
     ErrorID m_nRefusal;         // and its code
     // Close was called; cleared by the next Connect.

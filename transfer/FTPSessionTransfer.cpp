@@ -134,7 +134,7 @@ ErrorID CFTPSession::ProcessTransferRequest(IProgressHandler* pHandler, const CF
         // The user's Close ends the transfer, however it failed.
         if (m_bClosed)
             return ERR_CANCELLED;
-        if (nAttempt + 1 == MaxTransferAttempts || !PrepareRetry(nResult, bModeSwitched))
+        if (nAttempt + 1 == MaxTransferAttempts || IsMissingPathReply(request) || !PrepareRetry(nResult, bModeSwitched))
             break;
     }
     if (m_nFailure == FailRefused)
@@ -171,6 +171,13 @@ bool CFTPSession::PrepareRetry(ErrorID nResult, bool& bModeSwitched)
     return true;
 }
 
+bool CFTPSession::IsMissingPathReply(const CFTPRequest& request) const
+{
+    // Some servers (ProFTPD, pure-ftpd) answer the listing of a path that is not there with the
+    // transient 450: asked again, they give the same answer.
+    return request.type == CFTPRequest::REQ_LIST && m_nFinalReply == 450;
+}
+
 void CFTPSession::NoteFailure(TransferFailure nFailure)
 {
     if (m_nFailure == FailNone)
@@ -179,6 +186,7 @@ void CFTPSession::NoteFailure(TransferFailure nFailure)
 
 void CFTPSession::NoteFinalReply(const CFTPResponse& reply)
 {
+    m_nFinalReply = reply.code;
     // 425: the server could not open the data connection, which the other mode may mend.
     if (reply.code == 425)
         NoteFailure(FailDataConnection);
@@ -204,6 +212,7 @@ ErrorID CFTPSession::ProcessTransferRequestImpl(IProgressHandler* pHandler, cons
     TRACED_OPERATION("ErrorID CFTPSession::ProcessTransferRequestImpl( IProgressHandler* pHandler, const CFTPRequest& "
                      "request, ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut )");
     m_nFailure = FailNone;
+    m_nFinalReply = 0;
     m_strRefusal.clear();
     ErrorID nResult = m_bPassive ? ProcessTransferRequestImplPasv(pHandler, request, pStreamIn, pStreamOut)
                                  : ProcessTransferRequestImplPort(pHandler, request, pStreamIn, pStreamOut);
@@ -278,7 +287,9 @@ ErrorID CFTPSession::ProcessTransferRequestImplPasv(IProgressHandler* pHandler, 
         nResult = ParsePASVReply(response, nIP, nPort);
     if (nResult != ERR_OK)
     {
-        if (response.code >= 400 || nResult == ERR_FTP_REPLY)
+        // Only the server's own answer to PASV speaks of the mode: a new login on the way, whose
+        // return into a folder removed meanwhile was refused, leaves no PASV reply at all.
+        if (response.code != 0)
             NoteFailure(FailModeRefused);
         return nResult;
     }
@@ -602,7 +613,7 @@ ErrorID CFTPSession::Upload(IProgressHandler* pHandler, LPCTSTR szFileName, ISer
         return nResult;
     // The file goes up under a name of its own beside the target and replaces it only when
     // complete: a failed or cut upload must never destroy the previous good copy.
-    const std::string strTarget = szFileName;
+    const std::string strTarget = ServerPath(szFileName);
     const std::string strPartial = PartialUploadName(strTarget);
     CFTPRequest request;
     nResult = request.Create(CFTPRequest::REQ_STOR, strPartial.c_str());
@@ -704,28 +715,68 @@ ErrorID CFTPSession::GetList(LPCTSTR szFolder, CFTPListing& listing)
 ErrorID CFTPSession::CreatePath(LPCTSTR szFolder)
 {
     TRACED_OPERATION("ErrorID CFTPSession::CreatePath(LPCTSTR szFolder)");
+    const std::string strAsked = AppendPathSeparator(
+        szFolder && szFolder[0] == '/' ? std::string(szFolder) : m_strCurrentFolder + (szFolder ? szFolder : ""), '/');
+    const std::string strFolder = ServerPath(strAsked);
     // Many uploads go to one folder: when it is the current one already, no round trip.
-    if (szFolder && szFolder[0] == '/' && AppendPathSeparator(szFolder, '/') == m_strCurrentFolder && IsConnected())
+    if (strFolder == m_strCurrentFolder && IsConnected())
         return ERR_OK;
-    if (ChangeDirectory(szFolder) == ERR_OK)
+    if (ChangeDirectory(strFolder.c_str()) == ERR_OK)
         return ERR_OK;
-    std::string strPath = AppendPathSeparator(szFolder ? szFolder : "", '/');
-    size_t nStart = 0;
-    for (size_t i = 0; i < strPath.size(); ++i)
+    // Each folder is named by its whole path: some servers (pure-ftpd) make a relative name that
+    // begins with a blank under another name, but never a whole path.
+    std::string strMade = "/";
+    for (size_t nStart = 1, nEnd; (nEnd = strFolder.find('/', nStart)) != std::string::npos; nStart = nEnd + 1)
     {
-        if (strPath[i] != '/')
+        if (nEnd == nStart)
             continue;
-        std::string strComponent = i == 0 ? std::string("/") : strPath.substr(nStart, i - nStart);
-        nStart = i + 1;
-        if (ChangeDirectory(strComponent.c_str()) == ERR_OK)
-            continue;
-        ErrorID nResult = CreateDirectory(strComponent.c_str());
-        if (nResult == ERR_OK)
-            nResult = ChangeDirectory(strComponent.c_str());
-        if (nResult != ERR_OK)
-            return nResult;
+        const std::string strNext = strMade + strFolder.substr(nStart, nEnd - nStart);
+        std::string strChosen = strNext;
+        if (ChangeDirectory(strNext.c_str()) != ERR_OK)
+        {
+            ErrorID nResult = MakeFolder(strNext, strChosen);
+            if (nResult == ERR_OK)
+                nResult = ChangeDirectory(strChosen.c_str());
+            if (nResult != ERR_OK)
+                return nResult;
+        }
+        strMade = AppendPathSeparator(strChosen, '/');
     }
+    if (strMade != strFolder)
+        m_renamedFolders[strAsked] = strMade;
     return ERR_OK;
+}
+
+ErrorID CFTPSession::MakeFolder(const std::string& strPath, std::string& strChosen)
+{
+    CFTPResponse response;
+    ErrorID nResult = SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_MKD, strPath.c_str()), response);
+    strChosen = strPath;
+    std::string strName;
+    if (nResult != ERR_OK || !ReadQuotedName(response, strName) || strName.empty())
+        return nResult;
+    // The reply names the folder as the server made it, whole or relative to the folder asked in.
+    if (strName[0] != '/')
+        strName = GetFolderPart(strPath) + strName;
+    strName = RemovePathSeparator(strName, '/');
+    if (strName != strPath)
+        WriteLog(LOGGER_INFO, ("The server made the folder \"" + strPath + "\" as \"" + strName + "\".").c_str(),
+                 ERR_OK);
+    strChosen = strName;
+    return ERR_OK;
+}
+
+std::string CFTPSession::ServerPath(const std::string& strPath) const
+{
+    // The longest folder that the server made under another name and that holds the path.
+    auto itBest = m_renamedFolders.end();
+    for (auto it = m_renamedFolders.begin(); it != m_renamedFolders.end(); ++it)
+        if (strPath.compare(0, it->first.size(), it->first) == 0 &&
+            (itBest == m_renamedFolders.end() || it->first.size() > itBest->first.size()))
+            itBest = it;
+    if (itBest == m_renamedFolders.end())
+        return strPath;
+    return itBest->second + strPath.substr(itBest->first.size());
 }
 
 ErrorID CFTPSession::CreateDirectory(LPCTSTR szFolder)

@@ -2,6 +2,7 @@
 
 #include "foundation/FileStream.h"
 #include "foundation/FileUtils.h"
+#include "foundation/LongPath.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Tracer.h"
 
@@ -23,17 +24,17 @@ ErrorID CFTPTransferEngine::ReplaceWithPartial(const std::string& strPartial, co
     // One rename replaces the original, which stays whole when that fails. Only a refused
     // rename looks at the original's attributes: a read-only one is made writable for the
     // second try and keeps its attribute when it still cannot be replaced.
-    if (MoveFileExA(strPartial.c_str(), strTarget.c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (MoveFileAnyLength(strPartial, strTarget, MOVEFILE_REPLACE_EXISTING))
         return ERR_OK;
     ErrorID nResult = LastErrorID();
-    const DWORD dwAttributes = GetFileAttributesA(strTarget.c_str());
+    const DWORD dwAttributes = GetAttributesAnyLength(strTarget);
     if (dwAttributes == INVALID_FILE_ATTRIBUTES || !(dwAttributes & FILE_ATTRIBUTE_READONLY))
         return nResult;
-    SetFileAttributesA(strTarget.c_str(), dwAttributes & ~FILE_ATTRIBUTE_READONLY);
-    if (MoveFileExA(strPartial.c_str(), strTarget.c_str(), MOVEFILE_REPLACE_EXISTING))
+    SetAttributesAnyLength(strTarget, dwAttributes & ~FILE_ATTRIBUTE_READONLY);
+    if (MoveFileAnyLength(strPartial, strTarget, MOVEFILE_REPLACE_EXISTING))
         return ERR_OK;
     nResult = LastErrorID();
-    SetFileAttributesA(strTarget.c_str(), dwAttributes);
+    SetAttributesAnyLength(strTarget, dwAttributes);
     return nResult;
 }
 

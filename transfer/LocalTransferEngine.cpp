@@ -2,6 +2,7 @@
 #include "foundation/FileStream.h"
 #include "foundation/FileUtils.h"
 #include "foundation/FindHandle.h"
+#include "foundation/LongPath.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Tracer.h"
 
@@ -69,14 +70,14 @@ namespace {
 // asked for: the careful copy then takes over.
 bool CopyToNewFile(const std::string& strSource, const std::string& strTarget, BOOL* pbCancel, ErrorID& nResult)
 {
-    if ((pbCancel != nullptr && *pbCancel) || ::GetFileAttributesA(strTarget.c_str()) != INVALID_FILE_ATTRIBUTES)
+    if ((pbCancel != nullptr && *pbCancel) || GetAttributesAnyLength(strTarget) != INVALID_FILE_ATTRIBUTES)
         return false;
     const std::string strFolder = GetFolderPart(strTarget);
     if (strFolder.empty())
         return false;
     for (bool bFolderMade = false;; bFolderMade = true)
     {
-        if (::CopyFileExA(strSource.c_str(), strTarget.c_str(), nullptr, nullptr, pbCancel, COPY_FILE_FAIL_IF_EXISTS))
+        if (CopyFileAnyLength(strSource, strTarget, pbCancel, COPY_FILE_FAIL_IF_EXISTS))
         {
             nResult = ERR_OK;
             return true;
@@ -92,7 +93,7 @@ bool CopyToNewFile(const std::string& strSource, const std::string& strTarget, B
             continue;
         }
         nResult = dwError != 0 ? ErrorFromWin32((long)dwError) : ERR_UNSPECIFIED;
-        ::DeleteFileA(strTarget.c_str());
+        DeleteFileAnyLength(strTarget);
         return true;
     }
 }
@@ -157,7 +158,7 @@ ErrorID CLocalTransferEngine::GetFileInfo(const std::string& strRemotePath, CFTP
 ErrorID CLocalTransferEngine::DeleteFile(const std::string& strRemotePath)
 {
     TRACED_OPERATION("ErrorID DeleteFile(const std::string& strRemotePath)");
-    if (!::DeleteFileA(RemovePathSeparator(strRemotePath, '\\').c_str()))
+    if (!DeleteFileAnyLength(RemovePathSeparator(strRemotePath, '\\')))
         return LastErrorID();
     return ERR_OK;
 }
@@ -165,7 +166,7 @@ ErrorID CLocalTransferEngine::DeleteFile(const std::string& strRemotePath)
 ErrorID CLocalTransferEngine::DeleteFolder(const std::string& strRemotePath)
 {
     TRACED_OPERATION("ErrorID DeleteFolder(const std::string& strRemotePath)");
-    if (!::RemoveDirectoryA(AppendPathSeparator(strRemotePath, '\\').c_str()))
+    if (!RemoveFolderAnyLength(AppendPathSeparator(strRemotePath, '\\')))
         return LastErrorID();
     return ERR_OK;
 }

@@ -54,7 +54,7 @@ struct SftpCipherInfo
 const int SFTP_PROGRESS_BYTES = 2;
 
 // Connect's result when the server's host key differs from the one recorded for it.
-const HRESULT SFTP_E_HOST_KEY_CHANGED = TRUST_E_FAIL;
+const HRESULT SFTP_E_HOST_KEY_CHANGED = ERR_SSH_HOST_KEY_CHANGED;
 
 class ISftpEngineCallback
 {

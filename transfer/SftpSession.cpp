@@ -89,6 +89,11 @@ bool ParseFileInfoText(const std::string& strText, uint64_t& nSize, uint32_t& nT
     nTime = (uint32_t)nTimeValue;
     return true;
 }
+
+bool IsSessionLoss(ErrorID err)
+{
+    return err == ERR_CONNECTION_LOST || err == ERR_NO_CONNECTION;
+}
 }
 
 ErrorID SftpStatusToError(DWORD nStatus)
@@ -109,7 +114,8 @@ ErrorID SftpStatusToError(DWORD nStatus)
 }
 
 CSftpSession::CSftpSession()
-    : m_pProgress(nullptr), m_nBytes(0), m_pLog(nullptr), m_bOpened(false), m_bClosed(false), m_bRefused(false)
+    : m_pProgress(nullptr), m_nBytes(0), m_pLog(nullptr), m_bOpened(false), m_bClosed(false), m_bRefused(false),
+      m_bFirstAttempt(false)
 {
 }
 
@@ -336,14 +342,21 @@ ErrorID CSftpSession::Reconnect()
 ErrorID CSftpSession::Recovering(const std::function<ErrorID()>& operation)
 {
     TRACED_OPERATION("ErrorID CSftpSession::Recovering(const std::function<ErrorID()>& operation)");
+    m_bFirstAttempt = true;
     ErrorID err = operation();
-    if ((err != ERR_CONNECTION_LOST && err != ERR_NO_CONNECTION) || !MayReconnect())
+    m_bFirstAttempt = false;
+    if (!IsSessionLoss(err) || !MayReconnect())
         return err;
     char szCode[32];
     snprintf(szCode, sizeof(szCode), " (0x%08X)", (unsigned)err);
     WriteLog(std::string("The SFTP session was lost; logging in again to repeat the operation.") + szCode, 0);
     err = Reconnect();
     return err == 0 ? operation() : err;
+}
+
+bool CSftpSession::WillBeRepeated(ErrorID err)
+{
+    return m_bFirstAttempt && IsSessionLoss(err) && MayReconnect();
 }
 
 ErrorID CSftpSession::GetLastError()
@@ -400,8 +413,15 @@ ErrorID CSftpSession::LoggedCall(const std::string& strBefore, const char* szSuc
     if (!strBefore.empty())
         WriteLog(strBefore, 0);
     ErrorID err = CallResult(call(refs.pEngine.Get()), refs.pEngine.Get());
-    if (szSuccess != nullptr)
-        WriteLog(err == 0 ? szSuccess : szFailure, err);
+    if (szSuccess == nullptr)
+        return err;
+    if (err == 0)
+        WriteLog(szSuccess, 0);
+    else if (WillBeRepeated(err) && m_pLog != nullptr)
+        m_pLog->Write(LOGGER_WARNING, LOG_CATEGORY_PROTOCOL,
+                      (std::string(szFailure) + " Reason: " + GetErrorText(err)).c_str());
+    else
+        WriteLog(szFailure, err);
     return err;
 }
 

@@ -82,6 +82,8 @@ private:
     // A new login after a lost session, back in the folder the engine was in.
     ErrorID Reconnect();
     bool MayReconnect();
+    // A lost session under a first attempt that Recovering will repeat: a warning, not yet an error.
+    bool WillBeRepeated(ErrorID err);
     bool TakeRefs(CallRefs& refs);
     // The result of an engine call: 0, or the mapped status, which is never 0 for a failure.
     ErrorID CallResult(HRESULT hr, ISftpEngine* pEngine);
@@ -105,6 +107,8 @@ private:
     // Set by Close and by a refused login; cleared by Open.
     bool m_bClosed;
     bool m_bRefused;
+    // Set while Recovering runs an operation's first attempt.
+    bool m_bFirstAttempt;
     // The remote folder the last upload made sure of, while the current folder stays in it:
     // a run of files into one folder asks the server once, not once per file.
     std::string m_strUploadFolder;

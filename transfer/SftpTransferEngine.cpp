@@ -2,6 +2,7 @@
 
 #include "foundation/FileStream.h"
 #include "foundation/FileUtils.h"
+#include "foundation/LongPath.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Tracer.h"
 
@@ -10,20 +11,18 @@ namespace
 // A new empty file beside strTarget, named so that no other download picks the same.
 ErrorID CreateTempFileBeside(const std::string& strFolder, std::string& strTemp)
 {
-    char szTemp[MAX_PATH];
-    if (GetTempFileNameA(strFolder.c_str(), "vkd", 0, szTemp) == 0)
+    if (!GetTempFileNameAnyLength(strFolder, "vkd", strTemp))
         return LastErrorID();
-    strTemp = szTemp;
     return 0;
 }
 
 // Puts the finished download in place of the old local file, also a read-only one.
 ErrorID ReplaceWithDownload(const std::string& strTemp, const std::string& strTarget)
 {
-    DWORD nAttributes = GetFileAttributesA(strTarget.c_str());
+    DWORD nAttributes = GetAttributesAnyLength(strTarget);
     if (nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_READONLY) != 0)
-        SetFileAttributesA(strTarget.c_str(), nAttributes & ~FILE_ATTRIBUTE_READONLY);
-    if (!MoveFileExA(strTemp.c_str(), strTarget.c_str(), MOVEFILE_REPLACE_EXISTING))
+        SetAttributesAnyLength(strTarget, nAttributes & ~FILE_ATTRIBUTE_READONLY);
+    if (!MoveFileAnyLength(strTemp, strTarget, MOVEFILE_REPLACE_EXISTING))
         return LastErrorID();
     return 0;
 }

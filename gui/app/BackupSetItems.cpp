@@ -127,7 +127,8 @@ CString GetFileInfoColumnText(const CFileInfo& info, int nColumnId)
         return info.nState == FILE_STATE_MISSING_IN_BACKUP ? std::string() : info.strRemotePath;
     case SET_COLUMN_MODIFIED: return FormatRecordTime(info.ftFile);
     case SET_COLUMN_LAST_RUN: return FormatRecordTime(info.ftLastOperation);
-    case SET_COLUMN_SIZE: return FormatFileSize(info.nLocalSize);
+    // A size the engine could not read is none, not billions of gigabytes.
+    case SET_COLUMN_SIZE: return info.nLocalSize == UINT64_MAX ? std::string() : FormatFileSize(info.nLocalSize);
     case SET_COLUMN_TYPE: return GetSourceTypeName(info.nType);
     default: return CString();
     }

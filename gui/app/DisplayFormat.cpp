@@ -1,5 +1,7 @@
 #include "gui/app/DisplayFormat.h"
 
+#include "foundation/OperationStatus.h"
+
 #include <oleauto.h>
 
 #include <cinttypes>
@@ -125,4 +127,9 @@ std::string FormatDuration(int nSeconds)
             return std::to_string(q) + unit.pszSuffix;
     }
     return "0 sec";
+}
+
+std::string FormatRemainingTime(int nSeconds)
+{
+    return nSeconds == REMAINING_SECONDS_UNKNOWN ? std::string() : FormatDuration(nSeconds);
 }

@@ -86,7 +86,8 @@ void COperationStatusPoller::UpdateTexts()
 {
     m_strElapsed = SecondsText(m_status.nElapsedSeconds);
     m_strFinished = TimeText(m_status.stFinish);
-    m_strLeft = SecondsText(m_status.nRemainingSeconds);
+    m_strLeft = m_status.nRemainingSeconds == REMAINING_SECONDS_UNKNOWN ? std::string()
+                                                                        : SecondsText(m_status.nRemainingSeconds);
     m_strStarted = TimeText(m_status.stStart);
     m_strStatusText = m_status.strStatus;
     m_strState = GetOperationStateText(m_status.nState);

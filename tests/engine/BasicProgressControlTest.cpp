@@ -130,8 +130,8 @@ TEST_F(BasicProgressControlTest, ProgressIsDoneOverTotalOfAllItems)
     EXPECT_EQ(100u, pSecond->GetTotal());
 }
 
-// Items folded away once their steps ran keep the fraction and the measured speeds as they were,
-// count nothing in the remaining time and leave the items added before the mark alone.
+// Items folded away once their steps ran keep the fraction as it was, and leave the items added
+// before the mark alone.
 TEST_F(BasicProgressControlTest, RetiredItemsKeepTheFraction)
 {
     control.Begin(OPERATION_BACKUP);
@@ -150,65 +150,70 @@ TEST_F(BasicProgressControlTest, RetiredItemsKeepTheFraction)
     EXPECT_EQ(control.GetItemMark(), nMark);
     EXPECT_DOUBLE_EQ(dBefore, control.GetFraction());
     EXPECT_DOUBLE_EQ(150.0 / 900.0, control.GetFraction());
-    // Only the reserve is left to do, at the speed measured last.
-    EXPECT_EQ(1, control.GetRemainingSeconds());
+    // The pace of the whole run so far: a sixth done in two seconds.
+    clock.Advance(1800);
+    EXPECT_EQ(10, control.GetRemainingSeconds());
     EXPECT_EQ(600u, pReserve->GetTotal());
     control.End(ERR_OK);
     EXPECT_EQ(1.0, control.GetFraction());
 }
 
-TEST_F(BasicProgressControlTest, RemainingTimeComesFromTheMeasuredSpeedOfTheKey)
+// A backup of six seconds once showed "Left: 1 hrs" at 6, 27 and 49 %: the uploads still to
+// come were counted at a speed guessed for their kind of step. The estimate is the operation's
+// own pace, from its first step on (not from the comparison before it), and none at all while
+// too little is done to tell.
+TEST_F(BasicProgressControlTest, RemainingTimeComesFromTheBytesDoneAndTheTimeTheyTook)
 {
     control.Begin(OPERATION_BACKUP);
-    IProgressHandler* pItem = control.AddItem(5, 1000000, 0);
-    pItem->Begin();
-    clock.Advance(5000);
-    pItem->SetProgress(500000);   // 100 bytes per millisecond
-    EXPECT_EQ(5, StatusOf(control).nRemainingSeconds);
-
-    // A later item of the same key starts from that speed; an ended item counts nothing.
-    control.AddItem(5, 200000, 1);
-    EXPECT_EQ(7, control.GetRemainingSeconds());
-    pItem->End();
-    EXPECT_EQ(2, control.GetRemainingSeconds());
-}
-
-TEST_F(BasicProgressControlTest, InitialSpeedIsEnteredOnlyForAKeyWithoutOne)
-{
-    control.Begin(OPERATION_BACKUP);
-    control.AddItem(7, 10000, 2000);   // 2 bytes per millisecond: 5 s
-    EXPECT_EQ(5, control.GetRemainingSeconds());
-    control.AddItem(7, 10000, 1000000);   // keeps 2 bytes per millisecond: 5 s more
-    EXPECT_EQ(10, control.GetRemainingSeconds());
+    clock.Advance(20000);   // comparing the set with its records
+    IProgressHandler* pZip = control.AddItem(1, 400000, 100000);
+    IProgressHandler* pUpload = control.AddItem(2, 600000, 100);   // a slow guess
+    pZip->Begin();
+    const struct
+    {
+        int64_t nAt;   // milliseconds since the first step began
+        uint64_t nZipped, nUploaded;
+        int nExpected;
+    } readings[] = {
+        {400, 60000, 0, REMAINING_SECONDS_UNKNOWN},     // 6 % after 0.4 s
+        {1600, 270000, 0, REMAINING_SECONDS_UNKNOWN},   // 27 % after 1.6 s
+        {2940, 400000, 90000, 3},                       // 49 % after 2.94 s
+        {4500, 400000, 350000, 2},                      // 75 % after 4.5 s
+    };
+    int64_t nNow = 0;
+    for (const auto& reading : readings)
+    {
+        SCOPED_TRACE(reading.nAt);
+        clock.Advance(reading.nAt - nNow);
+        nNow = reading.nAt;
+        pZip->SetProgress(reading.nZipped);
+        if (reading.nUploaded != 0)
+        {
+            pZip->End();
+            pUpload->Begin();
+            pUpload->SetProgress(reading.nUploaded);
+        }
+        EXPECT_EQ(reading.nExpected, StatusOf(control).nRemainingSeconds);
+    }
     control.End(ERR_OK);
-
-    // Speeds outlive the operation.
-    control.Begin(OPERATION_BACKUP);
-    control.AddItem(7, 4000, 1);
-    EXPECT_EQ(2, control.GetRemainingSeconds());
+    EXPECT_EQ(0, StatusOf(control).nRemainingSeconds);
 }
 
 TEST_F(BasicProgressControlTest, RemainingTimeNeverGoesNegativeOrInfinite)
 {
     control.Begin(OPERATION_BACKUP);
-    IProgressHandler* pPast = control.AddItem(1, 100, 1000);
+    IProgressHandler* pPast = control.AddItem(1, 10000, 1000);
     pPast->Begin();
-    clock.Advance(10);
-    pPast->SetProgress(400);   // the estimate of the total was too small
-    control.AddItem(2, 1000, 0);   // no speed known for its key
+    clock.Advance(10000);
+    pPast->SetProgress(199);   // not yet 2 % after 10 s: too little to tell
+    EXPECT_EQ(REMAINING_SECONDS_UNKNOWN, control.GetRemainingSeconds());
+    pPast->SetProgress(40000);   // the estimate of the total was too small
     EXPECT_EQ(0, control.GetRemainingSeconds());
 
-    // Progress in the millisecond of Begin keeps the speed measured before.
-    IProgressHandler* pQuick = control.AddItem(1, 402000, 0);
-    pQuick->Begin();
-    pQuick->SetProgress(2000);
-    EXPECT_EQ(10, control.GetRemainingSeconds());   // 400000 bytes at 40 per ms
-
     // A crawl that would take longer than an int of seconds shows the largest one.
-    IProgressHandler* pSlow = control.AddItem(3, UINT64_MAX / 2, 0);
-    pSlow->Begin();
-    clock.Advance(1000);
-    pSlow->SetProgress(1);
+    control.AddItem(3, 1000000000000ull, 0);
+    clock.Advance(INT64_C(1) << 40);
+    pPast->SetProgress(20000001000ull);
     EXPECT_EQ(INT_MAX, control.GetRemainingSeconds());
 }
 

@@ -5,12 +5,15 @@
 #include "transfer/BaseSocket.h"
 #include "transfer/FTPSession.h"
 #include "transfer/FTPTransferEngine.h"
+#include "transfer/TransferEngine.h"
 
+#include "tests/support/FileContents.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -373,4 +376,182 @@ TEST(FTPSessionPeer, FoldersWithBlanksAreListedAndUploadsReplaceTheTargetOnlyWhe
     ASSERT_NE(peer.commands.end(), it);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), it));
     EXPECT_TRUE(log.Has("deleting the old copy first"));
+}
+
+namespace
+{
+// A server's folders for the scripts below: CWD, MKD and LIST answer by what exists, the way
+// ProFTPD and pure-ftpd answer for a folder that is not there (550 to CWD, 450 to LIST).
+class FolderServer
+{
+public:
+    typedef std::function<std::string(const std::string&)> NameRule;
+    static std::string SameName(const std::string& strAsked) { return strAsked; }
+    // chosenName: the name under which the server makes the folder that MKD asks for.
+    explicit FolderServer(std::vector<std::string> folders, NameRule chosenName = SameName)
+        : m_folders(std::move(folders)), m_chosenName(std::move(chosenName))
+    {
+    }
+    // Serves until QUIT or the end of the connection.
+    void Serve(Peer& c)
+    {
+        c.LogIn();
+        for (std::string cmd = c.ReadLine(); !cmd.empty() && cmd != "QUIT"; cmd = c.ReadLine())
+            c.Send(Answer(c, cmd));
+    }
+
+private:
+    std::string Answer(Peer& c, const std::string& cmd)
+    {
+        const size_t nBlank = cmd.find(' ');
+        const std::string verb = cmd.substr(0, nBlank);
+        const std::string arg = nBlank == std::string::npos ? std::string() : cmd.substr(nBlank + 1);
+        if (verb == "CWD")
+        {
+            if (!Exists(Resolve(arg)))
+                return "550 " + arg + ": No such file or directory\r\n";
+            m_cwd = Resolve(arg);
+            return "250 ok\r\n";
+        }
+        if (verb == "PWD")
+            return "257 \"" + m_cwd + "\"\r\n";
+        if (verb == "MKD")
+        {
+            const std::string strMade = m_chosenName(arg);
+            m_folders.push_back(Resolve(strMade));
+            return "257 \"" + strMade + "\" : The directory was successfully created\r\n";
+        }
+        if (verb == "PASV")
+            return c.OpenPassive();
+        if (verb == "LIST")
+        {
+            if (!Exists(Resolve(arg)))
+                return "450 No such file or directory\r\n";
+            c.AcceptData();
+            c.Send("150 listing\r\n");
+            c.CloseData();
+            return "226 done\r\n";
+        }
+        if (verb == "STOR")
+        {
+            if (!Exists(Resolve(arg.substr(0, arg.rfind('/')))))
+                return "553 Can't open that file: No such file or directory\r\n";
+            c.AcceptData();
+            c.Send("150 go ahead\r\n");
+            c.ReceiveData();
+            c.CloseData();
+            return "226 stored\r\n";
+        }
+        if (verb == "RNFR")
+            return "350 ready\r\n";
+        if (verb == "RNTO")
+            return "250 renamed\r\n";
+        return "502 not here\r\n";
+    }
+    std::string Resolve(const std::string& strPath) const
+    {
+        std::string strFull = !strPath.empty() && strPath[0] == '/' ? strPath : m_cwd + "/" + strPath;
+        while (strFull.size() > 1 && strFull.back() == '/')
+            strFull.pop_back();
+        for (size_t n; (n = strFull.find("//")) != std::string::npos;)
+            strFull.erase(n, 1);
+        return strFull;
+    }
+    bool Exists(const std::string& strFolder) const
+    {
+        return strFolder == "/" || std::find(m_folders.begin(), m_folders.end(), strFolder) != m_folders.end();
+    }
+
+    std::vector<std::string> m_folders;
+    NameRule m_chosenName;
+    std::string m_cwd = "/";
+};
+
+size_t CountSent(const ScriptedFtpPeer& peer, const std::string& strPrefix)
+{
+    return (size_t)std::count_if(peer.commands.begin(), peer.commands.end(),
+                                 [&](const std::string& c) { return c.compare(0, strPrefix.size(), strPrefix) == 0; });
+}
+} // namespace
+
+TEST(FTPSessionPeer, AFolderRefusedAfterANewLoginKeepsPassiveMode)
+{
+    // The session stood in a folder that another program removed while the connection was down.
+    FolderServer afterLogin({});
+    ScriptedFtpPeer peer({[](Peer& c) {
+        c.LogIn();
+        c.Expect("CWD /gone", "250 ok\r\n");
+        c.ReadLine();   // PASV, which the dying server never answers
+        ::shutdown(c.m_control, SD_BOTH);
+                          },
+                          [&](Peer& c) { afterLogin.Serve(c); }});
+    CapturedLog log;
+    CFTPSession session;
+    Connect(session, peer, &log);
+    ASSERT_EQ(ERR_OK, session.Connect());
+    ASSERT_EQ(ERR_OK, session.ChangeDirectory("/gone"));
+    CBufferStream stream;
+    EXPECT_NE(ERR_OK, session.Download(nullptr, "/gone/f.bin", &stream));
+    EXPECT_TRUE(session.IsPassive());
+    session.Close();
+    peer.Join();
+    EXPECT_FALSE(Sent(peer, "PORT"));
+    EXPECT_FALSE(log.Has("trying active mode"));
+}
+
+TEST(FTPSessionPeer, ANewFolderIsListedOnceForLeftoversThoughTheServerSays450)
+{
+    FolderServer server({});
+    ScriptedFtpPeer peer({[&](Peer& c) { server.Serve(c); }});
+    CTestTempFolder local("ftp-450");
+    const std::string strFile = local / "a.zip";
+    ASSERT_TRUE(WriteWholeFile(strFile, "archive"));
+    CapturedLog log;
+    CTransferEngine engine;
+    ASSERT_EQ(ERR_OK, engine.Create(&log, Host(peer)));
+    EXPECT_EQ(ERR_OK, engine.UploadFile(nullptr, strFile, "/new/a.zip"));
+    EXPECT_EQ(ERR_OK, engine.UploadFile(nullptr, strFile, "/new/b.zip"));
+    EXPECT_EQ(ERR_OK, engine.UploadFile(nullptr, strFile, "/other/c.zip"));
+    engine.Close();
+    peer.Join();
+    EXPECT_EQ(2u, CountSent(peer, "LIST"));
+    EXPECT_FALSE(log.Has("repeating it"));
+}
+
+TEST(FTPSessionPeer, FoldersAreMadeWhereTheServerSaysItMadeThem)
+{
+    struct Case
+    {
+        const char* name;
+        FolderServer::NameRule rule;
+        const char* storedIn;
+    };
+    // pure-ftpd makes a relative name's leading blank a "_", but keeps a whole path as it is.
+    auto pureFtpd = [](const std::string& s) { return s[0] == ' ' ? "_" + s.substr(1) : s; };
+    auto noBlanks = [](std::string s) {
+        std::replace(s.begin(), s.end(), ' ', '_');
+        return s;
+    };
+    const Case cases[] = {
+        {"pure-ftpd", pureFtpd, "/dest/ x/"},
+        {"a server that renames every blank", noBlanks, "/dest/_x/"},
+    };
+    CTestTempFolder local("ftp-mkd");
+    const std::string strFile = local / "a.zip";
+    ASSERT_TRUE(WriteWholeFile(strFile, "archive"));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FolderServer server({"/dest"}, c.rule);
+        ScriptedFtpPeer peer({[&](Peer& p) { server.Serve(p); }});
+        CFTPTransferEngine engine;
+        ASSERT_EQ(ERR_OK, engine.Create(nullptr, Host(peer)));
+        EXPECT_EQ(ERR_OK, engine.UploadFile(nullptr, strFile, "/dest/ x/a.zip"));
+        EXPECT_EQ(ERR_OK, engine.UploadFile(nullptr, strFile, "/dest/ x/b.zip"));
+        engine.Close();
+        peer.Join();
+        EXPECT_EQ(1u, CountSent(peer, "MKD"));
+        EXPECT_TRUE(Sent(peer, "STOR " + std::string(c.storedIn) + "a.zip.vkpart"));
+        EXPECT_TRUE(Sent(peer, "STOR " + std::string(c.storedIn) + "b.zip.vkpart"));
+    }
 }

@@ -7,6 +7,7 @@
 #include <winsock2.h>
 
 #include "VkeOperations.h"
+#include "foundation/PathUtils.h"
 #include "model/StoredPassword.h"
 #include "transfer/CertificateTrust.h"
 #include "tests/support/TempFolder.h"
@@ -184,7 +185,8 @@ protected:
         target.SetDestination(m_scratch.Path("restore\\"));
         target.strPassword = PASSWORD;
         ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::Restore, target));
-        ASSERT_EQ(6, WaitForEndOf(client, "Restore")) << client.Status().strStatus;
+        ASSERT_EQ(6, WaitForEndOf(client, "Restore")) << client.Status().strStatus << "\n"
+                                                      << ReadWholeFile(GetLogFilePath());
         ExpectSameTree(ReadTree(m_strData), ReadTree(m_scratch.Path("restore\\data\\")));
     }
 
@@ -447,4 +449,144 @@ TEST_F(VkeBackup, TheFoldersAsARefreshFoundThemAreListedAfterARestart)
     EXPECT_EQ(before[0].ftFile.bLocal, after[0].ftFile.bLocal);
     ASSERT_TRUE(RunVkStop());
     EXPECT_EQ(0u, engine.WaitForEnd());
+}
+
+namespace
+{
+// Writes a file at a path of any length, making its folders.
+bool WriteAnyLength(const std::string& strPath, const std::string& strData)
+{
+    for (size_t nSeparator = strPath.find('\\', 3); nSeparator != std::string::npos;
+         nSeparator = strPath.find('\\', nSeparator + 1))
+        ::CreateDirectoryW(LongForm(strPath.substr(0, nSeparator)).c_str(), nullptr);
+    HANDLE hFile = ::CreateFileW(LongForm(strPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD nWritten = 0;
+    const bool bWritten =
+        ::WriteFile(hFile, strData.data(), (DWORD)strData.size(), &nWritten, nullptr) && nWritten == strData.size();
+    ::CloseHandle(hFile);
+    return bWritten;
+}
+
+// Removes the folder (ending with "\\") and all in it, also beyond MAX_PATH.
+void RemoveTreeAnyLength(const std::string& strFolder)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE hFind = ::FindFirstFileW(LongForm(strFolder + "*").c_str(), &data);
+    if (hFind != INVALID_HANDLE_VALUE)
+    {
+        do
+        {
+            const std::string strName = Narrow(data.cFileName);
+            if (strName == "." || strName == "..")
+                continue;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTreeAnyLength(strFolder + strName + "\\");
+            else
+                ::DeleteFileW(LongForm(strFolder + strName).c_str());
+        } while (::FindNextFileW(hFind, &data));
+        ::FindClose(hFind);
+    }
+    ::RemoveDirectoryW(LongForm(strFolder).c_str());
+}
+
+// The engine's record of the file, as the set view asks for its folder.
+CFileInfo RecordOf(CClient& client, const std::string& strPath)
+{
+    FileInfoReply records;
+    EXPECT_EQ(ERR_OK, client.Request(KernelCommand::GetFolderList, GetFolderPart(strPath), records));
+    for (const CFileInfo& record : records)
+        if (record.strName == GetFileNamePart(strPath))
+            return record;
+    ADD_FAILURE() << "no record of " << strPath;
+    return CFileInfo();
+}
+} // namespace
+
+// Names of 240 characters are legal, and the set's folder puts their paths past MAX_PATH, in the
+// folder itself, at the destination and in the temporary copies that an archive or encryption
+// makes. Such files are backed up, stay "Backed Up" with their size through the refreshes after,
+// and come back byte for byte.
+TEST_F(VkeBackup, FilesWithLongNamesAreBackedUpRefreshedAndRestored)
+{
+    const std::string strLongFile = m_strData + std::string(236, 'n') + ".txt";
+    const std::string strDeepFile = m_strData + std::string(200, 'f') + "\\" + std::string(200, 'g') + ".bin";
+    ASSERT_GT(strLongFile.size(), (size_t)MAX_PATH);
+    ASSERT_TRUE(WriteAnyLength(strLongFile, PatternBytes(5000, 3)));
+    ASSERT_TRUE(WriteAnyLength(strDeepFile, PatternBytes(7000, 4)));
+    const struct
+    {
+        const char* pszName;
+        DestinationKind destination;
+        int32_t nOptions;
+    } cases[] = {
+        {"folder", LOCAL_FOLDER, 0},
+        {"folder, encrypted", LOCAL_FOLDER, BACKUP_ENCRYPT},
+        {"folder, zipped and encrypted", LOCAL_FOLDER, BACKUP_ZIP_FILES | BACKUP_ENCRYPT},
+        {"FTP, encrypted", FTP_PLAIN, BACKUP_ENCRYPT},
+        {"SFTP, zipped", SFTP, BACKUP_ZIP_FILES},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        RemoveTreeAnyLength(m_scratch.Path("store\\"));
+        RemoveTreeAnyLength(m_scratch.Path("restore\\"));
+        m_scratch.Folder("store");
+        m_scratch.Folder("restore");
+        ForgetEngineData();
+        const Destination destination = MakeDestination(c.destination);
+        if (c.destination == SFTP)
+            ForgetHostKey((unsigned)destination.host.nPort);
+        CEngine engine;
+        ASSERT_TRUE(engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        SendSet(client, MakeSet(destination.host, c.nOptions));
+        Backup(client);
+        for (int nRefresh = 0; nRefresh < 2; ++nRefresh)
+        {
+            for (const auto& file : {std::make_pair(strLongFile, 5000u), std::make_pair(strDeepFile, 7000u)})
+            {
+                const CFileInfo record = RecordOf(client, file.first);
+                EXPECT_EQ(FILE_STATE_BACKED_UP, record.nState) << file.first;
+                EXPECT_EQ(file.second, record.nLocalSize) << file.first;
+            }
+            ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::Refresh, CBackupFilter()));
+            ASSERT_EQ(6, WaitForEndOf(client, "Refresh")) << client.Status().strStatus;
+        }
+        ExpectRestoredWhole(client);
+        ASSERT_TRUE(RunVkStop());
+        EXPECT_EQ(0u, engine.WaitForEnd());
+        RemoveTreeAnyLength(destination.strLocalView);
+    }
+    for (const char* pszFolder : {"data\\", "store\\", "restore\\"})
+        RemoveTreeAnyLength(m_scratch.Path(pszFolder));
+}
+
+// A name of the longest length a folder takes leaves no room for the suffix that encryption
+// adds to its stored copy. The run says which file it could not back up, the file shows as an
+// error with its own size (not as missing, nor with an unknown size), and the others are backed up.
+TEST_F(VkeBackup, AFileThatCannotBeStoredIsNamedInTheLogAndItsState)
+{
+    const std::string strName = std::string(251, 'u') + ".txt";
+    const std::string strFile = m_strData + strName;
+    ASSERT_TRUE(WriteAnyLength(strFile, PatternBytes(3000, 5)));
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    SendSet(client, MakeSet(MakeDestination(LOCAL_FOLDER).host, BACKUP_ENCRYPT));
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+    EXPECT_EQ(7, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
+    const std::string strLog = ReadWholeFile(GetLogFilePath());
+    EXPECT_NE(std::string::npos, strLog.find(strName)) << strLog;
+    const CFileInfo record = RecordOf(client, strFile);
+    EXPECT_EQ(FILE_STATE_ERROR, record.nState);
+    EXPECT_EQ(3000u, record.nLocalSize);
+    EXPECT_EQ(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + "readme.txt").nState);
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+    ::DeleteFileW(LongForm(strFile).c_str());
 }

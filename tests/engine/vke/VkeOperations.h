@@ -4,7 +4,6 @@
 // them), its end as the status tells it, and the settings files the engine kept aside.
 
 #include "VkeEngine.h"
-#include "foundation/FindHandle.h"
 #include "tests/support/FileContents.h"
 
 #include <gtest/gtest.h>
@@ -18,21 +17,56 @@ namespace VkeTest
 
 typedef std::map<std::string, std::string> FileTree;
 
-// Every file below the folder (which ends with "\") with its content, by relative path.
+// The wide "\\?\" form of a full drive path: the tests reach paths beyond MAX_PATH on their
+// own, not through the code they test.
+inline std::wstring LongForm(const std::string& strPath)
+{
+    wchar_t szWide[0x8000];
+    const int nLength = ::MultiByteToWideChar(CP_ACP, 0, strPath.c_str(), -1, szWide, 0x8000);
+    return std::wstring(L"\\\\?\\") + (nLength > 0 ? szWide : L"");
+}
+
+inline std::string Narrow(const wchar_t* pszWide)
+{
+    char szText[0x8000];
+    const int nLength = ::WideCharToMultiByte(CP_ACP, 0, pszWide, -1, szText, sizeof(szText), nullptr, nullptr);
+    return nLength > 0 ? szText : "";
+}
+
+// The file's bytes, also beyond MAX_PATH; empty when it cannot be read.
+inline std::string ReadAnyLength(const std::string& strPath)
+{
+    std::string strData;
+    HANDLE hFile = ::CreateFileW(LongForm(strPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return strData;
+    char buffer[65536];
+    DWORD nRead = 0;
+    while (::ReadFile(hFile, buffer, sizeof(buffer), &nRead, nullptr) && nRead > 0)
+        strData.append(buffer, nRead);
+    ::CloseHandle(hFile);
+    return strData;
+}
+
+// Every file below the folder (which ends with "\\") with its content, by relative path.
 inline void ReadTreeInto(const std::string& strFolder, const std::string& strPrefix, FileTree& files)
 {
-    WIN32_FIND_DATAA data;
-    CFindHandle find;
-    for (bool bFound = find.FindFirst((strFolder + "*").c_str(), data); bFound; bFound = find.FindNext(data))
+    WIN32_FIND_DATAW data;
+    HANDLE hFind = ::FindFirstFileW(LongForm(strFolder + "*").c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return;
+    do
     {
-        const std::string strName = data.cFileName;
+        const std::string strName = Narrow(data.cFileName);
         if (strName == "." || strName == "..")
             continue;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             ReadTreeInto(strFolder + strName + "\\", strPrefix + strName + "\\", files);
         else
-            files[strPrefix + strName] = ReadWholeFile(strFolder + strName);
-    }
+            files[strPrefix + strName] = ReadAnyLength(strFolder + strName);
+    } while (::FindNextFileW(hFind, &data));
+    ::FindClose(hFind);
 }
 
 inline FileTree ReadTree(const std::string& strFolder)

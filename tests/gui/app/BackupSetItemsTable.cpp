@@ -46,6 +46,8 @@ TEST(BackupSetItems, CellTextsOfEveryColumn)
 {
     CFileInfo file = Item("a.txt", 1, FILE_STATE_BACKED_UP, 1536);
     file.ftFile = RecordTime(8);
+    // A record kept from a run that could not read the file's size holds the all-ones "unknown".
+    CFileInfo unread = Item("b.txt", 1, FILE_STATE_MISSING_LOCALLY, UINT64_MAX);
     CFileInfo reg = Item("Run.reg", 2, FILE_STATE_MISSING_IN_BACKUP);
     reg.strDisplayName = "HKEY_CURRENT_USER\\Software\\Run";
     struct Case
@@ -69,6 +71,7 @@ TEST(BackupSetItems, CellTextsOfEveryColumn)
         {&reg, SET_COLUMN_REMOTE_PATH, ""},   // not in the backup yet
         {&reg, SET_COLUMN_TYPE, "Registry"},
         {&reg, SET_COLUMN_SIZE, "0 B"},
+        {&unread, SET_COLUMN_SIZE, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.pszText, GetFileInfoColumnText(*c.pInfo, c.nColumn).str()) << c.pInfo->strName << " " << c.nColumn;

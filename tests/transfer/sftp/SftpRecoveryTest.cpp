@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -71,6 +72,14 @@ TEST_F(SftpRecoveryTest, EveryOperationLogsInAgainAfterTheServerDroppedTheSessio
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(sshd::LocalPath(strRoot + "/gone.bin").c_str()));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(sshd::LocalPath(strRoot + "/sub").c_str()));
     EXPECT_TRUE(m_log.Contains(RETRY_LINE)) << m_log.All();
+    // Every attempt that was repeated and then succeeded is a warning: the operation did not fail.
+    const std::vector<CRecordingLog::Line> lines = m_log.Lines();
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const CRecordingLog::Line& line) {
+        return line.nKind == LOGGER_ERROR;
+    })) << m_log.All();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const CRecordingLog::Line& line) {
+        return line.nKind == LOGGER_WARNING && line.strText.find("Download completed with error. Reason: ") == 0;
+    })) << m_log.All();
 
     // A session that still stands is used as it is.
     EXPECT_EQ(0, engine.GetList(strRoot + "/", listing));

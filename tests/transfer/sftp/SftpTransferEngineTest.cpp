@@ -140,6 +140,9 @@ TEST_F(SftpTransferEngineTest, ChangedHostKeyIsRefusedWithAClearLogLine)
                                " has changed"))
         << m_log.All();
     EXPECT_FALSE(m_log.Contains("Connected."));
+    // The reason names what SSH refused: a host key, not a certificate.
+    EXPECT_TRUE(m_log.Contains("Reason: The server's host key is not the one trusted for it.")) << m_log.All();
+    EXPECT_FALSE(m_log.Contains("certificate")) << m_log.All();
     EXPECT_NE(0, engine.UploadFile(nullptr, MakeLocalFile("never.txt", 5, 4), RemoteFolder() + "/never.txt"));
     CSftpKnownHosts::SetDefaultFile(g_environment.m_strKnownHosts);
 }
