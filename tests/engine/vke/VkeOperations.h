@@ -4,6 +4,7 @@
 // them), its end as the status tells it, and the settings files the engine kept aside.
 
 #include "VkeEngine.h"
+#include "foundation/FindHandle.h"
 #include "tests/support/FileContents.h"
 
 #include <gtest/gtest.h>
