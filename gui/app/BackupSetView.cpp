@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <set>
 
 namespace
 {
@@ -201,11 +202,14 @@ bool CBackupSetView::Navigate(const std::string& strPath)
 
     // A reload that finds what is shown changes nothing: the engine's state changes reload the
     // folder, mostly to the same listing, and the list and the path combo would be drawn anew.
-    // Asking an owner-data list for its selected items walks all of them.
-    const bool bSelection = m_wndList.GetSelectedCount() != 0;
-    if (m_bListed && strPath == m_strPath && vecItems == m_vecItems && lstRoots == m_lstRoots &&
-        lstPathParts == m_lstPathParts && !bSelection)
+    const bool bSameFolder = m_bListed && strPath == m_strPath;
+    if (bSameFolder && vecItems == m_vecItems && lstRoots == m_lstRoots && lstPathParts == m_lstPathParts)
         return true;
+    // The engine's state changes reload the folder while the user works in it, also while a
+    // question about the selected rows is open: a reload keeps the rows the user chose.
+    // Asking an owner-data list for its selected items walks all of them: only with a selection.
+    const bool bSelection = m_wndList.GetSelectedCount() != 0;
+    const std::set<std::string> kept = bSelection && bSameFolder ? SelectedPaths() : std::set<std::string>();
 
     m_bListed = true;
     m_strPath = strPath;
@@ -215,6 +219,7 @@ bool CBackupSetView::Navigate(const std::string& strPath)
     if (bSelection)
         m_wndList.ClearSelection();
     m_wndList.SetItemCount((int)m_vecItems.size());
+    SelectPaths(kept);
 
     int nSel = 0;
     FillPathCombo(nSel, std::move(lstRoots));
@@ -222,6 +227,23 @@ bool CBackupSetView::Navigate(const std::string& strPath)
     m_wndPath.SetText(m_bAtRoot ? CString(kRootCaption) : CString(m_strPath));
     UpdateSelectionState();
     return true;
+}
+
+std::set<std::string> CBackupSetView::SelectedPaths() const
+{
+    std::set<std::string> paths;
+    for (int i : GetSelectedItems())
+        paths.insert(m_vecItems[i].strLocalPath);
+    return paths;
+}
+
+void CBackupSetView::SelectPaths(const std::set<std::string>& paths)
+{
+    if (paths.empty())
+        return;
+    for (size_t i = 0; i < m_vecItems.size(); ++i)
+        if (paths.count(m_vecItems[i].strLocalPath) != 0)
+            m_wndList.SetItemState((int)i, LVIS_SELECTED, LVIS_SELECTED);
 }
 
 bool CBackupSetView::NavigateTo(const std::string& strPath)

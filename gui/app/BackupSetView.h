@@ -15,6 +15,7 @@
 #include "model/SourceInfo.h"
 #include "ui/Wnd.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,9 @@ private:
     int AddComboItem(const std::string& strText, int nIndent, const SourceInfo* pInfo);
     void NavigateToComboItem(int nItem);
     std::vector<int> GetSelectedItems() const;
+    // The local paths of the selected rows, and the rows of such paths selected again.
+    std::set<std::string> SelectedPaths() const;
+    void SelectPaths(const std::set<std::string>& paths);
     void NotifyMainView();
     void Restore(const std::string& strDestination);
     // Request 10 or 16 answered: a refusal is reported and the set read again.

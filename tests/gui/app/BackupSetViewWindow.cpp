@@ -465,13 +465,11 @@ TEST_F(BackupSetViewWindow, SelectionCommandsAreEnabledByTheSelectionAndTheEngin
         EXPECT_EQ(c.bMissingLocally, m_view.IsSelectionMissingLocally()) << strCase;
     }
 
-    // A change of a flag tells the main view; a reload loses the selection.
+    // A change of a flag tells the main view.
     Select({"kept.txt"});
     const int nNotices = m_host.m_nNotices;
     Select({"sub"});
     EXPECT_GT(m_host.m_nNotices, nNotices);
-    Reload();
-    EXPECT_EQ(0u, m_view.GetList().GetSelectedCount());
 
     // While an operation runs only Open stays.
     Select({"sub"});
@@ -482,6 +480,22 @@ TEST_F(BackupSetViewWindow, SelectionCommandsAreEnabledByTheSelectionAndTheEngin
     EXPECT_TRUE(IsEnabled(ID_SET_VIEW_OPEN));
     m_view.SetEngineBusy(false);
     EXPECT_TRUE(IsEnabled(ID_FILE_REMOVE));
+
+    // The engine's state changes reload the folder while rows are selected (also while a question
+    // about them is open): the rows still listed stay selected, also when the listing changed.
+    Select({"kept.txt", "gone.txt"});
+    Reload();
+    EXPECT_EQ(2u, m_view.GetList().GetSelectedCount());
+    m_data.File("Docs\\gone.txt", "back");
+    ASSERT_TRUE(::DeleteFileA((m_data / "Docs\\kept.txt").c_str()));
+    ASSERT_EQ(OPERATION_FINISHED, m_engine.Refresh());
+    Reload();
+    EXPECT_EQ("Missing Locally", Cell("kept.txt", 1));
+    EXPECT_EQ(2u, m_view.GetList().GetSelectedCount());
+    // Another folder starts with nothing selected.
+    Select({"sub"});
+    Command(ID_SET_VIEW_OPEN);
+    EXPECT_EQ(0u, m_view.GetList().GetSelectedCount());
 }
 
 // Every change of the engine's state reloads the shown folder, mostly to what is shown already:
