@@ -266,7 +266,7 @@ int CTaskPanel::MeasureItem(CDC& dc, TaskItem& item, const RECT& rcMeasure)
     {
         CSelectedFont font(dc.m_hDC, FontKindOf(item));
         RECT rc = rcMeasure;
-        item.nTextHeight = ::DrawTextA(dc.m_hDC, item.strText, -1, &rc, DT_CALCRECT);
+        item.nTextHeight = ::DrawTextA(dc.m_hDC, item.strText, -1, &rc, DT_CALCRECT | DT_NOPREFIX);
         const int nImage = CMenuXP::GetCommandImage(CommandOf(item)) >= 0 ? 20 : 0;
         return std::max(nImage, item.nTextHeight) + 8;
     }

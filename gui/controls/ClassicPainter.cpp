@@ -74,7 +74,8 @@ void CClassicPainter::DrawBarContent(HDC hdc, const RECT& rcBar, const CString& 
         const COLORREF crOldBack = pDC->SetBkColor(crFace);
         CRect rcText(rcBar);
         rcText.left += 5;
-        pDC->DrawString(strCaption, &rcText, DT_SINGLELINE | DT_VCENTER);
+        rcText.right -= kGlyphZone;
+        pDC->DrawString(strCaption, &rcText, kCaptionFormat);
         pDC->SetBkColor(crOldBack);
         pDC->SetTextColor(crOldText);
     }
@@ -138,7 +139,7 @@ void CClassicPainter::DrawItemText(HDC hdc, RECT* pRect, const CString& strText,
     const int nOldMode = pDC->SetBkMode(TRANSPARENT);
     HFONT hFont = GetFont(hdc, nFontKind);
     HGDIOBJ hOldFont = hFont ? ::SelectObject(hdc, hFont) : nullptr;
-    pDC->DrawString(strText, pRect, nFormat);
+    pDC->DrawString(strText, pRect, nFormat | DT_NOPREFIX);
     if (hOldFont)
         ::SelectObject(hdc, hOldFont);
     pDC->SetBkMode(nOldMode);

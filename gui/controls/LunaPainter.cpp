@@ -134,6 +134,7 @@ void CLunaPainter::DrawGroup(HDC hdc, const RECT* pGroupRect, const CString& str
 
     CRect rcText(rcHeader);
     rcText.left += 5;
+    rcText.right -= kGlyphZone;
     if (bHot)
     {
         // Under the mouse the caption is lighter than the theme draws it.
@@ -144,13 +145,13 @@ void CLunaPainter::DrawGroup(HDC hdc, const RECT* pGroupRect, const CString& str
         CGdiSelection font(hdc, m_fontHeader);
         const COLORREF crOldText = dc.SetTextColor(AdjustColorHLS(crText, 30, 100));
         const int nOldMode = dc.SetBkMode(TRANSPARENT);
-        dc.DrawString(strCaption, &rcText, DT_SINGLELINE | DT_VCENTER);
+        dc.DrawString(strCaption, &rcText, kCaptionFormat);
         dc.SetBkMode(nOldMode);
         dc.SetTextColor(crOldText);
     }
     else
     {
-        DrawThemeString(hTheme, hdc, parts.nHead, strCaption, DT_SINGLELINE | DT_VCENTER, &rcText);
+        DrawThemeString(hTheme, hdc, parts.nHead, strCaption, kCaptionFormat, &rcText);
     }
 
     const CRect rcGlyph(rcHeader.right - 24, rcHeader.top + 1, rcHeader.right, rcHeader.bottom);
@@ -179,7 +180,7 @@ void CLunaPainter::DrawText(HDC hdc, RECT* pRect, const CString& strText, int nF
     if (nFontKind == kFontLink)
     {
         CThemeHandle hTheme(m_pTheme, OpenExplorerBar());
-        DrawThemeString(hTheme, hdc, nPart, strText, nFormat, pRect);
+        DrawThemeString(hTheme, hdc, nPart, strText, nFormat | DT_NOPREFIX, pRect);
         return;
     }
     COLORREF crText = ::GetSysColor(COLOR_WINDOWTEXT);
@@ -190,7 +191,7 @@ void CLunaPainter::DrawText(HDC hdc, RECT* pRect, const CString& strText, int nF
     const int nOldMode = dc.SetBkMode(TRANSPARENT);
     HFONT hFont = GetFont(hdc, nFontKind);
     HGDIOBJ hOldFont = hFont ? ::SelectObject(hdc, hFont) : nullptr;
-    dc.DrawString(strText, pRect, nFormat);
+    dc.DrawString(strText, pRect, nFormat | DT_NOPREFIX);
     if (hOldFont)
         ::SelectObject(hdc, hOldFont);
     dc.SetBkMode(nOldMode);
@@ -206,7 +207,8 @@ void CLunaPainter::DrawCaption(HDC hdc, const RECT* pRect, const CString& strTex
     m_pTheme->DrawThemeBackground(hTheme, hdc, kCaptionHead, 0, &rcBar, nullptr);
     CRect rcText(rcBar);
     rcText.left += 5;
-    DrawThemeString(hTheme, hdc, kCaptionHead, strText, DT_SINGLELINE | DT_VCENTER, &rcText);
+    rcText.right -= kGlyphZone;
+    DrawThemeString(hTheme, hdc, kCaptionHead, strText, kCaptionFormat, &rcText);
     const CRect rcGlyph(rcBar.right - 24, rcBar.top + 1, rcBar.right, rcBar.bottom);
     m_pTheme->DrawThemeBackground(hTheme, hdc, bCollapsed ? kCaptionExpand : kCaptionCollapse,
                                   GlyphState(bHot, bPressed), &rcGlyph, nullptr);

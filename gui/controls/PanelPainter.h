@@ -44,6 +44,11 @@ protected:
     ~IPanelPainter() = default;
 };
 
+// Captions and item texts are the engine's names (folders, hosts, files): an '&' in them is a
+// character, never a mnemonic. A caption stops short of its glyph at the right.
+const UINT kCaptionFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+const int kGlyphZone = 24;
+
 // Font kinds of DrawItemText and GetFont.
 enum PanelFontKind
 {

@@ -219,6 +219,59 @@ TEST_F(LunaPainterTest, ItemTextsByFontKind)
     }
 }
 
+// The ways the painter draws a text of the engine's (a folder, host or file name).
+enum class TextPlace
+{
+    Caption,
+    GroupHeader,
+    HotGroupHeader,
+    Link,
+    SpecialText,
+};
+
+void DrawInPlace(IPanelPainter& painter, TextPlace nPlace, HDC hdc, const char* pszText)
+{
+    CRect rect(2, 2, 298, 22);
+    switch (nPlace)
+    {
+    case TextPlace::Caption: painter.DrawCaption(hdc, CRect(0, 0, 300, 24), pszText, false, false, false); break;
+    case TextPlace::GroupHeader:
+    case TextPlace::HotGroupHeader:
+        painter.DrawGroupHeader(hdc, CRect(0, 0, 300, 24), pszText, false, nPlace == TextPlace::HotGroupHeader, false,
+                                true);
+        break;
+    case TextPlace::Link: painter.DrawItemText(hdc, &rect, pszText, kFontLink, DT_SINGLELINE); break;
+    case TextPlace::SpecialText: painter.DrawSpecialItemText(hdc, &rect, pszText, kFontText, 0); break;
+    }
+}
+
+// "A&B" is three characters, not "AB" with a mnemonic: themed texts and plain ones alike.
+TEST_F(LunaPainterTest, AmpersandsInTextsAndCaptionsAreDrawnAsCharacters)
+{
+    struct AmpersandCase
+    {
+        TextPlace nPlace;
+        COLORREF crText;
+    };
+    const AmpersandCase cases[] = {
+        {TextPlace::Caption, StandInTheme::kThemeTextColor},
+        {TextPlace::GroupHeader, StandInTheme::kThemeTextColor},
+        {TextPlace::HotGroupHeader, AdjustColorHLS(StandInTheme::kTextColor, 30, 100)},
+        {TextPlace::Link, StandInTheme::kThemeTextColor},
+        {TextPlace::SpecialText, ::GetSysColor(COLOR_WINDOWTEXT)},
+    };
+    for (const AmpersandCase& c : cases)
+    {
+        CPaintCanvas withAmpersand(300, 24, kCanvas), without(300, 24, kCanvas);
+        DrawInPlace(m_painter, c.nPlace, withAmpersand.Handle(), "dest &co");
+        DrawInPlace(m_painter, c.nPlace, without.Handle(), "dest co");
+        const int nPlace = (int)c.nPlace;
+        withAmpersand.SavePng("LunaAmpersand" + std::to_string(nPlace));
+        const CRect rcText(0, 0, 270, 24);
+        EXPECT_GT(withAmpersand.InkWidth(rcText, c.crText), without.InkWidth(rcText, c.crText) + 3) << nPlace;
+    }
+}
+
 TEST_F(LunaPainterTest, FontsComeFromTheThemeOnceEach)
 {
     CPaintCanvas canvas(10, 10);

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,20 @@ public:
             for (int x = rect.left; x < rect.right; ++x)
                 nCount += Pixel(x, y) == cr ? 1 : 0;
         return nCount;
+    }
+    // The width from the first to the last column of the rectangle that holds a pixel of colour cr;
+    // 0 when none does.
+    int InkWidth(const RECT& rect, COLORREF cr) const
+    {
+        int nFirst = rect.right, nLast = rect.left - 1;
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x)
+                if (Pixel(x, y) == cr)
+                {
+                    nFirst = std::min(nFirst, x);
+                    nLast = std::max(nLast, x);
+                }
+        return nLast >= nFirst ? nLast - nFirst + 1 : 0;
     }
     // Pixels of the rectangle whose colour is none of the given ones.
     int CountOther(const RECT& rect, std::vector<COLORREF> colors) const

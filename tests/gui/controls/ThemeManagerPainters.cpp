@@ -289,6 +289,47 @@ TEST_F(ClassicPainterTest, ItemTextColourFollowsTheFontKind)
     }
 }
 
+// The ways the painter draws a text of the engine's (a folder, host or file name).
+void DrawInPlace(IPanelPainter& painter, int nPlace, HDC hdc, const char* pszText)
+{
+    CRect rect(2, 2, 298, 22);
+    switch (nPlace)
+    {
+    case 0: painter.DrawCaption(hdc, CRect(0, 0, 300, 24), pszText, false, false, false); break;
+    case 1: painter.DrawGroupHeader(hdc, CRect(0, 0, 300, 24), pszText, false, false, false, true); break;
+    case 2: painter.DrawItemText(hdc, &rect, pszText, kFontText, DT_SINGLELINE); break;
+    default: painter.DrawItemText(hdc, &rect, pszText, kFontBold, 0); break;
+    }
+}
+
+// "A&B" is three characters, not "AB" with a mnemonic.
+TEST_F(ClassicPainterTest, AmpersandsInTextsAndCaptionsAreDrawnAsCharacters)
+{
+    const COLORREF crText = ::GetSysColor(COLOR_WINDOWTEXT);
+    for (int nPlace = 0; nPlace < 4; ++nPlace)
+    {
+        CPaintCanvas withAmpersand(300, 24, kCanvas), without(300, 24, kCanvas);
+        DrawInPlace(m_painter, nPlace, withAmpersand.Handle(), "dest &co");
+        DrawInPlace(m_painter, nPlace, without.Handle(), "dest co");
+        withAmpersand.SavePng("ClassicAmpersand" + std::to_string(nPlace));
+        const CRect rcText(0, 0, 270, 24);
+        EXPECT_GT(withAmpersand.InkWidth(rcText, crText), without.InkWidth(rcText, crText) + 3) << nPlace;
+    }
+}
+
+// A long caption ends before the glyph, which stays whole at the right.
+TEST_F(ClassicPainterTest, ALongCaptionStopsBeforeItsGlyph)
+{
+    CPaintCanvas canvas(200, 24, kCanvas);
+    m_painter.DrawCaption(canvas.Handle(), CRect(0, 0, 200, 24),
+                          "Log: Backing up... [C:\\Users\\Someone\\Documents\\A rather long folder name]", false, false,
+                          false);
+    canvas.SavePng("ClassicCaptionLong");
+    EXPECT_GT(canvas.CountColor(CRect(0, 0, 176, 24), ::GetSysColor(COLOR_WINDOWTEXT)), 20);
+    EXPECT_EQ(0, canvas.CountColor(CRect(176, 0, 200, 24), ::GetSysColor(COLOR_WINDOWTEXT)));
+    EXPECT_GT(canvas.CountColor(CRect(180, 4, 196, 20), kGlyphColor), 10);
+}
+
 TEST_F(ClassicPainterTest, BackgroundsAreFlat)
 {
     CPaintCanvas canvas(40, 10, kCanvas);
