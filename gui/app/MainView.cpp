@@ -226,6 +226,14 @@ void CMainView::OnSize(UINT, int, int)
 
 BOOL CMainView::OnEraseBkgnd(CDC* pDC)
 {
+    PaintBackground(pDC);
+    return TRUE;
+}
+
+// The bands around the panes and the task panel, and the frame around the panes. The children's
+// rectangles are left out: without WS_CLIPCHILDREN the fill would cover them.
+void CMainView::PaintBackground(CDC* pDC)
+{
     CRect rcClient;
     GetClientRect(&rcClient);
     const int nSaved = pDC->SaveDC();
@@ -254,11 +262,17 @@ BOOL CMainView::OnEraseBkgnd(CDC* pDC)
     CRect rcTopLine = rcClient;
     rcTopLine.InflateRect(1, 0, 1, 1);
     pDC->FrameRect(&rcTopLine, &brush);
-    return TRUE;
 }
 
 void CMainView::OnPaint()
 {
+    // Painted here as well as on erasing: the paint below validates without BeginPaint, so no
+    // WM_ERASEBKGND comes with it, and the bands would show what the display held before (black
+    // at first, old log lines after a layout change).
+    {
+        CClientDC dc(this);
+        PaintBackground(&dc);
+    }
     // The view's own area only: without WS_CLIPCHILDREN a plain validation also takes the
     // children's pending paints, and an owner-drawn button or the log then never draws.
     RedrawWindow(nullptr, nullptr, RDW_VALIDATE | RDW_NOCHILDREN);

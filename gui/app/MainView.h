@@ -56,6 +56,7 @@ protected:
     void OnSize(UINT nType, int cx, int cy);
     BOOL OnEraseBkgnd(CDC* pDC);
     void OnPaint();
+    void PaintBackground(CDC* pDC);
     void OnSetFocus(CWnd* pOldWnd);
     void OnInitMenuPopup(CMenu* pPopup, UINT nIndex, BOOL bSysMenu);
     void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT pMeasure);

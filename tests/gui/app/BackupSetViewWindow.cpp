@@ -5,6 +5,7 @@
 
 #include <winsock2.h>
 
+#include "PictureColours.h"
 #include "SetViewEngine.h"
 #include "gui/app/BackupSetItems.h"
 #include "gui/app/BackupSetView.h"
@@ -280,6 +281,7 @@ TEST_F(BackupSetViewWindow, BrowsingOpensFoldersGoesUpAndTakesATypedPath)
     EXPECT_EQ((std::vector<std::string>{"Backup Set", "  " + m_data / "Docs\\", "    sub"}), ComboItems());
     EXPECT_EQ(2, (int)::SendMessageA(Combo(), CB_GETCURSEL, 0, 0));
     Driver::SaveScreenshot(m_host.m_hWnd, "set_view_subfolder");
+    EXPECT_GT(PictureColours::CountShown(m_view.GetUpButton().m_hWnd, PictureColours::kGreen), 12) << "the up arrow";
 
     // Up twice reaches the top level; Backspace there does nothing.
     m_view.SendMsg(WM_COMMAND, MAKEWPARAM(IDC_SET_VIEW_UP, BN_CLICKED), (LPARAM)m_view.GetUpButton().m_hWnd);
@@ -406,6 +408,9 @@ TEST_F(BackupSetViewWindow, AFullDateAndTimeFitsItsColumn)
     m_engine.UseSet({m_data / "Docs"}, CSetClient::LocalHost(m_data / "dest\\"));
     ASSERT_EQ(OPERATION_FINISHED, m_engine.Backup());
     OpenView();
+    // The window as narrow as the view, so that the picture shows the view alone.
+    m_host.MoveWindow(10, 10, 520, 360);
+    m_stack.MoveWindow(0, 0, 520, 360);
     m_view.MoveWindow(0, 0, 520, 360);
     Select({"Docs"});
     Command(ID_SET_VIEW_OPEN);

@@ -68,4 +68,39 @@ inline RECT ToolbarButtonRect(HWND hToolBar, UINT nCommand)
     ::MapWindowPoints(hToolBar, nullptr, (POINT*)&rc, 2);
     return rc;
 }
+
+// Where the client area of hWnd, as the display shows it, holds a square of kUnpainted x kUnpainted
+// pure black pixels: a part that no window painted shows the display's black (or what it showed
+// before), while the product's own drawing has no black area that large. "" when there is none.
+const int kUnpainted = 4;
+inline std::string FindUnpaintedBlock(HWND hWnd)
+{
+    int nWidth = 0, nHeight = 0;
+    std::vector<DWORD> pixels;
+    if (!CWindowDriver::Capture(hWnd, nWidth, nHeight, pixels))
+        return "no capture";
+    RECT rcWindow = {}, rcClient = {};
+    ::GetWindowRect(hWnd, &rcWindow);
+    ::GetClientRect(hWnd, &rcClient);
+    ::MapWindowPoints(hWnd, nullptr, reinterpret_cast<POINT*>(&rcClient), 2);
+    const int nLeft = std::max(0, (int)(rcClient.left - rcWindow.left));
+    const int nTop = std::max(0, (int)(rcClient.top - rcWindow.top));
+    const int nRight = std::min(nWidth, (int)(rcClient.right - rcWindow.left));
+    const int nBottom = std::min(nHeight, (int)(rcClient.bottom - rcWindow.top));
+    // Per column: the rows above that end a horizontal black run of the block's width.
+    std::vector<int> rows(nWidth, 0);
+    for (int y = nTop; y < nBottom; ++y)
+    {
+        int nRun = 0;
+        for (int x = nLeft; x < nRight; ++x)
+        {
+            nRun = pixels[(size_t)y * nWidth + x] == 0 ? nRun + 1 : 0;
+            rows[x] = nRun >= kUnpainted ? rows[x] + 1 : 0;
+            if (rows[x] >= kUnpainted)
+                return "at (" + std::to_string(x - kUnpainted + 1 - nLeft) + ", " +
+                       std::to_string(y - kUnpainted + 1 - nTop) + ") of the client area";
+        }
+    }
+    return std::string();
+}
 }   // namespace PictureColours

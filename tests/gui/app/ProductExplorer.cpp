@@ -2,6 +2,7 @@
 // and registered, driven as Explorer drives it, with files, folders and a drive. With vk not
 // running the extension starts it, and the engine's set gets the paths, which the next backup
 // takes; with vk running, the new vk hands the paths to the running one, which adds them.
+#include "PictureColours.h"
 #include "ProductScene.h"
 
 #include "tests/shellext/ExplorerSteps.h"
@@ -144,6 +145,7 @@ TEST_F(ProductExplorer, FilesFoldersAndADriveReachTheSetWithVkClosedAndWithVkRun
     HWND hFrame = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (hFrame = FindVkFrame()) != nullptr; }, START_TIMEOUT_MS));
     Driver::SaveScreenshot(hFrame, "vk_opened_by_add_to_backup_set");
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(hFrame)) << "unpainted in vk_opened_by_add_to_backup_set";
     CloseVk(hFrame);
     const std::set<std::string> first = Roots();
     EXPECT_TRUE(first.count(m_installed / "data\\notes.txt")) << ::testing::PrintToString(first);
@@ -185,6 +187,7 @@ TEST_F(ProductExplorer, FilesFoldersAndADriveReachTheSetWithVkClosedAndWithVkRun
     ASSERT_TRUE(WaitFor([] { return CountProcesses("vk.exe") == 1; }, START_TIMEOUT_MS));
     EXPECT_TRUE(shows("Pictures")) << ::testing::PrintToString(Driver::ReadListItems(hList, 0));
     Driver::SaveScreenshot(m_hFrame, "vk_set_view_after_add_to_backup_set");
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_set_view_after_add_to_backup_set";
     ::PostMessageA(m_hFrame, WM_COMMAND, kFileBackup, 0);
     EXPECT_TRUE(WaitFor(
         [&] {

@@ -3,6 +3,7 @@
 // idle engine's picture; the new-set wizard makes the first set, and the tray shows the engine
 // busy while the first backup runs and idle again after it.
 #include "NewSetWizardDriver.h"
+#include "PictureColours.h"
 #include "ProductScene.h"
 #include "tests/gui/wizard/QuietFolder.h"
 
@@ -111,6 +112,7 @@ TEST_F(ProductFirstStart, TheInstallPageOpensOnceVkStartsTheEngineAndTheWizardsF
         Driver::WaitFor([&] { return TrayShows(hTray, IDI_TRAY_IDLE_XP, IDI_TRAY_IDLE_CLASSIC); }, START_TIMEOUT_MS));
     Driver::SaveScreenshot(hTray, "tray_engine_idle_after_backup");
     Driver::SaveScreenshot(hFrame, "vk_first_backup");
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(hFrame)) << "unpainted in vk_first_backup";
     const FileTree stored = ReadTree(m_installed / "backups\\");
     EXPECT_EQ(3001, std::count_if(stored.begin(), stored.end(), [](const FileTree::value_type& file) {
                   return file.first.size() > 4 && file.first.compare(file.first.size() - 4, 4, ".txt") == 0;

@@ -3,6 +3,7 @@
 // toolbar and the status poller's progress, the engine's busy picture in the tray, the log pane
 // with the backup's lines while it runs and "Backup Finished." at its end - and the set view's
 // state of the root turns "Backed Up".
+#include "PictureColours.h"
 #include "ProductScene.h"
 #include "TrayPicture.h"
 
@@ -160,6 +161,7 @@ TEST_F(ProductSchedule, AScheduledBackupShowsInTheMainViewTheLogTheSetViewAndThe
     EXPECT_NE("Backed Up", strBefore);
     EXPECT_EQ("Vaultkeep", Driver::ReadText(m_hFrame)) << "vk took longer to start than the schedule's lead";
     Driver::SaveScreenshot(m_hFrame, "vk_main_view_before_scheduled_backup");
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_before_scheduled_backup";
 
     Seen seen;
     ASSERT_TRUE(WatchTheBackup(seen)) << Driver::ReadText(m_hLog);
@@ -179,6 +181,7 @@ TEST_F(ProductSchedule, AScheduledBackupShowsInTheMainViewTheLogTheSetViewAndThe
     EXPECT_TRUE(WaitFor([&] { return Driver::ReadStatusPane(m_hStatusBar, 1) == strFinished; }, OPERATION_TIMEOUT_MS))
         << Driver::ReadStatusPane(m_hStatusBar, 1);
     Driver::SaveScreenshot(m_hFrame, "vk_main_view_after_scheduled_backup");
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_after_scheduled_backup";
 
     // The destination holds every file of the set.
     const FileTree source = ReadTree(m_installed / "data\\");

@@ -8,7 +8,7 @@ target_link_libraries(VkBackupSetViewTest PRIVATE vk_app vk_ui_testing vk_model 
 target_include_directories(VkBackupSetViewTest PRIVATE ${PROJECT_SOURCE_DIR}/tests/engine/vke ${CMAKE_CURRENT_BINARY_DIR})
 add_dependencies(VkBackupSetViewTest vke vkstop)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/VkBackupSetView.rc PROPERTIES OBJECT_DEPENDS
-    "${PROJECT_SOURCE_DIR}/gui/app/BackupSetView.rc;${PROJECT_SOURCE_DIR}/gui/app/BackupSetViewIds.h;${PROJECT_SOURCE_DIR}/gui/controls/ControlsImages.rc;${vk_main_view_parts_images}")
+    "${PROJECT_SOURCE_DIR}/gui/app/BackupSetView.rc;${PROJECT_SOURCE_DIR}/gui/app/BackupSetViewIds.h;${PROJECT_SOURCE_DIR}/gui/controls/ControlsImages.rc;${PROJECT_SOURCE_DIR}/gui/app/SmallIconList.rc;${vk_main_view_parts_images};${vk_small_icons_images}")
 vk_add_gtest_runs(VkBackupSetViewTest
     PROPERTIES TIMEOUT ${VK_TEST_TIMEOUT}
                RESOURCE_GROUPS display:1

@@ -5,6 +5,7 @@
 
 #include <winsock2.h>
 
+#include "PictureColours.h"
 #include "VkMainWindow.h"
 #include "gui/wizard/FtpHostInfoDlgIds.h"
 #include "tests/support/FileContents.h"
@@ -202,6 +203,7 @@ TEST_F(VkFtpSet, BackupFromTheTaskPanelStoresTheSetOnTheServer)
     EXPECT_EQ("State: Finished", StatePane());
     ExpectServerHoldsTheData(m_strPlace);
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_ftp_set_after_backup").empty());
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_ftp_set_after_backup";
     EXPECT_EQ(0u, CloseVk());
 }
 

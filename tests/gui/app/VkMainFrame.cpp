@@ -237,6 +237,7 @@ TEST_F(VkMainFrame, OneFrameWithMenuToolbarAndStatusBarOpensAndASecondCopyAddsNo
                         START_TIMEOUT_MS));
     EXPECT_EQ(0u, CWindowDriver::ReadStatusPane(hStatusBar, 2).rfind("Last Run: ", 0));
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_idle").empty());
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(hFrame)) << "unpainted in vk_frame_idle";
 
     // A second copy ends at once, never showing a frame of its own while it runs; there is still
     // one frame.
@@ -337,6 +338,7 @@ TEST_F(VkMainFrame, AWholeFrameRedrawShowsEveryChildsOwnPicture)
     std::vector<DWORD> frame;
     ASSERT_TRUE(CWindowDriver::Capture(hFrame, nWidth, nHeight, frame));
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_whole_redraw").empty());
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(hFrame)) << "unpainted in vk_frame_whole_redraw";
     const std::vector<DWORD> up = PixelsOf(hFrame, frame, nWidth, hUp);
     EXPECT_GT(CountNear(up, PictureColours::kGreen), 20u) << "the up button's arrow";
     EXPECT_LT(CountNear(up, RGB(0, 0, 0)), up.size() / 4);
@@ -388,6 +390,7 @@ TEST_F(VkMainFrameLongSet, TheSetViewsColumnsFitItsDefaultWidthWithTheStateReada
     for (int i : {2, 3})
         EXPECT_GE(widths[i], 100) << "a date and time column";
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_set_view_columns").empty());
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(hFrame)) << "unpainted in vk_frame_set_view_columns";
     EXPECT_EQ(0u, CloseVk(vk, hFrame));
 }
 
@@ -407,6 +410,7 @@ TEST_F(VkMainFrame, HiddenBarsAndThePlacementAreKeptAndRestored)
         EXPECT_TRUE(::IsWindowVisible(hToolBar));
         EXPECT_TRUE(WaitFor([&] { return WindowRect(hFrame) == rcPlaced; }, START_TIMEOUT_MS));
         EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_without_status_bar").empty());
+        EXPECT_EQ("", PictureColours::FindUnpaintedBlock(hFrame)) << "unpainted in vk_frame_without_status_bar";
         ASSERT_EQ(0u, CloseVk(vk, hFrame));
     }
     DWORD dwValue = 7;
@@ -481,6 +485,7 @@ TEST_F(VkMainFrame, AStoredPlacementIsUsedOnlyWhenItIsSound)
         if (c.bMaximised)
         {
             EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_maximised").empty());
+            EXPECT_EQ("", PictureColours::FindUnpaintedBlock(hFrame)) << "unpainted in vk_frame_maximised";
         }
         EXPECT_EQ(0u, CloseVk(vk, hFrame));
     }

@@ -211,6 +211,7 @@ TEST_F(VkMainView, BackupFromTheTaskPanelAndFromTheToolbarCopiesTheSetAndTheLogS
     EXPECT_EQ("Vaultkeep", CWindowDriver::ReadText(m_hFrame));
     EXPECT_EQ(std::string("State: ") + GetOperationStateText(m_status.nState), StatePane());
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_idle").empty());
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_idle";
 
     POINT ptBackup = {};
     ASSERT_TRUE(FindPadLink(m_hTasks, m_props, m_status, kFileBackup, ptBackup));
@@ -226,6 +227,7 @@ TEST_F(VkMainView, BackupFromTheTaskPanelAndFromTheToolbarCopiesTheSetAndTheLogS
         OPERATION_TIMEOUT_MS))
         << StatePane() << ", " << CWindowDriver::ReadStatusPane(m_hStatusBar, 2);
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_after_backup").empty());
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_after_backup";
 
     // Clear Log empties the pane; a changed file goes with the toolbar's Backup.
     ASSERT_TRUE(ClearLog());
@@ -252,6 +254,7 @@ TEST_F(VkMainView, LogDetailLevelsFilterTheLogAndTheChoiceIsKept)
     ASSERT_TRUE(WaitForIdleCommands());
     const std::string strFull = ReadLongText(m_hLog);
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_log_full").empty());
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_log_full";
 
     // Basic: the information message names the level; the log keeps its headlines only.
     ::PostMessageA(m_hFrame, WM_COMMAND, kLogBasic, 0);
@@ -271,6 +274,7 @@ TEST_F(VkMainView, LogDetailLevelsFilterTheLogAndTheChoiceIsKept)
         << strBasic;
     EXPECT_NE(std::string::npos, strBasic.find("Backup Started."));
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_log_basic").empty());
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_log_basic";
     EXPECT_EQ(0u, CloseVk());
     DWORD dwDetail = 7;
     EXPECT_TRUE(RegReadDword(HKEY_CURRENT_USER, kLogSettingsKey, "Detail", dwDetail));
@@ -374,6 +378,7 @@ TEST_F(VkMainViewLongBackup, StopEndsALongBackupAndTheCommandsFollowTheEnginesSt
                         START_TIMEOUT_MS));
     EXPECT_EQ("State: Backing up...", StatePane());
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_backing_up").empty());
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_backing_up";
     // Backup, clicked and disabled under the mouse, shows neither its colours nor a hot face.
     EXPECT_EQ(0, PictureColours::CountColouredShown(PictureColours::ToolbarButtonRect(m_hToolBar, kFileBackup)));
     EXPECT_LT(20, PictureColours::CountColouredShown(PictureColours::ToolbarButtonRect(m_hToolBar, kFileStop)));

@@ -3,6 +3,7 @@
 // balloon points at Backup once, and the first backup copies the set to its folder.
 
 #include "NewSetWizardDriver.h"
+#include "PictureColours.h"
 #include "ProductScene.h"
 #include "VkFrameWait.h"
 #include "gui/app/MainFrameIds.h"
@@ -197,6 +198,7 @@ TEST_F(VkNewSet, TheWizardsSetReachesTheEngineTheBalloonPointsAtBackupOnceAndThe
         START_TIMEOUT_MS))
         << ::testing::PrintToString(names);
     Driver::SaveScreenshot(hFrame, "vk_new_set_view");
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(hFrame)) << "unpainted in vk_new_set_view";
     const HWND hLog = Driver::FindChild(hFrame, "RICHEDIT", nullptr);
     ASSERT_NE(nullptr, hLog);
     ASSERT_TRUE(WaitFor([&] { return (Driver::ReadToolbarButtonState(hToolBar, kFileBackup) & TBSTATE_ENABLED) != 0; },
@@ -207,6 +209,7 @@ TEST_F(VkNewSet, TheWizardsSetReachesTheEngineTheBalloonPointsAtBackupOnceAndThe
         << Driver::ReadText(hLog);
     ExpectStoreHoldsTheSources();
     Driver::SaveScreenshot(hFrame, "vk_new_set_first_backup");
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(hFrame)) << "unpainted in vk_new_set_first_backup";
     EXPECT_EQ(0u, CloseVk(hFrame));
 
     // A later start has the set: no wizard, and the balloon stays away.

@@ -3,6 +3,7 @@
 // takes an item out of the engine's set; a folder of 10,000 files. Rows are read across the
 // process boundary as another program reads them.
 
+#include "PictureColours.h"
 #include "VkSession.h"
 #include "tests/support/TempFolder.h"
 #include "gui/app/MainFrameIds.h"
@@ -132,11 +133,13 @@ TEST_F(VkSetView, MissingLocallyIsRestoredAndRemovedItemsLeaveTheSet)
         START_TIMEOUT_MS));
     EXPECT_EQ("Backed Up", State("lost.txt"));
     Driver::SaveScreenshot(m_hFrame, "vk_set_view_backed_up");
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_set_view_backed_up";
 
     ASSERT_TRUE(::DeleteFileA(m_scratch.Path("data\\lost.txt").c_str()));
     Command(kViewRefresh);
     ASSERT_TRUE(WaitFor([&] { return State("lost.txt") == "Missing Locally"; }, OPERATION_TIMEOUT_MS));
     Driver::SaveScreenshot(m_hFrame, "vk_set_view_missing_locally");
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_set_view_missing_locally";
 
     ASSERT_TRUE(Select("lost.txt"));
     Command(kRestoreSelected);
@@ -158,6 +161,7 @@ TEST_F(VkSetView, MissingLocallyIsRestoredAndRemovedItemsLeaveTheSet)
     EXPECT_TRUE(WaitFor([&] { return State("keep.txt") == "<none>"; }, OPERATION_TIMEOUT_MS));
     EXPECT_EQ("keep", CTestTempFolder::ReadFile(m_scratch.Path("data\\keep.txt")));
     Driver::SaveScreenshot(m_hFrame, "vk_set_view_removed");
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_set_view_removed";
 }
 
 TEST_F(VkSetView, AFolderOfTenThousandFiles)
@@ -180,4 +184,5 @@ TEST_F(VkSetView, AFolderOfTenThousandFiles)
     EXPECT_EQ("file09999.dat", Cell(kFiles - 1, 0));
     EXPECT_EQ("Missing in Backup", Cell(0, 1));
     Driver::SaveScreenshot(m_hFrame, "vk_set_view_10000_files");
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_set_view_10000_files";
 }

@@ -1,6 +1,5 @@
 # The shared small icon list drawn into bitmaps at both display depths, and the backup-set view's
 # up button showing its picture.
-vk_draw_images(vk_small_icons_images menu_images.bmp small_icons_8bit.bmp)
 vk_add_gtest(VkSmallIconsTest
     SOURCES SmallIconsWindow.cpp VkSmallIcons.rc
     LIBS vk_app vk_ui_testing
