@@ -11,14 +11,8 @@ namespace
 {
 const char kBannerPrefix[] = "#Software: ";
 
-// The index of the digit that the field starts with, followed by a blank; -1 for anything else.
-int ReadDigitField(const char* pLine, size_t nLength, size_t nAt, int nLimit)
-{
-    if (nAt + 1 >= nLength || pLine[nAt + 1] != ' ')
-        return -1;
-    int nValue = pLine[nAt] - '0';
-    return nValue >= 0 && nValue < nLimit ? nValue : -1;
-}
+const char* const kKindPrefixes[] = {"0 ", "1 ", "2 "};
+const char* const kCategoryPrefixes[] = {"0 ", "1 ", "2 ", "3 ", "4 ", "5 ", "6 ", "7 ", "8 ", "9 "};
 
 // Reads an unsigned decimal indent, bounded; false for no digits, other characters or an absurd value.
 bool ReadIndent(const char* pField, size_t nLength, unsigned& nIndent)
@@ -39,15 +33,13 @@ bool ReadIndent(const char* pField, size_t nLength, unsigned& nIndent)
 struct LogEntryFields
 {
     size_t nTimeEnd;
-    int nKind;
+    LogKind nKind;
     int nCategory;
     unsigned nIndent;
-    size_t nTextStart;   // after the first quote
-    size_t nTextEnd;     // at the last quote
+    size_t nTextField;   // the quoted text, to the end of the line
 };
 
-// False for a line not of the entry form. The text runs from the first to the last quote, which
-// must end the line.
+// False for a line not of the entry form (the quoted text is looked at by UnquoteLogText).
 bool SplitLogEntry(const char* pLine, size_t nLength, LogEntryFields& fields)
 {
     size_t nSpaces[4];
@@ -61,15 +53,20 @@ bool SplitLogEntry(const char* pLine, size_t nLength, LogEntryFields& fields)
         nFrom = nSpace + 1;
     }
     fields.nTimeEnd = nSpaces[0];
-    fields.nKind = ReadDigitField(pLine, nLength, nSpaces[0] + 1, 3);
-    fields.nCategory = ReadDigitField(pLine, nLength, nSpaces[1] + 1, 10);
-    if (fields.nKind < 0 || fields.nCategory < 0 || nSpaces[1] != nSpaces[0] + 2 || nSpaces[2] != nSpaces[1] + 2)
+    const int nKind = MatchPrefix(pLine + nSpaces[0] + 1, nLength - nSpaces[0] - 1, kKindPrefixes, 3);
+    fields.nCategory = MatchPrefix(pLine + nSpaces[1] + 1, nLength - nSpaces[1] - 1, kCategoryPrefixes, 10);
+    if (nKind < 0 || fields.nCategory < 0 || nSpaces[1] != nSpaces[0] + 2 || nSpaces[2] != nSpaces[1] + 2)
         return false;
-    if (!ReadIndent(pLine + nSpaces[2] + 1, nSpaces[3] - nSpaces[2] - 1, fields.nIndent))
-        return false;
-    fields.nTextStart = nSpaces[3] + 2;
-    fields.nTextEnd = nLength - 1;
-    return nLength - nSpaces[3] - 1 >= 2 && pLine[nSpaces[3] + 1] == '"' && pLine[nLength - 1] == '"';
+    fields.nKind = (LogKind)nKind;
+    fields.nTextField = nSpaces[3] + 1;
+    return ReadIndent(pLine + nSpaces[2] + 1, nSpaces[3] - nSpaces[2] - 1, fields.nIndent);
+}
+
+// An entry line whose fields and quoted text are both sound.
+bool ReadLogEntry(const std::string& strLine, LogEntryFields& fields, std::string& strText)
+{
+    return SplitLogEntry(strLine.data(), strLine.size(), fields) &&
+           UnquoteLogText(strLine.data() + fields.nTextField, strLine.size() - fields.nTextField, strText);
 }
 
 bool IsBanner(const std::string& strLine)
@@ -95,20 +92,53 @@ std::string ShownLogLine::Format() const
     return strLine;
 }
 
-bool IsLogLineAdmitted(int nDetail, int nKind, int nCategory)
+bool LogFilterBasic(LogKind nKind, int nCategory)
 {
-    const bool bBasic = nKind == 2 || (nKind == 0 && (nCategory == 1 || nCategory == 2));
+    return nKind == LOGGER_ERROR || (nKind == LOGGER_INFO && (nCategory == 1 || nCategory == 2));
+}
+
+bool LogFilterMedium(LogKind nKind, int nCategory)
+{
+    return LogFilterBasic(nKind, nCategory) || nKind == LOGGER_WARNING || (nKind == LOGGER_INFO && nCategory == 3);
+}
+
+bool LogFilterFull(LogKind, int)
+{
+    return true;
+}
+
+bool IsLogLineAdmitted(int nDetail, LogKind nKind, int nCategory)
+{
     switch (nDetail)
     {
-    case kLogDetailBasic: return bBasic;
-    case kLogDetailMedium: return bBasic || nKind == 1 || (nKind == 0 && nCategory == 3);
-    default: return true;
+    case kLogDetailBasic: return LogFilterBasic(nKind, nCategory);
+    case kLogDetailMedium: return LogFilterMedium(nKind, nCategory);
+    default: return LogFilterFull(nKind, nCategory);
     }
 }
 
-int GetLogLineColour(int nKind, int nCategory)
+int MatchPrefix(const char* pText, size_t nLength, const char* const* ppPrefixes, int nPrefixes)
 {
-    if (nKind == 1 || nKind == 2)
+    for (int n = 0; n < nPrefixes; ++n)
+    {
+        const size_t nPrefix = std::strlen(ppPrefixes[n]);
+        if (nPrefix <= nLength && std::memcmp(pText, ppPrefixes[n], nPrefix) == 0)
+            return n;
+    }
+    return -1;
+}
+
+bool UnquoteLogText(const char* pField, size_t nLength, std::string& strText)
+{
+    if (nLength < 2 || pField[0] != '"' || pField[nLength - 1] != '"')
+        return false;
+    strText.assign(pField + 1, nLength - 2);
+    return true;
+}
+
+int GetLogLineColour(LogKind nKind, int nCategory)
+{
+    if (nKind == LOGGER_WARNING || nKind == LOGGER_ERROR)
         return nKind;
     static const int kByCategory[10] = {0, 4, 0, 0, 3, 3, 5, 6, 7, 8};
     return kByCategory[nCategory];
@@ -127,12 +157,10 @@ bool ParseLogLine(const std::string& strLine, int nDetail, ShownLogLine& shown)
         return true;
     }
     LogEntryFields fields;
-    if (!SplitLogEntry(strLine.data(), strLine.size(), fields) ||
-        !IsLogLineAdmitted(nDetail, fields.nKind, fields.nCategory))
+    if (!ReadLogEntry(strLine, fields, shown.strText) || !IsLogLineAdmitted(nDetail, fields.nKind, fields.nCategory))
         return false;
     shown.strTime = Cut(strLine.substr(0, fields.nTimeEnd));
     shown.nIndent = fields.nIndent;
-    shown.strText = strLine.substr(fields.nTextStart, fields.nTextEnd - fields.nTextStart);
     shown.nColour = GetLogLineColour(fields.nKind, fields.nCategory);
     return true;
 }
@@ -144,8 +172,27 @@ bool IsLogLineShown(const std::string& strLine, int nDetail)
     if (!strLine.empty() && strLine[0] == '#')
         return IsBanner(strLine);
     LogEntryFields fields;
-    return SplitLogEntry(strLine.data(), strLine.size(), fields) &&
-           IsLogLineAdmitted(nDetail, fields.nKind, fields.nCategory);
+    std::string strText;
+    return ReadLogEntry(strLine, fields, strText) && IsLogLineAdmitted(nDetail, fields.nKind, fields.nCategory);
+}
+
+bool IsLogLineUnreadable(const std::string& strLine)
+{
+    if (!strLine.empty() && (strLine[0] == '>' || strLine[0] == '#'))
+        return false;
+    LogEntryFields fields;
+    std::string strText;
+    return !ReadLogEntry(strLine, fields, strText);
+}
+
+ShownLogLine LeftOutNotice(size_t nLines)
+{
+    ShownLogLine notice;
+    notice.strText = nLines == 1
+                         ? std::string("[1 line of the log could not be read and was left out]")
+                         : "[" + std::to_string(nLines) + " lines of the log could not be read and were left out]";
+    notice.nColour = GetLogLineColour(LOGGER_WARNING, 0);
+    return notice;
 }
 
 void CleanLogLine(std::string& strLine)
@@ -201,28 +248,45 @@ bool CLogLineParser::TakeNextLine()
     }
     std::string strLine;
     ShownLogLine shown;
+    m_strPending.clear();
+    m_nHandedOut = 0;
     while (ReadLine(strLine))
     {
         if (!ParseLogLine(strLine, m_nDetail, shown))
-            continue;
-        const std::string strText = shown.Format();
-        m_nTotalHandedOut += strText.size();
-        ++m_nLines;
-        AddRun((int)strText.size(), shown.nColour);
-        m_nHandedOut = 0;
-        if (m_pRtfColours == nullptr)
         {
-            m_strPending = strText;
-            return true;
+            m_nLeftOut += IsLogLineUnreadable(strLine) ? 1 : 0;
+            continue;
         }
-        m_strPending.clear();
-        if (!m_bRtfOpen)
-            m_strPending = LogRtfHeader(m_pRtfColours, kLogAutoColour);
-        m_bRtfOpen = true;
-        AppendLogRtfLine(m_strPending, strText, shown.nColour, m_nRtfColour);
+        if (m_nLeftOut != 0)
+            Pend(LeftOutNotice(m_nLeftOut));
+        m_nLeftOut = 0;
+        Pend(shown);
         return true;
     }
-    return false;
+    // The lines left out at the end of what there is to read.
+    if (m_nLeftOut == 0)
+        return false;
+    Pend(LeftOutNotice(m_nLeftOut));
+    m_nLeftOut = 0;
+    return true;
+}
+
+// Appends a shown line to the text being handed out.
+void CLogLineParser::Pend(const ShownLogLine& shown)
+{
+    const std::string strText = shown.Format();
+    m_nTotalHandedOut += strText.size();
+    ++m_nLines;
+    AddRun((int)strText.size(), shown.nColour);
+    if (m_pRtfColours == nullptr)
+    {
+        m_strPending += strText;
+        return;
+    }
+    if (!m_bRtfOpen)
+        m_strPending += LogRtfHeader(m_pRtfColours, kLogAutoColour, m_pRtfLayout ? *m_pRtfLayout : LogRtfLayout());
+    m_bRtfOpen = true;
+    AppendLogRtfLine(m_strPending, strText, shown.nColour, m_nRtfColour);
 }
 
 bool CLogLineParser::CloseRtf()
@@ -290,6 +354,7 @@ bool CLogLineParser::Refill()
     if (m_nScan == 0 && m_nFilled == kBufferSize)
     {
         // A line longer than the buffer is no line of the engine's: drop it up to its end.
+        m_nLeftOut += m_bSkipToLineEnd ? 0 : 1;
         m_nFilled = 0;
         m_bSkipToLineEnd = true;
     }

@@ -6,7 +6,11 @@
 //
 // The text runs from the first to the last quote of the line; quotes inside it stand as they are
 // (server replies such as 257 "/dir" created). A line ">" is an empty line, "#Software: name" a
-// banner; other "#" lines and lines of any other form are skipped.
+// banner; other "#" lines are skipped. Lines of any other form, and lines too long for the reader,
+// are left out with a notice in their place, so that a damaged log does not look complete.
+
+#include "foundation/Log.h"
+#include "gui/app/LogRtf.h"
 
 #include <windows.h>
 
@@ -42,12 +46,29 @@ struct ShownLogLine
     std::string Format() const;
 };
 
-bool IsLogLineAdmitted(int nDetail, int nKind, int nCategory);
-int GetLogLineColour(int nKind, int nCategory);
+// The kind digit of a line in the log file: the engine's kind of log event.
+using LogKind = LoggerEventID;
+
+// The detail filters: whether a line of this kind and category shows at the level.
+bool LogFilterBasic(LogKind nKind, int nCategory);
+bool LogFilterMedium(LogKind nKind, int nCategory);
+bool LogFilterFull(LogKind nKind, int nCategory);
+bool IsLogLineAdmitted(int nDetail, LogKind nKind, int nCategory);
+int GetLogLineColour(LogKind nKind, int nCategory);
+// The index of the first of the prefixes that the text begins with; -1 for none.
+int MatchPrefix(const char* pText, size_t nLength, const char* const* ppPrefixes, int nPrefixes);
+// The text of a quoted field: it must begin and end with a double quote, which are taken off; the
+// quotes inside stand as they are. False for a field of another form.
+bool UnquoteLogText(const char* pField, size_t nLength, std::string& strText);
+
 // False when the line is skipped at this level of detail (or is no log line).
 bool ParseLogLine(const std::string& strLine, int nDetail, ShownLogLine& shown);
 // Whether ParseLogLine would show the line, without building its text.
 bool IsLogLineShown(const std::string& strLine, int nDetail);
+// Whether the line is of no form the log knows (neither an entry, nor ">", nor a "#" line).
+bool IsLogLineUnreadable(const std::string& strLine);
+// The line shown in place of nLines lines that were left out.
+ShownLogLine LeftOutNotice(size_t nLines);
 // A zero or a lone CR would end or break the line inside the control and shift the colours: both
 // become blanks.
 void CleanLogLine(std::string& strLine);
@@ -73,9 +94,13 @@ public:
     CLogLineParser& operator=(const CLogLineParser&) = delete;
 
     bool IsAllocated() const { return m_pBuffer != nullptr; }
-    // Hands out RTF in the colours of this table (kLogAutoColour entries) instead of plain text;
-    // the runs still count the characters of the text in the control.
-    void SetRtfColours(const COLORREF* pColours) { m_pRtfColours = pColours; }
+    // Hands out RTF in the colours of this table (kLogAutoColour entries) and in the layout instead
+    // of plain text; the runs still count the characters of the text in the control.
+    void SetRtfStyle(const COLORREF* pColours, const LogRtfLayout* pLayout)
+    {
+        m_pRtfColours = pColours;
+        m_pRtfLayout = pLayout;
+    }
     // Reads no further than nBytes from the file's present position, as if the log ended there.
     void LimitRead(DWORD nBytes) { m_nReadLimit = nBytes; }
 
@@ -100,6 +125,7 @@ private:
     bool HasUnreadBytes() const;
     bool Refill();
     void AddRun(int nLength, int nColour);
+    void Pend(const ShownLogLine& shown);
 
     static const DWORD kBufferSize = 65536;
 
@@ -114,12 +140,14 @@ private:
     bool m_bAtEnd = false;
     DWORD m_nReadLimit = MAXDWORD;   // the bytes that may still be read
     bool m_bSkipToLineEnd = false;   // the rest of a line longer than the buffer is dropped
+    size_t m_nLeftOut = 0;           // lines left out since the last shown one
     DWORD m_dwError = 0;
     std::string m_strPending;   // the shown line being handed out
     size_t m_nHandedOut = 0;
     size_t m_nTotalHandedOut = 0;
     std::vector<LogRun> m_runs;
     const COLORREF* m_pRtfColours = nullptr;
+    const LogRtfLayout* m_pRtfLayout = nullptr;
     bool m_bRtfOpen = false;
     bool m_bRtfClosed = false;
     int m_nRtfColour = -1;

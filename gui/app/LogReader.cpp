@@ -86,6 +86,9 @@ void CLogReader::Attach(HWND hWnd)
     m_format.yOffset = 0;
     m_format.bCharSet = font.lfCharSet;
     m_format.bPitchAndFamily = font.lfPitchAndFamily;
+    m_layout.strFace = font.lfFaceName;
+    m_layout.nCharSet = font.lfCharSet;
+    m_layout.nHalfPoints = (m_format.yHeight + 5) / 10;
     lstrcpynA(m_format.szFaceName, font.lfFaceName, LF_FACESIZE);
     Send(hWnd, EM_SETCHARFORMAT, SCF_DEFAULT, (LPARAM)&m_format);
 
@@ -95,6 +98,13 @@ void CLogReader::Attach(HWND hWnd)
     if (nHeight > 0)
         m_nLineHeight = nHeight;
     ::SetWindowTextA(hWnd, "");
+}
+
+void CLogReader::SetColumns(int nIndent, int nTimeStop, int nTextStop)
+{
+    m_layout.nIndent = nIndent;
+    m_layout.nTabs[0] = nTimeStop;
+    m_layout.nTabs[1] = nTextStop;
 }
 
 void CLogReader::SetFile(HANDLE hFile)
@@ -229,7 +239,7 @@ DWORD CLogReader::ReadNewText()
     CLogLineParser parser(m_hFile, m_nDetail, m_nSliceLines);
     if (!parser.IsAllocated())
         return ERROR_NOT_ENOUGH_MEMORY;
-    parser.SetRtfColours(m_colours);
+    parser.SetRtfStyle(m_colours, &m_layout);
     DWORD dwError = 0;
     {
         CRedrawPause pause(m_hWnd);
@@ -319,7 +329,7 @@ DWORD CLogReader::StreamOlderLines(DWORD nBytes)
     CLogLineParser parser(m_hFile, m_nDetail, (size_t)(m_nMaxLines - nShown));
     if (!parser.IsAllocated())
         return ERROR_NOT_ENOUGH_MEMORY;
-    parser.SetRtfColours(m_colours);
+    parser.SetRtfStyle(m_colours, &m_layout);
     parser.LimitRead(nBytes);
     CRedrawPause pause(m_hWnd);
 

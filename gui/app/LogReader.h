@@ -23,6 +23,10 @@ public:
     void Detach() { m_hWnd = nullptr; }
     HWND GetWindow() const { return m_hWnd; }
 
+    // The view's columns in twips: the indent before the time and the two tab stops; the lines
+    // read from now on are set in them.
+    void SetColumns(int nIndent, int nTimeStop, int nTextStop);
+
     // Replaces the file (the reader does not close it); the next read starts at its top.
     void SetFile(HANDLE hFile);
     HANDLE GetFile() const { return m_hFile; }
@@ -95,4 +99,5 @@ private:
     COLORREF m_colours[kLogAutoColour];
     int m_nLineHeight = 16;
     CHARFORMATA m_format;
+    LogRtfLayout m_layout;
 };

@@ -103,9 +103,11 @@ void CLogView::SetTickInterval(UINT nInterval)
     m_nInterval = nInterval;
 }
 
+// A character follows the measured text: the position after the last character of a line is not
+// always where that character ends (a trailing blank measures 0).
 int CLogView::MeasureTwips(const char* pszText)
 {
-    SetText(pszText);
+    SetText(CString(pszText) + "x");
     POINTL ptStart = {0, 0};
     POINTL ptEnd = {0, 0};
     SendMsg(EM_POSFROMCHAR, (WPARAM)&ptStart, 0);
@@ -133,6 +135,7 @@ void CLogView::SetColumns()
     format.rgxTabs[0] = nTime + 2 * nSpace;
     format.rgxTabs[1] = nTime + 7 * nSpace;
     SendMsg(EM_SETPARAFORMAT, 0, (LPARAM)&format);
+    m_reader.SetColumns(format.dxStartIndent, format.rgxTabs[0], format.rgxTabs[1]);
 }
 
 void CLogView::OnTimer(UINT_PTR nIDEvent)

@@ -183,12 +183,32 @@ TEST(LogLineParser, RunsJoinLinesOfOneColourAndAPollTakesAtMostTheirLimit)
     EXPECT_EQ(100u, runs.size());
 }
 
-TEST(LogLineParser, ALineLongerThanTheBufferIsDroppedAndTheNextShows)
+TEST(LogLineParser, ALineLongerThanTheBufferIsLeftOutWithANoticeAndTheNextShows)
 {
     CTestTempFolder folder("logparse");
     ASSERT_TRUE(WriteWholeFile(folder / "backup.log",
-                               "10:00:01 0 1 0 \"" + std::string(200000, 'x') + "\"\r\n" + LogLine("after")));
-    EXPECT_EQ("10:00:01\t\tafter\r\n", CLogTestReader(folder / "backup.log").Poll());
+                               "10:00:01 0 1 0 \"" + std::string(1 << 20, 'x') + "\"\r\n" + LogLine("after")));
+    EXPECT_EQ("\t[1 line of the log could not be read and was left out]\r\n10:00:01\t\tafter\r\n",
+              CLogTestReader(folder / "backup.log").Poll());
+}
+
+// A damaged log does not look whole: a notice stands where its lines were left out. Lines that the
+// level of detail hides, and "#" lines, are no damage.
+TEST(LogLineParser, UnreadableLinesAreLeftOutWithANoticeInTheirPlace)
+{
+    CTestTempFolder folder("logparse");
+    const std::string strLog = LogLine("first") + "garbage\r\n" + "10:00:01 0 1 0 \"open\r\n" + "#Version: 1.0\r\n" +
+                               LogLine("hidden at Basic", 4) + LogLine("second") + "10:00:01 7 1 0 \"bad kind\"\r\n";
+    ASSERT_TRUE(WriteWholeFile(folder / "backup.log", strLog));
+    std::vector<LogRun> runs;
+    EXPECT_EQ("10:00:01\t\tfirst\r\n"
+              "\t[2 lines of the log could not be read and were left out]\r\n"
+              "10:00:01\t\tsecond\r\n"
+              "\t[1 line of the log could not be read and was left out]\r\n",
+              CLogTestReader(folder / "backup.log").Poll(kLogDetailBasic, 4096, &runs));
+    ASSERT_EQ(4u, runs.size());
+    EXPECT_EQ(GetLogLineColour(LOGGER_WARNING, 0), runs[1].nColour);
+    EXPECT_EQ(GetLogLineColour(LOGGER_WARNING, 0), runs[3].nColour);
 }
 
 TEST(LogLineParser, ZerosAndLoneReturnsInALineBecomeBlanks)

@@ -49,6 +49,12 @@ struct LogWindow
         lines.push_back(strText.substr(nStart));
         return lines;
     }
+    POINTL PositionOf(long nChar) const
+    {
+        POINTL pt = {0, 0};
+        view.SendMsg(EM_POSFROMCHAR, (WPARAM)&pt, nChar);
+        return pt;
+    }
     // The colour of the text at the start of the line (-1: automatic).
     COLORREF ColourOfLine(int nLine)
     {
@@ -500,4 +506,39 @@ TEST(LogViewWindow, ALongLogShowsItsLastScreenFirstAndTheOlderLinesAboveIt)
     again.view.Poll();
     EXPECT_EQ(Shown({"10:00:07\t\tBackup Started.", ""}), again.Lines());
     EXPECT_FALSE(again.view.IsCatchingUp());
+}
+
+// The log is set in the font of the rest of the window (the stock GUI font as GDI draws it), the
+// time keeps off the left border, and the texts start in one column after it.
+TEST(LogViewWindow, LinesAreSetInTheWindowsFontWithTheTimeOffTheBorder)
+{
+    CTestTempFolder folder("logview");
+    CLogTestWriter writer(folder / "backup.log");
+    ASSERT_TRUE(writer.Write(kKinds));
+    LogWindow window(true);
+    window.view.Open((folder / "backup.log").c_str());
+    ASSERT_EQ("10:00:01\t\tBackup Started.", window.Lines()[0]);
+
+    CClientDC dc(&window.view);
+    CGdiSelection font(dc.m_hDC, ::GetStockObject(DEFAULT_GUI_FONT));
+    SIZE time = {0, 0}, text = {0, 0};
+    ::GetTextExtentPoint32A(dc.m_hDC, "10:00:01", 8, &time);
+    ::GetTextExtentPoint32A(dc.m_hDC, "Backup Started", 14, &text);
+    int nTextColumn = -1;
+    for (int nLine : {0, 4})
+    {
+        const long nStart = (long)window.view.SendMsg(EM_LINEINDEX, nLine);
+        const POINTL ptStart = window.PositionOf(nStart);
+        EXPECT_GE(ptStart.x, 2) << nLine;
+        EXPECT_NEAR(time.cx, window.PositionOf(nStart + 8).x - ptStart.x, 1) << "the time in the GUI font";
+        const int nText = window.PositionOf(nStart + 10).x;
+        if (nLine == 0)
+        {
+            EXPECT_NEAR(text.cx, window.PositionOf(nStart + 10 + 14).x - nText, 1) << "the text in the GUI font";
+        }
+        EXPECT_GT(nText, window.PositionOf(nStart + 8).x) << nLine;
+        EXPECT_TRUE(nTextColumn == -1 || nTextColumn == nText) << "one column for the texts";
+        nTextColumn = nText;
+    }
+    Driver::SaveScreenshot(window.host.m_hWnd, "log_view_columns");
 }
