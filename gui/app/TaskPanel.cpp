@@ -15,6 +15,8 @@ const int kGroupGap = 4;
 const int kItemIndent = 10;
 const int kImageWidth = 20;
 const int kLogoGap = 10;
+// One step of the scroll bar's arrows; a notch of the wheel scrolls three.
+const int kScrollLine = 20;
 
 int FontKindOf(const TaskItem& item)
 {
@@ -309,10 +311,76 @@ void CTaskPanel::Layout()
         }
         y = group.rcGroup.bottom + kGroupGap;
     }
+    const int nContent = y + m_sizeImage.cy - rcClient.top;
+    m_nScroll = std::max(0, std::min(m_nScroll, nContent - rcClient.Height()));
+    for (TaskGroup& group : m_vecGroups)
+    {
+        ::OffsetRect(&group.rcGroup, 0, -m_nScroll);
+        ::OffsetRect(&group.rcHeader, 0, -m_nScroll);
+        for (TaskItem& item : group.lstItems)
+            ::OffsetRect(&item.rcItem, 0, -m_nScroll);
+    }
     m_rcExtent = rcClient;
-    if (y + m_sizeImage.cy > m_rcExtent.bottom)
-        m_rcExtent.bottom = y + m_sizeImage.cy;
+    m_rcExtent.bottom = std::max(rcClient.bottom, (LONG)(rcClient.top + nContent - m_nScroll));
     m_bmpBuffer.DeleteObject();
+    // Last: a scroll bar that comes or goes resizes the panel, which lays it out again.
+    ScrollContent(nContent, rcClient.Height());
+}
+
+void CTaskPanel::ScrollContent(int nContentHeight, int nClientHeight)
+{
+    SCROLLINFO info = {sizeof(info), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+    if (nContentHeight > nClientHeight)
+    {
+        info.nMax = nContentHeight - 1;
+        info.nPage = (UINT)std::max(nClientHeight, 0);
+        info.nPos = m_nScroll;
+    }
+    ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
+}
+
+// The position that a scroll bar's request asks for.
+int CTaskPanel::ScrollTarget(int nCode) const
+{
+    SCROLLINFO info = {sizeof(info), SIF_ALL, 0, 0, 0, 0, 0};
+    ::GetScrollInfo(m_hWnd, SB_VERT, &info);
+    switch (nCode)
+    {
+    case SB_LINEUP: return m_nScroll - kScrollLine;
+    case SB_LINEDOWN: return m_nScroll + kScrollLine;
+    case SB_PAGEUP: return m_nScroll - (int)info.nPage;
+    case SB_PAGEDOWN: return m_nScroll + (int)info.nPage;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: return info.nTrackPos;
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return info.nMax;
+    default: return m_nScroll;
+    }
+}
+
+void CTaskPanel::ScrollTo(int nPosition)
+{
+    if (nPosition == m_nScroll)
+        return;
+    ClearHot();
+    m_nScroll = nPosition;
+    Layout();
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+LRESULT CTaskPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_VSCROLL)
+    {
+        ScrollTo(ScrollTarget(LOWORD(wParam)));
+        return 0;
+    }
+    if (message == WM_MOUSEWHEEL)
+    {
+        ScrollTo(m_nScroll - GET_WHEEL_DELTA_WPARAM(wParam) * 3 * kScrollLine / WHEEL_DELTA);
+        return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
 }
 
 void CTaskPanel::DrawItem(CDC& dc, const TaskItem& item)

@@ -2,7 +2,7 @@
 // The column at the left of the main view: collapsible groups of items (links that carry a menu
 // command, plain and bold texts, a percentage bar, separators) over a logo. A click on a caption
 // collapses or expands its group; a click on a link posts the link's command to the main window
-// once per press (a double-click does not repeat it).
+// once per press (a double-click does not repeat it). A panel lower than its groups scrolls.
 
 #include "gui/controls/BitmapImageList.h"
 #include "ui/Gdi.h"
@@ -25,7 +25,7 @@ struct TaskItem
 {
     CString strText;     // as shown: a text item wrapped to the panel's width
     CString strSource;   // as given
-    int nValue = 0;   // a link's command, a bar's percentage
+    int nValue = 0;      // a link's command, a bar's percentage
     RECT rcItem = {0, 0, 0, 0};
     int nTextHeight = 0;
     bool bHot = false;
@@ -70,6 +70,7 @@ public:
 
 protected:
     DECLARE_MESSAGE_MAP()
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnEraseBkgnd(CDC* pDC);
     void OnSize(UINT nType, int cx, int cy);
     void OnMouseMove(UINT nFlags, CPoint point);
@@ -81,6 +82,9 @@ protected:
 private:
     void AddItem(int nGroup, TaskItemKind nKind, const CString& strText, int nValue);
     void Layout();
+    void ScrollContent(int nContentHeight, int nClientHeight);
+    int ScrollTarget(int nCode) const;
+    void ScrollTo(int nPosition);
     int MeasureItem(CDC& dc, TaskItem& item, const RECT& rcMeasure);
     void Render(CDC& dc);
     void DrawGroup(CDC& dc, const TaskGroup& group, bool bHeaderOnly);
@@ -100,5 +104,6 @@ private:
     bool m_bRefreshed = false;
     bool m_bAdded = false;   // a group or items added without refilling a group
     SIZE m_sizeImage = {0, 0};
+    int m_nScroll = 0;   // pixels of the groups scrolled out above the panel
     CImageListEx m_imgLogo;
 };

@@ -154,6 +154,34 @@ TEST(TaskPanelWindow, ALinkPostsItsCommandOncePerPressAlsoOnADoubleClick)
     EXPECT_FALSE(window.Group(window.nStatus).bExpanded);
 }
 
+// A panel lower than its groups (a small main window) scrolls, so that no link is out of reach;
+// one tall enough has no scroll bar.
+TEST(TaskPanelWindow, APanelLowerThanItsGroupsScrollsToEveryLink)
+{
+    PanelWindow window(true, 150);
+    window.Fill(45);
+    const auto hasScrollBar = [&] { return (::GetWindowLongA(window.panel.m_hWnd, GWL_STYLE) & WS_VSCROLL) != 0; };
+    EXPECT_TRUE(hasScrollBar());
+    CRect rcClient;
+    window.panel.GetClientRect(&rcClient);
+    const TaskItem& refresh = window.Item(window.nStatus, 2);
+    EXPECT_GT(refresh.rcItem.bottom, rcClient.bottom) << "the last link lies below the panel";
+
+    window.panel.SendMsg(WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_GE(refresh.rcItem.top, rcClient.top);
+    EXPECT_LE(refresh.rcItem.bottom, rcClient.bottom);
+    Driver::SaveScreenshot(window.host.m_hWnd, "task_panel_scrolled");
+    window.Send(WM_LBUTTONDOWN, window.Middle(refresh.rcItem));
+    window.Send(WM_LBUTTONUP, window.Middle(refresh.rcItem));
+    EXPECT_EQ(std::vector<UINT>{ID_REFRESH}, window.Posted());
+
+    window.panel.SendMsg(WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(0, window.Group(window.nSummary).rcHeader.top);
+    window.panel.MoveWindow(0, 0, 220, 400);
+    EXPECT_FALSE(hasScrollBar());
+    EXPECT_EQ(CRect(0, 0, 219, 24), CRect(window.Group(window.nSummary).rcHeader));
+}
+
 TEST(TaskPanelWindow, LongTextsBreakAfterTheLastBreakThatFits)
 {
     PanelWindow window;
