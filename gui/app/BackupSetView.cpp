@@ -98,11 +98,15 @@ int MeasureStateWidth(CWnd& list)
     return MeasureWidestText(list, texts);
 }
 
-int MinimumWidth(int nId, int nTimeWidth, int nStateWidth)
+// The header with its sort mark fits too: a narrow window scrolls the list rather than cut a
+// column to its first letter.
+int MinimumWidth(CWnd& list, const ColumnDefinition& definition, int nTimeWidth, int nStateWidth)
 {
-    if (IsTimeColumn(nId))
-        return nTimeWidth;
-    return nId == SET_COLUMN_STATE ? nStateWidth : 10;
+    const int kSortMark = 16;
+    const int nHeader = MeasureWidestText(list, {CString(definition.pszName)}) + kCellMargin + kSortMark;
+    if (IsTimeColumn(definition.nId))
+        return std::max(nHeader, nTimeWidth);
+    return std::max(nHeader, definition.nId == SET_COLUMN_STATE ? nStateWidth : 10);
 }
 
 }   // namespace
@@ -168,7 +172,7 @@ BOOL CBackupSetView::Create(CWnd* pParent, CEngineClient* pClient)
         column.nFormat = definition.nFormat;
         column.nDefaultWidth = definition.nWidth;
         column.nWidth = definition.nWidth;
-        column.nMinWidth = MinimumWidth(definition.nId, nTimeMinWidth, nStateMinWidth);
+        column.nMinWidth = MinimumWidth(m_wndList, definition, nTimeMinWidth, nStateMinWidth);
         m_wndList.AddColumn(column);
     }
     m_wndList.UpdateColumns();

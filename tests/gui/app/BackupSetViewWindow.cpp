@@ -430,6 +430,33 @@ TEST_F(BackupSetViewWindow, AFullDateAndTimeFitsItsColumn)
     }
 }
 
+// In a window too narrow for the columns the list scrolls sideways; no column is cut below its
+// header ("N...").
+TEST_F(BackupSetViewWindow, ANarrowViewKeepsEveryHeaderWhole)
+{
+    m_data.File("Docs\\kept.txt", "kept");
+    m_engine.UseSet({m_data / "Docs"}, CSetClient::LocalHost(m_data / "dest\\"));
+    OpenView();
+    m_host.MoveWindow(10, 10, 280, 200);
+    m_stack.MoveWindow(0, 0, 280, 200);
+    m_view.MoveWindow(0, 0, 280, 200);
+    Pump();
+    Driver::SaveScreenshot(m_host.m_hWnd, "set_view_narrow");
+    CClientDC dc(&m_view.GetList());
+    CGdiSelection selectFont(dc.m_hDC, (HGDIOBJ)m_view.GetList().SendMsg(WM_GETFONT));
+    CHeaderCtrl* pHeader = static_cast<CHeaderCtrl*>(CWnd::FromHandle(m_view.GetList().GetHeaderCtrl()));
+    for (int nPos = 0; nPos < pHeader->GetItemCount(); ++nPos)
+    {
+        char szText[64] = "";
+        HDITEMA item = {};
+        item.mask = HDI_TEXT;
+        item.pszText = szText;
+        item.cchTextMax = sizeof(szText);
+        ASSERT_TRUE(pHeader->GetItem(nPos, &item));
+        EXPECT_GT(m_view.GetList().GetColumnWidth(nPos), dc.GetTextExtent(CString(szText)).cx + 28) << szText;
+    }
+}
+
 TEST_F(BackupSetViewWindow, SelectionCommandsAreEnabledByTheSelectionAndTheEnginesState)
 {
     m_data.File("Docs\\kept.txt", "kept");
