@@ -9,6 +9,8 @@
 #include "gui/controls/MenuXP.h"
 #include "gui/controls/ThemeManager.h"
 
+#include <algorithm>
+
 bool g_bMenuBarAttached = true;
 bool g_bInDeferredNcPaint = false;
 
@@ -196,17 +198,17 @@ void CMainFrame::PaintMenuBar(CDC* pDC)
         return;
     CRect rcWindow;
     ::GetWindowRect(m_hWnd, &rcWindow);
-    const int y0 = ::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYCAPTION);
-    const int x0 = ::GetSystemMetrics(SM_CXFRAME);
-    const int cyMenu = ::GetSystemMetrics(SM_CYMENU);
-    const int nWidth = rcWindow.Width();
-
-    CRect rcLast;
-    ::GetMenuItemRect(m_hWnd, hMenu, kMenuBarItemCount - 1, &rcLast);
-    rcLast.OffsetRect(-rcWindow.left, -rcWindow.top);
-    CRect rcRest(rcLast.right, y0, nWidth - x0, y0 + cyMenu);
-    GetThemePainter()->FillBarGradient(pDC, &rcRest);
-    CRect rcLine(x0, y0 + cyMenu - 1, nWidth - x0, y0 + cyMenu);
+    // The bar's rows are its items' rows: worked out from the metrics they lay a pixel off the
+    // items (the bar then showed in two pieces with a step between them), and the bar's own
+    // rectangle reaches a row into the client area.
+    MENUBARINFO bar = {sizeof(bar)};
+    CRect rcFirst;
+    if (!::GetMenuBarInfo(m_hWnd, OBJID_MENU, 0, &bar) || !::GetMenuItemRect(m_hWnd, hMenu, 0, &rcFirst))
+        return;
+    CRect rcBar(bar.rcBar.left, rcFirst.top, bar.rcBar.right, rcFirst.bottom);
+    rcBar.OffsetRect(-rcWindow.left, -rcWindow.top);
+    GetThemePainter()->FillBarGradient(pDC, &rcBar);
+    CRect rcLine(rcBar.left, rcBar.bottom - 1, rcBar.right, rcBar.bottom);
     pDC->FillSolidRect(&rcLine, GetThemeBorderColor());
 
     const bool bActive = ::GetActiveWindow() == m_hWnd;
@@ -221,6 +223,8 @@ void CMainFrame::PaintMenuBar(CDC* pDC)
         draw.hDC = pDC->m_hDC;
         ::GetMenuItemRect(m_hWnd, hMenu, nItem, &draw.rcItem);
         ::OffsetRect(&draw.rcItem, -rcWindow.left, -rcWindow.top);
+        // The line under the bar runs under the items too.
+        draw.rcItem.bottom = std::min(draw.rcItem.bottom, rcLine.top);
         CMenuXP::DrawItem(&draw, m_hWnd);
     }
 }

@@ -95,6 +95,20 @@ protected:
         SetHtmlHelpFunction(nullptr);
     }
 
+    // The menu bar where the system put it, on its items' rows, in the frame's window coordinates.
+    CRect MenuBar() const
+    {
+        MENUBARINFO bar = {sizeof(bar)};
+        CRect rcWindow, rcFirst;
+        ::GetWindowRect(m_hFrame, &rcWindow);
+        if (!::GetMenuBarInfo(m_hFrame, OBJID_MENU, 0, &bar) ||
+            !::GetMenuItemRect(m_hFrame, ::GetMenu(m_hFrame), 0, &rcFirst))
+            return CRect();
+        CRect rcBar(bar.rcBar.left, rcFirst.top, bar.rcBar.right, rcFirst.bottom);
+        rcBar.OffsetRect(-rcWindow.left, -rcWindow.top);
+        return rcBar;
+    }
+
     void RunFrame()
     {
         CWinApp app("Main frame test");
@@ -324,9 +338,11 @@ TEST_F(MainFrameWindow, MenuBarIsPaintedFlatWithItsItemsActiveAndInactive)
         m_pFrame->PaintMenuBar(inactive.DC());
     });
 
-    const int y0 = ::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYCAPTION);
-    const int x0 = ::GetSystemMetrics(SM_CXFRAME);
-    const int cyMenu = ::GetSystemMetrics(SM_CYMENU);
+    const CRect rcBar = MenuBar();
+    ASSERT_FALSE(rcBar.IsRectEmpty());
+    const int y0 = rcBar.top;
+    const int x0 = rcBar.left;
+    const int cyMenu = rcBar.Height();
     CRect rcHelp;
     ASSERT_TRUE(::GetMenuItemRect(m_hFrame, ::GetMenu(m_hFrame), 3, &rcHelp));
     rcHelp.OffsetRect(-rcWindow.left, -rcWindow.top);
@@ -356,9 +372,10 @@ TEST_F(MainFrameWindow, MenuBarIsPaintedFlatWithItsItemsActiveAndInactive)
 
 TEST_F(MainFrameWindow, TheFrameOnTheDisplayShowsTheFlatMenuBarInEachState)
 {
-    const int y0 = ::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYCAPTION);
-    const int x0 = ::GetSystemMetrics(SM_CXFRAME);
-    const int yLine = y0 + ::GetSystemMetrics(SM_CYMENU) - 1;
+    const CRect rcBar = MenuBar();
+    ASSERT_FALSE(rcBar.IsRectEmpty());
+    const int x0 = rcBar.left;
+    const int yLine = rcBar.bottom - 1;
     // The bar's bottom line at the right end, where Windows' own menu bar has none.
     const auto lineShown = [&] {
         int nWidth = 0, nHeight = 0;

@@ -238,6 +238,15 @@ TEST_F(VkMainFrame, OneFrameWithMenuToolbarAndStatusBarOpensAndASecondCopyAddsNo
     EXPECT_EQ(0u, CWindowDriver::ReadStatusPane(hStatusBar, 2).rfind("Last Run: ", 0));
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_idle").empty());
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(hFrame)) << "unpainted in vk_frame_idle";
+    // The menu bar in one piece: the same rows under its first item and beyond its last, from the
+    // caption's end to the line under the bar.
+    int nWidth = 0, nHeight = 0;
+    std::vector<DWORD> pixels;
+    ASSERT_TRUE(CWindowDriver::Capture(hFrame, nWidth, nHeight, pixels));
+    const int xItem = ::GetSystemMetrics(SM_CXFRAME) + 1, xRest = nWidth - 20;
+    const int yCaptionEnd = ::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYCAPTION);
+    for (int y = yCaptionEnd; y <= yCaptionEnd + ::GetSystemMetrics(SM_CYMENU); ++y)
+        EXPECT_EQ(pixels[(size_t)y * nWidth + xRest], pixels[(size_t)y * nWidth + xItem]) << "row " << y;
 
     // A second copy ends at once, never showing a frame of its own while it runs; there is still
     // one frame.
