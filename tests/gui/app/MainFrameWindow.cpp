@@ -55,6 +55,22 @@ private:
     std::unique_ptr<CWnd> m_pClient;
 };
 
+// The application answers About as vk's does (its dialog is tested on its own), so the Help menu
+// offers it as vk's does.
+class CAboutAnsweringApp : public CWinApp
+{
+public:
+    CAboutAnsweringApp() : CWinApp("Main frame test") {}
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnAppAbout() {}
+};
+
+BEGIN_MESSAGE_MAP(CAboutAnsweringApp, CWinApp)
+ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+END_MESSAGE_MAP()
+
 struct HelpRequest
 {
     HWND hOwner = nullptr;
@@ -111,7 +127,7 @@ protected:
 
     void RunFrame()
     {
-        CWinApp app("Main frame test");
+        CAboutAnsweringApp app;
         CMenuXP::InstallHook();
         CTestFrame* pFrame = new CTestFrame;
         if (!pFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE))
@@ -426,6 +442,12 @@ TEST_F(MainFrameWindow, TheFrameOnTheDisplayShowsTheFlatMenuBarInEachState)
         ::PostMessageA(m_hFrame, WM_SYSCOMMAND, SC_KEYMENU, kKeys[i]);
         EXPECT_NE(nullptr, CWindowDriver::WaitForShownWindow("#32768", nullptr)) << kMenus[i];
         CWindowDriver::SaveScreenshot(m_hFrame, std::string("frame_menu_") + kMenus[i]);
+        if (kKeys[i] == 'h')
+        {
+            UINT nState = MF_GRAYED;
+            OnFrame([&] { nState = ::GetMenuState(::GetSubMenu(::GetMenu(m_hFrame), 3), ID_APP_ABOUT, MF_BYCOMMAND); });
+            EXPECT_EQ(0u, nState & (MF_GRAYED | MF_DISABLED)) << "About Vaultkeep... is offered";
+        }
         ::PostMessageA(m_hFrame, WM_CANCELMODE, 0, 0);
         EXPECT_TRUE(CWindowDriver::WaitFor([] {
             const HWND hMenu = CWindowDriver::FindTopWindow("#32768", nullptr);
