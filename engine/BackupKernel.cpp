@@ -134,10 +134,21 @@ bool CBackupKernel::OnTimer(LPVOID)
     return true;
 }
 
+// An operation reports its end before its worker has saved the records it leaves: a request that
+// comes in that moment (a click on Backup as soon as a refresh says it is finished) waits for the
+// worker's last steps instead of being refused as busy.
 bool CBackupKernel::IsIdle()
 {
-    return !::InterlockedCompareExchange(&m_bStopping, FALSE, FALSE) && IsIdleOperationState(m_progress.GetState()) &&
-           ::InterlockedCompareExchange(&m_nWorkers, 0, 0) == 0;
+    const DWORD kFinishingWorkerMs = 10000;
+    for (const DWORD dwStart = ::GetTickCount();; ::Sleep(10))
+    {
+        if (::InterlockedCompareExchange(&m_bStopping, FALSE, FALSE) || !IsIdleOperationState(m_progress.GetState()))
+            return false;
+        if (::InterlockedCompareExchange(&m_nWorkers, 0, 0) == 0)
+            return true;
+        if (::GetTickCount() - dwStart >= kFinishingWorkerMs)
+            return false;
+    }
 }
 
 ErrorID CBackupKernel::StartThread(KernelThreadFunction pFunction, bool bWorker)
