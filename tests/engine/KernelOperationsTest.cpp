@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 const DWORD WAIT_MS = 20000;
@@ -128,6 +130,27 @@ TEST_F(KernelOperations, ScheduledTimesThatComeDuringABackupAreSkipped)
     ASSERT_TRUE(WaitFor([&] { return m_pKernel->SetProperties(m_props, bResult) == ERR_OK; }));
     ASSERT_TRUE(m_pKernel->WaitForThreads(WAIT_MS));
     EXPECT_TRUE(WaitFor([&] { return m_pKernel->GetScheduler().GetArmedCount() == 0; }));
+}
+
+// A refresh reports its end before its worker has done its last steps (the records are saved
+// then): a backup asked for in that moment waits for them instead of being refused as busy.
+TEST_F(KernelOperations, ABackupAskedAsARefreshEndsWaitsForTheRefreshsLastSteps)
+{
+    Apply();
+    m_pManager->HoldAfterRefresh();
+    bool bResult = false;
+    ASSERT_EQ(ERR_OK, m_pKernel->Refresh(CBackupFilter(), bResult));
+    ASSERT_TRUE(WaitFor([&] { return m_pManager->IsHoldingAfterRefresh(); }));
+    EXPECT_FALSE(m_pKernel->IsBusy());
+    std::thread release([&] {
+        ::Sleep(300);
+        m_pManager->ReleaseAfterRefresh();
+    });
+    EXPECT_EQ(ERR_OK, m_pKernel->Backup());
+    release.join();
+    EXPECT_TRUE(WaitFor([&] { return m_pManager->GetBackupCount() == 1; }));
+    m_release.Set();
+    EXPECT_TRUE(m_pKernel->WaitForThreads(WAIT_MS));
 }
 
 // A restore into a relative folder would land in the engine's working folder: both restore

@@ -61,8 +61,19 @@ public:
     {
         progress.Begin(OPERATION_REFRESH);
         progress.End(ERR_OK);
+        // The worker's last steps after the reported end (the kernel saves the records then).
+        if (m_afterRefreshGate.IsValid())
+        {
+            m_bHoldingAfterRefresh = true;
+            m_afterRefreshGate.Wait(INFINITE);
+            m_bHoldingAfterRefresh = false;
+        }
         return ERR_OK;
     }
+    // Refreshes wait after their reported end until ReleaseAfterRefresh.
+    void HoldAfterRefresh() { m_afterRefreshGate.Create(true, false); }
+    void ReleaseAfterRefresh() { m_afterRefreshGate.Set(); }
+    bool IsHoldingAfterRefresh() const { return m_bHoldingAfterRefresh; }
 
     ErrorID Restore(ILog&, CBasicProgressControl& progress, CBackupItem&, const CRestoreTarget&) override
     {
@@ -138,6 +149,8 @@ private:
     CEvent m_stopEvent;
     CEvent m_releaseEvent;
     CEvent m_startGate;
+    CEvent m_afterRefreshGate;
+    std::atomic<bool> m_bHoldingAfterRefresh{false};
     std::atomic<bool> m_bWaitingToStart{false};
     bool m_bHolding = false;
     bool m_bFail = false;
