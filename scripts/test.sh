@@ -36,53 +36,10 @@ slots = [{"id": name, "slots": 1} for name in sys.argv[2:]]
 json.dump({"version": {"major": 1, "minor": 0}, "local": [{"display": slots}]}, open(sys.argv[1], "w"))
 PY
 
-cd "$VK_BUILD"
-results="$VK_BUILD/Testing/vk-results.xml"
-rm -f "$results"
+# The tests, their repeats, the summary and the verdict.
 status=0
-# A ctest test may run several GoogleTest cases; the summary reads their outcomes from the
-# output of every test, which therefore is kept whole.
-ctest_run() {
-    ctest --output-on-failure --timeout "${VK_TEST_TIMEOUT:-300}" \
-        -j "$test_jobs" --resource-spec-file "$resources" \
-        --test-output-size-passed 4000000 --test-output-size-failed 4000000 "$@"
-}
-ctest_run --output-junit "$results" "$@" || status=$?
-
-# Under load a wine program now and then ends at start-up with no output at all, which says
-# nothing about the code under test: such a test runs once more, and every repeat is listed at
-# the end. A test that failed an assertion is not repeated: its failure stands.
-# VK_REPEAT_PRINTED=1 repeats those too, to see whether a failure comes back.
-repeats=()
-repeat_results=
-if [ "$status" != 0 ]; then
-    mapfile -t repeats < <(python3 "$VK_ROOT/scripts/test_results.py" silent "$results" | sed '/^$/d')
-    if [ "${VK_REPEAT_PRINTED:-0}" = 1 ]; then
-        mapfile -t -O "${#repeats[@]}" repeats < <(python3 "$VK_ROOT/scripts/test_results.py" printed "$results" | sed '/^$/d')
-    fi
-fi
-if [ "${#repeats[@]}" -gt 0 ]; then
-    pattern="^($(printf '%s\n' "${repeats[@]}" | sed 's/[][\.*^$+?(){}|]/\\&/g' | paste -sd'|'))\$"
-    vk_log "running once more the tests that failed without printing anything: ${repeats[*]}"
-    repeat_results="$VK_BUILD/Testing/vk-repeats.xml"
-    rm -f "$repeat_results"
-    ctest_run --output-junit "$repeat_results" -R "$pattern" || true
-    # A repeat stands only for the test it repeats: every other test keeps its first outcome.
-    status=0
-    if [ ! -f "$repeat_results" ]; then
-        vk_log "the repeat wrote no results: the first run's failures stand"
-        status=1
-    else
-        python3 "$VK_ROOT/scripts/test_results.py" verdict "$results" "$repeat_results" || status=1
-    fi
-fi
-if [ "${#repeats[@]}" -gt 0 ]; then
-    echo "Repeated after failing (${#repeats[@]}):"
-    printf '  %s\n' "${repeats[@]}"
-else
-    echo "No test was repeated."
-fi
-[ -f "$results" ] && python3 "$VK_ROOT/scripts/test_results.py" summary "$results" $repeat_results
+VK_TEST_JOBS="$test_jobs" VK_TEST_RESOURCES="$resources" bash "$VK_ROOT/scripts/ctest-run.sh" "$VK_BUILD" "$@" ||
+    status=$?
 # The gallery of every window the tests saw, also after a failed run: what a failing window
 # test saw is there too.
 vk_log "screenshots: $(python3 "$VK_ROOT/scripts/gallery.py" "$VK_BUILD")"
