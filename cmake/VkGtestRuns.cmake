@@ -4,6 +4,8 @@
 # a suite of up to that many is the test "Suite", a longer one is split into even runs
 # "Suite:1", "Suite:2", ... so that parallel slots stay busy. With CASES_PER_RUN 1 each case is
 # the test "Suite.Case". A run's time-out is the per-case time-out times its number of cases.
+# Each run goes through RUNNER (scripts/gtest_run.py), which fails it when the program did not
+# print the end of each of its cases, or ended with an error after them.
 # Cases named DISABLED_ (or of a suite so named) are not run; each is listed as a disabled test.
 # A test name made twice, by two programs or by a program and a plain ctest test, stops ctest with
 # both places named: ctest would take both, give the first the second's properties, and the
@@ -35,15 +37,15 @@ endfunction()
 
 function(_vk_gtest_runs_add SCRIPT_VAR NAME FILTER COUNT DISABLED)
     set(script "${${SCRIPT_VAR}}")
-    _vk_gtest_runs_command(command ${_EXECUTOR} ${_EXECUTABLE} "--gtest_filter=${FILTER}")
+    # The runner checks that the program printed the end of every case of the filter.
+    _vk_gtest_runs_command(command ${_RUNNER} ${_EXECUTOR} ${_EXECUTABLE} "--gtest_filter=${FILTER}")
     string(APPEND script "add_test([==[${NAME}]==]${command})\n")
     _vk_gtest_runs_properties(properties ${COUNT} ${_PROPERTIES})
     # Without times of an earlier run, ctest starts the tests of most cases first.
     list(APPEND properties COST ${COUNT})
-    if(COUNT EQUAL 1)
-        # One case: a skipped case is a skipped test. In a run of several, the others still count.
-        list(APPEND properties SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
-    endif()
+    # A run whose every case skipped is a skipped test (the runner's exit code 77); a run that
+    # crashed after a skip is not.
+    list(APPEND properties SKIP_RETURN_CODE 77)
     if(DISABLED)
         list(APPEND properties DISABLED TRUE)
     endif()
@@ -69,7 +71,10 @@ function(_vk_gtest_runs_of_suite SCRIPT_VAR SUITE CASES DISABLED_CASES)
             _vk_gtest_runs_add(script "${SUITE}.${case}" "${SUITE}.${case}" 1 FALSE)
         endforeach()
     elseif(count LESS_EQUAL _CASES_PER_RUN)
-        _vk_gtest_runs_add(script "${SUITE}" "${SUITE}.*" ${count} FALSE)
+        # The cases by name, so that the runner knows each case the run must print.
+        list(TRANSFORM CASES PREPEND "${SUITE}." OUTPUT_VARIABLE filter)
+        list(JOIN filter ":" filter)
+        _vk_gtest_runs_add(script "${SUITE}" "${filter}" ${count} FALSE)
     else()
         math(EXPR runs "(${count} + ${_CASES_PER_RUN} - 1) / ${_CASES_PER_RUN}")
         math(EXPR last_run "${runs} - 1")
@@ -138,7 +143,7 @@ endfunction()
 
 function(vk_gtest_runs)
     cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;SOURCE_DIR;CASES_PER_RUN;CTEST_FILE;DISCOVERY_TIMEOUT"
-                          "EXECUTOR;PROPERTIES" ${ARGN})
+                          "EXECUTOR;RUNNER;PROPERTIES" ${ARGN})
     execute_process(COMMAND ${_EXECUTOR} "${_EXECUTABLE}" --gtest_list_tests
                     WORKING_DIRECTORY "${_WORKING_DIR}"
                     TIMEOUT ${_DISCOVERY_TIMEOUT}

@@ -8,6 +8,12 @@
 # dependencies by that name. A ctest test runs one suite's cases, or a part of a long suite.
 enable_testing()
 set(VK_GTEST_RUNS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/VkGtestRuns.cmake)
+# Every run of a GoogleTest program goes through this runner (see VkGtestRuns.cmake). It starts
+# once per test: Debian's interpreter first, which starts at once where a version manager's shim
+# on the PATH takes a second or more.
+find_program(VK_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(VK_PYTHON3 python3 REQUIRED)
+get_filename_component(VK_GTEST_RUNNER ${CMAKE_CURRENT_LIST_DIR}/../scripts/gtest_run.py ABSOLUTE)
 
 set(VK_TEST_TIMEOUT 300 CACHE STRING "Seconds one test case may run")
 # A wine process costs most of a second to start: one ctest test runs several cases of a suite
@@ -82,6 +88,7 @@ function(vk_add_gtest_runs PROGRAM)
         "     NOT [==[${base}_runs.cmake]==] IS_NEWER_THAN [==[${VK_GTEST_RUNS_SCRIPT}]==])\n"
         "    vk_gtest_runs(EXECUTABLE [==[$<TARGET_FILE:${PROGRAM}>]==]\n"
         "                  EXECUTOR [==[${CMAKE_CROSSCOMPILING_EMULATOR}]==]\n"
+        "                  RUNNER [==[${VK_PYTHON3}]==] [==[${VK_GTEST_RUNNER}]==]\n"
         "                  WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==]\n"
         "                  SOURCE_DIR [==[${CMAKE_CURRENT_SOURCE_DIR}]==]\n"
         "                  CASES_PER_RUN ${VK_TEST_CASES_PER_RUN}\n"

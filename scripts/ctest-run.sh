@@ -24,7 +24,12 @@ ctest_run() {
     ctest --output-on-failure --timeout "${VK_TEST_TIMEOUT:-300}" -j "$test_jobs" "${resources[@]}" \
         --test-output-size-passed 4000000 --test-output-size-failed 4000000 "$@"
 }
-ctest_run --output-junit "$results" "$@" || status=$?
+# A pattern that names no test is an error, not a run that passed.
+ctest_run --output-junit "$results" --no-tests=error "$@" || status=$?
+if [ ! -f "$results" ]; then
+    vk_log "ctest wrote no results (exit code $status)"
+    exit 1
+fi
 
 # Under load a wine program now and then ends at start-up with no output at all, which says
 # nothing about the code under test: such a test runs once more, and every repeat is listed at
@@ -38,19 +43,19 @@ if [ "$status" != 0 ]; then
         mapfile -t -O "${#repeats[@]}" repeats < <(python3 "$VK_ROOT/scripts/test_results.py" printed "$results" | sed '/^$/d')
     fi
 fi
+verdict_files=("$results")
 if [ "${#repeats[@]}" -gt 0 ]; then
     pattern="^($(printf '%s\n' "${repeats[@]}" | sed 's/[][\.*^$+?(){}|]/\\&/g' | paste -sd'|'))\$"
     vk_log "running once more the tests that failed without printing anything: ${repeats[*]}"
     repeat_results="$build/Testing/vk-repeats.xml"
     rm -f "$repeat_results"
     ctest_run --output-junit "$repeat_results" -R "$pattern" || true
-    # A repeat stands only for the test it repeats: every other test keeps its first outcome.
-    status=0
-    if [ ! -f "$repeat_results" ]; then
-        vk_log "the repeat wrote no results: the first run's failures stand"
-        status=1
+    # A repeat stands only for the test it repeats: every other test keeps its first outcome,
+    # also a set-up or clean-up test that ctest ran again with it.
+    if [ -f "$repeat_results" ]; then
+        verdict_files+=("$repeat_results" "${repeats[@]}")
     else
-        python3 "$VK_ROOT/scripts/test_results.py" verdict "$results" "$repeat_results" || status=1
+        vk_log "the repeat wrote no results: the first run's failures stand"
     fi
 fi
 if [ "${#repeats[@]}" -gt 0 ]; then
@@ -59,5 +64,14 @@ if [ "${#repeats[@]}" -gt 0 ]; then
 else
     echo "No test was repeated."
 fi
-[ -f "$results" ] && python3 "$VK_ROOT/scripts/test_results.py" summary "$results" $repeat_results
-exit "$status"
+# The verdict follows the cases: a case that failed, did not end or never started, or a test
+# that failed or could not run, fails the run, whatever ctest's own exit code said.
+python3 "$VK_ROOT/scripts/test_results.py" summary "${verdict_files[@]}"
+verdict=0
+python3 "$VK_ROOT/scripts/test_results.py" verdict "${verdict_files[@]}" || verdict=1
+if [ "$verdict" = 0 ] && [ "$status" != 0 ] && python3 "$VK_ROOT/scripts/test_results.py" verdict "$results"; then
+    # No test failed, yet ctest did (a test list it could not read, no test found).
+    vk_log "ctest failed (exit code $status) though no test failed"
+    verdict=1
+fi
+exit "$verdict"

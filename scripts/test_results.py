@@ -3,18 +3,24 @@
 
   test_results.py silent FILE      the failed tests that printed nothing at all, one a line
   test_results.py printed FILE     the failed tests that printed something
-  test_results.py verdict FILE [REPEAT_FILE]
-                                   exits 1 when a test failed: in its repeat when it was
-                                   repeated, otherwise in the first run (a repeat stands only
-                                   for the test it repeats)
-  test_results.py summary FILE [REPEAT_FILE]
+  test_results.py verdict FILE [REPEAT_FILE NAME ...]
+                                   exits 1 when a case failed, did not end or never started, or
+                                   a test failed or could not run: the tests NAME ... as their
+                                   repeats in REPEAT_FILE ended, every other test as it ended in
+                                   FILE (a repeat stands only for the test it repeats, not for
+                                   the set-up and clean-up tests that ctest ran with it)
+  test_results.py summary FILE [REPEAT_FILE NAME ...]
                                    the skipped cases with their reasons, the disabled cases, each
                                    failed case by name, "ctest: N passed, N failed, N skipped"
                                    and last the GoogleTest cases the tests ran:
                                    "N passed, N failed, N skipped"
 
-A ctest test may run several GoogleTest cases: their outcomes are read from its output. A ctest
-test that runs no GoogleTest case (a script check) counts as one case of its own.
+A ctest test may run several GoogleTest cases: their outcomes are read from its output, with the
+lines of the runner (scripts/gtest_run.py) that name the cases the program never started. A
+ctest test that runs no GoogleTest case (a script check) counts as one case of its own. Only a
+skip that a test asked for (its skip exit code or its skip pattern) is a skip: a test that ctest
+did not run (a set-up it needs failed, its program was not built) is a failure with ctest's
+reason.
 """
 import re
 import sys
@@ -25,48 +31,69 @@ CASE_ENDED = re.compile(r"^\[ +(OK|FAILED|SKIPPED) +\] (\S+?),?(?: where .*)? \(
 # GoogleTest writes "file(line): Skipped" or "file:line: Skipped", then the reason, before the
 # case's closing line.
 SKIP_REASON = re.compile(r"^\S.*?[:)]:? Skipped\n(.*?)\n?\[  SKIPPED \]", re.M | re.S)
+# The lines of the runner (scripts/gtest_run.py): a case the program never started, and why a
+# run failed when no case says it.
+NOTE = "[vk-run] "
+NEVER_STARTED = re.compile(r"^\[vk-run\] never started: (\S+)$", re.M)
+RUN_FAILED = re.compile(r"^\[vk-run\] failed: (.*)$", re.M)
+NOTE_LINE = re.compile(r"^\[vk-run\] .*$\n?", re.M)
+# The messages of the skips that a test asks for; ctest writes others for tests it did not run
+# ("Fixture dependency failed", "Unable to find executable", ...).
+ASKED_SKIP = re.compile(r"^(SKIP_RETURN_CODE=|SKIP_REGULAR_EXPRESSION_MATCHED)")
 
 
 class Test:
     """One ctest test of a JUnit file: its name, outcome ("passed", "failed", "skipped" or
-    "disabled") and output."""
+    "disabled"), output and, for a test that ctest did not run, ctest's reason."""
 
-    def __init__(self, name, outcome, output):
-        self.name, self.outcome, self.output = name, outcome, output
+    def __init__(self, name, outcome, output, not_run=""):
+        self.name, self.outcome, self.output, self.not_run = name, outcome, output, not_run
 
     @property
     def printed(self):
-        return self.output.strip() != ""
+        """Whether the test printed something of its own (a test that ctest did not run has
+        ctest's reason instead, and is not run again)."""
+        return bool(self.not_run) or NOTE_LINE.sub("", self.output).strip() != ""
 
 
 def outcome_of(case):
+    """The outcome of a JUnit test case and, when ctest did not run it, ctest's reason."""
     status = case.get("status", "")
     if status == "disabled":
-        return "disabled"
+        return "disabled", ""
     if case.find("failure") is not None or case.find("error") is not None:
-        return "failed"
-    if status == "notrun" and case.find("skipped") is not None:
-        return "skipped"
-    return "passed" if status == "run" else "failed"
+        return "failed", ""
+    if status == "notrun":
+        skipped = case.find("skipped")
+        message = skipped.get("message", "") if skipped is not None else ""
+        if skipped is not None and ASKED_SKIP.match(message):
+            return "skipped", ""
+        output = "".join((node.text or "") for node in case.findall("system-out")).strip()
+        return "failed", output.splitlines()[0] if output else message or "ctest did not run it"
+    return ("passed", "") if status == "run" else ("failed", "")
 
 
 def tests_of(path):
     """Every test of a JUnit file in its order, none merged with another of the same name."""
     tests = []
     for case in ElementTree.parse(path).getroot().iter("testcase"):
+        outcome, not_run = outcome_of(case)
         output = "".join((node.text or "") for node in case.findall("system-out"))
-        if outcome_of(case) == "disabled":
+        if outcome == "disabled" or not_run:
+            # ctest's own words, not the test's.
             output = ""
-        tests.append(Test(case.get("name"), outcome_of(case), output))
+        tests.append(Test(case.get("name"), outcome, output, not_run))
     return tests
 
 
-def with_repeats(tests, repeats):
-    """The tests with each repeated one replaced by its repeat: the n-th test of a name by the
-    n-th repeat of that name, so that a repeat never stands for another test."""
+def with_repeats(tests, repeats, names):
+    """The tests with each repeated one (of the names) replaced by its repeat: the n-th test of
+    a name by the n-th repeat of that name, so that a repeat never stands for another test, nor
+    a set-up or clean-up test that ctest ran with a repeat for the first run's outcome."""
     pending = {}
     for repeat in repeats:
-        pending.setdefault(repeat.name, []).append(repeat)
+        if repeat.name in names:
+            pending.setdefault(repeat.name, []).append(repeat)
     merged = []
     for test in tests:
         waiting = pending.get(test.name)
@@ -75,11 +102,13 @@ def with_repeats(tests, repeats):
 
 
 def case_runs(output):
-    """[(GoogleTest case, "passed", "failed", "skipped" or "did not end", skip reason)] of one
-    test's output."""
+    """[(GoogleTest case, "passed", "failed", "skipped", "did not end" or "never started", skip
+    reason)] of one test's output."""
     verdicts = {name: "did not end" for name in CASE_STARTED.findall(output)}
     for verdict, name in CASE_ENDED.findall(output):
         verdicts[name] = {"OK": "passed", "FAILED": "failed", "SKIPPED": "skipped"}[verdict]
+    for name in NEVER_STARTED.findall(output):
+        verdicts.setdefault(name, "never started")
     reasons = {}
     for block in re.split(r"^(?=\[ RUN      \] )", output, flags=re.M):
         started = CASE_STARTED.match(block)
@@ -89,7 +118,17 @@ def case_runs(output):
     return [(name, verdict, reasons.get(name, "")) for name, verdict in verdicts.items()]
 
 
-def summary(tests):
+def why_failed(test, default):
+    """Why a failed test failed when none of its cases says it."""
+    if test.not_run:
+        return "not run: " + test.not_run
+    found = RUN_FAILED.search(test.output)
+    return found.group(1) if found else default
+
+
+def summary_counts(tests):
+    """{"passed": N, "failed": N, "skipped": N} of the cases, and the lines naming the skipped,
+    disabled and failed ones."""
     counts = {"passed": 0, "failed": 0, "skipped": 0}
     skipped, disabled, failed = [], [], []
     for test in tests:
@@ -98,28 +137,33 @@ def summary(tests):
             continue
         runs = case_runs(test.output)
         if not runs:
-            # A script check, or a program that ended before its first case.
+            # A script check, a test that ctest did not run, or a program that ended before its
+            # first case.
             counts[test.outcome] += 1
             if test.outcome == "failed":
-                failed.append("  %s (no case named in its output)" % test.name)
+                failed.append("  %s (%s)" % (test.name, why_failed(test, "no case named in its output")))
             elif test.outcome == "skipped":
                 skipped.append("  %s" % test.name)
             continue
         for case, verdict, reason in runs:
-            counts["failed" if verdict == "did not end" else verdict] += 1
+            counts["skipped" if verdict == "skipped" else "passed" if verdict == "passed" else "failed"] += 1
             if verdict == "skipped":
                 skipped.append("  %s (%s, in %s)" % (case, reason or "no reason given", test.name))
             elif verdict != "passed":
                 failed.append("  %s (%s, in %s)" % (case, verdict, test.name))
-        if test.outcome == "failed" and all(verdict != "failed" and verdict != "did not end"
-                                            for _, verdict, _ in runs):
+        if test.outcome == "failed" and all(verdict in ("passed", "skipped") for _, verdict, _ in runs):
             counts["failed"] += 1
-            failed.append("  %s (failed, no failed case named in its output)" % test.name)
+            failed.append("  %s (%s)" % (test.name, why_failed(test, "failed, no failed case named in its output")))
     lines = []
     for title, names in (("Skipped", skipped), ("Disabled", disabled), ("Failed", failed)):
         if names:
             lines.append("%s (%d):" % (title, len(names)))
             lines += names
+    return counts, lines
+
+
+def summary(tests):
+    counts, lines = summary_counts(tests)
     ran = [test for test in tests if test.outcome != "disabled"]
     lines.append("ctest: %d passed, %d failed, %d skipped" %
                  tuple(sum(1 for test in ran if test.outcome == kind) for kind in ("passed", "failed", "skipped")))
@@ -133,13 +177,18 @@ def main(argv):
     mode, path = argv[1], argv[2]
     tests = tests_of(path)
     if mode in ("verdict", "summary") and len(argv) > 3:
-        tests = with_repeats(tests, tests_of(argv[3]))
+        if len(argv) < 5:
+            raise SystemExit("%s: name the repeated tests after the file of their repeats" % mode)
+        tests = with_repeats(tests, tests_of(argv[3]), set(argv[4:]))
     if mode == "silent":
         print("\n".join(test.name for test in tests if test.outcome == "failed" and not test.printed))
     elif mode == "printed":
         print("\n".join(test.name for test in tests if test.outcome == "failed" and test.printed))
     elif mode == "verdict":
-        sys.exit(1 if any(test.outcome == "failed" for test in tests) else 0)
+        # The summary's count decides: a case that failed, did not end or never started fails
+        # the run whatever its program's exit code said, and so does a test that failed or
+        # could not run.
+        sys.exit(1 if summary_counts(tests)[0]["failed"] else 0)
     elif mode == "summary":
         print(summary(tests))
     else:

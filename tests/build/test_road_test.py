@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """The test road hides no failure: a ctest name made twice stops ctest with both places named,
 a failed test stays failed whatever another test's repeat did, skipped cases are counted as
-skips with their reasons and every disabled case is listed. A scratch project runs the road's
-own CMake files (cmake/VkTesting.cmake, cmake/VkGtestRuns.cmake) on stand-in GoogleTest
-programs: files that list their cases, run by a stand-in executor.
+skips with their reasons and every disabled case is listed; a test that could not run, a case
+that never ran or did not end, and a program that crashed after its cases are failures, and the
+road's exit code follows them. A scratch project runs the road's own CMake files
+(cmake/VkTesting.cmake, cmake/VkGtestRuns.cmake) and scripts (scripts/ctest-run.sh) on
+stand-in GoogleTest programs: files that list their cases, run by a stand-in executor, and
+stand-in set-up and clean-up scripts.
 
   test_road_test.py SOURCE_ROOT
 """
+import concurrent.futures
 import os
 import shutil
 import subprocess
@@ -17,11 +21,15 @@ import unittest
 
 ROOT = os.path.abspath(sys.argv[1])
 RESULTS = os.path.join(ROOT, "scripts", "test_results.py")
+ROAD = os.path.join(ROOT, "scripts", "ctest-run.sh")
 
 # Runs a stand-in program: a file that lists its suites and cases as --gtest_list_tests does.
 # A case's name says what it does: Fails..., Skips..., DiesSilently... (nothing printed unless
-# VK_ROAD_ALIVE is set), anything else passes.
-EXECUTOR = r'''#!/usr/bin/env python3
+# VK_ROAD_ALIVE is set), StartsDeadOnce... (the program's first run with it prints nothing and
+# ends with 3), EndsEarly... (the program ends with 0 in the middle of it), Crashes... (ends
+# with 3 in the middle of it), SkipsThenCrashes... (skips, then the program ends with 3),
+# Vanishes... (listed, but the program no longer holds it), anything else passes.
+EXECUTOR = r'''#!PYTHON
 import fnmatch, os, sys
 program, argument = sys.argv[1], sys.argv[2]
 listing = open(program).read()
@@ -39,11 +47,27 @@ chosen = [case for case in cases
           if "DISABLED_" not in case and any(fnmatch.fnmatchcase(case, p) for p in patterns)]
 if any(".DiesSilently" in case for case in chosen) and not os.environ.get("VK_ROAD_ALIVE"):
     sys.exit(3)
+for case in chosen:
+    if ".StartsDeadOnce" in case and not os.path.exists(case + ".died"):
+        open(case + ".died", "w").close()
+        sys.exit(3)
+chosen = [case for case in chosen if ".Vanishes" not in case]
+if not chosen:
+    print("[==========] 0 tests from 0 test suites ran. (0 ms total)")
 failed = False
 for case in chosen:
     print("[ RUN      ] " + case)
+    sys.stdout.flush()
     name = case.split(".", 1)[1]
-    if name.startswith("Fails"):
+    if name.startswith("EndsEarly"):
+        sys.exit(0)
+    elif name.startswith("Crashes"):
+        sys.exit(3)
+    elif name.startswith("SkipsThenCrashes"):
+        print("x.cpp(2): Skipped\nno server on this machine\n")
+        print("[  SKIPPED ] %s (0 ms)" % case)
+        sys.exit(3)
+    elif name.startswith("Fails"):
         print("x.cpp(1): error: Value of: answer\n  Actual: false")
         print("[  FAILED  ] %s (0 ms)" % case)
         failed = True
@@ -70,20 +94,32 @@ class ScratchProject:
         test.addCleanup(shutil.rmtree, self.folder, True)
         self.build = os.path.join(self.folder, "build")
         self.executor = os.path.join(self.folder, "executor.py")
-        write(self.executor, EXECUTOR)
+        write(self.executor, EXECUTOR.replace("PYTHON", sys.executable, 1))
         os.chmod(self.executor, 0o755)
         self.folders = []
 
-    def add_program(self, folder, program, listing, source=None):
-        """A program of the folder with the listing; source: (file name, text) of a test source."""
-        write(os.path.join(self.folder, folder, program + ".list"), listing)
+    def add_program(self, folder, program, listing, source=None, fixture=None):
+        """A program of the folder with the listing (None: a program that was not built), its
+        tests requiring the fixture; source: (file name, text) of a test source."""
+        if listing is not None:
+            write(os.path.join(self.folder, folder, program + ".list"), listing)
         if source:
             write(os.path.join(self.folder, folder, source[0]), source[1])
         self._append(folder, """
             add_executable({0} IMPORTED)
             set_target_properties({0} PROPERTIES IMPORTED_LOCATION ${{CMAKE_CURRENT_SOURCE_DIR}}/{0}.list)
-            vk_add_gtest_runs({0} PROPERTIES TIMEOUT 30)
-            """.format(program))
+            vk_add_gtest_runs({0} PROPERTIES TIMEOUT 30{1})
+            """.format(program, " FIXTURES_REQUIRED " + fixture if fixture else ""))
+
+    def add_fixture(self, folder, fixture, start, stop):
+        """The set-up test FIXTURE_start and clean-up test FIXTURE_stop: shell commands, run in
+        the folder's build folder."""
+        self._append(folder, """
+            add_test(NAME {0}_start COMMAND sh -c [==[{1}]==])
+            set_tests_properties({0}_start PROPERTIES FIXTURES_SETUP {0})
+            add_test(NAME {0}_stop COMMAND sh -c [==[{2}]==])
+            set_tests_properties({0}_stop PROPERTIES FIXTURES_CLEANUP {0})
+            """.format(fixture, start, stop))
 
     def add_plain_test(self, folder, name):
         self._append(folder, "add_test(NAME %s COMMAND true)\n" % name)
@@ -112,8 +148,57 @@ class ScratchProject:
                               capture_output=True, text=True, env=dict(os.environ, **(env or {})))
 
 
+    def road(self):
+        """scripts/ctest-run.sh on the project: its exit code and the lines it printed."""
+        run = subprocess.run(["bash", ROAD, self.build], capture_output=True, text=True,
+                             env=dict(os.environ, VK_TEST_JOBS="4"))
+        return run.returncode, run.stdout.splitlines(), run.stdout + run.stderr
+
+
 def results(*arguments):
     return subprocess.run([sys.executable, RESULTS] + list(arguments), capture_output=True, text=True)
+
+
+# Set-up and clean-up commands of the fixture "peer".
+FINE = "true"
+SILENT_ONCE = "test -e start.died || { touch start.died; exit 1; }"
+SERVER_DIED_ONCE = ("test -e stop.failed || { touch stop.failed; "
+                    "echo 'the server had died before its stop'; exit 1; }")
+
+# Runs of the whole road: (what happens, programs [(name, listing or None when not built,
+# needs the fixture)], the fixture's (start, stop) or None, whether the road passes, lines its
+# summary must hold, its last line).
+ROAD_CASES = [
+    ("a set-up that died silently once leaves its user not run, a failure with its reason",
+     [("HolderTests", "Holder.\n  FailsAnAssertion\n", True)], (SILENT_ONCE, FINE), False,
+     ["  Holder (not run: Failed test dependencies: peer_start)"], "2 passed, 1 failed, 0 skipped"),
+    ("a program that was not built is a failure with its reason",
+     [("MissingTests", None, False)], None, False,
+     ["  MissingTests_NOT_BUILT (not run: Unable to find executable: MissingTests_NOT_BUILT)"],
+     "0 passed, 1 failed, 0 skipped"),
+    ("a clean-up that failed stays failed when a silent user of its fixture is repeated",
+     [("QuietTests", "Quiet.\n  StartsDeadOnce\n", True)], (FINE, SERVER_DIED_ONCE), False,
+     ["Repeated after failing (1):", "  Quiet", "  peer_stop (no case named in its output)"],
+     "2 passed, 1 failed, 0 skipped"),
+    ("a program that ends with 0 in the middle of its cases fails them",
+     [("EarlyTests", "Early.\n  Works\n  EndsEarly\n  NeverReached\n", False)], None, False,
+     ["  Early.EndsEarly (did not end, in Early)", "  Early.NeverReached (never started, in Early)"],
+     "1 passed, 2 failed, 0 skipped"),
+    ("a crashed run names the cases it never ran",
+     [("CrashTests", "Crash.\n  Works\n  Crashes\n  NeverReached\n", False)], None, False,
+     ["  Crash.Crashes (did not end, in Crash)", "  Crash.NeverReached (never started, in Crash)"],
+     "1 passed, 2 failed, 0 skipped"),
+    ("a run whose filter matches no case fails",
+     [("GoneTests", "Gone.\n  Vanishes\n", False)], None, False,
+     ["  Gone.Vanishes (never started, in Gone)"], "0 passed, 1 failed, 0 skipped"),
+    ("a one-case run that skips and then crashes fails",
+     [("LoneTests", "Lone.\n  SkipsThenCrashes\n", False)], None, False,
+     ["  Lone (the program ended with exit code 3 after its cases)"], "0 passed, 1 failed, 1 skipped"),
+    ("skips the tests asked for and passing cases leave the road green",
+     [("FineTests", "Fine.\n  Works\n  SkipsWithoutServer\nAlone.\n  SkipsAlone\n", True)],
+     (FINE, FINE), True, ["  Alone.SkipsAlone (no server for SkipsAlone on this machine, in Alone)"],
+     "3 passed, 0 failed, 2 skipped"),
+]
 
 
 class DuplicateNameTest(unittest.TestCase):
@@ -176,16 +261,17 @@ class OutcomeTest(unittest.TestCase):
         self.assertIn("  Transfer.DISABLED_Resumes", lines)
         self.assertIn("  DISABLED_Flaky.Waits", lines)
         self.assertIn("  Broken.FailsAnAssertion (failed, in Broken)", lines)
-        self.assertIn("  Start (no case named in its output)", lines)
+        # The program ended before its case: the runner names the case it never started.
+        self.assertIn("  Start.DiesSilently (never started, in Start)", lines)
 
     def test_a_repeat_stands_only_for_the_test_it_repeats(self):
         self.assertEqual("Start", results("silent", self.junit).stdout.strip())
         repeat = os.path.join(self.project.build, "repeat.xml")
         self.project.ctest("--output-junit", repeat, "-R", "^Start$", env={"VK_ROAD_ALIVE": "1"})
-        self.assertEqual(1, results("verdict", self.junit, repeat).returncode)
-        summary = results("summary", self.junit, repeat).stdout.splitlines()
+        self.assertEqual(1, results("verdict", self.junit, repeat, "Start").returncode)
+        summary = results("summary", self.junit, repeat, "Start").stdout.splitlines()
         self.assertEqual("3 passed, 1 failed, 2 skipped", summary[-1])
-        self.assertNotIn("  Start (no case named in its output)", summary)
+        self.assertNotIn("  Start.DiesSilently (never started, in Start)", summary)
 
     def test_a_passing_test_of_the_same_name_hides_no_failure(self):
         # Two tests of one name in one results file: each keeps its own outcome.
@@ -203,6 +289,31 @@ class OutcomeTest(unittest.TestCase):
             """)
         self.assertEqual(1, results("verdict", junit).returncode)
         self.assertEqual("1 passed, 1 failed, 0 skipped", results("summary", junit).stdout.splitlines()[-1])
+
+
+class RoadVerdictTest(unittest.TestCase):
+    def road_of(self, programs, fixture):
+        """The configure step's result and the road's (exit code, lines, all it printed)."""
+        project = ScratchProject(self)
+        if fixture:
+            project.add_fixture("peers", "peer", *fixture)
+        for name, listing, needs_fixture in programs:
+            project.add_program("tests", name, listing, fixture="peer" if needs_fixture else None)
+        configured = project.configure()
+        return configured, project.road() if configured.returncode == 0 else None
+
+    def test_the_road_fails_whatever_did_not_run_or_end(self):
+        # The projects are independent: they run side by side.
+        with concurrent.futures.ThreadPoolExecutor(len(ROAD_CASES)) as pool:
+            runs = list(pool.map(lambda case: self.road_of(case[1], case[2]), ROAD_CASES))
+        for (what, _, _, passes, lines, last), (configured, road) in zip(ROAD_CASES, runs):
+            with self.subTest(what):
+                self.assertEqual(0, configured.returncode, configured.stderr)
+                status, printed, everything = road
+                self.assertEqual(passes, status == 0, everything)
+                for line in lines:
+                    self.assertIn(line, printed, everything)
+                self.assertEqual(last, printed[-1], everything)
 
 
 if __name__ == "__main__":
