@@ -12,6 +12,30 @@ vk_peer_fail() {
     exit 1
 }
 
+# A server script runs under set -e: a command that fails without a word (a check of a file, a
+# tool whose output is kept back) would end it silently, and every test that needs its server
+# would be left unrun with no reason given. After this call each such end names the script, the
+# line and the command.
+vk_peer_failures_speak() {
+    set -o errtrace
+    trap 'vk_peer_command_failed $? "$BASH_COMMAND" "${BASH_SOURCE[0]##*/}" "$LINENO"' ERR
+}
+vk_peer_command_failed() {
+    # Once: a function's failure comes back at each caller.
+    [ -z "${vk_peer_failure_told:-}" ] || return 0
+    vk_peer_failure_told=1
+    echo "vaultkeep test servers: $3, line $4: \"$2\" failed (exit code $1)" >&2
+}
+
+# Runs a tool whose output is of no use when it works (openssl, ...); when it fails, ends the
+# script with WHAT and the tool's own words.
+#   vk_peer_quiet WHAT COMMAND...
+vk_peer_quiet() {
+    local what="$1" out
+    shift
+    out="$("$@" 2>&1)" || vk_peer_fail "$what: $* failed: $out"
+}
+
 # Fails when the servers' ports would overlap the kernel's range for outgoing connections.
 vk_check_port_base() {
     local low high

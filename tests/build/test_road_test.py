@@ -8,7 +8,7 @@ road's exit code follows them. A scratch project runs the road's own CMake files
 stand-in GoogleTest programs: files that list their cases, run by a stand-in executor, and
 stand-in set-up and clean-up scripts.
 
-  test_road_test.py SOURCE_ROOT
+  test_road_test.py SOURCE_ROOT [TEST ...]
 """
 import concurrent.futures
 import os
@@ -316,5 +316,46 @@ class RoadVerdictTest(unittest.TestCase):
                 self.assertEqual(last, printed[-1], everything)
 
 
+# A stand-in openssl whose "req" (a certificate) fails with words of its own.
+FAILING_OPENSSL = """#!/bin/sh
+[ "$1" = req ] || exec "%s" "$@"
+echo "stand-in openssl: the key cannot be written" >&2
+exit 1
+""" % (shutil.which("openssl") or "/usr/bin/openssl")
+
+
+def cmake_value(fragment, name):
+    for line in open(os.path.join(ROOT, "tests", "transfer", fragment)):
+        if line.startswith("set(%s " % name):
+            return line.split('"')[1]
+    raise KeyError(name)
+
+
+class PeerSetUpTest(unittest.TestCase):
+    def test_a_server_set_up_that_fails_says_why(self):
+        # Each fails at its certificate, before it touches an account or starts a server.
+        transfer = os.path.join(ROOT, "tests", "transfer")
+        set_ups = [
+            ("vsftpd.sh", ["start", "RUN", "vkftptest", cmake_value("Ftp.cmake", "VK_VSFTPD_PASSWORD")]),
+            ("proftpd.sh", ["start", "RUN", "vkftptest", cmake_value("Ftp.cmake", "VK_VSFTPD_PASSWORD")]),
+            ("smtp/smtp_server.sh", ["start", "RUN", "51", "starttls", "vk-mail-test", "secret"]),
+        ]
+        for script, arguments in set_ups:
+            with self.subTest(script):
+                folder = tempfile.mkdtemp(prefix="vk-road-peer-")
+                self.addCleanup(shutil.rmtree, folder, True)
+                tools = os.path.join(folder, "tools")
+                write(os.path.join(tools, "openssl"), FAILING_OPENSSL)
+                os.chmod(os.path.join(tools, "openssl"), 0o755)
+                run = os.path.join(folder, "run")
+                started = subprocess.run(
+                    ["bash", os.path.join(transfer, script)] + [run if a == "RUN" else a for a in arguments],
+                    capture_output=True, text=True,
+                    env=dict(os.environ, PATH=tools + os.pathsep + os.environ["PATH"]))
+                self.assertNotEqual(0, started.returncode, started.stderr)
+                self.assertIn("the key cannot be written", started.stderr)
+
+
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1])
+    # Further arguments name the tests to run (PeerSetUpTest, OutcomeTest.test_...).
+    unittest.main(argv=sys.argv[:1] + sys.argv[2:])

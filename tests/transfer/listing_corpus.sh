@@ -6,6 +6,7 @@
 set -euo pipefail
 run="$2"
 source "$(dirname "$0")/../../scripts/peers.sh"
+vk_peer_failures_speak
 vk_check_port_base
 base="$VK_PORT_BASE"
 port=$((base + 60))
@@ -70,4 +71,4 @@ for path, name in (("/", "vsftpd_list.txt"), ("/docs", "vsftpd_empty_list.txt"))
     open(run + "/" + name, "wb").write(data)
 ftp.quit()
 PY
-test -s "$run/vsftpd_list.txt"
+[ -s "$run/vsftpd_list.txt" ] || vk_peer_fail "vsftpd's listing of $root came back empty"

@@ -12,6 +12,7 @@ user="${3:-vkftptest}"
 password="${4:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../../scripts/peers.sh"
+vk_peer_failures_speak
 base="$VK_PORT_BASE"
 
 stop() {
@@ -31,8 +32,8 @@ write_account() {
 
 ensure_certificate() {
     [ -f "$run/server.pem" ] && return 0
-    openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=127.0.0.1" \
-        -keyout "$run/server.key" -out "$run/server.pem" >/dev/null 2>&1
+    vk_peer_quiet "the FTPS servers' certificate" openssl req -x509 -newkey rsa:2048 -nodes -days 3650 \
+        -subj "/CN=127.0.0.1" -keyout "$run/server.key" -out "$run/server.pem"
 }
 
 write_config() {
@@ -76,15 +77,15 @@ CONF
 start() {
     vk_check_port_base
     stop
-    prefix="$(bash "$here/../../scripts/deps/proftpd.sh")"
     mkdir -p "$run"
+    ensure_certificate
+    prefix="$(bash "$here/../../scripts/deps/proftpd.sh")"
     # The server enters the home as the logged-in account.
     home="$(vk_peer_folder "$run" home)"
     echo "$base" >"$run/port-base"
     chmod 755 "$run"
     chown nobody:nogroup "$home"
     write_account
-    ensure_certificate
     write_config explicit $((base + 70)) $((base + 80))
     write_config implicit $((base + 71)) $((base + 85)) "TLSOptions UseImplicitSSL"
     write_config active   $((base + 74)) $((base + 80)) "<Limit PASV EPSV>\n  DenyAll\n</Limit>"

@@ -20,6 +20,7 @@
 set -euo pipefail
 
 source "$(dirname "$0")/../../scripts/peers.sh"
+vk_peer_failures_speak
 base="$VK_PORT_BASE"
 
 fail() { echo "sshd.sh: $*" >&2; exit 1; }

@@ -14,6 +14,7 @@ run="${2:-}"
 user="${3:-vkftptest}"
 password="${4:-}"
 source "$(dirname "$0")/../../scripts/peers.sh"
+vk_peer_failures_speak
 base="$VK_PORT_BASE"
 
 stop() {
@@ -43,8 +44,8 @@ ensure_user() {
 # remembered the certificate keeps trusting it from one run to the next.
 ensure_certificate() {
     [ -f "$run/server.pem" ] && return 0
-    openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=127.0.0.1" \
-        -keyout "$run/server.key" -out "$run/server.pem" >/dev/null 2>&1
+    vk_peer_quiet "the FTPS servers' certificate" openssl req -x509 -newkey rsa:2048 -nodes -days 3650 \
+        -subj "/CN=127.0.0.1" -keyout "$run/server.key" -out "$run/server.pem"
 }
 
 write_config() {
@@ -92,6 +93,7 @@ start() {
     vk_check_port_base
     stop
     mkdir -p "$run"
+    ensure_certificate
     # The server enters these as the logged-in account.
     empty="$(vk_peer_folder "$run" empty)"
     home="$(vk_peer_folder "$run" home)"
@@ -101,7 +103,6 @@ start() {
     ensure_user
     chown "$user" "$home"
     echo "read-only area" >"$anon/readme.txt"
-    ensure_certificate
     write_config plain    $((base + 1)) $((base + 10))
     write_config explicit $((base + 2)) $((base + 16)) "${tls_lines[@]}"
     write_config implicit $((base + 3)) $((base + 22)) "${tls_lines[@]}" implicit_ssl=YES

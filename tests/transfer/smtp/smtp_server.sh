@@ -7,6 +7,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../../../scripts/peers.sh"
+vk_peer_failures_speak
 action="$1" folder="$2"
 
 stop() {
@@ -26,9 +27,9 @@ start)
     mkdir -p "$folder"
     tls=()
     if [ "$mode" = starttls ]; then
-        openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=127.0.0.1" \
-            -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" \
-            -keyout "$folder/key.pem" -out "$folder/cert.pem" >/dev/null 2>&1
+        vk_peer_quiet "the SMTP server's certificate" openssl req -x509 -newkey rsa:2048 -nodes -days 2 \
+            -subj "/CN=127.0.0.1" -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" \
+            -keyout "$folder/key.pem" -out "$folder/cert.pem"
         tls=(--cert "$folder/cert.pem" --key "$folder/key.pem")
     fi
     echo "$port" >"$folder/port"
