@@ -2,10 +2,14 @@
 //   ZipBench zip ARCHIVE FILE|FOLDER   one zip action over the file, or over every file of the folder
 //   ZipBench encrypt SOURCE TARGET     one encrypt action
 //   ZipBench blowfish BYTES            Blowfish ECB over that many bytes of a buffer in memory
+//   ZipBench decrypt SOURCE TARGET [PASSWORD]
+//                                      one decrypt action, untimed: the check of an encrypted run
+//                                      (PASSWORD: another benchmark's, not this one's own)
 // Each prints "name=... seconds=... bytes=... mb_per_s=..."; a failed action prints its error
 // and no figure, and ends with 1. The zip action's clock includes the listing of a folder, as
 // zip -r's does.
 // The actions first: their reference count brings Winsock, which must precede windows.h.
+#include "engine/DecryptAction.h"
 #include "engine/EncryptAction.h"
 #include "engine/ZipAction.h"
 
@@ -114,6 +118,16 @@ int Encrypt(const std::string& strSource, const std::string& strTarget)
     return 0;
 }
 
+int Decrypt(const std::string& strSource, const std::string& strTarget, const char* pszPassword)
+{
+    CBasicProgressControl progress;
+    CScriptContext context;
+    context.pProgressControl = &progress;
+    CDecryptAction* pDecrypt = new CDecryptAction(ACTION_LEVEL_COMPOSITE);
+    pDecrypt->Create(&context, strSource, strTarget, pszPassword, false);
+    return RunAction(pDecrypt) ? 0 : 1;
+}
+
 // The cipher works in 8-byte blocks: the count is rounded down to a whole block.
 int Blowfish(uint64_t nBytes)
 {
@@ -135,8 +149,12 @@ int main(int argc, char** argv)
         return Zip(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "encrypt") == 0)
         return Encrypt(argv[2], argv[3]);
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "decrypt") == 0)
+        return Decrypt(argv[2], argv[3], argc == 5 ? argv[4] : "benchmark password");
     if (argc == 3 && std::strcmp(argv[1], "blowfish") == 0)
         return Blowfish(std::strtoull(argv[2], nullptr, 10));
-    std::fprintf(stderr, "usage: zip ARCHIVE SOURCE | encrypt SOURCE TARGET | blowfish BYTES\n");
+    std::fprintf(
+        stderr,
+        "usage: zip ARCHIVE SOURCE | encrypt SOURCE TARGET | decrypt SOURCE TARGET [PASSWORD] | blowfish BYTES\n");
     return 2;
 }

@@ -5,8 +5,9 @@
 #   - encryption of the 1 GB file, against raw Blowfish over the same number of bytes;
 #   - the temporary space each action used (its archive or ".enc" file) against the input.
 # Both zip programs are timed from their start on the folder to the written archive, the listing
-# of the folder included; each archive of ours is checked with `unzip -t`, and a failed run or a
-# damaged archive ends the benchmark with its error instead of a figure.
+# of the folder included. Every run of ours is checked before the next: each archive is unpacked
+# by `unzip` and compared with its input, each ".enc" file decrypted and compared with the 1 GB
+# file; a failed run or a wrong output ends the benchmark with its error instead of a figure.
 #   scripts/bench/zip.sh [MEGABYTES]      (default 1000)
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
@@ -21,12 +22,13 @@ megabytes="${1:-1000}"
 work="$(mktemp -d)"
 bench() { bench_run "ZipBench $1" "$VK_WINE" "$VK_BUILD/bin/ZipBench.exe" "$@"; }
 seconds() { sed -n 's/.*seconds=\([0-9.]*\).*/\1/p'; }
-# The line of the faster of two runs of ZipBench; ARCHIVE is removed before each run.
+# The line of the faster of two runs of ZipBench; OUTPUT is removed before each run, and each
+# run's OUTPUT is checked by CHECK OUTPUT before the next run.
 best_of_two() {
-    local archive="$1" first second
-    shift
-    rm -f "$archive"; first="$(bench "$@")"
-    rm -f "$archive"; second="$(bench "$@")"
+    local output="$1" check="$2" first second
+    shift 2
+    rm -f "$output"; first="$(bench "$@")"; "$check" "$output"
+    rm -f "$output"; second="$(bench "$@")"; "$check" "$output"
     [ -n "$(seconds <<<"$first")" ] && [ -n "$(seconds <<<"$second")" ] || bench_fail "ZipBench $1 gave no time"
     printf '%s\n%s\n' "$first" "$second" | sort -t= -k3 -g | head -1
 }
@@ -41,17 +43,32 @@ for run in range(2):
     best = took if best is None else min(best, took)
 print("%.3f" % best)' "$@" || bench_fail "$*"
 }
-check_archive() { unzip -tq "$1" >/dev/null || bench_fail "unzip -t finds $1 damaged"; }
+# An archive of ours unpacked by unzip (which checks each entry's CRC) holds the files of the
+# input, equal to them.
+unpacks_to() {
+    local archive="$1" input="$2"
+    rm -rf "$work/unpacked"
+    unzip -q "$archive" -d "$work/unpacked" >/dev/null || bench_fail "unzip finds $archive damaged"
+    bench_same_files "$archive does not hold the files of $input" "$input" "$work/unpacked"
+    rm -rf "$work/unpacked"
+}
+big_archive_checked() { unpacks_to "$1" "$work/big.bin"; }
+many_archive_checked() { unpacks_to "$1" "$work/many"; }
+# An encrypted file of ours decrypts to the 1 GB file.
+encrypted_checked() {
+    rm -f "$work/decrypted.bin"
+    bench "decrypt" "$(win "$1")" "$(win "$work/decrypted.bin")" >/dev/null
+    cmp -s "$work/decrypted.bin" "$work/big.bin" || bench_fail "$1 does not decrypt to the file it encrypted"
+    rm -f "$work/decrypted.bin"
+}
 
 mkdir -p "$work/many"
 vk_bench_big_file "$work/big.bin" "$megabytes"
 vk_bench_text_files "$work/many" 14
 
-ours_big="$(best_of_two "$work/big.zip" zip "$(win "$work/big.zip")" "$(win "$work/big.bin")")"
-check_archive "$work/big.zip"
+ours_big="$(best_of_two "$work/big.zip" big_archive_checked zip "$(win "$work/big.zip")" "$(win "$work/big.bin")")"
 big_zip_size="$(stat -c %s "$work/big.zip")"
-ours_many="$(best_of_two "$work/many.zip" zip "$(win "$work/many.zip")" "$(win "$work/many")")"
-check_archive "$work/many.zip"
+ours_many="$(best_of_two "$work/many.zip" many_archive_checked zip "$(win "$work/many.zip")" "$(win "$work/many")")"
 many_zip_size="$(stat -c %s "$work/many.zip")"
 rm -f "$work/big.zip" "$work/many.zip"
 infozip_big="$(timed bash -c "rm -f '$work/iz-big.zip'; zip -6 -q -j '$work/iz-big.zip' '$work/big.bin'")"
@@ -60,7 +77,7 @@ rm -f "$work"/iz-*.zip
 
 input_big="$(stat -c %s "$work/big.bin")"
 input_many="$(du -sb "$work/many" | cut -f1)"
-ours_enc="$(best_of_two "$work/big.enc" encrypt "$(win "$work/big.bin")" "$(win "$work/big.enc")")"
+ours_enc="$(best_of_two "$work/big.enc" encrypted_checked encrypt "$(win "$work/big.bin")" "$(win "$work/big.enc")")"
 enc_size="$(stat -c %s "$work/big.enc")"
 raw="$(bench blowfish "$input_big")"
 [ -n "$(seconds <<<"$raw")" ] || bench_fail "ZipBench blowfish gave no time"
