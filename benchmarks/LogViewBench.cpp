@@ -1,7 +1,8 @@
 // Shows a log of one backup of 100,000 files (200,000 lines) in the log view, driven by its own
 // timer in a message loop, while another thread probes the window with WM_NULL every 50 ms as a
 // user's clicks would. Reports the time until the log's last line shows, the longest poll, the
-// longest wait of a probe and what a poll with nothing new costs.
+// longest wait of a probe and what a poll with nothing new costs, and last the view's last line
+// of text and whether it lies inside the window (the script checks that it is the log's last line).
 //   LogViewBench.exe LOG_PATH
 
 #include "gui/app/LogView.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -33,6 +35,31 @@ void WriteLog(const char* pszPath, int nFiles)
     }
     std::fprintf(pFile, "10:59:59 0 1 0 \"Backup Finished. (2026-12-15)\"\r\n>\r\n");
     std::fclose(pFile);
+}
+
+// The view's last line that holds text, tabs as blanks, and whether its top lies inside the window.
+std::string LastLine(CLogView& view, bool& bShown)
+{
+    bShown = false;
+    char szText[2048];
+    for (int nLine = (int)view.SendMsg(EM_GETLINECOUNT) - 1; nLine >= 0; --nLine)
+    {
+        const WORD nSize = sizeof(szText) - 1;
+        std::memcpy(szText, &nSize, sizeof(nSize));
+        const int nChars = (int)view.SendMsg(EM_GETLINE, nLine, (LPARAM)szText);
+        std::string strLine(szText, std::max(nChars, 0));
+        std::replace(strLine.begin(), strLine.end(), '\t', ' ');
+        strLine.erase(strLine.find_last_not_of(" \r\n") + 1);
+        if (strLine.empty())
+            continue;
+        POINTL pt = {0, 0};
+        view.SendMsg(EM_POSFROMCHAR, (WPARAM)&pt, view.SendMsg(EM_LINEINDEX, nLine));
+        RECT rcClient;
+        ::GetClientRect(view.m_hWnd, &rcClient);
+        bShown = pt.y >= rcClient.top && pt.y < rcClient.bottom;
+        return strLine;
+    }
+    return "";
 }
 
 // Sends WM_NULL every 50 ms and keeps the longest wait for the answer.
@@ -119,10 +146,13 @@ int main(int argc, char** argv)
     const double dIdle = NowMs();
     view.Poll();
     const double dIdlePoll = NowMs() - dIdle;
+    bool bLastShown = false;
+    const std::string strLast = LastLine(view, bLastShown);
     std::printf("lines_kept=%ld polls=%d shown_ms=%.0f longest_poll_ms=%.0f probes=%d longest_probe_ms=%.0f "
-                "late_probes=%d idle_poll_ms=%.2f idle_poll_read=%ld\n",
+                "late_probes=%d idle_poll_ms=%.2f idle_poll_read=%ld last_line_in_window=%d last_line=%s\n",
                 (long)view.SendMsg(EM_GETLINECOUNT) - 1, nPolls, dShown, dLongest, probe.m_nProbes, probe.m_dLongest,
-                probe.m_nLate, dIdlePoll, (long)view.SendMsg(WM_GETTEXTLENGTH) - nLength);
+                probe.m_nLate, dIdlePoll, (long)view.SendMsg(WM_GETTEXTLENGTH) - nLength, bLastShown ? 1 : 0,
+                strLast.c_str());
     host.DestroyWindow();
     return 0;
 }

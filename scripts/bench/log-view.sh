@@ -3,8 +3,8 @@
 # timer while a second thread probes the window every 50 ms: the time until the log's last line
 # shows, the longest poll, the longest wait of a probe and a poll with nothing new. Goals: shown
 # within 2 s, every probe answered within 200 ms. Runs inside a virtual display of its own (wine
-# started outside one cannot make the window); a view that kept no lines or showed nothing ends
-# the benchmark as failed.
+# started outside one cannot make the window); a view whose last line is not the log's last line,
+# inside the window, ends the benchmark as failed.
 #   scripts/bench/log-view.sh
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
@@ -18,5 +18,10 @@ out="$(bench_run LogViewBench "$VK_WINE" "$VK_BUILD/bin/LogViewBench.exe" "$(win
 echo "$out"
 lines="$(field lines_kept <<<"$out")"
 shown="$(field shown_ms <<<"$out")"
+last="$(sed -n 's/.* last_line=//p' <<<"$out")"
 [ -n "$lines" ] && [ "$lines" -gt 0 ] || bench_fail "the log view kept no lines (lines_kept=${lines:-none})"
 awk -v ms="${shown:-0}" 'BEGIN { exit !(ms > 0) }' || bench_fail "the log view showed nothing (shown_ms=${shown:-none})"
+# The log's last line, as LogViewBench writes it: the view must end with it, in the window.
+[[ "$last" == *"Backup Finished. (2026-12-15)"* ]] ||
+    bench_fail "the log view's last line is not the log's last line \"Backup Finished. (2026-12-15)\": ${last:-none}"
+[ "$(field last_line_in_window <<<"$out")" = 1 ] || bench_fail "the log's last line is not inside the view's window"
