@@ -150,8 +150,11 @@ class ScratchProject:
 
     def road(self):
         """scripts/ctest-run.sh on the project: its exit code and the lines it printed."""
+        # The settings of the run this test is part of are not the scratch project's.
+        env = {name: value for name, value in os.environ.items()
+               if name not in ("VK_REPEAT_PRINTED", "VK_TEST_RESOURCES", "VK_TEST_TIMEOUT")}
         run = subprocess.run(["bash", ROAD, self.build], capture_output=True, text=True,
-                             env=dict(os.environ, VK_TEST_JOBS="4"))
+                             env=dict(env, VK_TEST_JOBS="4"))
         return run.returncode, run.stdout.splitlines(), run.stdout + run.stderr
 
 
