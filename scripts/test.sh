@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test under wine64 in virtual displays.
-# Extra arguments go to ctest (for example: -R Channel).
+# Extra arguments go to ctest (for example: -R Channel). scripts/ctest-run.sh runs the tests,
+# prints the summary (its last line: "N passed, N failed, N skipped") and gives the exit code,
+# which follows the cases' verdicts.
 #
 # ctest runs VK_TEST_JOBS tests at once (default VK_JOBS + 2).
 # Window tests run side by side, each in one of VK_DISPLAY_SLOTS display slots (a virtual display
