@@ -4,8 +4,9 @@
 #   - 10,000 small files (1-8 KB in 50 folders), stored as they are (no options);
 #   - the same files zipped per folder and encrypted (0x06);
 #   - one file of 1 GB (half random, half text) zipped and encrypted (0x05);
-# and one refresh of a set of 100,000 files that are all backed up (goal: under 30 s). A failed
-# run or a restored tree that differs from the original ends the benchmark as failed.
+# and one refresh of a set of 100,000 files that are all backed up (goal: under 30 s). Every
+# restore and copy is compared with the original before the next run; a failed run or a tree
+# that differs from the original ends the benchmark as failed.
 #   scripts/bench/restore.sh [MEGABYTES] [REFRESH_FILES]      (defaults 1000 and 100000)
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
@@ -29,27 +30,32 @@ seconds() {
     echo "$value"
 }
 lower() { sort -g | head -1; }
-# The best of two runs of a shell command, in seconds; the target folder is emptied before each.
+# The best of two runs of a shell command, in seconds; the target folder is emptied before each
+# run and compared with the original TREE by diff -r after it.
 timed() {
-    local target="$1"; shift
+    local target="$1" tree="$2"; shift 2
     python3 -c 'import shutil, subprocess, sys, time
 best = None
 for run in range(2):
     shutil.rmtree(sys.argv[1], ignore_errors=True)
     start = time.monotonic()
-    subprocess.run(sys.argv[2:], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(sys.argv[3:], check=True, stdout=subprocess.DEVNULL)
     took = time.monotonic() - start
     best = took if best is None else min(best, took)
-print("%.3f" % best)' "$target" "$@" || bench_fail "$*"
+    if subprocess.run(["diff", "-r", sys.argv[2], sys.argv[1]], stdout=subprocess.DEVNULL).returncode:
+        sys.exit("%s differs from the original %s" % (sys.argv[1], sys.argv[2]))
+print("%.3f" % best)' "$target" "$tree" "$@" || bench_fail "$*"
 }
-# The best of two runs of a bench command that prints its own seconds.
+# The best of two runs of a bench command that prints its own seconds; TARGET is emptied before
+# each run and compared with the original TREE by diff -r after it (TARGET/COPY holds the copy).
 best_of_two() {
-    local target="$1"; shift
+    local target="$1" copy="$2" tree="$3"; shift 3
     local first second
-    rm -rf "$target"; first="$(bench "$@")"; first="$(seconds <<<"$first")"
-    rm -rf "$target"; second="$(bench "$@")"; second="$(seconds <<<"$second")"
+    rm -rf "$target"; first="$(bench "$@")"; first="$(seconds <<<"$first")"; same_tree "$tree" "$target/$copy"
+    rm -rf "$target"; second="$(bench "$@")"; second="$(seconds <<<"$second")"; same_tree "$tree" "$target/$copy"
     printf '%s\n%s\n' "$first" "$second" | lower
 }
+same_tree() { diff -r "$1" "$2" >/dev/null || bench_fail "$2 differs from the original $1"; }
 
 mkdir -p "$work/many/Docs" "$work/big/Big"
 vk_bench_text_files "$work/many/Docs" 16
@@ -59,10 +65,10 @@ report() {
     local name="$1" tree="$2" options="$3"
     bench store "$(win "$tree")" "$(win "$work/dest-$name")" "$options" "$password" "$(win "$work/$name.vkd")" >/dev/null
     local ours cp_s wine_s
-    ours="$(best_of_two "$work/out-$name" restore "$(win "$work/$name.vkd")" "$(win "$work/out-$name")" "$password")"
-    cp_s="$(timed "$work/cp-$name" cp -r "$tree" "$work/cp-$name")"
-    wine_s="$(best_of_two "$work/wine-$name" copy "$(win "$tree")" "$(win "$work/wine-$name")")"
-    diff -r "$tree" "$work/out-$name/$(basename "$tree")" >/dev/null || bench_fail "$name: the restored tree differs from the original"
+    ours="$(best_of_two "$work/out-$name" "$(basename "$tree")" "$tree" \
+        restore "$(win "$work/$name.vkd")" "$(win "$work/out-$name")" "$password")"
+    cp_s="$(timed "$work/cp-$name" "$tree" cp -r "$tree" "$work/cp-$name")"
+    wine_s="$(best_of_two "$work/wine-$name" . "$tree" copy "$(win "$tree")" "$(win "$work/wine-$name")")"
     awk -v n="$name" -v o="$ours" -v c="$cp_s" -v w="$wine_s" 'BEGIN {
         printf "restore %-22s %7.2f s   cp -r %6.2f s (x%.2f)   wine CopyFileExA %6.2f s (x%.2f, goal <= 1.50 for plain files)\n", n, o, c, o / c, w, o / w
     }'
