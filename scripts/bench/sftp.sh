@@ -8,9 +8,10 @@
 # protocol's round trips (open, write, close and the safe upload's rename). Builds first; prints
 # the figures, the engine's share of the client's and of the raw socket, the milliseconds per
 # small file, and the machine's load average. Both clients are timed after their login: the
-# engine logs in before its clock starts, and each OpenSSH figure is its whole sftp run less the
-# best of three runs that only log in and quit. A failed transfer, or a copy of either client
-# that differs from its original, ends the benchmark as failed.
+# engine logs in before its clock starts, and each OpenSSH figure is the best of three whole sftp
+# runs less the best of three runs that only log in and quit. Every copy of every run is compared
+# with its original; a failed transfer, or a copy of either client that differs from its
+# original, ends the benchmark as failed.
 #   VK_BENCH_SFTP_MB=64 VK_BENCH_SFTP_FILES=100 bash scripts/bench/sftp.sh    for a quicker run
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
@@ -68,21 +69,32 @@ openssh_seconds() {
     awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }'
 }
 login_seconds="$(for _ in 1 2 3; do openssh_seconds "bye"; done | sort -g | head -1)"
-measure_openssh() {
-    local what="$1" bytes="$2" commands="$3" whole
-    whole="$(openssh_seconds "$commands")"
-    theirs[$what]="$(rate "$bytes" "$(awk -v w="$whole" -v l="$login_seconds" 'BEGIN { print (w - l > 0.001 ? w - l : 0.001) }')")"
+# The copy COPY of ORIGINAL, a file or a folder, is equal to it.
+same_copy() {
+    if [ -d "$1" ]; then diff -r "$1" "$2" >/dev/null; else cmp -s "$1" "$2"; fi ||
+        fail "OpenSSH's copy $2 differs from its original $1"
 }
-vk_log "OpenSSH sftp client (a run that only logs in and quits: $login_seconds s, taken off each figure)"
-measure_openssh upload-large "$big_bytes" "put $local_dir/big.bin $data/openssh/big.bin"
-measure_openssh download-large "$big_bytes" "get $data/openssh/big.bin $local_dir/openssh-back/big.bin"
-measure_openssh upload-small "$small_bytes" "put -r $local_dir/small $data/openssh/small"
-measure_openssh download-small "$small_bytes" "get -r $data/openssh/small $local_dir/openssh-back/small"
-
-cmp "$local_dir/big.bin" "$local_dir/openssh-back/big.bin" ||
-    fail "OpenSSH's copy of the large file differs from the original"
-diff -r "$local_dir/small" "$local_dir/openssh-back/small" >/dev/null ||
-    fail "OpenSSH's copies of the small files differ from the originals"
+# The best of three sftp runs of the commands, each copying ORIGINAL to COPY (removed before the
+# run, compared after it), less the best of the runs that only log in.
+measure_openssh() {
+    local what="$1" bytes="$2" commands="$3" original="$4" copy="$5" whole best=""
+    for _ in 1 2 3; do
+        rm -rf "$copy"
+        whole="$(openssh_seconds "$commands")"
+        same_copy "$original" "$copy"
+        best="$(printf '%s\n%s\n' "${best:-$whole}" "$whole" | sort -g | head -1)"
+    done
+    theirs[$what]="$(rate "$bytes" "$(awk -v w="$best" -v l="$login_seconds" 'BEGIN { print (w - l > 0.001 ? w - l : 0.001) }')")"
+}
+vk_log "OpenSSH sftp client, best of three runs each (the best of three runs that only log in and quit: $login_seconds s, taken off each figure)"
+measure_openssh upload-large "$big_bytes" "put $local_dir/big.bin $data/openssh/big.bin" \
+    "$local_dir/big.bin" "$data/openssh/big.bin"
+measure_openssh download-large "$big_bytes" "get $data/openssh/big.bin $local_dir/openssh-back/big.bin" \
+    "$local_dir/big.bin" "$local_dir/openssh-back/big.bin"
+measure_openssh upload-small "$small_bytes" "put -r $local_dir/small $data/openssh/small" \
+    "$local_dir/small" "$data/openssh/small"
+measure_openssh download-small "$small_bytes" "get -r $data/openssh/small $local_dir/openssh-back/small" \
+    "$local_dir/small" "$local_dir/openssh-back/small"
 
 vk_log "SFTP engine under wine (timed after its login)"
 win() { echo "Z:${1//\//\\}"; }
@@ -121,5 +133,5 @@ done
 for what in upload-small download-small; do
     echo "$what: engine $(per_file "${ours[$what]}") ms per file, OpenSSH $(per_file "${theirs[$what]}") ms per file"
 done
-echo "both clients timed after their login (OpenSSH: its run less one that only logs in, $login_seconds s)"
+echo "both clients timed after their login (OpenSSH: its best of three runs less the best of three that only log in, $login_seconds s)"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
