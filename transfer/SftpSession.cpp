@@ -90,6 +90,10 @@ bool ParseFileInfoText(const std::string& strText, uint64_t& nSize, uint32_t& nT
     return true;
 }
 
+// A listing of a path that is not there is an answer, not a failure: an upload lists a folder
+// before it makes it, and a file is looked up by listing it.
+const char MISSING_PATH[] = "The server has no such file or folder.";
+
 bool IsSessionLoss(ErrorID err)
 {
     return err == ERR_CONNECTION_LOST || err == ERR_NO_CONNECTION;
@@ -405,7 +409,7 @@ void CSftpSession::SetUploadFolder(const std::string& strFolder)
 }
 
 ErrorID CSftpSession::LoggedCall(const std::string& strBefore, const char* szSuccess, const char* szFailure,
-                                 const std::function<HRESULT(ISftpEngine*)>& call)
+                                 const std::function<HRESULT(ISftpEngine*)>& call, const char* szMissing)
 {
     CallRefs refs;
     if (!TakeRefs(refs))
@@ -417,6 +421,8 @@ ErrorID CSftpSession::LoggedCall(const std::string& strBefore, const char* szSuc
         return err;
     if (err == 0)
         WriteLog(szSuccess, 0);
+    else if (err == ERR_FILE_NOT_FOUND && szMissing != nullptr)
+        WriteLog(szMissing, 0);
     else if (WillBeRepeated(err) && m_pLog != nullptr)
         m_pLog->Write(LOGGER_WARNING, LOG_CATEGORY_PROTOCOL,
                       (std::string(szFailure) + " Reason: " + GetErrorText(err)).c_str());
@@ -446,18 +452,18 @@ ErrorID CSftpSession::WriteFile(const std::string& szRemoteFileName, ISerialStre
 ErrorID CSftpSession::GetList(const std::string& szRemoteFileName, ISerialStream64Out* pStreamOut)
 {
     TRACED_OPERATION("ErrorID CSftpSession::GetList(const std::string& szRemoteFileName, ISerialStream64Out* pStreamOut)");
-    return LoggedCall("Retrieving folder listing: " + szRemoteFileName, "Listing received successfully.",
-                      "Server returned error.",
-                      [&](ISftpEngine* p) { return p->GetList(szRemoteFileName.c_str(), pStreamOut); });
+    return LoggedCall(
+        "Retrieving folder listing: " + szRemoteFileName, "Listing received successfully.", "Server returned error.",
+        [&](ISftpEngine* p) { return p->GetList(szRemoteFileName.c_str(), pStreamOut); }, MISSING_PATH);
 }
 
 ErrorID CSftpSession::GetList(const std::string& szRemoteFileName, CFTPListing& listing)
 {
     TRACED_OPERATION("ErrorID CSftpSession::GetList(const std::string& szRemoteFileName, CFTPListing& listing)");
     CListingBuilder builder;
-    ErrorID err = LoggedCall("Retrieving folder listing: " + szRemoteFileName, "Listing received successfully.",
-                             "Server returned error.",
-                             [&](ISftpEngine* p) { return p->ListFolder(szRemoteFileName.c_str(), &builder); });
+    ErrorID err = LoggedCall(
+        "Retrieving folder listing: " + szRemoteFileName, "Listing received successfully.", "Server returned error.",
+        [&](ISftpEngine* p) { return p->ListFolder(szRemoteFileName.c_str(), &builder); }, MISSING_PATH);
     if (err != 0)
         return err;
     // An empty folder changes nothing, as an empty FTP listing does not.
@@ -472,8 +478,7 @@ ErrorID CSftpSession::GetList(const std::string& szRemoteFileName, CFTPListing& 
 ErrorID CSftpSession::MakeDir(const std::string& szRemotePath)
 {
     TRACED_OPERATION("ErrorID CSftpSession::MakeDir(const std::string& szRemotePath)");
-    return LoggedCall("Creating folder: " + szRemotePath, "Folder created successfully successfully.",
-                      "Server returned error.",
+    return LoggedCall("Creating folder: " + szRemotePath, "Folder created successfully.", "Server returned error.",
                       [&](ISftpEngine* p) { return p->MakeDir(szRemotePath.c_str()); });
 }
 

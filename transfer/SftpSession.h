@@ -88,9 +88,10 @@ private:
     // The result of an engine call: 0, or the mapped status, which is never 0 for a failure.
     ErrorID CallResult(HRESULT hr, ISftpEngine* pEngine);
     // The shared pattern of the file operations: a line before, the call, a line after.
-    // Without an engine: 0x80000006 and nothing logged.
+    // Without an engine: 0x80000006 and nothing logged. With szMissing, a path that is not
+    // there is an expected answer, logged as that information line.
     ErrorID LoggedCall(const std::string& strBefore, const char* szSuccess, const char* szFailure,
-                       const std::function<HRESULT(ISftpEngine*)>& call);
+                       const std::function<HRESULT(ISftpEngine*)>& call, const char* szMissing = nullptr);
     void LogEngineText(ISftpEngine* pEngine, ErrorID err);
     // The upload folder is cleared by Close, which may come from another thread.
     std::string GetUploadFolder();
