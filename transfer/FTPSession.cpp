@@ -53,7 +53,6 @@ void CFTPSession::Create(ILog* pLog, int nProtocol, const std::string& strUser, 
     m_nPort = nPort;
     m_strUser = strUser.empty() ? "anonymous" : strUser;
     m_strPassword = strUser.empty() ? GetAnonymousPassword() : strPassword;
-    m_renamedFolders.clear();
 }
 
 CBaseSocketPtr CFTPSession::GetControl() const

@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <initializer_list>
-#include <map>
 #include <string>
 
 #include "foundation/Buffer.h"
@@ -142,10 +141,8 @@ private:
     // Reconnect and return to the current folder, which a repeated command may depend on.
     ErrorID ReconnectInFolder();
     ErrorID Rename(const std::string& strFrom, const std::string& strTo);
-    // MKD of a whole path; strChosen is the folder as the server says it made it.
-    ErrorID MakeFolder(const std::string& strPath, std::string& strChosen);
-    // The path with a folder that the server made under another name replaced by that name.
-    std::string ServerPath(const std::string& strPath) const;
+    // MKD of a whole path; a folder that the server says it made under another name is refused.
+    ErrorID MakeFolder(const std::string& strPath);
     // The commands in one write, each logged; their replies are read by the caller in turn.
     ErrorID SendRequests(std::initializer_list<const CFTPRequest*> requests);
     // Rename over an existing file; where the server refuses that, the old copy is deleted first.
@@ -174,9 +171,6 @@ private:
     std::string m_strPassword;
     std::string m_strCurrentFolder;
     std::string m_strHomeFolder;
-    // Folders (ending with "/") that the server made under another name than asked, by the
-    // asked name: this session's uploads into them go where the server put them.
-    std::map<std::string, std::string> m_renamedFolders;
     int m_nProtocol;
     CBaseSocketPtr m_pControl;       // a CBufferSocket
     CBaseSocketPtr m_pControlTls;    // its CSSLSocket handler for FTPS, whose session data connections resume

@@ -613,7 +613,7 @@ ErrorID CFTPSession::Upload(IProgressHandler* pHandler, LPCTSTR szFileName, ISer
         return nResult;
     // The file goes up under a name of its own beside the target and replaces it only when
     // complete: a failed or cut upload must never destroy the previous good copy.
-    const std::string strTarget = ServerPath(szFileName);
+    const std::string strTarget = szFileName;
     const std::string strPartial = PartialUploadName(strTarget);
     CFTPRequest request;
     nResult = request.Create(CFTPRequest::REQ_STOR, strPartial.c_str());
@@ -715,9 +715,8 @@ ErrorID CFTPSession::GetList(LPCTSTR szFolder, CFTPListing& listing)
 ErrorID CFTPSession::CreatePath(LPCTSTR szFolder)
 {
     TRACED_OPERATION("ErrorID CFTPSession::CreatePath(LPCTSTR szFolder)");
-    const std::string strAsked = AppendPathSeparator(
+    const std::string strFolder = AppendPathSeparator(
         szFolder && szFolder[0] == '/' ? std::string(szFolder) : m_strCurrentFolder + (szFolder ? szFolder : ""), '/');
-    const std::string strFolder = ServerPath(strAsked);
     // Many uploads go to one folder: when it is the current one already, no round trip.
     if (strFolder == m_strCurrentFolder && IsConnected())
         return ERR_OK;
@@ -731,27 +730,23 @@ ErrorID CFTPSession::CreatePath(LPCTSTR szFolder)
         if (nEnd == nStart)
             continue;
         const std::string strNext = strMade + strFolder.substr(nStart, nEnd - nStart);
-        std::string strChosen = strNext;
         if (ChangeDirectory(strNext.c_str()) != ERR_OK)
         {
-            ErrorID nResult = MakeFolder(strNext, strChosen);
+            ErrorID nResult = MakeFolder(strNext);
             if (nResult == ERR_OK)
-                nResult = ChangeDirectory(strChosen.c_str());
+                nResult = ChangeDirectory(strNext.c_str());
             if (nResult != ERR_OK)
                 return nResult;
         }
-        strMade = AppendPathSeparator(strChosen, '/');
+        strMade = AppendPathSeparator(strNext, '/');
     }
-    if (strMade != strFolder)
-        m_renamedFolders[strAsked] = strMade;
     return ERR_OK;
 }
 
-ErrorID CFTPSession::MakeFolder(const std::string& strPath, std::string& strChosen)
+ErrorID CFTPSession::MakeFolder(const std::string& strPath)
 {
     CFTPResponse response;
     ErrorID nResult = SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_MKD, strPath.c_str()), response);
-    strChosen = strPath;
     std::string strName;
     if (nResult != ERR_OK || !ReadQuotedName(response, strName) || strName.empty())
         return nResult;
@@ -759,24 +754,19 @@ ErrorID CFTPSession::MakeFolder(const std::string& strPath, std::string& strChos
     if (strName[0] != '/')
         strName = GetFolderPart(strPath) + strName;
     strName = RemovePathSeparator(strName, '/');
-    if (strName != strPath)
-        WriteLog(LOGGER_INFO, ("The server made the folder \"" + strPath + "\" as \"" + strName + "\".").c_str(),
-                 ERR_OK);
-    strChosen = strName;
-    return ERR_OK;
-}
-
-std::string CFTPSession::ServerPath(const std::string& strPath) const
-{
-    // The longest folder that the server made under another name and that holds the path.
-    auto itBest = m_renamedFolders.end();
-    for (auto it = m_renamedFolders.begin(); it != m_renamedFolders.end(); ++it)
-        if (strPath.compare(0, it->first.size(), it->first) == 0 &&
-            (itBest == m_renamedFolders.end() || it->first.size() > itBest->first.size()))
-            itBest = it;
-    if (itBest == m_renamedFolders.end())
-        return strPath;
-    return itBest->second + strPath.substr(itBest->first.size());
+    if (strName == strPath)
+        return ERR_OK;
+    // The record of what was stored, and every later restore, name the folder as asked: a copy
+    // put under the server's name would be reported as stored and never found again. The folder
+    // is refused, and the one made is removed again while it is still empty.
+    WriteLog(LOGGER_ERROR,
+             ("The server made the folder \"" + strPath + "\" as \"" + strName +
+              "\"; nothing is stored there, since the copies would not be found under the name asked for.")
+                 .c_str(),
+             ERR_FTP_REPLY);
+    CFTPResponse removed;
+    SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_RMD, strName.c_str()), removed);
+    return ERR_FTP_REPLY;
 }
 
 ErrorID CFTPSession::CreateDirectory(LPCTSTR szFolder)

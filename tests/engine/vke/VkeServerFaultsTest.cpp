@@ -9,6 +9,8 @@
 #include "foundation/PathUtils.h"
 #include "model/StoredPassword.h"
 #include "tests/support/TempFolder.h"
+#include "tests/transfer/ftp/FtpCommandRelay.h"
+#include "tests/transfer/ftp/VsftpdPeer.h"
 #include "tests/transfer/sftp/SftpTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,17 @@ using namespace VkeTest;
 
 namespace
 {
+
+bool StartsWith(const std::string& strText, const std::string& strStart)
+{
+    return strText.compare(0, strStart.size(), strStart) == 0;
+}
+
+bool EndsWith(const std::string& strText, const std::string& strEnd)
+{
+    return strText.size() >= strEnd.size() &&
+           strText.compare(strText.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
+}
 
 // The lines of the log that the engine wrote as errors.
 std::vector<std::string> ErrorLines(const std::string& strLog)
@@ -76,6 +89,15 @@ protected:
             CTestTempFolder::RemoveTree(m_strServerFolder);
     }
 
+    // The plain FTP server's folder of the test, reached through the port given.
+    HostInfo FtpDestination(unsigned nPort)
+    {
+        HostInfo host = vsftpd::Host(vsftpd::Plain);
+        host.nPort = (int32_t)nPort;
+        host.strFolder = "/" + m_strName + "/";
+        m_strServerFolder = vsftpd::HomeFolder() + "\\" + m_strName + "\\";
+        return host;
+    }
     HostInfo SftpDestination(unsigned nPort)
     {
         HostInfo host = sshd::Destination(sshd::LOGIN_PASSWORD, nPort);
@@ -105,6 +127,18 @@ protected:
         EXPECT_EQ(0u, engine.WaitForEnd());
     }
 
+    // The engine's record of the file, as the set view asks for its folder.
+    CFileInfo RecordOf(CClient& client, const std::string& strPath)
+    {
+        FileInfoReply records;
+        EXPECT_EQ(ERR_OK, client.Request(KernelCommand::GetFolderList, GetFolderPart(strPath), records));
+        for (const CFileInfo& record : records)
+            if (record.strName == GetFileNamePart(strPath))
+                return record;
+        ADD_FAILURE() << "no record of " << strPath;
+        return CFileInfo();
+    }
+
     CTestTempFolder m_scratch;
     std::string m_strData;
     std::string m_strName;
@@ -112,6 +146,36 @@ protected:
 };
 
 }   // namespace
+
+// The server makes the folder "docs" as "docs-renamed" and says so. The record and every restore
+// know the folder by the name asked for, so nothing is stored under the other one: the run ends
+// with errors that name the folder, the files of that folder are not reported stored, the others
+// are, and the folder the server made is gone again.
+TEST_F(VkeServerFaults, AFolderTheServerMakesUnderAnotherNameIsRefusedAndItsFilesAreNotReportedStored)
+{
+    const HostInfo server = vsftpd::Host(vsftpd::Plain);
+    CFtpCommandRelay relay((unsigned)server.nPort, [](int, const std::string& strCommand) {
+        if (StartsWith(strCommand, "MKD ") && EndsWith(strCommand, "/docs"))
+            return CFtpCommandRelay::Pass(strCommand + "-renamed");
+        return CFtpCommandRelay::Pass(strCommand);
+    });
+    CEngine engine;
+    CClient client;
+    const HostInfo host = FtpDestination(relay.port);
+    EXPECT_EQ(7, BackUp(engine, client, host)) << client.Status().strStatus;
+    const std::string strLog = ReadWholeFile(GetLogFilePath());
+    const std::string strAsked = host.strFolder + "data/docs";
+    EXPECT_NE(std::string::npos,
+              strLog.find("The server made the folder \"" + strAsked + "\" as \"" + strAsked + "-renamed\""))
+        << strLog;
+    EXPECT_EQ(std::string::npos, strLog.find("Backup finished successfully.")) << strLog;
+    for (const char* pszFile : {"docs\\report.bin", "docs\\deeper\\notes.txt"})
+        EXPECT_NE(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + pszFile).nState) << pszFile;
+    for (const char* pszFile : {"readme.txt", "empty.txt"})
+        EXPECT_EQ(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + pszFile).nState) << pszFile;
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA((m_strServerFolder + "data\\docs-renamed").c_str()));
+    Stop(engine);
+}
 
 // A backup to an SFTP server that goes as it should logs no error: a folder or file that is not
 // there yet is an answer, and each line reads once.
