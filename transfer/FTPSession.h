@@ -189,6 +189,8 @@ private:
     bool m_bRecovering;
     bool m_bModifiedTimeUsable;
     TransferFailure m_nFailure;
+    // The server stayed silent after a failed attempt, and its connection was given up for that.
+    bool m_bServerSilent;
     int m_nFinalReply;          // the code of the reply that ended the attempt, 0 before it
     std::string m_strRefusal;   // the server's reply that refused the transfer
     ErrorID m_nRefusal;         // and its code

@@ -151,8 +151,12 @@ bool CFTPSession::PrepareRetry(ErrorID nResult, bool& bModeSwitched)
     // A permanent reply means the same on every connection and in every mode.
     if (m_nFailure == FailRefused || m_bClosed)
         return false;
+    // A server that ended the control connection or lost it took the data connection with it:
+    // that says nothing about the mode, and the transfer is repeated in it on a new login. Only
+    // a server that is still there, or that stayed silent after the failure, speaks of the mode.
+    const bool bServerGone = !IsConnected() && !m_bServerSilent;
     const bool bDataFailed = m_nFailure == FailModeRefused || m_nFailure == FailDataConnection;
-    if (bDataFailed && !bModeSwitched)
+    if (bDataFailed && !bServerGone && !bModeSwitched)
     {
         LogRetry(m_bPassive ? "The data connection failed in passive mode; trying active mode."
                             : "The data connection failed in active mode; trying passive mode.",
@@ -214,6 +218,7 @@ ErrorID CFTPSession::ProcessTransferRequestImpl(IProgressHandler* pHandler, cons
     m_nFailure = FailNone;
     m_nFinalReply = 0;
     m_strRefusal.clear();
+    m_bServerSilent = false;
     ErrorID nResult = m_bPassive ? ProcessTransferRequestImplPasv(pHandler, request, pStreamIn, pStreamOut)
                                  : ProcessTransferRequestImplPort(pHandler, request, pStreamIn, pStreamOut);
     if (nResult != ERR_OK)
@@ -236,10 +241,12 @@ void CFTPSession::SettleAfterFailure()
         {
             CBaseSocketPtr pControl = GetControl();
             unsigned nAvailable = 0;
+            ErrorID nWait = ERR_NOT_OPEN;
             if (!pControl || !pControl->is_valid() || m_replies.GetLength() > CBufferSocket::MaxBuffered ||
-                pControl->wait(SettleSeconds, &nAvailable) != ERR_OK ||
+                (nWait = pControl->wait(SettleSeconds, &nAvailable)) != ERR_OK ||
                 static_cast<CBufferSocket*>(pControl.get())->Read(m_replies) != ERR_OK)
             {
+                m_bServerSilent = nWait == ERR_SOCKET_TIMEOUT;
                 DropControl();
                 return;
             }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 using namespace VkeTest;
@@ -174,6 +175,38 @@ TEST_F(VkeServerFaults, AFolderTheServerMakesUnderAnotherNameIsRefusedAndItsFile
     for (const char* pszFile : {"readme.txt", "empty.txt"})
         EXPECT_EQ(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + pszFile).nState) << pszFile;
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA((m_strServerFolder + "data\\docs-renamed").c_str()));
+    Stop(engine);
+}
+
+// The server dies just after its passive-mode reply, as the first transfer starts, and the server
+// logged in to next refuses active mode. A lost server is no fault of passive mode: the engine logs
+// in again, repeats the transfer in passive mode, and the backup stores every file.
+TEST_F(VkeServerFaults, AServerLostAsATransferStartsIsLoggedInToAgainInPassiveMode)
+{
+    const HostInfo server = vsftpd::Host(vsftpd::Plain);
+    // The backup's own session is the one that makes the folders.
+    std::atomic<int> nBackupSession{0}, nDiedOn{0};
+    CFtpCommandRelay relay((unsigned)server.nPort, [&](int nConnection, const std::string& strCommand) {
+        if (StartsWith(strCommand, "PORT"))
+            return CFtpCommandRelay::Answer("500 Active mode is not allowed here.");
+        if (nDiedOn == nConnection)
+            return CFtpCommandRelay::Cut();
+        if (StartsWith(strCommand, "MKD "))
+            nBackupSession = nConnection;
+        int nNone = 0;
+        if (StartsWith(strCommand, "PASV") && nBackupSession == nConnection &&
+            nDiedOn.compare_exchange_strong(nNone, nConnection))
+            return CFtpCommandRelay::Answer(CFtpCommandRelay::PassiveReply(CFtpCommandRelay::DeadPort()));
+        return CFtpCommandRelay::Pass(strCommand);
+    });
+    CEngine engine;
+    CClient client;
+    EXPECT_EQ(6, BackUp(engine, client, FtpDestination(relay.port))) << client.Status().strStatus;
+    const std::string strLog = ReadWholeFile(GetLogFilePath());
+    EXPECT_NE(0, nDiedOn.load());
+    EXPECT_NE(std::string::npos, strLog.find("logging in again to repeat the transfer")) << strLog;
+    EXPECT_EQ(std::string::npos, strLog.find("trying active mode")) << strLog;
+    ExpectSameTree(ReadTree(m_strData), ReadTree(m_strServerFolder + "data\\"));
     Stop(engine);
 }
 
