@@ -53,6 +53,7 @@ void CFTPSession::Create(ILog* pLog, int nProtocol, const std::string& strUser, 
     m_nPort = nPort;
     m_strUser = strUser.empty() ? "anonymous" : strUser;
     m_strPassword = strUser.empty() ? GetAnonymousPassword() : strPassword;
+    m_abandonedPartials.clear();
 }
 
 CBaseSocketPtr CFTPSession::GetControl() const

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "foundation/Buffer.h"
 #include "foundation/CritSec.h"
@@ -145,6 +146,8 @@ private:
     ErrorID MakeFolder(const std::string& strPath);
     // The commands in one write, each logged; their replies are read by the caller in turn.
     ErrorID SendRequests(std::initializer_list<const CFTPRequest*> requests);
+    // Deletes the partial files of failed uploads that could not be deleted when they failed.
+    void RemoveAbandonedPartials();
     // Rename over an existing file; where the server refuses that, the old copy is deleted first.
     ErrorID RenameOver(const std::string& strFrom, const std::string& strTo);
     // QUIT and the end of the control connection, without marking the session as closed.
@@ -171,6 +174,8 @@ private:
     std::string m_strPassword;
     std::string m_strCurrentFolder;
     std::string m_strHomeFolder;
+    // Partial files of failed uploads that are still to be deleted, by their server paths.
+    std::vector<std::string> m_abandonedPartials;
     int m_nProtocol;
     CBaseSocketPtr m_pControl;       // a CBufferSocket
     CBaseSocketPtr m_pControlTls;    // its CSSLSocket handler for FTPS, whose session data connections resume

@@ -618,6 +618,7 @@ ErrorID CFTPSession::Upload(IProgressHandler* pHandler, LPCTSTR szFileName, ISer
     ErrorID nResult = CreatePath(strFolder.c_str());
     if (nResult != ERR_OK)
         return nResult;
+    RemoveAbandonedPartials();
     // The file goes up under a name of its own beside the target and replaces it only when
     // complete: a failed or cut upload must never destroy the previous good copy.
     const std::string strTarget = szFileName;
@@ -629,12 +630,30 @@ ErrorID CFTPSession::Upload(IProgressHandler* pHandler, LPCTSTR szFileName, ISer
     nResult = ProcessTransferRequest(pHandler, request, nullptr, pStream);
     if (nResult == ERR_OK)
         nResult = RenameOver(strPartial, strTarget);
-    if (nResult != ERR_OK && nResult != ERR_CANCELLED && IsConnected())
+    if (nResult != ERR_OK && nResult != ERR_CANCELLED)
     {
-        CFTPResponse response;
-        SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_DELE, strPartial.c_str()), response);
+        // Without a connection now, the partial file goes once the session has one again.
+        m_abandonedPartials.push_back(strPartial);
+        if (IsConnected())
+            RemoveAbandonedPartials();
     }
     return nResult;
+}
+
+void CFTPSession::RemoveAbandonedPartials()
+{
+    std::vector<std::string> kept;
+    for (const std::string& strPartial : m_abandonedPartials)
+    {
+        CFTPResponse response;
+        // A refusal means there is nothing to remove (the upload never made the file) or that it
+        // cannot be removed at all; only a lost connection leaves it for the next try.
+        if (!IsConnected() ||
+            (SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_DELE, strPartial.c_str()), response) != ERR_OK &&
+             response.code / 100 != 5))
+            kept.push_back(strPartial);
+    }
+    m_abandonedPartials.swap(kept);
 }
 
 std::string CFTPSession::PartialUploadName(const std::string& strTarget)

@@ -205,6 +205,8 @@ ErrorID CSftpSession::Open(ILog* pLog, const HostInfo& info)
         m_info = info;
         m_bOpened = m_bClosed = m_bRefused = false;
     }
+    // Partial files are removed only on the server whose session left them.
+    m_abandoned.clear();
     ErrorID err = Connect();
     CCritSecLock lock(m_lock);
     m_bOpened = err == 0;
@@ -327,6 +329,11 @@ ErrorID CSftpSession::Reconnect()
         pEngine.Swap(m_pEngine);
         m_pSocket = CBaseSocketPtr();
     }
+    // An upload that the loss cut left its partial file, which only a new session can remove.
+    const char* szAbandoned = nullptr;
+    if (pEngine != nullptr && SUCCEEDED(pEngine->GetAbandonedFile(&szAbandoned)) && szAbandoned != nullptr &&
+        *szAbandoned != 0)
+        m_abandoned.push_back(szAbandoned);
     // The old session is lost: no farewell is waited for on it.
     if (pSocket)
     {
@@ -337,10 +344,26 @@ ErrorID CSftpSession::Reconnect()
     pEngine.Reset();
     pSocket = CBaseSocketPtr();
     ErrorID err = Connect();
+    if (err == 0)
+        RemoveAbandonedFiles();
     // Paths of the transfer engine are absolute: a folder gone since does not matter.
     if (err == 0 && !strFolder.empty())
         ChangeDir(strFolder);
     return err;
+}
+
+void CSftpSession::RemoveAbandonedFiles()
+{
+    std::vector<std::string> kept;
+    for (const std::string& strPath : m_abandoned)
+    {
+        WriteLog("Removing the partial upload that the lost session left: " + strPath, 0);
+        const ErrorID err = DeleteFile(strPath);
+        // Gone already is as good as removed; a session lost again keeps it for the next one.
+        if (IsSessionLoss(err))
+            kept.push_back(strPath);
+    }
+    m_abandoned.swap(kept);
 }
 
 ErrorID CSftpSession::Recovering(const std::function<ErrorID()>& operation)

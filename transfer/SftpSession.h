@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CSftpSession : public ISftpEngineCallback
 {
@@ -82,6 +83,8 @@ private:
     // A new login after a lost session, back in the folder the engine was in.
     ErrorID Reconnect();
     bool MayReconnect();
+    // Removes the partial files that uploads cut by a lost session left, over the new session.
+    void RemoveAbandonedFiles();
     // A lost session under a first attempt that Recovering will repeat: a warning, not yet an error.
     bool WillBeRepeated(ErrorID err);
     bool TakeRefs(CallRefs& refs);
@@ -113,6 +116,8 @@ private:
     // The remote folder the last upload made sure of, while the current folder stays in it:
     // a run of files into one folder asks the server once, not once per file.
     std::string m_strUploadFolder;
+    // Partial files of uploads cut by a lost session, kept until a new session removes them.
+    std::vector<std::string> m_abandoned;
     // Guards the engine and socket members, the upload folder and the flags, never an engine call.
     CCritSec m_lock;
 };

@@ -12,6 +12,7 @@
 #include "tests/transfer/ftp/FtpCommandRelay.h"
 #include "tests/transfer/ftp/VsftpdPeer.h"
 #include "tests/transfer/sftp/SftpTestSupport.h"
+#include "transfer/LeftoverPartials.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,16 @@ protected:
         return CFileInfo();
     }
 
+    // The partial files of uploads in the server's folder of the test.
+    std::vector<std::string> PartialFiles(HostInfo::ProtocolType nProtocol)
+    {
+        std::vector<std::string> partials;
+        for (const auto& file : ReadTree(m_strServerFolder))
+            if (IsLeftoverPartialName(nProtocol, GetFileNamePart(file.first)))
+                partials.push_back(file.first);
+        return partials;
+    }
+
     CTestTempFolder m_scratch;
     std::string m_strData;
     std::string m_strName;
@@ -210,6 +221,27 @@ TEST_F(VkeServerFaults, AServerLostAsATransferStartsIsLoggedInToAgainInPassiveMo
     Stop(engine);
 }
 
+// Each attempt to store one file over FTP is cut once the server has begun it, so that file
+// fails; the later uploads of the run log in again, and the partial file of the failed one
+// is gone from the server by the end of the run.
+TEST_F(VkeServerFaults, AFailedFtpUploadLeavesNoPartialFileOnceTheServerIsReachedAgain)
+{
+    m_scratch.File("data\\big.bin", PatternBytes(300000, 9));
+    const HostInfo server = vsftpd::Host(vsftpd::Plain);
+    CFtpCommandRelay relay((unsigned)server.nPort, [](int, const std::string& strCommand) {
+        if (StartsWith(strCommand, "STOR ") && EndsWith(strCommand, "/big.bin.vkpart"))
+            return CFtpCommandRelay::CutAtReply(strCommand);
+        return CFtpCommandRelay::Pass(strCommand);
+    });
+    CEngine engine;
+    CClient client;
+    EXPECT_EQ(7, BackUp(engine, client, FtpDestination(relay.port))) << client.Status().strStatus;
+    EXPECT_NE(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + "big.bin").nState);
+    EXPECT_EQ(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + "readme.txt").nState);
+    EXPECT_EQ(std::vector<std::string>(), PartialFiles(HostInfo::PROTOCOL_FTP)) << ReadWholeFile(GetLogFilePath());
+    Stop(engine);
+}
+
 // A backup to an SFTP server that goes as it should logs no error: a folder or file that is not
 // there yet is an answer, and each line reads once.
 TEST_F(VkeServerFaults, ACleanSftpBackupLogsNoErrors)
@@ -224,3 +256,20 @@ TEST_F(VkeServerFaults, ACleanSftpBackupLogsNoErrors)
     Stop(engine);
 }
 
+// The SFTP connection is cut in the middle of a large upload: the engine logs in again, stores
+// the file anew, and the run ends without errors and without the partial file of the cut upload.
+TEST_F(VkeServerFaults, AnSftpUploadCutMidwayLeavesNoPartialFile)
+{
+    m_scratch.File("data\\big.bin", PatternBytes(3 * 1024 * 1024, 9));
+    sshd::CRelay relay(std::vector<unsigned>{sshd::Port()}, 20, 1024 * 1024);
+    relay.CutOnce();
+    CEngine engine;
+    CClient client;
+    EXPECT_EQ(6, BackUp(engine, client, SftpDestination(relay.Port()))) << client.Status().strStatus;
+    const std::string strLog = ReadWholeFile(GetLogFilePath());
+    EXPECT_TRUE(relay.Cut());
+    EXPECT_NE(std::string::npos, strLog.find("logging in again")) << strLog;
+    EXPECT_EQ(std::vector<std::string>(), PartialFiles(HostInfo::PROTOCOL_SFTP)) << strLog;
+    ExpectSameTree(ReadTree(m_strData), ReadTree(m_strServerFolder + "data\\"));
+    Stop(engine);
+}
