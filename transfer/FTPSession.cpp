@@ -36,8 +36,8 @@ std::string GetAnonymousPassword()
 
 CFTPSession::CFTPSession()
     : m_nPort(0), m_nProtocol(FTP_PROTOCOL_PLAIN), m_bPassive(true), m_pLog(nullptr), m_bReplyPending(false),
-      m_bDataMoved(false), m_bRecovering(false), m_bModifiedTimeUsable(true), m_nFailure(FailNone), m_nFinalReply(0),
-      m_nRefusal(ERR_OK), m_bClosed(false)
+      m_bDataMoved(false), m_bRecovering(false), m_bModifiedTimeUsable(true), m_nFailure(FailNone),
+      m_bServerSilent(false), m_nFinalReply(0), m_nRefusal(ERR_OK), m_bClosed(false)
 {
 }
 
@@ -53,7 +53,7 @@ void CFTPSession::Create(ILog* pLog, int nProtocol, const std::string& strUser, 
     m_nPort = nPort;
     m_strUser = strUser.empty() ? "anonymous" : strUser;
     m_strPassword = strUser.empty() ? GetAnonymousPassword() : strPassword;
-    m_renamedFolders.clear();
+    m_abandonedPartials.clear();
 }
 
 CBaseSocketPtr CFTPSession::GetControl() const

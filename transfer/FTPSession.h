@@ -9,8 +9,8 @@
 
 #include <atomic>
 #include <initializer_list>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "foundation/Buffer.h"
 #include "foundation/CritSec.h"
@@ -142,12 +142,12 @@ private:
     // Reconnect and return to the current folder, which a repeated command may depend on.
     ErrorID ReconnectInFolder();
     ErrorID Rename(const std::string& strFrom, const std::string& strTo);
-    // MKD of a whole path; strChosen is the folder as the server says it made it.
-    ErrorID MakeFolder(const std::string& strPath, std::string& strChosen);
-    // The path with a folder that the server made under another name replaced by that name.
-    std::string ServerPath(const std::string& strPath) const;
+    // MKD of a whole path; a folder that the server says it made under another name is refused.
+    ErrorID MakeFolder(const std::string& strPath);
     // The commands in one write, each logged; their replies are read by the caller in turn.
     ErrorID SendRequests(std::initializer_list<const CFTPRequest*> requests);
+    // Deletes the partial files of failed uploads that could not be deleted when they failed.
+    void RemoveAbandonedPartials();
     // Rename over an existing file; where the server refuses that, the old copy is deleted first.
     ErrorID RenameOver(const std::string& strFrom, const std::string& strTo);
     // QUIT and the end of the control connection, without marking the session as closed.
@@ -174,9 +174,8 @@ private:
     std::string m_strPassword;
     std::string m_strCurrentFolder;
     std::string m_strHomeFolder;
-    // Folders (ending with "/") that the server made under another name than asked, by the
-    // asked name: this session's uploads into them go where the server put them.
-    std::map<std::string, std::string> m_renamedFolders;
+    // Partial files of failed uploads that are still to be deleted, by their server paths.
+    std::vector<std::string> m_abandonedPartials;
     int m_nProtocol;
     CBaseSocketPtr m_pControl;       // a CBufferSocket
     CBaseSocketPtr m_pControlTls;    // its CSSLSocket handler for FTPS, whose session data connections resume
@@ -195,6 +194,8 @@ private:
     bool m_bRecovering;
     bool m_bModifiedTimeUsable;
     TransferFailure m_nFailure;
+    // The server stayed silent after a failed attempt, and its connection was given up for that.
+    bool m_bServerSilent;
     int m_nFinalReply;          // the code of the reply that ended the attempt, 0 before it
     std::string m_strRefusal;   // the server's reply that refused the transfer
     ErrorID m_nRefusal;         // and its code

@@ -151,8 +151,12 @@ bool CFTPSession::PrepareRetry(ErrorID nResult, bool& bModeSwitched)
     // A permanent reply means the same on every connection and in every mode.
     if (m_nFailure == FailRefused || m_bClosed)
         return false;
+    // A server that ended the control connection or lost it took the data connection with it:
+    // that says nothing about the mode, and the transfer is repeated in it on a new login. Only
+    // a server that is still there, or that stayed silent after the failure, speaks of the mode.
+    const bool bServerGone = !IsConnected() && !m_bServerSilent;
     const bool bDataFailed = m_nFailure == FailModeRefused || m_nFailure == FailDataConnection;
-    if (bDataFailed && !bModeSwitched)
+    if (bDataFailed && !bServerGone && !bModeSwitched)
     {
         LogRetry(m_bPassive ? "The data connection failed in passive mode; trying active mode."
                             : "The data connection failed in active mode; trying passive mode.",
@@ -214,6 +218,7 @@ ErrorID CFTPSession::ProcessTransferRequestImpl(IProgressHandler* pHandler, cons
     m_nFailure = FailNone;
     m_nFinalReply = 0;
     m_strRefusal.clear();
+    m_bServerSilent = false;
     ErrorID nResult = m_bPassive ? ProcessTransferRequestImplPasv(pHandler, request, pStreamIn, pStreamOut)
                                  : ProcessTransferRequestImplPort(pHandler, request, pStreamIn, pStreamOut);
     if (nResult != ERR_OK)
@@ -236,10 +241,12 @@ void CFTPSession::SettleAfterFailure()
         {
             CBaseSocketPtr pControl = GetControl();
             unsigned nAvailable = 0;
+            ErrorID nWait = ERR_NOT_OPEN;
             if (!pControl || !pControl->is_valid() || m_replies.GetLength() > CBufferSocket::MaxBuffered ||
-                pControl->wait(SettleSeconds, &nAvailable) != ERR_OK ||
+                (nWait = pControl->wait(SettleSeconds, &nAvailable)) != ERR_OK ||
                 static_cast<CBufferSocket*>(pControl.get())->Read(m_replies) != ERR_OK)
             {
+                m_bServerSilent = nWait == ERR_SOCKET_TIMEOUT;
                 DropControl();
                 return;
             }
@@ -611,9 +618,10 @@ ErrorID CFTPSession::Upload(IProgressHandler* pHandler, LPCTSTR szFileName, ISer
     ErrorID nResult = CreatePath(strFolder.c_str());
     if (nResult != ERR_OK)
         return nResult;
+    RemoveAbandonedPartials();
     // The file goes up under a name of its own beside the target and replaces it only when
     // complete: a failed or cut upload must never destroy the previous good copy.
-    const std::string strTarget = ServerPath(szFileName);
+    const std::string strTarget = szFileName;
     const std::string strPartial = PartialUploadName(strTarget);
     CFTPRequest request;
     nResult = request.Create(CFTPRequest::REQ_STOR, strPartial.c_str());
@@ -622,12 +630,30 @@ ErrorID CFTPSession::Upload(IProgressHandler* pHandler, LPCTSTR szFileName, ISer
     nResult = ProcessTransferRequest(pHandler, request, nullptr, pStream);
     if (nResult == ERR_OK)
         nResult = RenameOver(strPartial, strTarget);
-    if (nResult != ERR_OK && nResult != ERR_CANCELLED && IsConnected())
+    if (nResult != ERR_OK && nResult != ERR_CANCELLED)
     {
-        CFTPResponse response;
-        SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_DELE, strPartial.c_str()), response);
+        // Without a connection now, the partial file goes once the session has one again.
+        m_abandonedPartials.push_back(strPartial);
+        if (IsConnected())
+            RemoveAbandonedPartials();
     }
     return nResult;
+}
+
+void CFTPSession::RemoveAbandonedPartials()
+{
+    std::vector<std::string> kept;
+    for (const std::string& strPartial : m_abandonedPartials)
+    {
+        CFTPResponse response;
+        // A refusal means there is nothing to remove (the upload never made the file) or that it
+        // cannot be removed at all; only a lost connection leaves it for the next try.
+        if (!IsConnected() ||
+            (SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_DELE, strPartial.c_str()), response) != ERR_OK &&
+             response.code / 100 != 5))
+            kept.push_back(strPartial);
+    }
+    m_abandonedPartials.swap(kept);
 }
 
 std::string CFTPSession::PartialUploadName(const std::string& strTarget)
@@ -715,9 +741,8 @@ ErrorID CFTPSession::GetList(LPCTSTR szFolder, CFTPListing& listing)
 ErrorID CFTPSession::CreatePath(LPCTSTR szFolder)
 {
     TRACED_OPERATION("ErrorID CFTPSession::CreatePath(LPCTSTR szFolder)");
-    const std::string strAsked = AppendPathSeparator(
+    const std::string strFolder = AppendPathSeparator(
         szFolder && szFolder[0] == '/' ? std::string(szFolder) : m_strCurrentFolder + (szFolder ? szFolder : ""), '/');
-    const std::string strFolder = ServerPath(strAsked);
     // Many uploads go to one folder: when it is the current one already, no round trip.
     if (strFolder == m_strCurrentFolder && IsConnected())
         return ERR_OK;
@@ -731,27 +756,23 @@ ErrorID CFTPSession::CreatePath(LPCTSTR szFolder)
         if (nEnd == nStart)
             continue;
         const std::string strNext = strMade + strFolder.substr(nStart, nEnd - nStart);
-        std::string strChosen = strNext;
         if (ChangeDirectory(strNext.c_str()) != ERR_OK)
         {
-            ErrorID nResult = MakeFolder(strNext, strChosen);
+            ErrorID nResult = MakeFolder(strNext);
             if (nResult == ERR_OK)
-                nResult = ChangeDirectory(strChosen.c_str());
+                nResult = ChangeDirectory(strNext.c_str());
             if (nResult != ERR_OK)
                 return nResult;
         }
-        strMade = AppendPathSeparator(strChosen, '/');
+        strMade = AppendPathSeparator(strNext, '/');
     }
-    if (strMade != strFolder)
-        m_renamedFolders[strAsked] = strMade;
     return ERR_OK;
 }
 
-ErrorID CFTPSession::MakeFolder(const std::string& strPath, std::string& strChosen)
+ErrorID CFTPSession::MakeFolder(const std::string& strPath)
 {
     CFTPResponse response;
     ErrorID nResult = SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_MKD, strPath.c_str()), response);
-    strChosen = strPath;
     std::string strName;
     if (nResult != ERR_OK || !ReadQuotedName(response, strName) || strName.empty())
         return nResult;
@@ -759,24 +780,19 @@ ErrorID CFTPSession::MakeFolder(const std::string& strPath, std::string& strChos
     if (strName[0] != '/')
         strName = GetFolderPart(strPath) + strName;
     strName = RemovePathSeparator(strName, '/');
-    if (strName != strPath)
-        WriteLog(LOGGER_INFO, ("The server made the folder \"" + strPath + "\" as \"" + strName + "\".").c_str(),
-                 ERR_OK);
-    strChosen = strName;
-    return ERR_OK;
-}
-
-std::string CFTPSession::ServerPath(const std::string& strPath) const
-{
-    // The longest folder that the server made under another name and that holds the path.
-    auto itBest = m_renamedFolders.end();
-    for (auto it = m_renamedFolders.begin(); it != m_renamedFolders.end(); ++it)
-        if (strPath.compare(0, it->first.size(), it->first) == 0 &&
-            (itBest == m_renamedFolders.end() || it->first.size() > itBest->first.size()))
-            itBest = it;
-    if (itBest == m_renamedFolders.end())
-        return strPath;
-    return itBest->second + strPath.substr(itBest->first.size());
+    if (strName == strPath)
+        return ERR_OK;
+    // The record of what was stored, and every later restore, name the folder as asked: a copy
+    // put under the server's name would be reported as stored and never found again. The folder
+    // is refused, and the one made is removed again while it is still empty.
+    WriteLog(LOGGER_ERROR,
+             ("The server made the folder \"" + strPath + "\" as \"" + strName +
+              "\"; nothing is stored there, since the copies would not be found under the name asked for.")
+                 .c_str(),
+             ERR_FTP_REPLY);
+    CFTPResponse removed;
+    SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_RMD, strName.c_str()), removed);
+    return ERR_FTP_REPLY;
 }
 
 ErrorID CFTPSession::CreateDirectory(LPCTSTR szFolder)

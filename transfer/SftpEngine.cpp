@@ -153,6 +153,7 @@ public:
     HRESULT DeleteDir(const char* szPath) override;
     HRESULT GetCurrentDir(const char** pszPath) override;
     HRESULT GetLastErrorText(const char** pszText) override;
+    HRESULT GetAbandonedFile(const char** pszPath) override;
 
 private:
     HRESULT Authenticate(const SftpAuthInfo& auth);
@@ -195,6 +196,8 @@ private:
     std::string m_strCurrentDir = "/";
     DWORD m_nStatus = SFTP_STATUS_OK;
     std::string m_strLastError;
+    // The partial file of the upload that the lost session cut, which could not be removed.
+    std::string m_strAbandoned;
     std::vector<char> m_buffer;
     // Only while keyboard-interactive authentication runs.
     const char* m_szInteractivePassword = nullptr;
@@ -452,6 +455,14 @@ HRESULT CSftpEngine::GetLastError(DWORD* pStatus)
     return S_OK;
 }
 
+HRESULT CSftpEngine::GetAbandonedFile(const char** pszPath)
+{
+    if (pszPath == nullptr)
+        return E_POINTER;
+    *pszPath = m_strAbandoned.c_str();
+    return S_OK;
+}
+
 HRESULT CSftpEngine::GetLastErrorText(const char** pszText)
 {
     if (pszText == nullptr)
@@ -675,8 +686,10 @@ void CSftpEngine::Discard(const std::string& strTemp)
 {
     const DWORD nStatus = m_nStatus;
     const std::string strError = m_strLastError;
-    if (m_nStatus != SFTP_STATUS_CONNECTION_LOST && m_nStatus != SFTP_STATUS_NO_CONNECTION)
-        libssh2_sftp_unlink_ex(m_pSftp, strTemp.c_str(), (unsigned)strTemp.size());
+    // On a lost session the file stays: whoever logs in again removes it.
+    if (m_nStatus == SFTP_STATUS_CONNECTION_LOST || m_nStatus == SFTP_STATUS_NO_CONNECTION ||
+        IsTransportError(libssh2_sftp_unlink_ex(m_pSftp, strTemp.c_str(), (unsigned)strTemp.size())))
+        m_strAbandoned = strTemp;
     m_nStatus = nStatus;
     m_strLastError = strError;
 }

@@ -122,6 +122,9 @@ public:
     // Why the last call failed, for the log; the engine keeps owning the text. Never holds
     // a password or a passphrase.
     virtual HRESULT GetLastErrorText(const char** pszText) = 0;
+    // The temporary file of an upload that the lost session cut before it could be removed, to
+    // be removed over a new session; an empty text when there is none. The engine keeps owning it.
+    virtual HRESULT GetAbandonedFile(const char** pszPath) = 0;
 };
 
 // A new engine with one reference, or the failure.

@@ -90,6 +90,10 @@ bool ParseFileInfoText(const std::string& strText, uint64_t& nSize, uint32_t& nT
     return true;
 }
 
+// A listing of a path that is not there is an answer, not a failure: an upload lists a folder
+// before it makes it, and a file is looked up by listing it.
+const char MISSING_PATH[] = "The server has no such file or folder.";
+
 bool IsSessionLoss(ErrorID err)
 {
     return err == ERR_CONNECTION_LOST || err == ERR_NO_CONNECTION;
@@ -201,6 +205,8 @@ ErrorID CSftpSession::Open(ILog* pLog, const HostInfo& info)
         m_info = info;
         m_bOpened = m_bClosed = m_bRefused = false;
     }
+    // Partial files are removed only on the server whose session left them.
+    m_abandoned.clear();
     ErrorID err = Connect();
     CCritSecLock lock(m_lock);
     m_bOpened = err == 0;
@@ -323,6 +329,11 @@ ErrorID CSftpSession::Reconnect()
         pEngine.Swap(m_pEngine);
         m_pSocket = CBaseSocketPtr();
     }
+    // An upload that the loss cut left its partial file, which only a new session can remove.
+    const char* szAbandoned = nullptr;
+    if (pEngine != nullptr && SUCCEEDED(pEngine->GetAbandonedFile(&szAbandoned)) && szAbandoned != nullptr &&
+        *szAbandoned != 0)
+        m_abandoned.push_back(szAbandoned);
     // The old session is lost: no farewell is waited for on it.
     if (pSocket)
     {
@@ -333,10 +344,26 @@ ErrorID CSftpSession::Reconnect()
     pEngine.Reset();
     pSocket = CBaseSocketPtr();
     ErrorID err = Connect();
+    if (err == 0)
+        RemoveAbandonedFiles();
     // Paths of the transfer engine are absolute: a folder gone since does not matter.
     if (err == 0 && !strFolder.empty())
         ChangeDir(strFolder);
     return err;
+}
+
+void CSftpSession::RemoveAbandonedFiles()
+{
+    std::vector<std::string> kept;
+    for (const std::string& strPath : m_abandoned)
+    {
+        WriteLog("Removing the partial upload that the lost session left: " + strPath, 0);
+        const ErrorID err = DeleteFile(strPath);
+        // Gone already is as good as removed; a session lost again keeps it for the next one.
+        if (IsSessionLoss(err))
+            kept.push_back(strPath);
+    }
+    m_abandoned.swap(kept);
 }
 
 ErrorID CSftpSession::Recovering(const std::function<ErrorID()>& operation)
@@ -405,7 +432,7 @@ void CSftpSession::SetUploadFolder(const std::string& strFolder)
 }
 
 ErrorID CSftpSession::LoggedCall(const std::string& strBefore, const char* szSuccess, const char* szFailure,
-                                 const std::function<HRESULT(ISftpEngine*)>& call)
+                                 const std::function<HRESULT(ISftpEngine*)>& call, const char* szMissing)
 {
     CallRefs refs;
     if (!TakeRefs(refs))
@@ -417,6 +444,8 @@ ErrorID CSftpSession::LoggedCall(const std::string& strBefore, const char* szSuc
         return err;
     if (err == 0)
         WriteLog(szSuccess, 0);
+    else if (err == ERR_FILE_NOT_FOUND && szMissing != nullptr)
+        WriteLog(szMissing, 0);
     else if (WillBeRepeated(err) && m_pLog != nullptr)
         m_pLog->Write(LOGGER_WARNING, LOG_CATEGORY_PROTOCOL,
                       (std::string(szFailure) + " Reason: " + GetErrorText(err)).c_str());
@@ -446,18 +475,18 @@ ErrorID CSftpSession::WriteFile(const std::string& szRemoteFileName, ISerialStre
 ErrorID CSftpSession::GetList(const std::string& szRemoteFileName, ISerialStream64Out* pStreamOut)
 {
     TRACED_OPERATION("ErrorID CSftpSession::GetList(const std::string& szRemoteFileName, ISerialStream64Out* pStreamOut)");
-    return LoggedCall("Retrieving folder listing: " + szRemoteFileName, "Listing received successfully.",
-                      "Server returned error.",
-                      [&](ISftpEngine* p) { return p->GetList(szRemoteFileName.c_str(), pStreamOut); });
+    return LoggedCall(
+        "Retrieving folder listing: " + szRemoteFileName, "Listing received successfully.", "Server returned error.",
+        [&](ISftpEngine* p) { return p->GetList(szRemoteFileName.c_str(), pStreamOut); }, MISSING_PATH);
 }
 
 ErrorID CSftpSession::GetList(const std::string& szRemoteFileName, CFTPListing& listing)
 {
     TRACED_OPERATION("ErrorID CSftpSession::GetList(const std::string& szRemoteFileName, CFTPListing& listing)");
     CListingBuilder builder;
-    ErrorID err = LoggedCall("Retrieving folder listing: " + szRemoteFileName, "Listing received successfully.",
-                             "Server returned error.",
-                             [&](ISftpEngine* p) { return p->ListFolder(szRemoteFileName.c_str(), &builder); });
+    ErrorID err = LoggedCall(
+        "Retrieving folder listing: " + szRemoteFileName, "Listing received successfully.", "Server returned error.",
+        [&](ISftpEngine* p) { return p->ListFolder(szRemoteFileName.c_str(), &builder); }, MISSING_PATH);
     if (err != 0)
         return err;
     // An empty folder changes nothing, as an empty FTP listing does not.
@@ -472,8 +501,7 @@ ErrorID CSftpSession::GetList(const std::string& szRemoteFileName, CFTPListing& 
 ErrorID CSftpSession::MakeDir(const std::string& szRemotePath)
 {
     TRACED_OPERATION("ErrorID CSftpSession::MakeDir(const std::string& szRemotePath)");
-    return LoggedCall("Creating folder: " + szRemotePath, "Folder created successfully successfully.",
-                      "Server returned error.",
+    return LoggedCall("Creating folder: " + szRemotePath, "Folder created successfully.", "Server returned error.",
                       [&](ISftpEngine* p) { return p->MakeDir(szRemotePath.c_str()); });
 }
 

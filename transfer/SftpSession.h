@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CSftpSession : public ISftpEngineCallback
 {
@@ -82,15 +83,18 @@ private:
     // A new login after a lost session, back in the folder the engine was in.
     ErrorID Reconnect();
     bool MayReconnect();
+    // Removes the partial files that uploads cut by a lost session left, over the new session.
+    void RemoveAbandonedFiles();
     // A lost session under a first attempt that Recovering will repeat: a warning, not yet an error.
     bool WillBeRepeated(ErrorID err);
     bool TakeRefs(CallRefs& refs);
     // The result of an engine call: 0, or the mapped status, which is never 0 for a failure.
     ErrorID CallResult(HRESULT hr, ISftpEngine* pEngine);
     // The shared pattern of the file operations: a line before, the call, a line after.
-    // Without an engine: 0x80000006 and nothing logged.
+    // Without an engine: 0x80000006 and nothing logged. With szMissing, a path that is not
+    // there is an expected answer, logged as that information line.
     ErrorID LoggedCall(const std::string& strBefore, const char* szSuccess, const char* szFailure,
-                       const std::function<HRESULT(ISftpEngine*)>& call);
+                       const std::function<HRESULT(ISftpEngine*)>& call, const char* szMissing = nullptr);
     void LogEngineText(ISftpEngine* pEngine, ErrorID err);
     // The upload folder is cleared by Close, which may come from another thread.
     std::string GetUploadFolder();
@@ -112,6 +116,8 @@ private:
     // The remote folder the last upload made sure of, while the current folder stays in it:
     // a run of files into one folder asks the server once, not once per file.
     std::string m_strUploadFolder;
+    // Partial files of uploads cut by a lost session, kept until a new session removes them.
+    std::vector<std::string> m_abandoned;
     // Guards the engine and socket members, the upload folder and the flags, never an engine call.
     CCritSec m_lock;
 };

@@ -518,12 +518,13 @@ TEST(FTPSessionPeer, ANewFolderIsListedOnceForLeftoversThoughTheServerSays450)
     EXPECT_FALSE(log.Has("repeating it"));
 }
 
-TEST(FTPSessionPeer, FoldersAreMadeWhereTheServerSaysItMadeThem)
+TEST(FTPSessionPeer, AFolderTheServerMakesUnderAnotherNameIsRefused)
 {
     struct Case
     {
         const char* name;
         FolderServer::NameRule rule;
+        // Where the files go; null when the folder is refused and nothing is stored.
         const char* storedIn;
     };
     // pure-ftpd makes a relative name's leading blank a "_", but keeps a whole path as it is.
@@ -534,7 +535,7 @@ TEST(FTPSessionPeer, FoldersAreMadeWhereTheServerSaysItMadeThem)
     };
     const Case cases[] = {
         {"pure-ftpd", pureFtpd, "/dest/ x/"},
-        {"a server that renames every blank", noBlanks, "/dest/_x/"},
+        {"a server that renames every blank", noBlanks, nullptr},
     };
     CTestTempFolder local("ftp-mkd");
     const std::string strFile = local / "a.zip";
@@ -544,14 +545,25 @@ TEST(FTPSessionPeer, FoldersAreMadeWhereTheServerSaysItMadeThem)
         SCOPED_TRACE(c.name);
         FolderServer server({"/dest"}, c.rule);
         ScriptedFtpPeer peer({[&](Peer& p) { server.Serve(p); }});
+        CapturedLog log;
         CFTPTransferEngine engine;
-        ASSERT_EQ(ERR_OK, engine.Create(nullptr, Host(peer)));
-        EXPECT_EQ(ERR_OK, engine.UploadFile(nullptr, strFile, "/dest/ x/a.zip"));
-        EXPECT_EQ(ERR_OK, engine.UploadFile(nullptr, strFile, "/dest/ x/b.zip"));
+        ASSERT_EQ(ERR_OK, engine.Create(&log, Host(peer)));
+        const ErrorID nExpected = c.storedIn ? ERR_OK : ERR_FTP_REPLY;
+        EXPECT_EQ(nExpected, engine.UploadFile(nullptr, strFile, "/dest/ x/a.zip"));
+        EXPECT_EQ(nExpected, engine.UploadFile(nullptr, strFile, "/dest/ x/b.zip"));
         engine.Close();
         peer.Join();
-        EXPECT_EQ(1u, CountSent(peer, "MKD"));
-        EXPECT_TRUE(Sent(peer, "STOR " + std::string(c.storedIn) + "a.zip.vkpart"));
-        EXPECT_TRUE(Sent(peer, "STOR " + std::string(c.storedIn) + "b.zip.vkpart"));
+        if (c.storedIn)
+        {
+            EXPECT_EQ(1u, CountSent(peer, "MKD"));
+            EXPECT_TRUE(Sent(peer, "STOR " + std::string(c.storedIn) + "a.zip.vkpart"));
+            EXPECT_TRUE(Sent(peer, "STOR " + std::string(c.storedIn) + "b.zip.vkpart"));
+        }
+        else
+        {
+            EXPECT_EQ(0u, CountSent(peer, "STOR"));
+            EXPECT_TRUE(Sent(peer, "RMD /dest/_x"));
+            EXPECT_TRUE(log.Has("The server made the folder \"/dest/ x\" as \"/dest/_x\""));
+        }
     }
 }

@@ -79,7 +79,7 @@ TEST(SftpSession, CreatePathEntersExistingFoldersAndMakesTheRest)
     ASSERT_EQ(0, session.Open(&log, sshd::Destination(sshd::LOGIN_PASSWORD))) << log.All();
     const std::string strA = sshd::ServerDataFolder() + "/" + sshd::UniqueName("path");
     ASSERT_EQ(0, session.MakeDir(strA));
-    EXPECT_TRUE(log.Contains("Folder created successfully successfully."));
+    EXPECT_TRUE(log.Contains("Folder created successfully."));
 
     ASSERT_EQ(0, session.CreatePath(strA + "/b/c"));
     std::string strCurrent;

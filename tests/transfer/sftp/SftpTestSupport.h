@@ -103,6 +103,8 @@ public:
     }
     unsigned Port() const { return m_nPort; }
     bool Cut() const { return m_bCut; }
+    // Only one connection is cut after the byte limits; the later ones go on whole.
+    void CutOnce() { m_bCutOnce = true; }
     int Accepted() const { return m_nAccepted; }
     // Ends the connection being forwarded, as a server that drops its client does.
     void Drop()
@@ -152,7 +154,7 @@ private:
             }
             sockaddr_in addr = Address(m_targets[std::min((size_t)i, m_targets.size() - 1)]);
             if (connect(server, (sockaddr*)&addr, sizeof(addr)) == 0)
-                Forward(client, server);
+                Forward(client, server, !(m_bCutOnce && m_bCut));
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_client = m_server = INVALID_SOCKET;
@@ -164,7 +166,7 @@ private:
         CloseListener();
     }
 
-    void Forward(SOCKET client, SOCKET server)
+    void Forward(SOCKET client, SOCKET server, bool bLimited)
     {
         std::vector<char> buffer(65536);
         size_t nUp = 0, nDown = 0;
@@ -187,7 +189,7 @@ private:
                     return;
                 size_t& nCount = nDirection == 0 ? nUp : nDown;
                 nCount += (size_t)n;
-                if (nCount > (nDirection == 0 ? m_nUpLimit : m_nDownLimit))
+                if (bLimited && nCount > (nDirection == 0 ? m_nUpLimit : m_nDownLimit))
                 {
                     m_bCut = true;
                     return;
@@ -200,6 +202,7 @@ private:
 
     std::vector<unsigned> m_targets;
     int m_nConnections;
+    std::atomic<bool> m_bCutOnce{false};
     size_t m_nUpLimit, m_nDownLimit;
     std::mutex m_mutex;
     SOCKET m_listener;

@@ -105,9 +105,9 @@ TEST_F(SftpTransferEngineTest, LogTellsTheStepsAndNeverTheSecrets)
     }
     const std::string strAll = m_log.All();
     for (const char* szLine : {"Initializing SFTP Engine.", "Connecting to 127.0.0.1...", "Opening SFTP session...",
-                               "Connected.", "Creating folder: ", "Folder created successfully successfully.",
+                               "Connected.", "Creating folder: ", "Folder created successfully.",
                                "Uploading file: ", "Upload completed successfully.", "Retrieving folder listing: ",
-                               "Server returned error.", "SFTP engine closed.", "Connection closed."})
+                               "The server has no such file or folder.", "SFTP engine closed.", "Connection closed."})
         EXPECT_TRUE(m_log.Contains(szLine)) << szLine << "\n" << strAll;
     EXPECT_TRUE(m_log.Contains("is now recorded in") || m_log.Contains("verified")) << strAll;
     for (const CRecordingLog::Line& line : m_log.Lines())

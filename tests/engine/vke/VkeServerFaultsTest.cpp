@@ -1,0 +1,275 @@
+// Backups through the real "vke.exe" to servers that behave as the test servers will not on
+// request, played by relays in front of vsftpd and OpenSSH's SFTP server: a folder made under
+// another name than asked, a server that dies just as a transfer starts and refuses active mode,
+// connections cut in the middle of an upload. What the run reports must be what the destination
+// holds, and a run that ends without errors leaves none of its partial files behind.
+#include <winsock2.h>
+
+#include "VkeOperations.h"
+#include "foundation/PathUtils.h"
+#include "model/StoredPassword.h"
+#include "tests/support/TempFolder.h"
+#include "tests/transfer/ftp/FtpCommandRelay.h"
+#include "tests/transfer/ftp/VsftpdPeer.h"
+#include "tests/transfer/sftp/SftpTestSupport.h"
+#include "transfer/LeftoverPartials.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+using namespace VkeTest;
+
+namespace
+{
+
+bool StartsWith(const std::string& strText, const std::string& strStart)
+{
+    return strText.compare(0, strStart.size(), strStart) == 0;
+}
+
+bool EndsWith(const std::string& strText, const std::string& strEnd)
+{
+    return strText.size() >= strEnd.size() &&
+           strText.compare(strText.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
+}
+
+// The lines of the log that the engine wrote as errors.
+std::vector<std::string> ErrorLines(const std::string& strLog)
+{
+    std::vector<std::string> lines;
+    for (size_t nStart = 0; nStart < strLog.size();)
+    {
+        size_t nEnd = strLog.find('\n', nStart);
+        nEnd = nEnd == std::string::npos ? strLog.size() : nEnd;
+        const std::string strLine = strLog.substr(nStart, nEnd - nStart);
+        if (strLine.find(" Reason: ") != std::string::npos)
+            lines.push_back(strLine);
+        nStart = nEnd + 1;
+    }
+    return lines;
+}
+
+size_t CountOf(const std::string& strText, const std::string& strPart)
+{
+    size_t nCount = 0;
+    for (size_t nPos = strText.find(strPart); nPos != std::string::npos; nPos = strText.find(strPart, nPos + 1))
+        ++nCount;
+    return nCount;
+}
+
+class VkeServerFaults : public ::testing::Test
+{
+protected:
+    // Winsock for the relays.
+    VkeServerFaults() : m_scratch("vkefaults")
+    {
+        WSADATA data;
+        ::WSAStartup(MAKEWORD(2, 2), &data);
+    }
+    ~VkeServerFaults() override { ::WSACleanup(); }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
+        ForgetEngineData();
+        ASSERT_TRUE(WriteStoredPassword(""));
+        m_strData = m_scratch.Path("data\\");
+        m_scratch.File("data\\readme.txt", "The set's first file.\r\n");
+        m_scratch.File("data\\empty.txt", "");
+        m_scratch.File("data\\docs\\report.bin", PatternBytes(70000, 7));
+        m_scratch.File("data\\docs\\deeper\\notes.txt", "notes");
+        m_scratch.Folder("restore");
+        m_strName = "vkefault-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount());
+    }
+    void TearDown() override
+    {
+        ForgetEngineData();
+        if (!m_strServerFolder.empty())
+            CTestTempFolder::RemoveTree(m_strServerFolder);
+    }
+
+    // The plain FTP server's folder of the test, reached through the port given.
+    HostInfo FtpDestination(unsigned nPort)
+    {
+        HostInfo host = vsftpd::Host(vsftpd::Plain);
+        host.nPort = (int32_t)nPort;
+        host.strFolder = "/" + m_strName + "/";
+        m_strServerFolder = vsftpd::HomeFolder() + "\\" + m_strName + "\\";
+        return host;
+    }
+    HostInfo SftpDestination(unsigned nPort)
+    {
+        HostInfo host = sshd::Destination(sshd::LOGIN_PASSWORD, nPort);
+        host.strHost = "127.0.0.1";
+        host.strFolder = sshd::ServerDataFolder() + "/" + m_strName + "/";
+        m_strServerFolder = sshd::LocalPath(host.strFolder);
+        return host;
+    }
+
+    // Starts the engine, sends it a set of the data folder for the destination and backs it up;
+    // the state the backup ends in.
+    int BackUp(CEngine& engine, CClient& client, const HostInfo& host)
+    {
+        EXPECT_TRUE(engine.Start());
+        EXPECT_EQ(ERR_OK, client.Connect());
+        CStaticProperties props;
+        props.host = host;
+        props.source.AddRoot(m_scratch.Path("data"), false);
+        EXPECT_EQ(ERR_OK, client.Request(KernelCommand::SetPropertiesNoCleanup, props));
+        EXPECT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+        return WaitForEndOf(client, "Backup");
+    }
+
+    void Stop(CEngine& engine)
+    {
+        ASSERT_TRUE(RunVkStop());
+        EXPECT_EQ(0u, engine.WaitForEnd());
+    }
+
+    // The engine's record of the file, as the set view asks for its folder.
+    CFileInfo RecordOf(CClient& client, const std::string& strPath)
+    {
+        FileInfoReply records;
+        EXPECT_EQ(ERR_OK, client.Request(KernelCommand::GetFolderList, GetFolderPart(strPath), records));
+        for (const CFileInfo& record : records)
+            if (record.strName == GetFileNamePart(strPath))
+                return record;
+        ADD_FAILURE() << "no record of " << strPath;
+        return CFileInfo();
+    }
+
+    // The partial files of uploads in the server's folder of the test.
+    std::vector<std::string> PartialFiles(HostInfo::ProtocolType nProtocol)
+    {
+        std::vector<std::string> partials;
+        for (const auto& file : ReadTree(m_strServerFolder))
+            if (IsLeftoverPartialName(nProtocol, GetFileNamePart(file.first)))
+                partials.push_back(file.first);
+        return partials;
+    }
+
+    CTestTempFolder m_scratch;
+    std::string m_strData;
+    std::string m_strName;
+    std::string m_strServerFolder;
+};
+
+}   // namespace
+
+// The server makes the folder "docs" as "docs-renamed" and says so. The record and every restore
+// know the folder by the name asked for, so nothing is stored under the other one: the run ends
+// with errors that name the folder, the files of that folder are not reported stored, the others
+// are, and the folder the server made is gone again.
+TEST_F(VkeServerFaults, AFolderTheServerMakesUnderAnotherNameIsRefusedAndItsFilesAreNotReportedStored)
+{
+    const HostInfo server = vsftpd::Host(vsftpd::Plain);
+    CFtpCommandRelay relay((unsigned)server.nPort, [](int, const std::string& strCommand) {
+        if (StartsWith(strCommand, "MKD ") && EndsWith(strCommand, "/docs"))
+            return CFtpCommandRelay::Pass(strCommand + "-renamed");
+        return CFtpCommandRelay::Pass(strCommand);
+    });
+    CEngine engine;
+    CClient client;
+    const HostInfo host = FtpDestination(relay.port);
+    EXPECT_EQ(7, BackUp(engine, client, host)) << client.Status().strStatus;
+    const std::string strLog = ReadWholeFile(GetLogFilePath());
+    const std::string strAsked = host.strFolder + "data/docs";
+    EXPECT_NE(std::string::npos,
+              strLog.find("The server made the folder \"" + strAsked + "\" as \"" + strAsked + "-renamed\""))
+        << strLog;
+    EXPECT_EQ(std::string::npos, strLog.find("Backup finished successfully.")) << strLog;
+    for (const char* pszFile : {"docs\\report.bin", "docs\\deeper\\notes.txt"})
+        EXPECT_NE(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + pszFile).nState) << pszFile;
+    for (const char* pszFile : {"readme.txt", "empty.txt"})
+        EXPECT_EQ(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + pszFile).nState) << pszFile;
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA((m_strServerFolder + "data\\docs-renamed").c_str()));
+    Stop(engine);
+}
+
+// The server dies just after its passive-mode reply, as the first transfer starts, and the server
+// logged in to next refuses active mode. A lost server is no fault of passive mode: the engine logs
+// in again, repeats the transfer in passive mode, and the backup stores every file.
+TEST_F(VkeServerFaults, AServerLostAsATransferStartsIsLoggedInToAgainInPassiveMode)
+{
+    const HostInfo server = vsftpd::Host(vsftpd::Plain);
+    // The backup's own session is the one that makes the folders.
+    std::atomic<int> nBackupSession{0}, nDiedOn{0};
+    CFtpCommandRelay relay((unsigned)server.nPort, [&](int nConnection, const std::string& strCommand) {
+        if (StartsWith(strCommand, "PORT"))
+            return CFtpCommandRelay::Answer("500 Active mode is not allowed here.");
+        if (nDiedOn == nConnection)
+            return CFtpCommandRelay::Cut();
+        if (StartsWith(strCommand, "MKD "))
+            nBackupSession = nConnection;
+        int nNone = 0;
+        if (StartsWith(strCommand, "PASV") && nBackupSession == nConnection &&
+            nDiedOn.compare_exchange_strong(nNone, nConnection))
+            return CFtpCommandRelay::Answer(CFtpCommandRelay::PassiveReply(CFtpCommandRelay::DeadPort()));
+        return CFtpCommandRelay::Pass(strCommand);
+    });
+    CEngine engine;
+    CClient client;
+    EXPECT_EQ(6, BackUp(engine, client, FtpDestination(relay.port))) << client.Status().strStatus;
+    const std::string strLog = ReadWholeFile(GetLogFilePath());
+    EXPECT_NE(0, nDiedOn.load());
+    EXPECT_NE(std::string::npos, strLog.find("logging in again to repeat the transfer")) << strLog;
+    EXPECT_EQ(std::string::npos, strLog.find("trying active mode")) << strLog;
+    ExpectSameTree(ReadTree(m_strData), ReadTree(m_strServerFolder + "data\\"));
+    Stop(engine);
+}
+
+// Each attempt to store one file over FTP is cut once the server has begun it, so that file
+// fails; the later uploads of the run log in again, and the partial file of the failed one
+// is gone from the server by the end of the run.
+TEST_F(VkeServerFaults, AFailedFtpUploadLeavesNoPartialFileOnceTheServerIsReachedAgain)
+{
+    m_scratch.File("data\\big.bin", PatternBytes(300000, 9));
+    const HostInfo server = vsftpd::Host(vsftpd::Plain);
+    CFtpCommandRelay relay((unsigned)server.nPort, [](int, const std::string& strCommand) {
+        if (StartsWith(strCommand, "STOR ") && EndsWith(strCommand, "/big.bin.vkpart"))
+            return CFtpCommandRelay::CutAtReply(strCommand);
+        return CFtpCommandRelay::Pass(strCommand);
+    });
+    CEngine engine;
+    CClient client;
+    EXPECT_EQ(7, BackUp(engine, client, FtpDestination(relay.port))) << client.Status().strStatus;
+    EXPECT_NE(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + "big.bin").nState);
+    EXPECT_EQ(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + "readme.txt").nState);
+    EXPECT_EQ(std::vector<std::string>(), PartialFiles(HostInfo::PROTOCOL_FTP)) << ReadWholeFile(GetLogFilePath());
+    Stop(engine);
+}
+
+// A backup to an SFTP server that goes as it should logs no error: a folder or file that is not
+// there yet is an answer, and each line reads once.
+TEST_F(VkeServerFaults, ACleanSftpBackupLogsNoErrors)
+{
+    CEngine engine;
+    CClient client;
+    EXPECT_EQ(6, BackUp(engine, client, SftpDestination(sshd::Port()))) << client.Status().strStatus;
+    const std::string strLog = ReadWholeFile(GetLogFilePath());
+    EXPECT_EQ(std::vector<std::string>(), ErrorLines(strLog)) << strLog;
+    EXPECT_EQ(0u, CountOf(strLog, "successfully successfully")) << strLog;
+    EXPECT_LT(0u, CountOf(strLog, "Folder created successfully.")) << strLog;
+    Stop(engine);
+}
+
+// The SFTP connection is cut in the middle of a large upload: the engine logs in again, stores
+// the file anew, and the run ends without errors and without the partial file of the cut upload.
+TEST_F(VkeServerFaults, AnSftpUploadCutMidwayLeavesNoPartialFile)
+{
+    m_scratch.File("data\\big.bin", PatternBytes(3 * 1024 * 1024, 9));
+    sshd::CRelay relay(std::vector<unsigned>{sshd::Port()}, 20, 1024 * 1024);
+    relay.CutOnce();
+    CEngine engine;
+    CClient client;
+    EXPECT_EQ(6, BackUp(engine, client, SftpDestination(relay.Port()))) << client.Status().strStatus;
+    const std::string strLog = ReadWholeFile(GetLogFilePath());
+    EXPECT_TRUE(relay.Cut());
+    EXPECT_NE(std::string::npos, strLog.find("logging in again")) << strLog;
+    EXPECT_EQ(std::vector<std::string>(), PartialFiles(HostInfo::PROTOCOL_SFTP)) << strLog;
+    ExpectSameTree(ReadTree(m_strData), ReadTree(m_strServerFolder + "data\\"));
+    Stop(engine);
+}
