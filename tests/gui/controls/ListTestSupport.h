@@ -107,8 +107,8 @@ struct ListWindow
         for (const CListColumn& column : columns)
             list.AddColumn(column);
         {
-            // The header's sort arrows come from the controls' bitmaps, as in the program. Only
-            // for this call: windows made while a library is the resource module belong to it.
+            // The header's sort arrows come from the controls' bitmaps, as in the program; only
+            // for this call, so that the rest of the test loads the program's own resources.
             CControlsTestResources resources;
             list.UpdateColumns();
         }
