@@ -99,10 +99,11 @@ struct ListWindow
     ListWindow(int nItems, int nWidth = 400, int nHeight = 300,
                const std::vector<CListColumn>& columns = StandardColumns(), DWORD dwExtraStyle = 0)
     {
-        owner.CreateEx(0, nullptr, "List", WS_POPUP, 0, 0, nWidth, nHeight, nullptr, nullptr);
-        list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_OWNERDATA | LVS_SHOWSELALWAYS |
+        // A window not made shows as a failure of the case, not as a crash further on.
+        EXPECT_TRUE(owner.CreateEx(0, nullptr, "List", WS_POPUP, 0, 0, nWidth, nHeight, nullptr, nullptr));
+        EXPECT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_OWNERDATA | LVS_SHOWSELALWAYS |
                         dwExtraStyle,
-                    CRect(0, 0, nWidth, nHeight), &owner, 100);
+                    CRect(0, 0, nWidth, nHeight), &owner, 100));
         list.SetFont((HFONT)::GetStockObject(DEFAULT_GUI_FONT));
         for (const CListColumn& column : columns)
             list.AddColumn(column);
