@@ -75,12 +75,12 @@ configure_crash_handling() {
 }
 
 # Wine's X11 driver leaves its windows' frames to a window manager by default ("managed"). With none
-# on the display, such windows get no title bar, cannot be moved or closed by the user (a window
-# with no close button of its own, like the help viewer's, stays until the product stops), and
-# every closing dialog or message box stalls the program about 2 s while wine waits for a window
-# manager to answer. Without a window manager wine therefore frames its windows itself (Managed=N):
-# title bars with close boxes, and closing at once. Under a window manager the value the script
-# set is taken out again.
+# on the display, such windows get no title bar or close box and cannot be moved (the help
+# viewer's window, which has no button of its own to close it, then stays open), and every
+# closing dialog or message box stalls the program about 2 s while wine waits for a window manager
+# to answer. Without a window manager wine therefore frames its windows itself (Managed=N): title
+# bars with close boxes, and closing at once. Under a window manager the value the script set is
+# taken out again.
 configure_window_frames() {
     local key='HKCU\Software\Wine\X11 Driver' marker="$VK_RUN_PREFIX/.vaultkeep-unmanaged"
     if window_manager_runs; then
