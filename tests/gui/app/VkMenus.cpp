@@ -34,6 +34,7 @@ MenuEntry SubMenu(const char* pszText, std::vector<MenuEntry> items)
     return {0, pszText, std::move(items)};
 }
 
+// clang-format off
 // The seven Add commands in their groups.
 std::vector<MenuEntry> AllAddCommands()
 {
@@ -108,6 +109,8 @@ std::vector<MenuCase> ExpectedMenus()
     };
 }
 
+// clang-format on
+
 std::string ItemText(HMENU hMenu, int nPos)
 {
     char szText[256] = {};
@@ -142,7 +145,8 @@ void ExpectItems(HMENU hMenu, const std::vector<MenuEntry>& expected, const std:
         }
         else if (entry.nCommand == 0)
         {
-            EXPECT_TRUE(IsSeparator(hMenu, nPos)) << strWhere << " is no separator: \"" << ItemText(hMenu, nPos) << "\"";
+            EXPECT_TRUE(IsSeparator(hMenu, nPos))
+                << strWhere << " is no separator: \"" << ItemText(hMenu, nPos) << "\"";
         }
         else
         {
@@ -194,8 +198,10 @@ TEST_P(VkMenus, HoldTheirItemsInOrderWithSeparatorsAndSubMenus)
     ::DestroyMenu(hLoaded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Resources, VkMenus, ::testing::ValuesIn(ExpectedMenus()),
-                         [](const ::testing::TestParamInfo<MenuCase>& info) {
-                             return "Menu" + std::to_string(info.param.nResource);
-                         });
+std::string MenuName(const ::testing::TestParamInfo<MenuCase>& info)
+{
+    return "Menu" + std::to_string(info.param.nResource);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resources, VkMenus, ::testing::ValuesIn(ExpectedMenus()), MenuName);
 }   // namespace

@@ -101,9 +101,9 @@ struct ListWindow
     {
         // A window not made shows as a failure of the case, not as a crash further on.
         EXPECT_TRUE(owner.CreateEx(0, nullptr, "List", WS_POPUP, 0, 0, nWidth, nHeight, nullptr, nullptr));
-        EXPECT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_OWNERDATA | LVS_SHOWSELALWAYS |
-                        dwExtraStyle,
-                    CRect(0, 0, nWidth, nHeight), &owner, 100));
+        EXPECT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_OWNERDATA |
+                                    LVS_SHOWSELALWAYS | dwExtraStyle,
+                                CRect(0, 0, nWidth, nHeight), &owner, 100));
         list.SetFont((HFONT)::GetStockObject(DEFAULT_GUI_FONT));
         for (const CListColumn& column : columns)
             list.AddColumn(column);
