@@ -74,6 +74,31 @@ configure_crash_handling() {
     touch "$VK_RUN_PREFIX/.vaultkeep-crash-settings"
 }
 
+# Wine's X11 driver leaves its windows' frames to a window manager by default ("managed"). With none
+# on the display, such windows get no title bar or close box and cannot be moved (the help
+# viewer's window, which has no button of its own to close it, then stays open), and every
+# closing dialog or message box stalls the program about 2 s while wine waits for a window manager
+# to answer. Without a window manager wine therefore frames its windows itself (Managed=N): title
+# bars with close boxes, and closing at once. Under a window manager the value the script set is
+# taken out again.
+configure_window_frames() {
+    local key='HKCU\Software\Wine\X11 Driver' marker="$VK_RUN_PREFIX/.vaultkeep-unmanaged"
+    if window_manager_runs; then
+        [ -f "$marker" ] || return 0
+        "$VK_WINE" reg delete "$key" /v Managed /f >/dev/null 2>&1 </dev/null || true
+        rm -f "$marker"
+    else
+        [ -f "$marker" ] && return 0
+        "$VK_WINE" reg add "$key" /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 </dev/null
+        touch "$marker"
+    fi
+}
+
+# A window manager that follows the usual desktop conventions names its check window on the root.
+window_manager_runs() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
 take_screenshot() {
     local file="${1:-vaultkeep-screen.png}"
     use_saved_display
@@ -101,6 +126,7 @@ start_product() {
     fi
     vk_wine_link_fonts "$VK_RUN_PREFIX"
     configure_crash_handling
+    configure_window_frames
     if alive "$(saved_pid vke)"; then
         vk_log "vke.exe runs already (stop it with: bash scripts/run.sh stop)"
     else
@@ -142,6 +168,34 @@ stop_product() {
     vk_log "Vaultkeep stopped"
 }
 
+# Builds only the product (the tests and benchmarks are built by scripts/test.sh). The build's
+# hundreds of lines go to a log; a failed build shows its error from there.
+build_product() {
+    local log="$VK_BUILD.run-build.log"
+    vk_log "building the programs (log: $log)"
+    if ! bash "$VK_ROOT/scripts/build.sh" --product >"$log" 2>&1; then
+        vk_log "the build failed:"
+        show_build_error "$log"
+        exit 1
+    fi
+    # The product's parts as the build names them (build/bin also holds the tests' programs once
+    # scripts/test.sh ran), and the help file.
+    local parts
+    parts="$(ninja -C "$VK_BUILD" -t query vk_product | sed -n 's|^ *bin/||p' | paste -sd' ' || true)"
+    [ -f "$VK_BUILD/bin/vk.chm" ] && parts="$parts vk.chm"
+    vk_log "built in $VK_BUILD/bin: $parts"
+}
+
+# The failed steps of a build log with the compiler's messages (ninja heads them "FAILED:"), or
+# the log's end when no step failed (a configure error).
+show_build_error() {
+    if grep -q '^FAILED: ' "$1"; then
+        sed -n '/^FAILED: /,$p' "$1" | grep -v '^\[[0-9]*/[0-9]*\] ' | head -n 60 >&2
+    else
+        tail -n 30 "$1" >&2
+    fi
+}
+
 case "${1:-start}" in
     stop)
         stop_product
@@ -151,10 +205,7 @@ case "${1:-start}" in
         ;;
     start)
         bash "$VK_ROOT/scripts/bootstrap.sh"
-        # Only the product: the tests and benchmarks are built by scripts/test.sh.
-        bash "$VK_ROOT/scripts/build.sh" --product
-        vk_log "programs built in $VK_BUILD/bin:"
-        ls -1 "$VK_BUILD/bin" 2>/dev/null | grep -iE '\.(exe|dll)$' >&2 || true
+        build_product
         start_product
         ;;
     *)

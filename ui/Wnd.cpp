@@ -282,7 +282,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, const char* lpszClassName, const char* lpsz
     cs.cy = cy;
     cs.hwndParent = hWndParent;
     cs.hMenu = nIDorHMenu;
-    cs.hInstance = GetResourceModule();
+    cs.hInstance = GetWindowClassModule();
     cs.lpCreateParams = lpParam;
     if (!PreCreateWindow(cs))
         return FALSE;
@@ -718,6 +718,21 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner)
 
 // ---- Window classes ----------------------------------------------------------------------------
 
+HINSTANCE GetWindowClassModule()
+{
+    // The module that holds this code, found once. Not the resource module: the classes are
+    // registered once per process, and a class of one module is not found for another, so every
+    // window made after the resource module changed would fail to be created.
+    static const HINSTANCE hModule = [] {
+        HMODULE hFound = nullptr;
+        if (!::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                  reinterpret_cast<LPCSTR>(&GetWindowClassModule), &hFound))
+            hFound = ::GetModuleHandleA(nullptr);
+        return hFound;
+    }();
+    return hModule;
+}
+
 const char* RegisterWindowClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hBackground, HICON hIcon)
 {
     // Any thread may make windows of the library's classes.
@@ -734,7 +749,7 @@ const char* RegisterWindowClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hBackg
     wc.cbSize = sizeof(wc);
     wc.style = nClassStyle;
     wc.lpfnWndProc = ::DefWindowProcA;   // each window gets the library's procedure at creation
-    wc.hInstance = GetResourceModule();
+    wc.hInstance = GetWindowClassModule();
     wc.hCursor = hCursor;
     wc.hbrBackground = hBackground;
     wc.hIcon = hIcon;

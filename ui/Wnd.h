@@ -291,6 +291,9 @@ private:
 // The library's window class for plain windows: double clicks and redraw on size, arrow cursor,
 // no background brush (the window paints itself).
 const char* GetDefaultWindowClass();
+// The module the library's window classes and windows belong to: the one holding the library's
+// code (the program, or the DLL that links the library), whatever the resource module is.
+HINSTANCE GetWindowClassModule();
 // A window class with the given style, cursor, background and icon (the class is registered
 // once per combination); the name stays valid for the life of the process.
 const char* RegisterWindowClass(UINT nClassStyle, HCURSOR hCursor = nullptr, HBRUSH hBackground = nullptr, HICON hIcon = nullptr);

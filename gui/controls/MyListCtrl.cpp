@@ -88,7 +88,10 @@ void CMyListCtrl::CreateHeaderImages()
 
 void CMyListCtrl::InsertListColumn(const CListColumn& column)
 {
+    // A list whose window was not made has no header to hold the column.
     CHeaderCtrl* pHeader = static_cast<CHeaderCtrl*>(CWnd::FromHandle(GetHeaderCtrl()));
+    if (!pHeader)
+        return;
     const int nPos = pHeader->GetItemCount();
     const int nListFormat = (column.nFormat & 1) ? LVCFMT_RIGHT : (column.nFormat & 2) ? LVCFMT_CENTER : LVCFMT_LEFT;
     if (InsertColumn(nPos, column.strName, nListFormat, 30) < 0)

@@ -64,8 +64,11 @@ void CPathComboBox::RestoreText()
 
 BOOL CPathComboBox::PreTranslateMessage(MSG* pMsg)
 {
+    // The parent reads the typed path; a box without one (not made yet, or already destroyed)
+    // has nobody to hand it to.
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN)
-        GetParent()->PostMsg(WM_KEYDOWN, VK_RETURN, 0);
+        if (CWnd* pParent = GetParent())
+            pParent->PostMsg(WM_KEYDOWN, VK_RETURN, 0);
     return CComboBoxEx::PreTranslateMessage(pMsg);
 }
 

@@ -1,8 +1,8 @@
 // Lifetimes of window objects: windows that delete themselves from inside their own handlers, a
 // frame closed while a dialog of its own runs, subclasses stacked on one window, exceptions in
-// the set-up of a window, the window-class registry used by many threads, and the temporary
-// wrappers of a modal run. Freed objects are poisoned and kept, so that a write after the
-// delete shows.
+// the set-up of a window, the window-class registry used by many threads and across a change of
+// the resource module, and the temporary wrappers of a modal run. Freed objects are poisoned and
+// kept, so that a write after the delete shows.
 #include "UiDemoIds.h"
 #include "support/UiThread.h"
 #include "support/WindowDriver.h"
@@ -10,6 +10,7 @@
 #include "foundation/Tracer.h"
 #include "ui/Dialog.h"
 #include "ui/FrameWnd.h"
+#include "ui/ResourceModule.h"
 #include "ui/TempObjects.h"
 #include "ui/WindowMessages.h"
 
@@ -410,6 +411,28 @@ TEST(UiLifetimeTest, ManyThreadsRegisteringWindowClassesAtOnceGetOneLastingNameP
         UINT nStyle = CS_VREDRAW | CS_HREDRAW;
         EXPECT_EQ(names[t][3], RegisterWindowClass(nStyle, nullptr, (HBRUSH)(INT_PTR)(COLOR_3DDKSHADOW + t)));
     }
+}
+
+TEST(UiLifetimeTest, AClassRegisteredWhileALibraryHeldTheResourcesStillMakesWindowsAfterwards)
+{
+    // A class of its own (the cross cursor), so that it is registered here, while another module
+    // is the resource module, as a test or a DLL may make it for a while.
+    const HINSTANCE hProgramResources = GetResourceModule();
+    SetResourceModule(::GetModuleHandleA("kernel32.dll"));
+    const char* pszClass = RegisterWindowClass(CS_PARENTDC, ::LoadCursorA(nullptr, IDC_CROSS));
+    CWnd during;
+    const BOOL bMadeDuring = during.CreateEx(0, pszClass, "During", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr);
+    SetResourceModule(hProgramResources);
+    ASSERT_NE(nullptr, pszClass);
+    EXPECT_TRUE(bMadeDuring);
+
+    CWnd after;
+    EXPECT_TRUE(after.CreateEx(0, pszClass, "After", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr));
+    EXPECT_EQ(::GetModuleHandleA(nullptr), (HINSTANCE)::GetWindowLongPtrA(after.m_hWnd, GWLP_HINSTANCE));
+    if (during.m_hWnd)
+        during.DestroyWindow();
+    if (after.m_hWnd)
+        after.DestroyWindow();
 }
 
 TEST(UiLifetimeTest, TemporaryWrappersOfAModalRunAreGoneWhenItEnds)

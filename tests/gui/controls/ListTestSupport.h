@@ -99,16 +99,17 @@ struct ListWindow
     ListWindow(int nItems, int nWidth = 400, int nHeight = 300,
                const std::vector<CListColumn>& columns = StandardColumns(), DWORD dwExtraStyle = 0)
     {
-        owner.CreateEx(0, nullptr, "List", WS_POPUP, 0, 0, nWidth, nHeight, nullptr, nullptr);
-        list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_OWNERDATA | LVS_SHOWSELALWAYS |
-                        dwExtraStyle,
-                    CRect(0, 0, nWidth, nHeight), &owner, 100);
+        // A window not made shows as a failure of the case, not as a crash further on.
+        EXPECT_TRUE(owner.CreateEx(0, nullptr, "List", WS_POPUP, 0, 0, nWidth, nHeight, nullptr, nullptr));
+        EXPECT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_OWNERDATA |
+                                    LVS_SHOWSELALWAYS | dwExtraStyle,
+                                CRect(0, 0, nWidth, nHeight), &owner, 100));
         list.SetFont((HFONT)::GetStockObject(DEFAULT_GUI_FONT));
         for (const CListColumn& column : columns)
             list.AddColumn(column);
         {
-            // The header's sort arrows come from the controls' bitmaps, as in the program. Only
-            // for this call: windows made while a library is the resource module belong to it.
+            // The header's sort arrows come from the controls' bitmaps, as in the program; only
+            // for this call, so that the rest of the test loads the program's own resources.
             CControlsTestResources resources;
             list.UpdateColumns();
         }

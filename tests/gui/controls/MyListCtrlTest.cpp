@@ -44,6 +44,16 @@ struct FitCase
     std::vector<int> at600;   // after growing the window to 600 pixels
 };
 
+TEST(MyListCtrlTest, ColumnsOfAListWhoseWindowWasNotMadeAreKeptForLater)
+{
+    CMyListCtrl list;
+    for (const CListColumn& column : StandardColumns())
+        list.AddColumn(column);
+    list.UpdateColumns();
+    EXPECT_EQ(nullptr, list.m_hWnd);
+    EXPECT_EQ(3u, list.GetColumns().size());
+}
+
 TEST(MyListCtrlTest, ColumnsFollowTheWidthOnlyWhileTheirPercentagesAddUpTo98To102)
 {
     const FitCase cases[] = {

@@ -120,6 +120,23 @@ TEST(PathComboBoxTest, EnterHandsTheTypedPathToTheParentAndLeavingTheFieldUndoes
     EXPECT_EQ(1, window.Selection());
 }
 
+TEST(PathComboBoxTest, EnterForABoxWithoutAParentIsPassedOnWithNobodyToTell)
+{
+    // A box not made yet, and one whose window is gone again.
+    CPathComboBox unmade;
+    PathWindow window;
+    window.combo.DestroyWindow();
+    for (CPathComboBox* pCombo : {&unmade, &window.combo})
+    {
+        MSG msg = {};
+        msg.message = WM_KEYDOWN;
+        msg.wParam = VK_RETURN;
+        EXPECT_FALSE(pCombo->PreTranslateMessage(&msg));
+    }
+    PathWindow::Pump();
+    EXPECT_TRUE(window.host.m_enterTexts.empty());
+}
+
 TEST(PathComboBoxTest, AChoiceFromTheListStaysOnceAndNothingIsRestoredBeforeTheFirstText)
 {
     PathWindow window;
