@@ -418,6 +418,54 @@ TEST_F(VkeBackup, FirstBackupOfANewSetKeepsTheBackupsOfTheSetRestoredFromItsFold
     EXPECT_EQ(0u, engine.WaitForEnd());
 }
 
+// A set leaves its folder for an SFTP server and comes back, keeping its data at each place it
+// leaves (which empties its record each time). The copy of its settings in the folder is still
+// its own: the next backup there goes through and the folder gives every file back.
+TEST_F(VkeBackup, ASetThatComesBackToItsFolderBacksUpThereAgain)
+{
+    const struct
+    {
+        const char* pszName;
+        bool bBackupAway;
+    } cases[] = {
+        {"nothing stored on the server", false},
+        {"a backup on the server", true},
+    };
+    const Destination home = MakeDestination(LOCAL_FOLDER);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        ForgetEngineData();
+        CTestTempFolder::RemoveTree(home.strLocalView);
+        CTestTempFolder::RemoveTree(m_scratch.Path("restore\\"));
+        m_scratch.Folder("store");
+        m_scratch.Folder("restore");
+        m_scratch.File("data\\readme.txt", "The set's first file.\r\n");
+        const Destination away = MakeDestination(SFTP);
+        ForgetHostKey((unsigned)away.host.nPort);
+
+        CEngine engine;
+        ASSERT_TRUE(engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        SendSet(client, MakeSet(home.host, 0));
+        Backup(client);
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, MakeSet(away.host, 0)));
+        if (c.bBackupAway)
+            Backup(client);
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, MakeSet(home.host, 0)));
+        m_scratch.File("data\\readme.txt", "Changed after the set came back.\r\n");
+        Backup(client);
+        const std::string strLog = ReadWholeFile(GetLogFilePath());
+        EXPECT_EQ(std::string::npos, strLog.find("another backup set")) << strLog;
+        ExpectRestoredWhole(client);
+        ASSERT_TRUE(RunVkStop());
+        EXPECT_EQ(0u, engine.WaitForEnd());
+        CTestTempFolder::RemoveTree(away.strLocalView);
+        m_strServerFolder.clear();
+    }
+}
+
 // What a refresh found out about the set's folders (size, time, state) is in the engine's record,
 // and a restarted engine lists the folders with it: no "0 B" without a date until the next refresh.
 TEST_F(VkeBackup, TheFoldersAsARefreshFoundThemAreListedAfterARestart)
