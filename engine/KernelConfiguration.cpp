@@ -78,6 +78,14 @@ ErrorID CBackupKernel::SetPropertiesImpl(const CStaticProperties& props, bool bC
     return ERR_OK;
 }
 
+ErrorID CBackupKernel::HoldsCopies(const bool&, bool& bHolds)
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::HoldsCopies(const bool&, bool& bHolds)");
+    CCritSecLock lock(m_lock);
+    bHolds = HoldsStoredCopies(m_item.fileInfo);
+    return ERR_OK;
+}
+
 std::string CBackupKernel::ReadStoredPasswordText()
 {
     std::string strStored;

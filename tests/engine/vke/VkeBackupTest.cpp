@@ -466,6 +466,53 @@ TEST_F(VkeBackup, ASetThatComesBackToItsFolderBacksUpThereAgain)
     }
 }
 
+// Whether the set's place holds copies of it, as the engine answers before the user's program
+// asks about keeping them: not for a set that was only refreshed, yes once a backup stored files
+// there, and not at a new place (whether the old copies are kept or left to the clean-up) until a
+// backup there.
+TEST_F(VkeBackup, ThePlaceHoldsCopiesOnceTheSetStoredFilesThere)
+{
+    m_scratch.Folder("second");
+    m_scratch.Folder("third");
+    CStaticProperties second = MakeSet(MakeDestination(LOCAL_FOLDER).host, 0);
+    second.host.strFolder = m_scratch.Path("second\\");
+    CStaticProperties third = second;
+    third.host.strFolder = m_scratch.Path("third\\");
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    const struct
+    {
+        const char* pszName;
+        std::function<void()> step;
+        bool bHolds;
+    } steps[] = {
+        {"a new set, refreshed",
+         [&] {
+             SendSet(client, MakeSet(MakeDestination(LOCAL_FOLDER).host, 0));
+             ASSERT_TRUE(IsEndState(WaitForEndOf(client, "Refresh")));
+         },
+         false},
+        {"backed up", [&] { Backup(client); }, true},
+        {"moved, the old copies left to the clean-up",
+         [&] { ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetProperties, second)); }, false},
+        {"backed up at the new place", [&] { Backup(client); }, true},
+        {"moved, the old copies kept",
+         [&] { ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, third)); }, false},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.pszName);
+        step.step();
+        bool bHolds = !step.bHolds;
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::HoldsCopies, true, bHolds));
+        EXPECT_EQ(step.bHolds, bHolds);
+    }
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+}
+
 // What a refresh found out about the set's folders (size, time, state) is in the engine's record,
 // and a restarted engine lists the folders with it: no "0 B" without a date until the next refresh.
 TEST_F(VkeBackup, TheFoldersAsARefreshFoundThemAreListedAfterARestart)
