@@ -10,6 +10,7 @@
 #include "foundation/PathUtils.h"
 #include "model/StoredPassword.h"
 #include "transfer/CertificateTrust.h"
+#include "tests/support/FolderContents.h"
 #include "tests/support/TempFolder.h"
 #include "tests/transfer/ftp/VsftpdPeer.h"
 #include "tests/transfer/sftp/SshdPeer.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 
 using namespace VkeTest;
@@ -511,6 +513,43 @@ TEST_F(VkeBackup, ThePlaceHoldsCopiesOnceTheSetStoredFilesThere)
     }
     ASSERT_TRUE(RunVkStop());
     EXPECT_EQ(0u, engine.WaitForEnd());
+}
+
+// A restore with a wrong password brings nothing back, and leaves no folder behind in the folder
+// it restores into either: not for files decrypted straight into their folders, nor for archives
+// decrypted in the temporary folder.
+TEST_F(VkeBackup, ARestoreWithAWrongPasswordLeavesNoFolderBehind)
+{
+    const struct
+    {
+        const char* pszName;
+        int32_t nOptions;
+    } cases[] = {
+        {"encrypted files", BACKUP_ENCRYPT},
+        {"encrypted archives of each file", BACKUP_ZIP_FILES | BACKUP_ENCRYPT},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        ForgetEngineData();
+        CTestTempFolder::RemoveTree(m_scratch.Path("store\\"));
+        CTestTempFolder::RemoveTree(m_scratch.Path("restore\\"));
+        m_scratch.Folder("store");
+        m_scratch.Folder("restore");
+        CEngine engine;
+        ASSERT_TRUE(engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        SendSet(client, MakeSet(MakeDestination(LOCAL_FOLDER).host, c.nOptions));
+        Backup(client);
+        StartRestoreOfTheRoot(client, m_scratch.Path("restore\\"), "Not-The-Password");
+        EXPECT_EQ(7, WaitForEndOf(client, "Restore")) << client.Status().strStatus;
+        const std::string strLog = ReadWholeFile(GetLogFilePath());
+        EXPECT_NE(std::string::npos, strLog.find("Failed to decrypt file")) << strLog;
+        EXPECT_EQ(std::set<std::string>{}, ListNamesIn(m_scratch.Path("restore\\")));
+        ASSERT_TRUE(RunVkStop());
+        EXPECT_EQ(0u, engine.WaitForEnd());
+    }
 }
 
 // What a refresh found out about the set's folders (size, time, state) is in the engine's record,
