@@ -699,28 +699,51 @@ TEST_F(VkeBackup, FilesWithLongNamesAreBackedUpRefreshedAndRestored)
         RemoveTreeAnyLength(m_scratch.Path(pszFolder));
 }
 
-// A name of the longest length a folder takes leaves no room for the suffix that encryption
-// adds to its stored copy. The run says which file it could not back up, the file shows as an
-// error with its own size (not as missing, nor with an unknown size), and the others are backed up.
+// A name of the longest length a folder takes leaves no room for the suffix that encryption or
+// an archive adds to its stored copy. The run says which file it could not back up and why: the
+// name is too long for the temporary folder, whose path it names (the system itself would only
+// say the file was not found). The file shows as an error with its own size (not as missing, nor
+// with an unknown size), and the others are backed up.
 TEST_F(VkeBackup, AFileThatCannotBeStoredIsNamedInTheLogAndItsState)
 {
     const std::string strName = std::string(251, 'u') + ".txt";
     const std::string strFile = m_strData + strName;
     ASSERT_TRUE(WriteAnyLength(strFile, PatternBytes(3000, 5)));
-    CEngine engine;
-    ASSERT_TRUE(engine.Start());
-    CClient client;
-    ASSERT_EQ(ERR_OK, client.Connect());
-    SendSet(client, MakeSet(MakeDestination(LOCAL_FOLDER).host, BACKUP_ENCRYPT));
-    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
-    EXPECT_EQ(7, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
-    const std::string strLog = ReadWholeFile(GetLogFilePath());
-    EXPECT_NE(std::string::npos, strLog.find(strName)) << strLog;
-    const CFileInfo record = RecordOf(client, strFile);
-    EXPECT_EQ(FILE_STATE_ERROR, record.nState);
-    EXPECT_EQ(3000u, record.nLocalSize);
-    EXPECT_EQ(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + "readme.txt").nState);
-    ASSERT_TRUE(RunVkStop());
-    EXPECT_EQ(0u, engine.WaitForEnd());
+    const struct
+    {
+        const char* pszName;
+        int32_t nOptions;
+        const char* pszSuffix;
+    } cases[] = {
+        {"encrypted", BACKUP_ENCRYPT, ".enc"},
+        {"zipped", BACKUP_ZIP_FILES, ".zip"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        ForgetEngineData();
+        CTestTempFolder::RemoveTree(m_scratch.Path("store\\"));
+        m_scratch.Folder("store");
+        CEngine engine;
+        ASSERT_TRUE(engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        SendSet(client, MakeSet(MakeDestination(LOCAL_FOLDER).host, c.nOptions));
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+        EXPECT_EQ(7, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
+        const std::string strLog = ReadWholeFile(GetLogFilePath());
+        const std::string strReason = "The name is too long for the temporary folder: ";
+        const size_t nReason = strLog.find(strReason);
+        ASSERT_NE(std::string::npos, nReason) << strLog;
+        const std::string strLine = strLog.substr(nReason, strLog.find('\n', nReason) - nReason);
+        EXPECT_NE(std::string::npos, strLine.find("\\" + strName + c.pszSuffix)) << strLine;
+        EXPECT_EQ(std::string::npos, strLog.find("File not found")) << strLog;
+        const CFileInfo record = RecordOf(client, strFile);
+        EXPECT_EQ(FILE_STATE_ERROR, record.nState);
+        EXPECT_EQ(3000u, record.nLocalSize);
+        EXPECT_EQ(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + "readme.txt").nState);
+        ASSERT_TRUE(RunVkStop());
+        EXPECT_EQ(0u, engine.WaitForEnd());
+    }
     ::DeleteFileW(LongForm(strFile).c_str());
 }
