@@ -61,9 +61,8 @@ SettingsChange DecideSettingsChange(const CStaticProperties& present, const CSta
 bool HoldsStoredCopies(CFileInfoManager& record)
 {
     bool bHolds = false;
-    record.ForEach([&](CFileInfo& info) {
-        bHolds = bHolds || (info.nType != SourceInfo::Folder && !info.strRemotePath.empty());
-    });
+    record.ForEach(
+        [&](CFileInfo& info) { bHolds = bHolds || (info.nType != SourceInfo::Folder && !info.strRemotePath.empty()); });
     return bHolds;
 }
 

@@ -54,7 +54,8 @@ void CTransAction::ActionImpl(IProgressHandler* pProgress)
         // A folder destination names its files with full local paths; a server's limits are its own.
         if (bUpload && IsFullLocalPath(m_strRemote) && IsNameTooLong(m_strRemote))
             Raise(m_nLevel, ErrorFromWin32(ERROR_FILENAME_EXCED_RANGE),
-                  "Failed to backup file: " + m_strLocal + ": the name is too long for the destination: " + m_strRemote);
+                  "Failed to backup file: " + m_strLocal +
+                      ": the name is too long for the destination: " + m_strRemote);
         if (bUpload)
             Raise(m_nLevel, nResult, "Failed to backup file: " + m_strLocal + " to " + m_strRemote);
         Raise(m_nLevel, nResult, "Failed to restore file: " + SubjectOr(m_strRemote) + " from " + m_strLocal);
