@@ -18,8 +18,10 @@ public:
     CFileInfoManager fileInfo;
     SYSTEMTIME stLastRun;   // all zero: never ran
     // Names the set in its settings file and in the copy at its destination, so that a set that
-    // finds a copy there tells its own from another set's. Empty until the set's first backup,
-    // and again once its record is cleared; files written before it existed end without it.
+    // finds a copy there tells its own from another set's. Empty until the set's first backup;
+    // kept through every change of the set (also one that empties its record), so that a copy
+    // it left at a place it comes back to is still its own. Files written before it existed end
+    // without it.
     std::string strIdentity;
 };
 

@@ -87,7 +87,7 @@ public:
     ErrorID ProcessMessage(CSharedMemChannel& channel);
     ErrorID DispatchCommand(ISerialStream64In& request, ISerialStream64Out& reply);
 
-    // Requests 1-18.
+    // Requests 1-19.
     ErrorID SetProperties(const CStaticProperties& props, bool& bResult);
     ErrorID SetPropertiesNoCleanup(const CStaticProperties& props, bool& bResult);
     ErrorID GetProperties(const bool&, CStaticProperties& props);
@@ -106,6 +106,7 @@ public:
     ErrorID RemoveFromBackupSet(const FileInfoList& lst, bool&);
     ErrorID Export(const std::string& path, bool&);
     ErrorID Import(const std::string& path, bool&);
+    ErrorID HoldsCopies(const bool&, bool& bHolds);
 
     // Configuration.
     ErrorID SetPropertiesImpl(const CStaticProperties& props, bool bCleanup);

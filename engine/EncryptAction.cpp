@@ -1,5 +1,6 @@
 #include "engine/EncryptAction.h"
 
+#include "foundation/NameLength.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Tracer.h"
 
@@ -30,6 +31,8 @@ void CEncryptAction::ActionImpl(IProgressHandler* /*pProgress*/)
     CFileStream target;
     ErrorID nResult = target.Create(m_strDst.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (nResult != ERR_OK && IsNameTooLong(m_strDst))
+        Fail(ErrorFromWin32(ERROR_FILENAME_EXCED_RANGE), "The name is too long for the temporary folder: " + m_strDst);
     if (nResult != ERR_OK)
         Fail(nResult, "Failed to open file: " + m_strDst);
     // The ".enc" file stays only while the script needs it, and a partial one not at all.

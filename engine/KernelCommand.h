@@ -22,6 +22,8 @@
 //   16  RemoveFromBackupSet    FileInfoList       bool
 //   17  Export                 string (file)      bool
 //   18  Import                 string (file)      bool
+//   19  HoldsCopies            bool (not read)    bool: the set's destination holds copies that
+//                                                 the set stored there (asked before a move)
 
 namespace KernelCommand
 {
@@ -45,10 +47,11 @@ enum Type : int
     RemoveFromBackupSet = 16,
     Export = 17,
     Import = 18,
+    HoldsCopies = 19,
 };
 
 const int First = SetProperties;
-const int Last = Import;
+const int Last = HoldsCopies;
 } // namespace KernelCommand
 
 // The states in which the engine accepts a request that starts a long operation: Ready,

@@ -59,12 +59,11 @@ ErrorID CBackupKernel::SetPropertiesImpl(const CStaticProperties& props, bool bC
     m_item.props = props;
     m_item.props.config.strPassword.clear();
 
+    // The set keeps its identity with an emptied record: a copy that it left at a place before is
+    // still its own when it comes back there.
     if (change.bClearRecord)
     {
-        // A set that starts its record afresh is a new set at its destination: a copy there that
-        // it left before is another set's to it.
         m_item.fileInfo.Clear();
-        m_item.strIdentity.clear();
     }
     else
     {
@@ -76,6 +75,14 @@ ErrorID CBackupKernel::SetPropertiesImpl(const CStaticProperties& props, bool bC
     ApplyChanges();
     bool bRefreshStarted = false;
     Refresh(CBackupFilter(), bRefreshStarted);
+    return ERR_OK;
+}
+
+ErrorID CBackupKernel::HoldsCopies(const bool&, bool& bHolds)
+{
+    TRACED_OPERATION("ErrorID CBackupKernel::HoldsCopies(const bool&, bool& bHolds)");
+    CCritSecLock lock(m_lock);
+    bHolds = HoldsStoredCopies(m_item.fileInfo);
     return ERR_OK;
 }
 

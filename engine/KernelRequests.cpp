@@ -168,6 +168,7 @@ ErrorID CBackupKernel::DispatchCommand(ISerialStream64In& request, ISerialStream
             return Serve(*this, &CBackupKernel::RemoveFromBackupSet, request, reply);
         case KernelCommand::Export: return Serve(*this, &CBackupKernel::Export, request, reply);
         case KernelCommand::Import: return Serve(*this, &CBackupKernel::Import, request, reply);
+        case KernelCommand::HoldsCopies: return Serve(*this, &CBackupKernel::HoldsCopies, request, reply);
         default: return ERR_INVALID_ARG;
         }
     }

@@ -1,5 +1,6 @@
 #include "engine/RestoreOperation.h"
 
+#include "engine/RestoreFolders.h"
 #include "engine/RestorePlanner.h"
 #include "engine/RestoreRecorder.h"
 #include "foundation/Tracer.h"
@@ -50,10 +51,14 @@ ErrorID RunRestore(CScriptContext& context, ILog* pLog, CBasicProgressControl* p
         return nPrepared;
     }
 
+    CRestoreFolders folders;
+    for (const std::string& strFolder : planner.GetTargetFolders())
+        folders.NoteMissing(strFolder);
     if (pLog != nullptr)
         pLog->Log(LOG_CATEGORY_STEP, "Running restore action script...");
     ErrorID nResult = pScript->Run(&context);
     pScript->Release();
+    folders.RemoveEmpty();
 
     const bool bStopped = context.bStop;
     const int nMissing = bStopped ? 0 : recorder.ReportNotRestored(planner.GetPlannedFiles()) + planner.GetLeftOutCount();

@@ -135,6 +135,7 @@ ErrorID CRestorePlanner::CreateRestoreScriptByList(CScriptContext* pContext, IOp
         for (const FileInfoPair& pair : entry.second.lstFiles)
         {
             m_lstPlanned.push_back(pair.first.strLocalPath);
+            m_targetFolders.insert(pair.second);
             if (MakeFileInfoKey(pair.second + pair.first.strName) == MakeFileInfoKey(pair.first.strLocalPath))
                 m_inPlace.insert(MakeFileInfoKey(pair.first.strLocalPath));
         }

@@ -44,6 +44,8 @@ public:
 
     // The files that the script is to restore, and the number left out with an error line.
     const std::vector<std::string>& GetPlannedFiles() const { return m_lstPlanned; }
+    // The folders that the planned files go to.
+    const std::set<std::string>& GetTargetFolders() const { return m_targetFolders; }
     int GetLeftOutCount() const { return m_nLeftOut; }
     // The keys of the planned files that go back to their own places (their restored path is the
     // record's local path): only these may update their records and be imported.
@@ -58,6 +60,7 @@ private:
     ILog* m_pLog;
     std::map<std::string, bool> m_added;   // record keys already planned
     std::vector<std::string> m_lstPlanned;
+    std::set<std::string> m_targetFolders;
     std::set<std::string> m_inPlace;
     int m_nLeftOut;
 };

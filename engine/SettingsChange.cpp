@@ -1,5 +1,7 @@
 #include "engine/SettingsChange.h"
 
+#include "model/SourceInfo.h"
+
 namespace
 {
 const int32_t NAMING_OPTIONS =
@@ -54,6 +56,14 @@ SettingsChange DecideSettingsChange(const CStaticProperties& present, const CSta
     // Copies under two keys would leave no password that restores the whole set.
     change.bResetRecord = ChangesKey(present.config, next.config);
     return change;
+}
+
+bool HoldsStoredCopies(CFileInfoManager& record)
+{
+    bool bHolds = false;
+    record.ForEach(
+        [&](CFileInfo& info) { bHolds = bHolds || (info.nType != SourceInfo::Folder && !info.strRemotePath.empty()); });
+    return bHolds;
 }
 
 void ResetRecordForUpload(CFileInfoManager& record)

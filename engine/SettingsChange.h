@@ -42,6 +42,11 @@ bool ChangesKey(const CBackupConfig& a, const CBackupConfig& b);
 
 SettingsChange DecideSettingsChange(const CStaticProperties& present, const CStaticProperties& next, bool bCleanup);
 
+// The destination holds copies that the set stored there: a file's or registry item's record names
+// its copy. These are what a clean-up of everything deletes, so a move asks about them first; a
+// record that was emptied or reset by a move names none, whatever ran before.
+bool HoldsStoredCopies(CFileInfoManager& record);
+
 // Every record loses its remote copy, so that the next backup uploads everything again; the local
 // facts (paths, sizes, times) stay, and so does the set's view of what it holds.
 void ResetRecordForUpload(CFileInfoManager& record);

@@ -1,6 +1,8 @@
 #include "engine/TransAction.h"
 
 #include "foundation/FileUtils.h"
+#include "foundation/NameLength.h"
+#include "foundation/PathUtils.h"
 #include "foundation/Tracer.h"
 #include "transfer/TransferEngine.h"
 
@@ -49,6 +51,11 @@ void CTransAction::ActionImpl(IProgressHandler* pProgress)
         (*m_pStates)[m_strLocal] = nResult != ERR_OK ? ACTION_FAILED : ACTION_FINISHED;
     if (nResult != ERR_OK)
     {
+        // A folder destination names its files with full local paths; a server's limits are its own.
+        if (bUpload && IsFullLocalPath(m_strRemote) && IsNameTooLong(m_strRemote))
+            Raise(m_nLevel, ErrorFromWin32(ERROR_FILENAME_EXCED_RANGE),
+                  "Failed to backup file: " + m_strLocal +
+                      ": the name is too long for the destination: " + m_strRemote);
         if (bUpload)
             Raise(m_nLevel, nResult, "Failed to backup file: " + m_strLocal + " to " + m_strRemote);
         Raise(m_nLevel, nResult, "Failed to restore file: " + SubjectOr(m_strRemote) + " from " + m_strLocal);

@@ -3,6 +3,7 @@
 #include "engine/ZipWriter.h"
 #include "foundation/FileStream.h"
 #include "foundation/FileUtils.h"
+#include "foundation/NameLength.h"
 #include "foundation/PathUtils.h"
 #include "foundation/TempFile.h"
 #include "foundation/Tracer.h"
@@ -91,6 +92,9 @@ void CZipAction::ActionImpl(IProgressHandler* pProgress)
 
     CZipWriter writer(pProgress);
     const ErrorID nResult = writer.Open(m_strTarget, false);
+    if (nResult != ERR_OK && IsNameTooLong(m_strTarget))
+        Raise(m_nLevel, ErrorFromWin32(ERROR_FILENAME_EXCED_RANGE),
+              "The name is too long for the temporary folder: " + m_strTarget);
     if (nResult != ERR_OK)
         Raise(m_nLevel, nResult, "Failed to open zip file: " + m_strTarget);
     for (const std::string& strSource : m_lstSources)

@@ -26,7 +26,6 @@
 #include "ui/WinApp.h"
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
 
@@ -481,8 +480,8 @@ void CMainView::OnBackupProperties()
         {
             const CStaticProperties props = CommittedParts(wizard, m_pClient->m_props);
             // Only a new place can leave data behind; new credentials reach the same place.
-            const bool bKeep = !IsSameDestination(m_pClient->m_props.host, props.host) &&
-                               HeldBackups(m_pClient->m_props.host) && AskKeepExistingData();
+            const bool bKeep = !IsSameDestination(m_pClient->m_props.host, props.host) && HoldsCopies() &&
+                               AskKeepExistingData();
             // The question was ended by a close (the engine went away): nothing is sent.
             if (IsClosing())
                 return;
@@ -496,12 +495,11 @@ void CMainView::OnBackupProperties()
     UpdatePads();
 }
 
-bool CMainView::HeldBackups(const HostInfo& host) const
+// The engine's record tells, whatever ran or was cut before; when it cannot be asked, the user is.
+bool CMainView::HoldsCopies()
 {
-    const bool bNamed = host.nProtocol == HostInfo::PROTOCOL_LOCAL ? !host.strFolder.empty() : !host.strHost.empty();
-    static const SYSTEMTIME stNever = {};
-    const SYSTEMTIME& stLastRun = GetStatus().stFinish;
-    return bNamed && std::memcmp(&stLastRun, &stNever, sizeof(stNever)) != 0;
+    bool bHolds = true;
+    return SendKernelRequest(m_pClient->m_channel, KernelCommand::HoldsCopies, true, bHolds) != ERR_OK || bHolds;
 }
 
 bool CMainView::IsClosing() const

@@ -101,8 +101,9 @@ private:
     bool SendRequestChecked(int nCommand, const CBackupFilter& filter);
     void SetReloadTimer(UINT nMilliseconds);
     void SetNewSetConfigured();
-    // The place had a set and a backup ran: only then can a move leave backups behind.
-    bool HeldBackups(const HostInfo& host) const;
+    // The set's present place holds copies that it stored there: only then can a move leave
+    // backups behind, and only then is the user asked whether to keep them.
+    bool HoldsCopies();
     // The program is on its way out (the engine went, the frame closes): a command that comes
     // back from a question goes no further.
     bool IsClosing() const;

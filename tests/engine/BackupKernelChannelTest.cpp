@@ -223,7 +223,7 @@ TEST_F(KernelChannel, RefusedRequestsAreAnsweredWithTheirCodeAndTheNextIsServed)
         ErrorID nExpected;
     } cases[] = {
         {"command 0", Message(0, Flag()), ERR_INVALID_ARG},
-        {"command 19", Message(19, Flag()), ERR_INVALID_ARG},
+        {"the number after the last request", Message(KernelCommand::Last + 1, Flag()), ERR_INVALID_ARG},
         {"command -1", Message(-1, Flag()), ERR_INVALID_ARG},
         {"command -2", Message(-2, Flag()), ERR_INVALID_ARG},
         {"command -1 with a long argument", Message(-1, Text(std::string(300, 'x'))), ERR_INVALID_ARG},

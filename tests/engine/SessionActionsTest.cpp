@@ -123,6 +123,39 @@ TEST(SessionActions, FailuresRaiseAtTheirLevels)
     pRefused->Release();
 }
 
+// A name longer than a folder destination's file system takes cannot be stored there; the system
+// would only say that the file or path was not found. The line says the name is too long for the
+// destination and names the path.
+TEST(SessionActions, AnUploadWhoseNameTheDestinationCannotTakeSaysSo)
+{
+    CTestTempFolder local("sessionlong");
+    CTestTempFolder remote("sessionlongremote");
+    CTestTempFolder::WriteFile(local / "a.txt", "a");
+    const std::string strRemote = remote / (std::string(256, 'n') + ".txt");
+    CTestScriptContext context;
+    FileStateMap states;
+    CTopLevelScript* pScript = new CTopLevelScript(&context);
+    HostInfo host;
+    host.strFolder = remote.Path();
+    CInitializeAction* pInit = new CInitializeAction(ACTION_LEVEL_OPERATION);
+    pInit->Create(&context, host);
+    pScript->AddAction(pInit);
+    CMainScript* pTarget = new CMainScript(&context);
+    CTransAction* pUp = new CTransAction(&states);
+    pUp->Create(&context, OPERATION_UPLOAD, local / "a.txt", strRemote, 0);
+    pTarget->AddAction(pUp);
+    pScript->AddAction(pTarget);
+    CUnitializeAction* pEnd = new CUnitializeAction(ACTION_LEVEL_LOW);
+    pEnd->Create(&context, nullptr, false, "");
+    pScript->AddAction(pEnd);
+    EXPECT_EQ(ERR_OK, pScript->Run(&context));
+    EXPECT_EQ(ACTION_FAILED, states[local / "a.txt"]);
+    EXPECT_TRUE(context.log.Has("E Failed to backup file: " + local / "a.txt" +
+                                ": the name is too long for the destination: " + strRemote))
+        << ::testing::PrintToString(context.log.lstLines);
+    pScript->Release();
+}
+
 // A set that has stored nothing stops before it writes over a settings copy at its destination,
 // unless the copy carries its own identity (a first run of its own that was cut after the copy).
 TEST(SessionActions, ASettingsCopyAtTheDestinationStopsASetUnlessItIsTheSetsOwn)

@@ -41,3 +41,19 @@ inline std::set<std::string> ListFilesBelow(const std::string& strFolder)
     ListFilesBelow(strFolder, "", files);
     return files;
 }
+
+// The names of the files and folders directly in the folder, without "." and ".."; strFolder ends
+// with a separator.
+inline std::set<std::string> ListNamesIn(const std::string& strFolder)
+{
+    std::set<std::string> names;
+    WIN32_FIND_DATAA data;
+    CFindHandle find;
+    for (bool bFound = find.FindFirst((strFolder + "*").c_str(), data); bFound; bFound = find.FindNext(data))
+    {
+        const std::string strName = data.cFileName;
+        if (strName != "." && strName != "..")
+            names.insert(strName);
+    }
+    return names;
+}

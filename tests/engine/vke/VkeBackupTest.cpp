@@ -10,6 +10,7 @@
 #include "foundation/PathUtils.h"
 #include "model/StoredPassword.h"
 #include "transfer/CertificateTrust.h"
+#include "tests/support/FolderContents.h"
 #include "tests/support/TempFolder.h"
 #include "tests/transfer/ftp/VsftpdPeer.h"
 #include "tests/transfer/sftp/SshdPeer.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 
 using namespace VkeTest;
@@ -418,6 +420,138 @@ TEST_F(VkeBackup, FirstBackupOfANewSetKeepsTheBackupsOfTheSetRestoredFromItsFold
     EXPECT_EQ(0u, engine.WaitForEnd());
 }
 
+// A set leaves its folder for an SFTP server and comes back, keeping its data at each place it
+// leaves (which empties its record each time). The copy of its settings in the folder is still
+// its own: the next backup there goes through and the folder gives every file back.
+TEST_F(VkeBackup, ASetThatComesBackToItsFolderBacksUpThereAgain)
+{
+    const struct
+    {
+        const char* pszName;
+        bool bBackupAway;
+    } cases[] = {
+        {"nothing stored on the server", false},
+        {"a backup on the server", true},
+    };
+    const Destination home = MakeDestination(LOCAL_FOLDER);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        ForgetEngineData();
+        CTestTempFolder::RemoveTree(home.strLocalView);
+        CTestTempFolder::RemoveTree(m_scratch.Path("restore\\"));
+        m_scratch.Folder("store");
+        m_scratch.Folder("restore");
+        m_scratch.File("data\\readme.txt", "The set's first file.\r\n");
+        const Destination away = MakeDestination(SFTP);
+        ForgetHostKey((unsigned)away.host.nPort);
+
+        CEngine engine;
+        ASSERT_TRUE(engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        SendSet(client, MakeSet(home.host, 0));
+        Backup(client);
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, MakeSet(away.host, 0)));
+        if (c.bBackupAway)
+            Backup(client);
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, MakeSet(home.host, 0)));
+        m_scratch.File("data\\readme.txt", "Changed after the set came back.\r\n");
+        Backup(client);
+        const std::string strLog = ReadWholeFile(GetLogFilePath());
+        EXPECT_EQ(std::string::npos, strLog.find("another backup set")) << strLog;
+        ExpectRestoredWhole(client);
+        ASSERT_TRUE(RunVkStop());
+        EXPECT_EQ(0u, engine.WaitForEnd());
+        CTestTempFolder::RemoveTree(away.strLocalView);
+        m_strServerFolder.clear();
+    }
+}
+
+// Whether the set's place holds copies of it, as the engine answers before the user's program
+// asks about keeping them: not for a set that was only refreshed, yes once a backup stored files
+// there, and not at a new place (whether the old copies are kept or left to the clean-up) until a
+// backup there.
+TEST_F(VkeBackup, ThePlaceHoldsCopiesOnceTheSetStoredFilesThere)
+{
+    m_scratch.Folder("second");
+    m_scratch.Folder("third");
+    CStaticProperties second = MakeSet(MakeDestination(LOCAL_FOLDER).host, 0);
+    second.host.strFolder = m_scratch.Path("second\\");
+    CStaticProperties third = second;
+    third.host.strFolder = m_scratch.Path("third\\");
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    const struct
+    {
+        const char* pszName;
+        std::function<void()> step;
+        bool bHolds;
+    } steps[] = {
+        {"a new set, refreshed",
+         [&] {
+             SendSet(client, MakeSet(MakeDestination(LOCAL_FOLDER).host, 0));
+             ASSERT_TRUE(IsEndState(WaitForEndOf(client, "Refresh")));
+         },
+         false},
+        {"backed up", [&] { Backup(client); }, true},
+        {"moved, the old copies left to the clean-up",
+         [&] { ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetProperties, second)); }, false},
+        {"backed up at the new place", [&] { Backup(client); }, true},
+        {"moved, the old copies kept",
+         [&] { ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, third)); }, false},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.pszName);
+        step.step();
+        bool bHolds = !step.bHolds;
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::HoldsCopies, true, bHolds));
+        EXPECT_EQ(step.bHolds, bHolds);
+    }
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+}
+
+// A restore with a wrong password brings nothing back, and leaves no folder behind in the folder
+// it restores into either: not for files decrypted straight into their folders, nor for archives
+// decrypted in the temporary folder.
+TEST_F(VkeBackup, ARestoreWithAWrongPasswordLeavesNoFolderBehind)
+{
+    const struct
+    {
+        const char* pszName;
+        int32_t nOptions;
+    } cases[] = {
+        {"encrypted files", BACKUP_ENCRYPT},
+        {"encrypted archives of each file", BACKUP_ZIP_FILES | BACKUP_ENCRYPT},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        ForgetEngineData();
+        CTestTempFolder::RemoveTree(m_scratch.Path("store\\"));
+        CTestTempFolder::RemoveTree(m_scratch.Path("restore\\"));
+        m_scratch.Folder("store");
+        m_scratch.Folder("restore");
+        CEngine engine;
+        ASSERT_TRUE(engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        SendSet(client, MakeSet(MakeDestination(LOCAL_FOLDER).host, c.nOptions));
+        Backup(client);
+        StartRestoreOfTheRoot(client, m_scratch.Path("restore\\"), "Not-The-Password");
+        EXPECT_EQ(7, WaitForEndOf(client, "Restore")) << client.Status().strStatus;
+        const std::string strLog = ReadWholeFile(GetLogFilePath());
+        EXPECT_NE(std::string::npos, strLog.find("Failed to decrypt file")) << strLog;
+        EXPECT_EQ(std::set<std::string>{}, ListNamesIn(m_scratch.Path("restore\\")));
+        ASSERT_TRUE(RunVkStop());
+        EXPECT_EQ(0u, engine.WaitForEnd());
+    }
+}
+
 // What a refresh found out about the set's folders (size, time, state) is in the engine's record,
 // and a restarted engine lists the folders with it: no "0 B" without a date until the next refresh.
 TEST_F(VkeBackup, TheFoldersAsARefreshFoundThemAreListedAfterARestart)
@@ -565,28 +699,51 @@ TEST_F(VkeBackup, FilesWithLongNamesAreBackedUpRefreshedAndRestored)
         RemoveTreeAnyLength(m_scratch.Path(pszFolder));
 }
 
-// A name of the longest length a folder takes leaves no room for the suffix that encryption
-// adds to its stored copy. The run says which file it could not back up, the file shows as an
-// error with its own size (not as missing, nor with an unknown size), and the others are backed up.
+// A name of the longest length a folder takes leaves no room for the suffix that encryption or
+// an archive adds to its stored copy. The run says which file it could not back up and why: the
+// name is too long for the temporary folder, whose path it names (the system itself would only
+// say the file was not found). The file shows as an error with its own size (not as missing, nor
+// with an unknown size), and the others are backed up.
 TEST_F(VkeBackup, AFileThatCannotBeStoredIsNamedInTheLogAndItsState)
 {
     const std::string strName = std::string(251, 'u') + ".txt";
     const std::string strFile = m_strData + strName;
     ASSERT_TRUE(WriteAnyLength(strFile, PatternBytes(3000, 5)));
-    CEngine engine;
-    ASSERT_TRUE(engine.Start());
-    CClient client;
-    ASSERT_EQ(ERR_OK, client.Connect());
-    SendSet(client, MakeSet(MakeDestination(LOCAL_FOLDER).host, BACKUP_ENCRYPT));
-    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
-    EXPECT_EQ(7, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
-    const std::string strLog = ReadWholeFile(GetLogFilePath());
-    EXPECT_NE(std::string::npos, strLog.find(strName)) << strLog;
-    const CFileInfo record = RecordOf(client, strFile);
-    EXPECT_EQ(FILE_STATE_ERROR, record.nState);
-    EXPECT_EQ(3000u, record.nLocalSize);
-    EXPECT_EQ(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + "readme.txt").nState);
-    ASSERT_TRUE(RunVkStop());
-    EXPECT_EQ(0u, engine.WaitForEnd());
+    const struct
+    {
+        const char* pszName;
+        int32_t nOptions;
+        const char* pszSuffix;
+    } cases[] = {
+        {"encrypted", BACKUP_ENCRYPT, ".enc"},
+        {"zipped", BACKUP_ZIP_FILES, ".zip"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        ForgetEngineData();
+        CTestTempFolder::RemoveTree(m_scratch.Path("store\\"));
+        m_scratch.Folder("store");
+        CEngine engine;
+        ASSERT_TRUE(engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        SendSet(client, MakeSet(MakeDestination(LOCAL_FOLDER).host, c.nOptions));
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+        EXPECT_EQ(7, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
+        const std::string strLog = ReadWholeFile(GetLogFilePath());
+        const std::string strReason = "The name is too long for the temporary folder: ";
+        const size_t nReason = strLog.find(strReason);
+        ASSERT_NE(std::string::npos, nReason) << strLog;
+        const std::string strLine = strLog.substr(nReason, strLog.find('\n', nReason) - nReason);
+        EXPECT_NE(std::string::npos, strLine.find("\\" + strName + c.pszSuffix)) << strLine;
+        EXPECT_EQ(std::string::npos, strLog.find("File not found")) << strLog;
+        const CFileInfo record = RecordOf(client, strFile);
+        EXPECT_EQ(FILE_STATE_ERROR, record.nState);
+        EXPECT_EQ(3000u, record.nLocalSize);
+        EXPECT_EQ(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + "readme.txt").nState);
+        ASSERT_TRUE(RunVkStop());
+        EXPECT_EQ(0u, engine.WaitForEnd());
+    }
     ::DeleteFileW(LongForm(strFile).c_str());
 }
