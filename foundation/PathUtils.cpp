@@ -45,6 +45,10 @@ bool HasClimbingStep(const std::string& strPath)
 
 bool IsPathConfined(const std::string& strFolder, const std::string& strPath)
 {
+    // An empty folder is where a server's login leaves the session: a path from its root or with a
+    // drive starts somewhere else.
+    if (strFolder.empty() && !strPath.empty() && (IsSeparator(strPath[0]) || strPath.find(':') != std::string::npos))
+        return false;
     return IsPathWithin(strFolder, strPath) && !HasClimbingStep(strPath.substr(strFolder.size()));
 }
 
