@@ -49,7 +49,12 @@ bool IsPathConfined(const std::string& strFolder, const std::string& strPath)
     // drive starts somewhere else.
     if (strFolder.empty() && !strPath.empty() && (IsSeparator(strPath[0]) || strPath.find(':') != std::string::npos))
         return false;
-    return IsPathWithin(strFolder, strPath) && !HasClimbingStep(strPath.substr(strFolder.size()));
+    // The engine writes a destination's paths with either separator before the transfer engine
+    // brings them into the destination's own: "C:/Backup/a.txt" lies in "C:\Backup\".
+    const std::string strUnifiedFolder = UnifySeparators(strFolder, '\\');
+    const std::string strUnifiedPath = UnifySeparators(strPath, '\\');
+    return IsPathWithin(strUnifiedFolder, strUnifiedPath) &&
+           !HasClimbingStep(strUnifiedPath.substr(strUnifiedFolder.size()));
 }
 
 bool IsPathWithin(const std::string& strPrefix, const std::string& strPath)

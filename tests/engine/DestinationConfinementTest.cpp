@@ -182,7 +182,7 @@ TEST(DestinationConfinement, BackupWritesNothingOutsideTheDestination)
              item.fileInfo.Clear();
              item.props.source.m_lstRoots.front().strRelativePath = "..\\rootclimb";
          },
-         ERR_UNSPECIFIED, "rootclimb\\a.txt"},
+         ERR_UNSPECIFIED, "rootclimb/a.txt Reason: A name of the backup set would lead outside the destination folder."},
     };
     for (const Case& c : cases)
     {
