@@ -303,8 +303,9 @@ TEST_F(VkeConfinement, SettingsFileWithNamesOutsideTheDestinationIsKeptAsideAtSt
         EXPECT_TRUE(IsForgedName(NamedName(status.strStatus))) << status.strStatus;
         EXPECT_NE(std::string::npos, ReadWholeFile(GetLogFilePath()).find(NamedName(status.strStatus)));
         const std::vector<std::string> kept = SettingsFilesKeptAside();
-        ASSERT_EQ(1u, kept.size());
-        EXPECT_EQ(strForged, ReadWholeFile(kept[0])) << "the refused file was not kept as it was";
+        EXPECT_EQ(1u, kept.size());
+        EXPECT_EQ(strForged, kept.empty() ? std::string() : ReadWholeFile(kept[0]))
+            << "the refused file was not kept as it was";
 
         ChangeAndBackUp(client, forgery, strCase);
         ExpectNothingOutsideChanged(strCase, outside);
