@@ -258,6 +258,14 @@ TEST_F(VkeConfinement, ImportRefusesNamesOutsideTheDestinationAndKeepsTheSet)
         CStaticProperties after;
         ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, after));
         EXPECT_TRUE(before.host == after.host && before.source == after.source && before.config == after.config);
+        // The same names sent as a new configuration (request 1, as the wizard sends it) are
+        // refused as well; a forged record is no part of a configuration.
+        if (forgery.pszName == ROOT_NAME.pszName || forgery.pszName == TEMPLATE.pszName)
+        {
+            EXPECT_EQ(ERR_OUTSIDE_DESTINATION, StartWhenIdle(client, KernelCommand::SetProperties, config.item.props));
+            ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, after));
+            EXPECT_TRUE(before.source == after.source && before.config == after.config);
+        }
 
         ChangeAndBackUp(client, forgery, strCase);
         ExpectNothingOutsideChanged(strCase, outside);
