@@ -116,7 +116,10 @@ public:
     // Gives the set an identity when it has none yet, and keeps it in the settings file.
     void KeepSetIdentity();
     // Moves a settings file that could not be read aside and says so.
-    void KeepUnreadableSettings(ErrorID nReason);
+    // strProblem says what is wrong with the settings file; the rest of the message is added.
+    void KeepUnreadableSettings(const std::string& strProblem, ErrorID nReason);
+    // A change refused because a name would lead outside the destination: the log says which.
+    void LogRefusedConfiguration(const std::string& strText);
 
     // What tests and the tray look at.
     CBasicProgressControl& GetProgress() { return m_progress; }
@@ -143,7 +146,8 @@ private:
     unsigned RunRefresh();
     unsigned RunGetRemoteConfig();
     ErrorID OpenLog(bool bAppend, CFileLog& log, CFileStream& file);
-    void RunPendingCleanup(ILog& log, bool bBackupSucceeded);
+    // The clean-up's result; nothing ran gives 0.
+    ErrorID RunPendingCleanup(ILog& log, bool bBackupSucceeded);
     ErrorID DownloadRemoteConfig(ILog& log, CBackupItem& item);
 
     std::string ReadStoredPasswordText();

@@ -3,6 +3,7 @@
 #include "engine/BackupAction.h"
 #include "engine/BackupLayout.h"
 #include "engine/BackupTargetsAction.h"
+#include "engine/DestinationConfinement.h"
 #include "engine/InitializeAction.h"
 #include "engine/TimeStampCleanupAction.h"
 #include "engine/UnitializeAction.h"
@@ -40,6 +41,7 @@ void CBackupManager::BeginOperation(ILog* pLog, CBasicProgressControl* pProgress
     m_context.pLog = pLog;
     m_context.pProgressControl = pProgress;
     m_context.bStop = false;
+    m_context.nRefusedPaths = 0;
     m_stopEvent.Reset();
     m_nErrors = 0;
 }
@@ -164,7 +166,10 @@ ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, 
         nResult = ERR_CANCELLED;
     if (nResult != ERR_OK)
         item.fileInfo.SetLastTimeStamp(strPreviousTimeStamp);
-    else if (m_nErrors > 0)
+    // A file refused for its name was counted as failed; a deletion or the settings copy refused
+    // counts here.
+    m_nErrors += m_context.nRefusedPaths;
+    if (nResult == ERR_OK && m_nErrors > 0)
         nResult = ERR_UNSPECIFIED;
 
     const int nNotBackedUp = m_pPlanner->GetSkippedCount();
@@ -250,6 +255,17 @@ ErrorID CBackupManager::CreateBackupScript(CScriptContext* pContext, CMainScript
 
     const CStaticProperties& props = m_pItem->props;
     m_strTimeStampFolder = props.config.GetTimeStampFolder();
+    const std::string strSetFolder = GetRemoteFolder(*m_pItem, false);
+    if (!IsInDestination(props.host, strSetFolder))
+    {
+        if (pLog)
+            pLog->LogError(LOG_CATEGORY_STEP,
+                           ("The version folder '" + strSetFolder + "' would lead outside the destination folder '" +
+                            props.host.GetFolderPath() + "'.")
+                               .c_str(),
+                           ERR_OUTSIDE_DESTINATION);
+        return ERR_OUTSIDE_DESTINATION;
+    }
     const bool bTimeStampChanged = m_strTimeStampFolder != m_pItem->fileInfo.GetLastTimeStamp();
     if (bTimeStampChanged && pLog)
         pLog->Log(LOG_CATEGORY_STEP, "TimeStamp changed. Starting full backup.");

@@ -61,7 +61,11 @@ ErrorID CCleanupOperation::Execute(ILog* pLog)
         pLog->Separator(LOG_SEPARATOR_LINE);
         pLog->Log(LOG_CATEGORY_HEADLINE, (m_strName + " started.").c_str());
     }
-    const ErrorID nResult = m_pScript != nullptr ? m_pScript->Run(&m_context) : ERR_OK;
+    ErrorID nResult = m_pScript != nullptr ? m_pScript->Run(&m_context) : ERR_OK;
+    // The deletions themselves go on after a failure; one refused for leading out of the
+    // destination folder fails the operation, so that the user looks at the log.
+    if (nResult == ERR_OK && m_context.nRefusedPaths > 0)
+        nResult = ERR_OUTSIDE_DESTINATION;
     if (pLog != nullptr)
     {
         if (nResult != ERR_OK)

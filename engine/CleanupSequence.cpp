@@ -15,7 +15,8 @@ ErrorID CCleanupSequence::Execute(ILog& log, CBackupItem& present)
     for (const auto& pPart : m_parts)
     {
         const ErrorID nResult = pPart->Execute(log, present);
-        if (nResult != ERR_OK && nFirstError == ERR_OK)
+        // A refused path must reach the operation's result whatever failed before it.
+        if (nResult != ERR_OK && (nFirstError == ERR_OK || nResult == ERR_OUTSIDE_DESTINATION))
             nFirstError = nResult;
     }
     return nFirstError;

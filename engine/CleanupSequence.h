@@ -14,7 +14,8 @@ class CCleanupSequence : public IPendingCleanup
 public:
     void Add(std::unique_ptr<IPendingCleanup> pCleanup);
 
-    // Every part runs, also after one failed; the first failure is returned.
+    // Every part runs, also after one failed; the first failure is returned, or
+    // ERR_OUTSIDE_DESTINATION when a part refused a path.
     ErrorID Execute(ILog& log, CBackupItem& present) override;
     // The whole sequence waits when one part does: deleting the old copy of a moved set must
     // not come before its new copy is complete, and the rest may as well wait with it.

@@ -14,7 +14,7 @@ void CDeleteRemoteAction::Create(CScriptContext* pContext, const std::string& st
 void CDeleteRemoteAction::ActionImpl(IProgressHandler* /*pProgress*/)
 {
     TRACED_OPERATION("void CDeleteRemoteAction::ActionImpl(IProgressHandler *pProgress)");
-    if (m_pContext->pEngine == nullptr)
+    if (m_pContext->pEngine == nullptr || !CheckInDestination(m_strTarget, "deleted"))
         return;
     if (m_bFile)
     {

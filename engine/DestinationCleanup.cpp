@@ -1,5 +1,6 @@
 #include "engine/DestinationCleanup.h"
 
+#include "engine/DestinationConfinement.h"
 #include "foundation/Tracer.h"
 #include "model/SourceInfo.h"
 #include "transfer/TransferEngine.h"
@@ -73,9 +74,19 @@ ErrorID CDestinationCleanup::Execute(ILog& log, CBackupItem& present)
         return nResult;
     }
     ErrorID nFirstError = ERR_OK;
+    // A stored name that leads out of the old destination folder names somebody else's file.
+    bool bRefused = false;
+    auto isOutside = [&](const std::string& strPath) {
+        if (IsInDestination(m_host, strPath))
+            return false;
+        bRefused = true;
+        log.LogFormat(2, ERR_OUTSIDE_DESTINATION, "'%s' was not deleted: it lies outside the destination folder '%s'.",
+                      strPath.c_str(), m_host.GetFolderPath().c_str());
+        return true;
+    };
     for (const std::string& strFile : m_files)
     {
-        if (isKept(strFile))
+        if (isKept(strFile) || isOutside(strFile))
             continue;
         const ErrorID nError = engine.DeleteFile(strFile);
         if (nError != ERR_OK && nError != ERR_FILE_NOT_FOUND)
@@ -87,8 +98,8 @@ ErrorID CDestinationCleanup::Execute(ILog& log, CBackupItem& present)
     }
     // Folders that still hold something (the new copies among them) stay.
     for (const std::string& strFolder : m_folders)
-        if (!isKept(strFolder))
+        if (!isKept(strFolder) && !isOutside(strFolder))
             engine.DeleteFolder(strFolder);
     engine.Close();
-    return nFirstError;
+    return bRefused ? ERR_OUTSIDE_DESTINATION : nFirstError;
 }

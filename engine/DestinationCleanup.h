@@ -21,7 +21,8 @@ class IPendingCleanup
 {
 public:
     virtual ~IPendingCleanup() {}
-    // Deletes at the old destination; present is the set as it is now.
+    // Deletes at the old destination; present is the set as it is now. A path outside the
+    // destination folder is not deleted, and the result is then ERR_OUTSIDE_DESTINATION.
     virtual ErrorID Execute(ILog& log, CBackupItem& present) = 0;
     // True when the old copy must stay until a backup of the whole set in the new place or layout
     // has succeeded: deleting it earlier would leave the user without any complete copy.

@@ -53,6 +53,8 @@ void CInitializeAction::ActionImpl(IProgressHandler* /*pProgress*/)
     // An empty or relative folder would be taken from the engine's working folder.
     if (!m_info.IsUsable())
         Raise(ACTION_LEVEL_OPERATION, ERR_DESTINATION_NOT_SET, "No usable destination is set. Operation stopped.");
+    // From here every remote path of the operation must lie in the destination folder.
+    m_pContext->ConfineTo(m_info.GetFolderPath());
     CTransferEngine* pEngine = new CTransferEngine;
     {
         CCritSecLock lock(m_pContext->engineLock);

@@ -5,6 +5,7 @@
 #include "engine/BackupKernel.h"
 
 #include "engine/CleanupSequence.h"
+#include "engine/DestinationConfinement.h"
 #include "engine/SettingsChange.h"
 #include "engine/UnreadableSettings.h"
 #include "foundation/Tracer.h"
@@ -40,6 +41,15 @@ ErrorID CBackupKernel::SetPropertiesImpl(const CStaticProperties& props, bool bC
     CCritSecLock lock(m_lock);
     if (!IsIdle())
         return ERR_NOT_OPEN;
+    // The set's present names were checked when it came in; a new template or root is checked
+    // here, before any clean-up is planned with it.
+    const std::string strOutside = FindNameOutsideDestination(props);
+    if (!strOutside.empty())
+    {
+        LogRefusedConfiguration("The new configuration of the backup set was not taken: " +
+                                DescribeNameOutsideDestination(props.host, strOutside));
+        return ERR_OUTSIDE_DESTINATION;
+    }
 
     // The record form carries no password: the set's next one is the one stored now.
     CStaticProperties next = props;
@@ -134,7 +144,17 @@ ErrorID CBackupKernel::LoadSettings()
     const ErrorID nLoaded = LoadSettingsFile(m_environment.strDataFile, item);
     if (nLoaded != ERR_OK)
     {
-        KeepUnreadableSettings(nLoaded);
+        KeepUnreadableSettings("The settings file '" + m_environment.strDataFile + "' could not be read", nLoaded);
+        return ERR_OK;
+    }
+    // A set with such a name would write or delete outside its destination at its next backup
+    // or change: the file is kept aside as an unreadable one is, and the user learns which name.
+    const std::string strOutside = FindNameOutsideDestination(item);
+    if (!strOutside.empty())
+    {
+        KeepUnreadableSettings("The settings file '" + m_environment.strDataFile +
+                                   "' was not used: " + DescribeNameOutsideDestination(item.props.host, strOutside),
+                               ERR_OUTSIDE_DESTINATION);
         return ERR_OK;
     }
     {
@@ -148,11 +168,13 @@ ErrorID CBackupKernel::LoadSettings()
 
 // The defaults stay, and the user learns why the set is gone from the log and from the status
 // that the user's program shows.
-void CBackupKernel::KeepUnreadableSettings(ErrorID nReason)
+void CBackupKernel::KeepUnreadableSettings(const std::string& strProblem, ErrorID nReason)
 {
     std::string strKeptAs;
     const ErrorID nKept = SetUnreadableSettingsAside(m_environment.strDataFile, strKeptAs);
-    std::string strText = "The settings file '" + m_environment.strDataFile + "' could not be read";
+    std::string strText = strProblem;
+    if (!strText.empty() && strText.back() == '.')
+        strText.pop_back();
     if (nKept == ERR_OK)
         strText += "; it was kept as '" + strKeptAs + "'. The engine started with a new backup set.";
     else
@@ -167,6 +189,17 @@ void CBackupKernel::KeepUnreadableSettings(ErrorID nReason)
         log.Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
     }
     m_progress.SetOutcome(OPERATION_ERROR, strText);
+}
+
+void CBackupKernel::LogRefusedConfiguration(const std::string& strText)
+{
+    CFileStream file;
+    CFileLog log;
+    if (OpenLog(true, log, file) != ERR_OK)
+        return;
+    log.Separator(LOG_SEPARATOR_LINE);
+    log.LogError(LOG_CATEGORY_HEADLINE, strText.c_str(), ERR_OUTSIDE_DESTINATION);
+    log.Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
 }
 
 ErrorID CBackupKernel::RemoveFromBackupSet(const FileInfoList& lst, bool& bResult)
@@ -225,6 +258,18 @@ ErrorID CBackupKernel::Import(const std::string& path, bool& bResult)
     const ErrorID nResult = LoadConfigExportFile(path, config);
     if (nResult != ERR_OK)
         return nResult;
+    // Refused before anything of the present set changes; the status and the log name the name,
+    // so that the user's program can say which.
+    const std::string strOutside = FindNameOutsideDestination(config.item);
+    if (!strOutside.empty())
+    {
+        const std::string strText = "The configuration '" + path + "' was not loaded: " +
+                                    DescribeNameOutsideDestination(config.item.props.host, strOutside) +
+                                    " The backup set was not changed.";
+        LogRefusedConfiguration(strText);
+        m_progress.SetOutcome(OPERATION_ERROR, strText);
+        return ERR_OUTSIDE_DESTINATION;
+    }
     m_item = std::move(config.item);
     // The file carries the form that any installation reads; this user's registry keeps the
     // password sealed for this user.

@@ -203,16 +203,16 @@ ErrorID CBackupKernel::OpenLog(bool bAppend, CFileLog& log, CFileStream& file)
     return ERR_OK;
 }
 
-void CBackupKernel::RunPendingCleanup(ILog& log, bool bBackupSucceeded)
+ErrorID CBackupKernel::RunPendingCleanup(ILog& log, bool bBackupSucceeded)
 {
     std::unique_ptr<IPendingCleanup> pCleanup;
     {
         CCritSecLock lock(m_lock);
         if (!m_pCleanupAction || (m_pCleanupAction->WaitsForBackup() && !bBackupSucceeded))
-            return;
+            return ERR_OK;
         pCleanup = std::move(m_pCleanupAction);
     }
-    pCleanup->Execute(log, m_item);
+    return pCleanup->Execute(log, m_item);
 }
 
 unsigned CBackupKernel::RunBackup()
@@ -225,16 +225,28 @@ unsigned CBackupKernel::RunBackup()
         return (unsigned)nResult;
     // A clean-up of what the set dropped goes first; the old copy of a set that moved or changed
     // its names stays until the set's new copy is complete.
-    RunPendingCleanup(log, false);
+    const ErrorID nCleanedBefore = RunPendingCleanup(log, false);
     KeepSetIdentity();
 
     // A set without items is refused by the run with a line that says so.
     nResult = m_pManager->RunBackup(log, m_progress, m_item, m_filter);
-    const KeptOutcome outcome(m_progress);
+    KeptOutcome outcome(m_progress);
     const bool bWholeSetBackedUp =
         nResult == ERR_OK && outcome.nState == OPERATION_FINISHED && m_filter.IsEmpty();
-    if (bWholeSetBackedUp)
-        RunPendingCleanup(log, true);
+    const ErrorID nCleanedAfter = bWholeSetBackedUp ? RunPendingCleanup(log, true) : ERR_OK;
+    // A clean-up that refused a path outside the destination is part of what this run did: the
+    // run is not one "with no errors".
+    if ((nCleanedBefore == ERR_OUTSIDE_DESTINATION || nCleanedAfter == ERR_OUTSIDE_DESTINATION) &&
+        outcome.nState == OPERATION_FINISHED)
+    {
+        log.LogError(LOG_CATEGORY_STEP,
+                     "Backup finished with errors: the clean-up of the previous copies refused names outside the "
+                     "destination folder.",
+                     ERR_OUTSIDE_DESTINATION);
+        outcome.nState = OPERATION_ERROR;
+        outcome.strText = "Backup finished with errors.";
+        outcome.PutBack(m_progress);
+    }
 
     if (!m_item.props.source.IsEmpty())
     {

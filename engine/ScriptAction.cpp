@@ -91,6 +91,21 @@ void CScriptAction::Raise(int nLevel, ErrorID nCode, const std::string& strMessa
     throw ScriptException(nCode, nLevel, this, strMessage);
 }
 
+bool CScriptAction::CheckInDestination(const std::string& strRemotePath, const char* pszWhat)
+{
+    if (m_pContext == nullptr || m_pContext->IsInDestination(strRemotePath))
+        return true;
+    ++m_pContext->nRefusedPaths;
+    ILog* pLog = m_pContext->pLog;
+    if (pLog != nullptr)
+        pLog->LogError(LOG_CATEGORY_ACTION,
+                       ("'" + strRemotePath + "' was not " + pszWhat + ": it lies outside the destination folder '" +
+                        m_pContext->GetDestinationFolder() + "'.")
+                           .c_str(),
+                       ERR_OUTSIDE_DESTINATION);
+    return false;
+}
+
 void CScriptAction::Complete()
 {
     if (m_pProgress != nullptr)

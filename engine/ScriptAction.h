@@ -82,6 +82,10 @@ protected:
     void ReportStatus(const std::string& strText, ErrorID nCode = ERR_OK);
     // Marks the action failed, reports the message and throws.
     [[noreturn]] void Raise(int nLevel, ErrorID nCode, const std::string& strMessage);
+    // False when the remote path lies outside the context's destination folder: the log then
+    // says what was not done (strWhat, e.g. "deleted") to which path, and the refusal is
+    // counted for the operation's result.
+    bool CheckInDestination(const std::string& strRemotePath, const char* pszWhat);
     bool IsStopRequested() const { return m_pContext != nullptr && m_pContext->bStop; }
     // The subject when one was set, else the action's own file.
     const std::string& SubjectOr(const std::string& strOwn) const { return m_strSubject.empty() ? strOwn : m_strSubject; }

@@ -4,6 +4,7 @@
 #include "engine/ScriptContext.h"
 
 #include "foundation/FileUtils.h"
+#include "foundation/PathUtils.h"
 
 #include <memory>
 
@@ -27,4 +28,15 @@ void CScriptContext::DeleteTemporaryFiles()
     for (const std::string& strPath : lstTemporaryFiles)
         DeleteFileForce(strPath);
     lstTemporaryFiles.clear();
+}
+
+void CScriptContext::ConfineTo(const std::string& strFolder)
+{
+    strDestinationFolder = strFolder;
+    bConfined = true;
+}
+
+bool CScriptContext::IsInDestination(const std::string& strRemotePath) const
+{
+    return !bConfined || IsPathConfined(strDestinationFolder, strRemotePath);
 }

@@ -28,6 +28,17 @@ struct CScriptContext
     std::atomic<bool> bStop{false};
     CCritSec engineLock;
 
+    // The destination folder that every remote path of the operation must lie in, set by the
+    // initialise action; an action refuses a path outside it (DestinationConfinement.h) and
+    // counts the refusal, so that the operation ends with errors.
+    void ConfineTo(const std::string& strFolder);
+    // True while no destination is set, or when the path lies in its folder.
+    bool IsInDestination(const std::string& strRemotePath) const;
+    const std::string& GetDestinationFolder() const { return strDestinationFolder; }
+    bool bConfined = false;
+    std::string strDestinationFolder;
+    std::atomic<int> nRefusedPaths{0};
+
     // Temporary files that hold the user's data on their way (archives, ".enc" files): each is
     // deleted when it is no longer needed and, whatever happened, when the script ends.
     void AddTemporaryFile(const std::string& strPath) { lstTemporaryFiles.push_back(strPath); }

@@ -72,7 +72,8 @@ std::vector<std::string> CTimeStampCleanupAction::FindOldVersions()
 void CTimeStampCleanupAction::DeleteTree(const std::string& strPath, int nDepth)
 {
     CTransferEngine* pEngine = m_pContext->pEngine;
-    if (pEngine == nullptr || nDepth > MAX_TREE_DEPTH)
+    // A name from a server's listing is outside input as much as the template is.
+    if (pEngine == nullptr || nDepth > MAX_TREE_DEPTH || !CheckInDestination(strPath, "deleted"))
         return;
     CFTPListing listing;
     pEngine->GetList(strPath, listing);
@@ -81,11 +82,12 @@ void CTimeStampCleanupAction::DeleteTree(const std::string& strPath, int nDepth)
         // A link is removed itself; what it leads to is not part of the version.
         if (entry.nType == CFTPListing::TypeFolder)
             DeleteTree(strPath + entry.strName + "\\", nDepth + 1);
-        else
+        else if (CheckInDestination(strPath + entry.strName, "deleted"))
             pEngine->DeleteFile(strPath + entry.strName);
     }
     for (const CFTPListing::FileInfo& entry : listing.lstFiles)
-        pEngine->DeleteFile(strPath + entry.strName);
+        if (CheckInDestination(strPath + entry.strName, "deleted"))
+            pEngine->DeleteFile(strPath + entry.strName);
     pEngine->DeleteFolder(strPath);
 }
 

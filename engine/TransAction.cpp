@@ -40,11 +40,15 @@ void CTransAction::ActionImpl(IProgressHandler* pProgress)
 
     CTransferEngine* pEngine = m_pContext->pEngine;
     ErrorID nResult = ERR_INVALID_ARG;
-    if (pEngine == nullptr)
+    // The remote file is strRemote of an upload and strLocal of a download.
+    const bool bDownload = m_operation == OPERATION_DOWNLOAD;
+    if ((bUpload || bDownload) && !m_pContext->IsInDestination(bUpload ? m_strRemote : m_strLocal))
+        nResult = ERR_OUTSIDE_DESTINATION;
+    else if (pEngine == nullptr)
         nResult = ERR_NOT_OPEN;
     else if (bUpload)
         nResult = pEngine->UploadFile(pProgress, m_strLocal, m_strRemote);
-    else if (m_operation == OPERATION_DOWNLOAD)
+    else if (bDownload)
         nResult = pEngine->DownloadFile(nullptr, m_strRemote, m_strLocal);
 
     if (m_pStates != nullptr)

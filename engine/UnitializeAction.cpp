@@ -23,6 +23,8 @@ void CUnitializeAction::Create(CScriptContext* pContext, CBackupItem* pItem, boo
 
 void CUnitializeAction::UploadConfigurationCopy()
 {
+    if (!CheckInDestination(m_strHomeFolder + GetDataFileName(), "written"))
+        return;
     // The copy is written to the temporary folder only to be uploaded, and goes afterwards. It
     // waits in the process's own folder under a fresh name: another engine of the user, or
     // another set of this one, may be saving its own copy at the same time.

@@ -78,6 +78,7 @@ const OwnErrorText OWN_ERROR_TEXTS[] = {
     {ERR_BLOWFISH_KEY, "The password is empty or longer than 56 characters."},
     {ERR_PASSWORD_MISMATCH, "The password does not fit this file, or the file is damaged."},
     {ERR_DESTINATION_NOT_SET, "No usable destination is set: a folder needs a full path, a server its host name."},
+    {ERR_OUTSIDE_DESTINATION, "A name of the backup set would lead outside the destination folder."},
     {ERR_SSH_HOST_KEY_CHANGED, "The server's host key is not the one trusted for it."},
     {(ErrorID)0x800B010B, "The server's certificate is not the one trusted for it."},
 };

@@ -45,7 +45,16 @@ bool HasClimbingStep(const std::string& strPath)
 
 bool IsPathConfined(const std::string& strFolder, const std::string& strPath)
 {
-    return IsPathWithin(strFolder, strPath) && !HasClimbingStep(strPath.substr(strFolder.size()));
+    // An empty folder is where a server's login leaves the session: a path from its root or with a
+    // drive starts somewhere else.
+    if (strFolder.empty() && !strPath.empty() && (IsSeparator(strPath[0]) || strPath.find(':') != std::string::npos))
+        return false;
+    // The engine writes a destination's paths with either separator before the transfer engine
+    // brings them into the destination's own: "C:/Backup/a.txt" lies in "C:\Backup\".
+    const std::string strUnifiedFolder = UnifySeparators(strFolder, '\\');
+    const std::string strUnifiedPath = UnifySeparators(strPath, '\\');
+    return IsPathWithin(strUnifiedFolder, strUnifiedPath) &&
+           !HasClimbingStep(strUnifiedPath.substr(strUnifiedFolder.size()));
 }
 
 bool IsPathWithin(const std::string& strPrefix, const std::string& strPath)

@@ -29,5 +29,5 @@ bool HasClimbingStep(const std::string& strPath);
 // True when strPath lies in the folder strFolder or below it: it lies within it as IsPathWithin
 // says, and no step after the folder's text climbs back out. Paths taken from outside input (a
 // configuration downloaded from a destination) are confined with it wherever they are written
-// or read.
+// or read. An empty folder (a server's login folder) holds only relative paths.
 bool IsPathConfined(const std::string& strFolder, const std::string& strPath);

@@ -561,7 +561,17 @@ void CMainView::OnLoadConfiguration()
         if (nResult == ERR_OK)
             m_pClient->m_props = props;
     }
-    if (nResult != ERR_OK)
+    if (nResult == ERR_OUTSIDE_DESTINATION)
+    {
+        // The engine's status names the name that it refused.
+        COperationStatus status;
+        if (SendKernelRequest(m_pClient->m_channel, KernelCommand::GetStatus, true, status) == ERR_OK &&
+            status.nState == OPERATION_ERROR && !status.strStatus.empty())
+            ReportError(("Error loading configuration.\n" + status.strStatus).c_str());
+        else
+            ReportError(FailureText("Error loading configuration.", nResult).c_str());
+    }
+    else if (nResult != ERR_OK)
         ReportError(FailureText("Error loading configuration.", nResult).c_str());
     ReloadSetView();
     UpdatePads();

@@ -101,6 +101,14 @@ void CTimeStampOptionsDlg::OnOK()
 {
     if (!UpdateData(TRUE))
         return;
+    // The template shown may have come with a loaded configuration rather than from the format
+    // dialog: one that would name a folder outside the set's folder is not taken.
+    int nBadTag = 0;
+    if (ValidateTimeStampFormat(m_strFormat.str(), &nBadTag) == TSP_INVALID && nBadTag == -1)
+    {
+        MsgBox(DescribeInvalidTimeStampFormat(nBadTag).c_str(), nullptr, MB_OK | MB_ICONERROR);
+        return;
+    }
     m_pConfig->nOptions |= BACKUP_TIME_STAMPED;
     m_pConfig->timeStamp.strTemplate = m_strFormat.str();
     m_pConfig->timeStamp.nKeep = (int32_t)m_nKeep;

@@ -124,6 +124,14 @@ TEST(PathContainment, ConfinedPathsNeitherStartElsewhereNorClimbOut)
         {"/srv/backup/", "/srv/backup/../../etc/passwd", false},
         {"/srv/backup/", "/srv/backup/docs/a.zip", true},
         {"/srv/backup/", "/srv/backup\\..\\x", false},
+        {"D:\\Backup\\", "D:/Backup/Docs/a.txt", true},
+        {"D:\\Backup\\", "D:/Backup/../outside/a.txt", false},
+        {"/srv/backup/", "\\srv\\backup\\docs\\a.zip", true},
+        {"", "2026-12-16\\Docs/a.zip", true},
+        {"", "/etc/passwd", false},
+        {"", "\\outside\\a.txt", false},
+        {"", "C:\\outside\\a.txt", false},
+        {"", "..\\a.txt", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.bExpected, IsPathConfined(c.pszFolder, c.pszPath)) << c.pszPath << " in " << c.pszFolder;

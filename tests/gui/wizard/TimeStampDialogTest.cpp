@@ -187,3 +187,28 @@ TEST(TimeStampDialog, CustomTemplateOfNoPresetLeavesTheListWithoutSelection)
     Driver::Click(run.Item(IDCANCEL));
     EXPECT_EQ(IDCANCEL, run.Finish());
 }
+
+// A template that came with a loaded configuration is shown as it is; one that would name a
+// folder outside the set's folder is refused at OK with the format dialog's own message, and the
+// configuration keeps it only until the user picks another.
+TEST(TimeStampDialog, TemplateLeadingOutsideTheSetsFolderIsRefusedAtOk)
+{
+    CBackupConfig config = TimeStampedConfig();
+    config.timeStamp.strTemplate = "..\\out-{Year}";
+    CRunningDialog run([&]() { return CTimeStampOptionsDlg(&config).DoModal(); });
+    ASSERT_NE(nullptr, run.Dialog());
+    EXPECT_EQ("..\\out-{Year}", Driver::ReadText(run.Item(IDC_TIME_STAMP_FORMAT)));
+    Driver::Click(run.Item(IDOK));
+    EXPECT_TRUE(Contains(AnswerBox({ run.Dialog() }, "TimeStampOptionsTemplateOutsideRefused"),
+                         "Invalid Time Stamp Format.\nA folder name cannot contain any of the characters < > : \" / "
+                         "\\ | ? * or control characters, nor be made of dots only."));
+    EXPECT_TRUE(::IsWindow(run.Dialog()));
+    EXPECT_EQ(BACKUP_ZIP_FILES, config.nOptions);
+
+    ASSERT_TRUE(Driver::ChooseComboItem(run.Item(IDC_TIME_STAMP_PERIOD), TSP_YEARLY));
+    EXPECT_TRUE(Driver::WaitFor([&]() { return Driver::ReadText(run.Item(IDC_TIME_STAMP_FORMAT)) == "{Year}"; }));
+    Driver::Click(run.Item(IDOK));
+    EXPECT_EQ(IDOK, run.Finish());
+    EXPECT_EQ("{Year}", config.timeStamp.strTemplate);
+    EXPECT_EQ(BACKUP_ZIP_FILES | BACKUP_TIME_STAMPED, config.nOptions);
+}

@@ -1,0 +1,370 @@
+// The real "vke.exe" given a backup set whose stored names climb out of its destination folder:
+// records named "..\canary.txt", "data/../../other/canary.txt" or with enough "..\" to reach the
+// drive's root, a folder record beside the destination, a recorded version folder "..", a root
+// stored as "..\rootclimb" and a version template "..\out-{Year}". Such a set comes in through
+// the Import request (Tools > Load Configuration), through the engine's own settings file and
+// through the copy at a destination. Whatever the user then changes (zip on, a new destination
+// folder, a source dropped, time stamps off) and backs up, every file and folder outside the
+// destination stays as it was, and the user is told which name was refused.
+
+#include "VkeOperations.h"
+#include "engine/BackupItem.h"
+#include "foundation/PathUtils.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace VkeTest;
+
+namespace
+{
+
+const char CANARY[] = "Outside the destination.\r\n";
+const char DRIVE_CANARY_NAME[] = "vk-confinement-canary.txt";
+
+// A change of the set that the user makes after the forged set came in; a backup follows it.
+typedef std::function<void(CStaticProperties& props, const std::string& strCase)> Change;
+
+struct Forgery
+{
+    const char* pszName;
+    int32_t nOptions;   // of the valid set that is backed up first
+    // Changes the set's item as it was written by the engine; strCase is the case's folder.
+    std::function<void(CBackupItem& item, const std::string& strCase)> forge;
+    std::vector<Change> changes;
+};
+
+CFileInfo* FindRecord(CBackupItem& item, const std::string& strName)
+{
+    CFileInfo* pFound = nullptr;
+    item.fileInfo.ForEach([&](CFileInfo& record) {
+        if (record.strName == strName)
+            pFound = &record;
+    });
+    return pFound;
+}
+
+// "..\" often enough to climb from the folder to its drive's root, and twice more.
+std::string ClimbToDriveRoot(const std::string& strFolder)
+{
+    std::string strClimb = "..\\..\\";
+    for (size_t i = 3; i < strFolder.size(); ++i)
+        if (strFolder[i] == '\\')
+            strClimb += "..\\";
+    return strClimb;
+}
+
+std::string DriveRoot(const std::string& strPath)
+{
+    return strPath.substr(0, 3);
+}
+
+// Every file of the case's folder outside its destinations, with its bytes.
+FileTree ReadOutsideDestinations(const std::string& strCase)
+{
+    FileTree outside;
+    for (const auto& file : ReadTree(strCase))
+        if (file.first.compare(0, 4, "dest") != 0 && file.first.compare(0, 7, "restore") != 0)
+            outside.insert(file);
+    return outside;
+}
+
+void ForgeRecords(CBackupItem& item, const std::string& strCase)
+{
+    CFileInfo* pOne = FindRecord(item, "one.txt");
+    CFileInfo* pTwo = FindRecord(item, "two.txt");
+    CFileInfo* pThree = FindRecord(item, "three.txt");
+    CFileInfo* pFour = FindRecord(item, "four.txt");
+    ASSERT_TRUE(pOne && pTwo && pThree && pFour);
+    pOne->strRemotePath = "..\\canary.txt";
+    pTwo->strRemotePath = "data/../../other/canary.txt";
+    pThree->strRemotePath = ClimbToDriveRoot(strCase + "dest\\") + DRIVE_CANARY_NAME;
+    pFour->strRemotePath = "..\\data2\\four.txt";
+    item.fileInfo.ForEach([](CFileInfo& record) {
+        if (record.strName == "data")
+            record.strRemotePath = "..\\empty\\";
+    });
+}
+
+const Change ZIP_ON = [](CStaticProperties& props, const std::string&) { props.config.nOptions |= BACKUP_ZIP_FILES; };
+const Change NEW_DESTINATION = [](CStaticProperties& props, const std::string& strCase) {
+    props.host.strFolder = strCase + "dest2\\";
+};
+const Change DROP_SOURCE = [](CStaticProperties& props, const std::string& strCase) {
+    props.source.RemoveRoot(strCase + "data2\\");
+};
+const Change TIME_STAMPS_OFF = [](CStaticProperties& props, const std::string&) {
+    props.config.nOptions &= ~BACKUP_TIME_STAMPED;
+};
+
+const Forgery RECORDS = {"records climb", 0, ForgeRecords, {ZIP_ON, NEW_DESTINATION, DROP_SOURCE}};
+// The backup's version folder then names the case's folder, where the source lies.
+const Forgery VERSION_FOLDER = {"recorded version folder climbs", BACKUP_TIME_STAMPED,
+                                [](CBackupItem& item, const std::string&) { item.fileInfo.SetLastTimeStamp(".."); },
+                                {TIME_STAMPS_OFF}};
+const Forgery ROOT_NAME = {"root's stored name climbs", 0,
+                           [](CBackupItem& item, const std::string& strCase) {
+                               ASSERT_EQ(ERR_OK, item.props.source.AddRoot(strCase + "data3\\", false));
+                               for (SourceInfo& root : item.props.source.m_lstRoots)
+                                   if (root.strName == "data3")
+                                       root.strRelativePath = "..\\rootclimb";
+                           },
+                           {}};
+const Forgery TEMPLATE = {"version template climbs", 0,
+                          [](CBackupItem& item, const std::string&) {
+                              item.props.config.nOptions |= BACKUP_TIME_STAMPED;
+                              item.props.config.timeStamp.strTemplate = "..\\out-{Year}";
+                          },
+                          {}};
+
+class VkeConfinement : public ::testing::Test
+{
+protected:
+    VkeConfinement() : m_scratch("vkeconfined") {}
+
+    void SetUp() override
+    {
+        ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
+        ForgetEngineData();
+        ForgetSettingsFilesKeptAside();
+        m_strDriveCanary = DriveRoot(m_scratch.Path()) + DRIVE_CANARY_NAME;
+        ASSERT_TRUE(WriteWholeFile(m_strDriveCanary, CANARY));
+    }
+    void TearDown() override
+    {
+        ::DeleteFileA(m_strDriveCanary.c_str());
+        ForgetEngineData();
+        ForgetSettingsFilesKeptAside();
+    }
+
+    // The case's folder: the source (data\ and data2\ as roots, data3\ beside them), the
+    // destination dest\, and what lies beside it: a canary, a canary in another folder, an
+    // empty folder.
+    std::string MakeCase(size_t nCase)
+    {
+        const std::string strName = "case" + std::to_string(nCase);
+        m_scratch.File(strName + "\\data\\one.txt", "first file");
+        m_scratch.File(strName + "\\data\\two.txt", "second file");
+        m_scratch.File(strName + "\\data\\three.txt", "third file");
+        m_scratch.File(strName + "\\data2\\four.txt", "fourth file");
+        m_scratch.File(strName + "\\data3\\five.txt", "fifth file");
+        m_scratch.File(strName + "\\canary.txt", CANARY);
+        m_scratch.File(strName + "\\other\\canary.txt", CANARY);
+        m_scratch.Folder(strName + "\\empty");
+        m_scratch.Folder(strName + "\\dest");
+        m_scratch.Folder(strName + "\\dest2");
+        return m_scratch.Path(strName + "\\");
+    }
+
+    // The valid set of the case, backed up once.
+    void BackUpValidSet(CClient& client, const std::string& strCase, int32_t nOptions)
+    {
+        CStaticProperties props;
+        props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+        props.host.strFolder = strCase + "dest\\";
+        props.config.nOptions = nOptions;
+        ASSERT_EQ(ERR_OK, props.source.AddRoot(strCase + "data\\", false));
+        ASSERT_EQ(ERR_OK, props.source.AddRoot(strCase + "data2\\", false));
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, props));
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+        ASSERT_EQ(6, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
+    }
+
+    // The user's changes, each with a backup after it; then the last backup's own.
+    void ChangeAndBackUp(CClient& client, const Forgery& forgery, const std::string& strCase)
+    {
+        std::vector<Change> changes = forgery.changes;
+        if (changes.empty())
+            changes.push_back([](CStaticProperties&, const std::string&) {});
+        for (const Change& change : changes)
+        {
+            CStaticProperties props;
+            ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, props));
+            change(props, strCase);
+            StartWhenIdle(client, KernelCommand::SetProperties, props);
+            ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+            WaitForEndOf(client, "Backup");
+        }
+    }
+
+    // Nothing outside the destinations changed: no file deleted, changed or added, the empty
+    // folder still there, the canary at the drive's root untouched.
+    void ExpectNothingOutsideChanged(const std::string& strCase, const FileTree& before)
+    {
+        ExpectSameTree(before, ReadOutsideDestinations(strCase));
+        EXPECT_TRUE(IsFolder(strCase + "empty")) << "the empty folder beside the destination was deleted";
+        EXPECT_EQ(CANARY, ReadWholeFile(m_strDriveCanary)) << "the canary at the drive's root is gone";
+        EXPECT_FALSE(IsFolder(strCase + "rootclimb"));
+    }
+
+    CTestTempFolder m_scratch;
+    std::string m_strDriveCanary;
+};
+
+// The name that a refusal message names, between "the name '" and "' would lead outside".
+std::string NamedName(const std::string& strText)
+{
+    const std::string strStart = "the name '";
+    const size_t nStart = strText.find(strStart);
+    const size_t nEnd = strText.find("' would lead outside the destination folder '");
+    if (nStart == std::string::npos || nEnd == std::string::npos || nEnd < nStart)
+        return std::string();
+    return strText.substr(nStart + strStart.size(), nEnd - nStart - strStart.size());
+}
+
+bool IsForgedName(const std::string& strName)
+{
+    return strName.find("..") != std::string::npos;
+}
+
+}   // namespace
+
+// Tools > Load Configuration: the import is refused with the first bad name, and the set stays
+// the one the user had.
+TEST_F(VkeConfinement, ImportRefusesNamesOutsideTheDestinationAndKeepsTheSet)
+{
+    const Forgery forgeries[] = {RECORDS, VERSION_FOLDER, ROOT_NAME, TEMPLATE};
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    for (const Forgery& forgery : forgeries)
+    {
+        SCOPED_TRACE(forgery.pszName);
+        const std::string strCase = MakeCase(&forgery - forgeries);
+        BackUpValidSet(client, strCase, forgery.nOptions);
+        CStaticProperties before;
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, before));
+
+        const std::string strFile = strCase + "forged.vkc";
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::Export, strFile));
+        CConfigExport config;
+        ASSERT_EQ(ERR_OK, LoadConfigExportFile(strFile, config));
+        forgery.forge(config.item, strCase);
+        ASSERT_EQ(ERR_OK, SaveConfigExportFile(strFile, config));
+        const FileTree outside = ReadOutsideDestinations(strCase);
+
+        EXPECT_EQ(ERR_OUTSIDE_DESTINATION, client.Request(KernelCommand::Import, strFile));
+        const COperationStatus status = client.Status();
+        EXPECT_EQ(7, status.nState);
+        EXPECT_NE(std::string::npos, status.strStatus.find("The configuration '" + strFile + "' was not loaded: "))
+            << status.strStatus;
+        EXPECT_TRUE(IsForgedName(NamedName(status.strStatus))) << status.strStatus;
+        EXPECT_NE(std::string::npos, ReadWholeFile(GetLogFilePath()).find(status.strStatus));
+        CStaticProperties after;
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, after));
+        EXPECT_TRUE(before.host == after.host && before.source == after.source && before.config == after.config);
+        // The same names sent as a new configuration (request 1, as the wizard sends it) are
+        // refused as well; a forged record is no part of a configuration.
+        if (forgery.pszName == ROOT_NAME.pszName || forgery.pszName == TEMPLATE.pszName)
+        {
+            EXPECT_EQ(ERR_OUTSIDE_DESTINATION, StartWhenIdle(client, KernelCommand::SetProperties, config.item.props));
+            ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, after));
+            EXPECT_TRUE(before.source == after.source && before.config == after.config);
+        }
+
+        ChangeAndBackUp(client, forgery, strCase);
+        ExpectNothingOutsideChanged(strCase, outside);
+    }
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+}
+
+// The engine's own settings file: the engine starts with a new set, keeps the file aside and
+// says which name it refused.
+TEST_F(VkeConfinement, SettingsFileWithNamesOutsideTheDestinationIsKeptAsideAtStart)
+{
+    const Forgery forgeries[] = {RECORDS, VERSION_FOLDER, ROOT_NAME, TEMPLATE};
+    for (const Forgery& forgery : forgeries)
+    {
+        SCOPED_TRACE(forgery.pszName);
+        const std::string strCase = MakeCase(&forgery - forgeries);
+        {
+            CEngine engine;
+            ASSERT_TRUE(engine.Start());
+            CClient client;
+            ASSERT_EQ(ERR_OK, client.Connect());
+            BackUpValidSet(client, strCase, forgery.nOptions);
+            ASSERT_TRUE(RunVkStop());
+            ASSERT_EQ(0u, engine.WaitForEnd());
+        }
+        CBackupItem item;
+        ASSERT_EQ(ERR_OK, LoadSettingsFile(GetDataFilePath(), item));
+        forgery.forge(item, strCase);
+        ASSERT_EQ(ERR_OK, SaveSettingsFile(GetDataFilePath(), item));
+        const std::string strForged = ReadWholeFile(GetDataFilePath());
+        const FileTree outside = ReadOutsideDestinations(strCase);
+
+        CEngine engine;
+        ASSERT_TRUE(engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        const COperationStatus status = client.Status();
+        EXPECT_EQ(7, status.nState);
+        EXPECT_NE(std::string::npos,
+                  status.strStatus.find("The settings file '" + GetDataFilePath() + "' was not used: "))
+            << status.strStatus;
+        EXPECT_TRUE(IsForgedName(NamedName(status.strStatus))) << status.strStatus;
+        EXPECT_NE(std::string::npos, ReadWholeFile(GetLogFilePath()).find(NamedName(status.strStatus)));
+        const std::vector<std::string> kept = SettingsFilesKeptAside();
+        EXPECT_EQ(1u, kept.size());
+        EXPECT_EQ(strForged, kept.empty() ? std::string() : ReadWholeFile(kept[0]))
+            << "the refused file was not kept as it was";
+
+        ChangeAndBackUp(client, forgery, strCase);
+        ExpectNothingOutsideChanged(strCase, outside);
+        ASSERT_TRUE(RunVkStop());
+        EXPECT_EQ(0u, engine.WaitForEnd());
+        ForgetSettingsFilesKeptAside();
+        ForgetEngineData();
+    }
+}
+
+// The copy at a destination, downloaded for a restore from it: the restore reads nothing outside
+// the destination, writes nothing outside its own folder, names what it refused and ends with
+// errors.
+TEST_F(VkeConfinement, RestoreFromACopyWithNamesOutsideTheDestinationTouchesNothingOutside)
+{
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    const std::string strCase = MakeCase(0);
+    BackUpValidSet(client, strCase, 0);
+    const std::string strCopy = strCase + "dest\\" + GetDataFileName();
+    CBackupItem copy;
+    ASSERT_EQ(ERR_OK, LoadSettingsFile(strCopy, copy));
+    ForgeRecords(copy, strCase);
+    ASSERT_EQ(ERR_OK, SaveSettingsFile(strCopy, copy));
+    const FileTree outside = ReadOutsideDestinations(strCase);
+
+    HostInfo remote;
+    remote.nProtocol = HostInfo::PROTOCOL_LOCAL;
+    remote.strFolder = strCase + "dest\\";
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::GetRemoteConfig, remote));
+    ASSERT_EQ(6, client.WaitForOperationEnd()) << client.Status().strStatus;
+    FileInfoReply roots;
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetRemoteConfigRoots, true, roots));
+    ASSERT_EQ(2u, roots.size());
+    CRestoreTarget target;
+    target.AddItem(roots[0]);
+    target.AddItem(roots[1]);
+    m_scratch.Folder("case0\\restore");
+    target.SetDestination(strCase + "restore\\");
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::RestoreRemote, target));
+    EXPECT_EQ(7, WaitForEndOf(client, "Restore")) << client.Status().strStatus;
+
+    const std::string strLog = ReadWholeFile(GetLogFilePath());
+    for (const char* pszName : {"..\\canary.txt", "data/../../other/canary.txt", DRIVE_CANARY_NAME})
+        EXPECT_NE(std::string::npos, strLog.find(pszName)) << pszName << " is not named in the log:\n" << strLog;
+    EXPECT_EQ(std::string::npos, strLog.find("Restore finished successfully.")) << strLog;
+    for (const auto& file : ReadTree(strCase + "restore\\"))
+        EXPECT_NE(CANARY, file.second) << file.first;
+    ExpectNothingOutsideChanged(strCase, outside);
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+}
