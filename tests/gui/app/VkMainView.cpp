@@ -203,6 +203,19 @@ protected:
     CSilentFtpPeer m_peer;
 };
 
+// The screen rectangle of the picture of the pads' link of that command, laid out as vk lays out
+// the pads for the set and the status.
+RECT PadLinkImage(HWND hTasks, const CStaticProperties& props, const COperationStatus& status, UINT nCommand)
+{
+    POINT ptLink = {};
+    if (!FindPadLink(hTasks, props, status, (int)nCommand, ptLink))
+        return RECT{};
+    // FindPadLink's point lies 8 pixels into the link, where its 16-pixel picture is centred.
+    RECT rc = {ptLink.x - 8, ptLink.y - 8, ptLink.x + 8, ptLink.y + 8};
+    ::MapWindowPoints(hTasks, nullptr, reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+}
+
 }   // namespace
 
 TEST_F(VkMainView, BackupFromTheTaskPanelAndFromTheToolbarCopiesTheSetAndTheLogShowsIt)
@@ -755,4 +768,47 @@ TEST_F(VkMainViewLongBackup, ClosingWhileAHandedOverPathWaitsSaysWhatItWaitsFor)
     CStaticProperties held;
     const std::vector<std::string> roots = HeldRoots(held);
     EXPECT_NE(roots.end(), std::find(roots.begin(), roots.end(), strExtra + "\\")) << ::testing::PrintToString(roots);
+}
+
+// The pads offer a command exactly when the menus and the toolbar do: while a backup runs the
+// summary pad's Properties... and Add to Backup... are greyed as the toolbar's Properties is, and
+// they come back with it.
+TEST_F(VkMainViewLongBackup, ThePadsLinksAreEnabledExactlyWhenTheirCommandsAre)
+{
+    const UINT kAddToBackup = ID_ADD_TO_BACKUP;
+    StartVk();
+    const RECT rcProperties = PadLinkImage(m_hTasks, m_props, m_status, kFileProperties);
+    const RECT rcAdd = PadLinkImage(m_hTasks, m_props, m_status, kAddToBackup);
+    ASSERT_FALSE(::IsRectEmpty(&rcProperties));
+    ASSERT_FALSE(::IsRectEmpty(&rcAdd));
+    EXPECT_TRUE(WaitFor([&] { return PictureColours::CountColouredShown(rcProperties) > 20; }, START_TIMEOUT_MS))
+        << "Properties... is not offered while the toolbar's Properties is";
+    EXPECT_LT(20, PictureColours::CountColouredShown(rcAdd));
+
+    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
+    ASSERT_TRUE(WaitForTheStuckBackup());
+    ASSERT_TRUE(WaitFor([&] { return IsToolEnabled(kFileStop) && !IsToolEnabled(kFileProperties); }, START_TIMEOUT_MS));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+        return PictureColours::CountColouredShown(rcProperties) == 0 && PictureColours::CountColouredShown(rcAdd) == 0;
+        },
+        START_TIMEOUT_MS))
+        << "the pads offer Properties... or Add to Backup... while the toolbar's Properties is disabled";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_links_while_busy").empty());
+    // A click on the greyed link opens nothing.
+    POINT ptProperties = {};
+    ASSERT_TRUE(FindPadLink(m_hTasks, m_props, m_status, (int)kFileProperties, ptProperties));
+    PostClick(m_hTasks, ptProperties);
+
+    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileStop));
+    ASSERT_TRUE(WaitForIdleCommands());
+    EXPECT_EQ(0u, CountSheets());
+    EXPECT_TRUE(WaitFor(
+        [&] {
+        return PictureColours::CountColouredShown(rcProperties) > 20 && PictureColours::CountColouredShown(rcAdd) > 20;
+        },
+        START_TIMEOUT_MS))
+        << "the links did not come back with the toolbar's Properties";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_links_idle_again").empty());
+    EXPECT_EQ(0u, CloseVk());
 }
