@@ -54,6 +54,10 @@ const int First = SetProperties;
 const int Last = HoldsCopies;
 } // namespace KernelCommand
 
+// The requests that the engine carries out only while it is idle. One that comes as an operation
+// reports its end waits for that operation's worker to finish its last steps (up to 10 s).
+bool NeedsIdleEngine(int nCommand);
+
 // The states in which the engine accepts a request that starts a long operation: Ready,
 // Finished, Error and Canceled.
 bool IsIdleOperationState(int nState);

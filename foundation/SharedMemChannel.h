@@ -83,6 +83,7 @@ public:
     bool PeerClosed();
 
     void SetObserver(IChannelObserver* pObserver) { m_pObserver = pObserver; }
+    IChannelObserver* GetObserver() const { return m_pObserver; }
     // Tests shorten the client's wait and keep parallel channels apart; the engine and the
     // user's program keep the defaults (5000 ms, the plain names).
     void SetReplyTimeout(DWORD dwMilliseconds) { m_dwReplyTimeout = dwMilliseconds; }

@@ -18,6 +18,7 @@
 #include "foundation/OperationStatus.h"
 #include "foundation/RestoreTarget.h"
 #include "foundation/SharedMemChannel.h"
+#include "gui/app/HeldRequestExchange.h"
 #include "model/BackupSource.h"
 #include "model/StaticProperties.h"
 
@@ -54,7 +55,8 @@ ErrorID BuildKernelRequest(CBufferStream& request, int nCommand, const TArgument
     return nResult;
 }
 
-// Sends the request and waits for its reply, both on the calling thread.
+// Sends the request and waits for its reply, both on the calling thread. SendKernelRequest sends
+// the requests that need an idle engine through ExchangeHeldRequest instead.
 ErrorID ExchangeKernelRequest(CSharedMemChannel& channel, CBufferStream& request, CBufferStream& reply);
 
 template <typename TArgument, typename TReply>
@@ -83,7 +85,8 @@ ErrorID SendKernelRequest(CSharedMemChannel& channel, int nCommand, const TArgum
     if (nResult != ERR_OK)
         return nResult;
     CBufferStream replyStream;
-    nResult = ExchangeKernelRequest(channel, request, replyStream);
+    nResult = NeedsIdleEngine(nCommand) ? ExchangeHeldRequest(channel, request, replyStream)
+                                        : ExchangeKernelRequest(channel, request, replyStream);
     if (nResult != ERR_OK)
         return nResult;
     return ReadRequestReply(replyStream, reply);

@@ -202,6 +202,11 @@ bool CMainView::IsEngineIdle() const
     return m_wndStatus.GetPoller().IsEngineIdle();
 }
 
+bool CMainView::IsEngineBusy() const
+{
+    return m_wndStatus.GetPoller().IsEngineBusy();
+}
+
 void CMainView::Layout()
 {
     if (m_wndPanes.m_hWnd == nullptr)
@@ -324,6 +329,9 @@ LRESULT CMainView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             SetReloadTimer(RELOAD_AFTER_MS);
         UpdatePads();
     }
+    // The pads' links follow the commands' states as the toolbar's buttons do, at the same time.
+    if (message == WM_IDLEUPDATECMDUI && m_wndTasks.m_hWnd != nullptr)
+        m_wndTasks.UpdateLinkStates();
     return CWnd::WindowProc(message, wParam, lParam);
 }
 
@@ -427,7 +435,8 @@ void CMainView::OnUpdateWhenIdle(CCmdUI* pCmdUI)
 
 void CMainView::OnUpdateWhenBusy(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(!IsEngineIdle());
+    // Not for an engine that never answered: the pads show no operation that could be stopped.
+    pCmdUI->Enable(IsEngineBusy());
 }
 
 void CMainView::OnUpdateProperties(CCmdUI* pCmdUI)

@@ -45,6 +45,8 @@ public:
     bool IsSheetRunning() const { return m_bSheetRunning; }
     // Idle: the last poll was answered, with Ready, Finished, Error or Canceled.
     bool IsEngineIdle() const;
+    // Busy: the engine's last answer was a running operation.
+    bool IsEngineBusy() const;
     const COperationStatus& GetStatus() const { return m_wndStatus.GetStatus(); }
 
 protected:

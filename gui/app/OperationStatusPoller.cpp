@@ -82,6 +82,11 @@ bool COperationStatusPoller::IsEngineIdle() const
     return m_nLastResult == ERR_OK && IsIdleOperationState(m_status.nState);
 }
 
+bool COperationStatusPoller::IsEngineBusy() const
+{
+    return !IsIdleOperationState(m_status.nState);
+}
+
 void COperationStatusPoller::UpdateTexts()
 {
     m_strElapsed = SecondsText(m_status.nElapsedSeconds);

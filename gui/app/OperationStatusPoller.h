@@ -41,6 +41,10 @@ public:
     // True only when the last poll succeeded and the engine was Ready, Finished, Error or
     // Canceled.
     bool IsEngineIdle() const;
+    // True when the engine's last answer was Backup, Restore, Refresh, Verify or Cleanup: a failed
+    // poll since leaves that answer standing, as it stands in the pads. An engine that never
+    // answered is neither idle nor busy.
+    bool IsEngineBusy() const;
 
     // The texts of the last answer: "%d seconds" of the elapsed and remaining seconds, the start
     // and finish times ("N/A" without one), the status text and the state text.

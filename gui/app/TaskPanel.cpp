@@ -4,6 +4,7 @@
 #include "gui/controls/ColorHLS.h"
 #include "gui/controls/MenuXP.h"
 #include "gui/controls/ThemeManager.h"
+#include "ui/CmdUI.h"
 #include "ui/WinApp.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ int FontKindOf(const TaskItem& item)
 {
     switch (item.nKind)
     {
-    case TaskItemKind::Link: return item.bHot ? kFontHotLink : kFontLink;
+    case TaskItemKind::Link: return !item.bEnabled ? kFontDisabledLink : item.bHot ? kFontHotLink : kFontLink;
     case TaskItemKind::BoldText: return kFontBold;
     default: return kFontText;
     }
@@ -31,6 +32,12 @@ int FontKindOf(const TaskItem& item)
 int CommandOf(const TaskItem& item)
 {
     return item.nKind == TaskItemKind::Link ? item.nValue : 0;
+}
+
+// Only a link whose command is enabled reacts to the mouse.
+bool IsActiveLink(const TaskItem& item)
+{
+    return item.nKind == TaskItemKind::Link && item.bEnabled;
 }
 
 // Texts are wrapped to the panel's width; links, bars and lines are not.
@@ -171,11 +178,54 @@ bool CTaskPanel::KeepUnchangedItems()
 
 void CTaskPanel::Refresh()
 {
-    if (KeepUnchangedItems())
+    const bool bKept = KeepUnchangedItems();
+    const bool bStatesChanged = ReadLinkStates();
+    if (bKept)
+    {
+        if (bStatesChanged)
+            RedrawAll();
         return;
+    }
     m_bRefreshed = true;
     Layout();
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+// The update handlers that enable the main window's menu items and toolbar buttons, asked as the
+// window asks them before it carries out a command: one without a handler is not held back.
+bool CTaskPanel::ReadLinkStates()
+{
+    CWnd* pMain = GetMainWnd();
+    bool bChanged = false;
+    for (TaskGroup& group : m_vecGroups)
+        for (TaskItem& item : group.lstItems)
+        {
+            if (item.nKind != TaskItemKind::Link)
+                continue;
+            CTestCmdUI state((UINT)item.nValue);
+            state.DoUpdate(pMain, FALSE);
+            const bool bEnabled = state.m_bEnabled != FALSE;
+            if (bEnabled == item.bEnabled)
+                continue;
+            item.bEnabled = bEnabled;
+            item.bHot = item.bHot && bEnabled;
+            bChanged = true;
+        }
+    return bChanged;
+}
+
+void CTaskPanel::UpdateLinkStates()
+{
+    if (ReadLinkStates())
+        RedrawAll();
+}
+
+// The items keep their places; the back buffer is drawn again.
+void CTaskPanel::RedrawAll()
+{
+    m_bmpBuffer.DeleteObject();
+    if (m_hWnd != nullptr)
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 
 bool CTaskPanel::SetImage(UINT nBitmapId)
@@ -417,7 +467,8 @@ void CTaskPanel::DrawItem(CDC& dc, const TaskItem& item)
         const int nImage = CMenuXP::GetCommandImage(CommandOf(item));
         if (nImage >= 0)
         {
-            if (CImageListEx* pImages = CMenuXP::GetImageList(FALSE, FALSE))
+            const BOOL bDisabled = item.nKind == TaskItemKind::Link && !item.bEnabled;
+            if (CImageListEx* pImages = CMenuXP::GetImageList(FALSE, bDisabled))
                 pImages->Draw(&dc, nImage, rc.left, (rc.top + rc.bottom) / 2 - 8, ILD_TRANSPARENT);
             rc.left += kImageWidth;
         }
@@ -539,7 +590,7 @@ void CTaskPanel::OnMouseMove(UINT, CPoint point)
         if (!group.bExpanded)
             continue;
         for (TaskItem& item : group.lstItems)
-            if (item.nKind == TaskItemKind::Link && ::PtInRect(&item.rcItem, point))
+            if (IsActiveLink(item) && ::PtInRect(&item.rcItem, point))
             {
                 if (!item.bHot)
                 {
@@ -580,7 +631,7 @@ void CTaskPanel::OnLButtonDown(UINT, CPoint point)
         if (!group.bExpanded)
             continue;
         for (const TaskItem& item : group.lstItems)
-            if (item.nKind == TaskItemKind::Link && ::PtInRect(&item.rcItem, point))
+            if (IsActiveLink(item) && ::PtInRect(&item.rcItem, point))
             {
                 m_nPressedId = item.nValue;
                 return;
@@ -613,7 +664,7 @@ void CTaskPanel::OnLButtonUp(UINT, CPoint point)
             if (!group.bExpanded)
                 continue;
             for (const TaskItem& item : group.lstItems)
-                if (item.nKind == TaskItemKind::Link && ::PtInRect(&item.rcItem, point))
+                if (IsActiveLink(item) && ::PtInRect(&item.rcItem, point))
                 {
                     if (item.nValue == nPressedId)
                         if (CWnd* pMain = GetMainWnd())
@@ -632,7 +683,7 @@ bool CTaskPanel::IsOverTarget(CPoint point) const
             return true;
         if (group.bExpanded)
             for (const TaskItem& item : group.lstItems)
-                if (item.nKind == TaskItemKind::Link && ::PtInRect(&item.rcItem, point))
+                if (IsActiveLink(item) && ::PtInRect(&item.rcItem, point))
                     return true;
     }
     return false;

@@ -3,6 +3,9 @@
 // command, plain and bold texts, a percentage bar, separators) over a logo. A click on a caption
 // collapses or expands its group; a click on a link posts the link's command to the main window
 // once per press (a double-click does not repeat it). A panel lower than its groups scrolls.
+//
+// A link is enabled exactly when its command is, as the main window's command route says for its
+// menus and toolbar: a disabled one is greyed and does not react to the mouse.
 
 #include "gui/controls/BitmapImageList.h"
 #include "ui/Gdi.h"
@@ -29,6 +32,7 @@ struct TaskItem
     RECT rcItem = {0, 0, 0, 0};
     int nTextHeight = 0;
     bool bHot = false;
+    bool bEnabled = true;   // a link: whether its command is enabled
     TaskItemKind nKind = TaskItemKind::Text;
 };
 
@@ -62,6 +66,9 @@ public:
     // Lays out and draws the groups again; when groups were refilled (ClearGroup, then the adds)
     // with the very items they held, nothing changes: the items keep their places and hot state.
     void Refresh();
+    // Asks the main window's command route for each link's state and redraws the links that
+    // changed. The owner calls it when the commands' states may have changed (at idle time).
+    void UpdateLinkStates();
     bool SetImage(UINT nBitmapId);
     bool GetItemRect(int nCommand, RECT* pRect) const;
 
@@ -92,6 +99,9 @@ private:
     void RedrawClipped(const TaskGroup& group, const RECT& rcClip, bool bHeaderOnly);
     void ClearHot();
     bool KeepUnchangedItems();
+    // True when a link's state changed.
+    bool ReadLinkStates();
+    void RedrawAll();
     bool IsOverTarget(CPoint point) const;
     CString WrapText(const CString& strText);
     void RewrapTexts(const CRect& rcClient);

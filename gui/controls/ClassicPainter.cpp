@@ -134,8 +134,10 @@ void CClassicPainter::DrawItemText(HDC hdc, RECT* pRect, const CString& strText,
 {
     CBorrowedDC dc(hdc);
     CDC* pDC = &dc;
-    const COLORREF crOldText =
-        pDC->SetTextColor(::GetSysColor(nFontKind == kFontHotLink ? COLOR_HOTLIGHT : COLOR_WINDOWTEXT));
+    const int nColor = nFontKind == kFontHotLink        ? COLOR_HOTLIGHT
+                       : nFontKind == kFontDisabledLink ? COLOR_GRAYTEXT
+                                                        : COLOR_WINDOWTEXT;
+    const COLORREF crOldText = pDC->SetTextColor(::GetSysColor(nColor));
     const int nOldMode = pDC->SetBkMode(TRANSPARENT);
     HFONT hFont = GetFont(hdc, nFontKind);
     HGDIOBJ hOldFont = hFont ? ::SelectObject(hdc, hFont) : nullptr;
@@ -155,7 +157,8 @@ HFONT CClassicPainter::GetFont(HDC, int nFontKind)
 {
     switch (nFontKind)
     {
-    case kFontLink: return m_fontNormal;
+    case kFontLink:
+    case kFontDisabledLink: return m_fontNormal;
     case kFontHotLink: return m_fontUnderline;
     case kFontText: return m_fontText;
     case kFontBold: return m_fontBold;

@@ -186,6 +186,8 @@ void CLunaPainter::DrawText(HDC hdc, RECT* pRect, const CString& strText, int nF
     COLORREF crText = ::GetSysColor(COLOR_WINDOWTEXT);
     if (nFontKind == kFontHotLink)
         crText = AdjustColorHLS(GetThemeColorOr(nPart, kPropTextColor, RGB(255, 255, 255)), 55, 100);
+    else if (nFontKind == kFontDisabledLink)
+        crText = ::GetSysColor(COLOR_GRAYTEXT);
     CBorrowedDC dc(hdc);
     const COLORREF crOldText = dc.SetTextColor(crText);
     const int nOldMode = dc.SetBkMode(TRANSPARENT);
@@ -252,6 +254,7 @@ HFONT CLunaPainter::GetFont(HDC hdc, int nFontKind)
     {
     case kFontLink:
     case kFontHotLink:
+    case kFontDisabledLink:
         if (!m_fontLink.GetSafeHandle())
             CreateThemeFont(m_fontLink, hdc, kFontPart, true, 0);
         return m_fontLink;

@@ -56,4 +56,6 @@ enum PanelFontKind
     kFontHotLink = 1,
     kFontText = 2,
     kFontBold = 3,
+    // A link whose command is disabled: the link's font in the system's grey text colour.
+    kFontDisabledLink = 4,
 };

@@ -7,6 +7,7 @@ target_link_libraries(VkMainViewTest PRIVATE vk_mainwindow vk_app vk_ui_testing 
 target_include_directories(VkMainViewTest PRIVATE ${PROJECT_SOURCE_DIR}/tests/engine/vke ${CMAKE_CURRENT_BINARY_DIR})
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/VkMainView.rc PROPERTIES OBJECT_DEPENDS
     "${PROJECT_SOURCE_DIR}/gui/app/MainView.rc;${PROJECT_SOURCE_DIR}/gui/app/MainViewIds.h;${vk_main_view_images}")
-add_dependencies(VkMainViewTest vk vke vkstop)
+# A set's post-backup command is the engine tests' program that holds until it is let go.
+add_dependencies(VkMainViewTest vk vke vkstop CommandTestChild)
 vk_add_gtest_runs(VkMainViewTest
     PROPERTIES TIMEOUT ${VK_TEST_TIMEOUT} RESOURCE_GROUPS display:1)

@@ -9,6 +9,7 @@
 #include "PictureColours.h"
 #include "VkMainWindow.h"
 #include "foundation/AppPaths.h"
+#include "foundation/Event.h"
 #include "gui/app/BackupSetItems.h"
 #include "gui/app/DisplayFormat.h"
 #include "gui/app/KernelRequest.h"
@@ -68,11 +69,14 @@ protected:
         m_props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
         m_props.host.strFolder = m_strStore;
         DescribeDestination(m_props.host);
+        DescribeActions(m_props.actions);
         ASSERT_EQ(ERR_OK, m_props.source.AddRoot(m_scratch.Path("data"), false));
         StartEngineWithSet(m_props, &m_status);
     }
     // The set's destination: the local folder "store" unless the fixture says otherwise.
     virtual void DescribeDestination(HostInfo&) {}
+    // The set's commands before and after a backup: none unless the fixture says otherwise.
+    virtual void DescribeActions(CActionsConfig&) {}
 
     // View > Clear Log, again while the engine still writes the end of an operation.
     bool ClearLog()
@@ -202,6 +206,45 @@ protected:
 
     CSilentFtpPeer m_peer;
 };
+
+// A set whose backup ends with a command that holds until the test lets it go: meanwhile the
+// engine reports the backup finished while its worker still waits for the command.
+class VkMainViewHeldPostCommand : public VkMainViewBase
+{
+protected:
+    VkMainViewHeldPostCommand() : m_strRelease("VkHeldPostCommand" + std::to_string(::GetCurrentProcessId()))
+    {
+        m_release.Create(true, false, m_strRelease.c_str());
+        m_started.Create(true, false, (m_strRelease + ".started").c_str());
+    }
+    void TearDown() override
+    {
+        // A command still held would keep the engine's worker, and its shut-down, waiting.
+        m_release.Set();
+        VkMainViewBase::TearDown();
+    }
+    void DescribeActions(CActionsConfig& actions) override
+    {
+        actions.strPostCommand = "\"" + ChannelTest::BinFolder() + "CommandTestChild.exe\" hold " + m_strRelease;
+    }
+
+    std::string m_strRelease;
+    CEvent m_release;
+    CEvent m_started;
+};
+
+// The screen rectangle of the picture of the pads' link of that command, laid out as vk lays out
+// the pads for the set and the status.
+RECT PadLinkImage(HWND hTasks, const CStaticProperties& props, const COperationStatus& status, UINT nCommand)
+{
+    POINT ptLink = {};
+    if (!FindPadLink(hTasks, props, status, (int)nCommand, ptLink))
+        return RECT{};
+    // FindPadLink's point lies 8 pixels into the link, where its 16-pixel picture is centred.
+    RECT rc = {ptLink.x - 8, ptLink.y - 8, ptLink.x + 8, ptLink.y + 8};
+    ::MapWindowPoints(hTasks, nullptr, reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+}
 
 }   // namespace
 
@@ -755,4 +798,91 @@ TEST_F(VkMainViewLongBackup, ClosingWhileAHandedOverPathWaitsSaysWhatItWaitsFor)
     CStaticProperties held;
     const std::vector<std::string> roots = HeldRoots(held);
     EXPECT_NE(roots.end(), std::find(roots.begin(), roots.end(), strExtra + "\\")) << ::testing::PrintToString(roots);
+}
+
+// The pads offer a command exactly when the menus and the toolbar do: while a backup runs the
+// summary pad's Properties... and Add to Backup... are greyed as the toolbar's Properties is, and
+// they come back with it.
+TEST_F(VkMainViewLongBackup, ThePadsLinksAreEnabledExactlyWhenTheirCommandsAre)
+{
+    const UINT kAddToBackup = ID_ADD_TO_BACKUP;
+    StartVk();
+    const RECT rcProperties = PadLinkImage(m_hTasks, m_props, m_status, kFileProperties);
+    const RECT rcAdd = PadLinkImage(m_hTasks, m_props, m_status, kAddToBackup);
+    ASSERT_FALSE(::IsRectEmpty(&rcProperties));
+    ASSERT_FALSE(::IsRectEmpty(&rcAdd));
+    EXPECT_TRUE(WaitFor([&] { return PictureColours::CountColouredShown(rcProperties) > 20; }, START_TIMEOUT_MS))
+        << "Properties... is not offered while the toolbar's Properties is";
+    EXPECT_LT(20, PictureColours::CountColouredShown(rcAdd));
+
+    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
+    ASSERT_TRUE(WaitForTheStuckBackup());
+    ASSERT_TRUE(WaitFor([&] { return IsToolEnabled(kFileStop) && !IsToolEnabled(kFileProperties); }, START_TIMEOUT_MS));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+        return PictureColours::CountColouredShown(rcProperties) == 0 && PictureColours::CountColouredShown(rcAdd) == 0;
+        },
+        START_TIMEOUT_MS))
+        << "the pads offer Properties... or Add to Backup... while the toolbar's Properties is disabled";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_links_while_busy").empty());
+    // A click on the greyed link opens nothing.
+    POINT ptProperties = {};
+    ASSERT_TRUE(FindPadLink(m_hTasks, m_props, m_status, (int)kFileProperties, ptProperties));
+    PostClick(m_hTasks, ptProperties);
+
+    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileStop));
+    ASSERT_TRUE(WaitForIdleCommands());
+    EXPECT_EQ(0u, CountSheets());
+    EXPECT_TRUE(WaitFor(
+        [&] {
+        return PictureColours::CountColouredShown(rcProperties) > 20 && PictureColours::CountColouredShown(rcAdd) > 20;
+        },
+        START_TIMEOUT_MS))
+        << "the links did not come back with the toolbar's Properties";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_links_idle_again").empty());
+    EXPECT_EQ(0u, CloseVk());
+}
+
+// A Backup that reaches the engine while the last backup's command still runs is held there
+// until the engine has decided (here: refused, as the backup's own refresh follows). vk keeps
+// answering meanwhile, and says afterwards that the backup was not started.
+TEST_F(VkMainViewHeldPostCommand, VkAnswersWhileTheEngineHoldsABackupAskedForAsTheLastOneEnds)
+{
+    const DWORD kAnswerMs = 3000;
+    StartVk();
+    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
+    ASSERT_EQ((DWORD)WAIT_OBJECT_0, m_started.Wait(OPERATION_TIMEOUT_MS)) << ReadLongText(m_hLog);
+    // The engine reports the backup finished: vk offers Backup again.
+    ASSERT_TRUE(WaitForIdleCommands());
+    const size_t nStarted = CountOf(ReadLongText(m_hLog), "Backup Started.");
+
+    // Sent, not posted: the probe that follows reaches vk after the command, whatever its queue
+    // holds, so it finds vk in the engine's wait.
+    ASSERT_TRUE(::SendNotifyMessageA(m_hFrame, WM_COMMAND, kFileBackup, 0));
+    DWORD_PTR nAnswer = 0;
+    EXPECT_NE(0, ::SendMessageTimeoutA(m_hFrame, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerMs, &nAnswer))
+        << "vk did not answer while the engine held its request";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_backup_held_by_the_engine").empty());
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_backup_held_by_the_engine";
+
+    // Let go, the engine decides: it refuses the backup once the last one's refresh has begun, or
+    // starts it when that refresh passed between two of its looks.
+    m_release.Set();
+    std::vector<std::string> texts;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+        if (FindWindowOf(Pid(), "#32770", "Vaultkeep") != nullptr)
+            texts = CWindowDriver::AnswerMessageBox(m_hFrame, IDOK);
+        return !texts.empty() || CountOf(ReadLongText(m_hLog), "Backup Started.") >= nStarted + 1;
+        },
+        OPERATION_TIMEOUT_MS))
+        << ReadLongText(m_hLog);
+    if (!texts.empty())
+    {
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                [](const std::string& strText) { return strText.find("The backup was not started.") == 0; }))
+            << ::testing::PrintToString(texts);
+    }
+    EXPECT_TRUE(WaitForIdleCommands());
+    EXPECT_EQ(0u, CloseVk());
 }

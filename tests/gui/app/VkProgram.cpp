@@ -369,7 +369,8 @@ TEST_F(VkProgram, ClosingConnectionClosedEndsVkWithoutFurtherMessages)
 }
 
 // An engine that answers no status request cannot be taken for an idle one: the commands that
-// need an idle engine (Backup, Properties) stay disabled while its polls fail.
+// need an idle engine (Backup, Properties) stay disabled while its polls fail. Nor for a busy one:
+// the pads show no operation, and Stop is not offered either.
 TEST_F(VkProgram, TheIdleCommandsStayDisabledWhileTheStatusPollsFail)
 {
     CTestTempFolder data("vkpolls");
@@ -391,13 +392,15 @@ TEST_F(VkProgram, TheIdleCommandsStayDisabledWhileTheStatusPollsFail)
     }));
     const HWND hToolBar = CWindowDriver::FindChild(hFrame, TOOLBARCLASSNAMEA, nullptr);
     ASSERT_NE(nullptr, hToolBar);
-    const UINT kBackup = 32774, kProperties = 32776;
+    const UINT kBackup = 32774, kStop = 32775, kProperties = 32776, kRefresh = 32777;
     auto isEnabled = [&](UINT nCommand) {
         return (CWindowDriver::ReadToolbarButtonState(hToolBar, nCommand) & TBSTATE_ENABLED) != 0;
     };
     CWindowDriver::WaitForPainted(hFrame);
     EXPECT_TRUE(WaitFor([&] { return !isEnabled(kBackup) && !isEnabled(kProperties); }))
         << "Backup and Properties offered for an engine that did not answer";
+    EXPECT_FALSE(isEnabled(kStop)) << "Stop offered for an engine that reported no operation";
+    EXPECT_TRUE(isEnabled(kRefresh));
     CWindowDriver::SaveScreenshot(hFrame, "vk_frame_engine_without_status");
     ::PostMessageA(hFrame, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, vk.Wait(END_TIMEOUT_MS));

@@ -8,6 +8,7 @@
 #include <winsock2.h>
 
 #include "NewSetWizardDriver.h"
+#include "VkAgreement.h"
 #include "VkMainWindow.h"
 #include "gui/wizard/CredentialsDlgIds.h"
 #include "gui/wizard/HowToBackupPageIds.h"
@@ -148,6 +149,28 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return client.Request(KernelCommand::GetProperties, true, props) == ERR_OK; },
                             START_TIMEOUT_MS));
         status = client.Status();
+    }
+
+    // The picture of the main window once it agrees with the engine after an operation: its rows,
+    // status bar and summary pad show the engine's last records, set and status.
+    void ScreenshotAgreeing(CClient& client, const std::string& strName)
+    {
+        std::string strWhy;
+        EXPECT_TRUE(VkAgreement::WaitForVkToAgree(client, m_hFrame, "", &strWhy)) << strName << ": " << strWhy;
+        CStaticProperties held;
+        EXPECT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, held));
+        const COperationStatus status = client.Status();
+        RECT rcTexts = {};
+        std::vector<DWORD> expected, shown;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+            expected = ExpectedSummary(m_hTasks, held, status, rcTexts);
+            shown = CaptureClientPart(m_hTasks, rcTexts);
+            return !expected.empty() && expected == shown;
+            },
+            START_TIMEOUT_MS))
+            << strName << ": the summary pad does not show the engine's set and status";
+        Screenshot(m_hFrame, strName);
     }
 
     HWND OpenProperties()
@@ -466,7 +489,7 @@ TEST_F(VkPropertiesEncrypted, ANewPasswordRestoresTheWholeSetAfterTheNextBackup)
         EXPECT_TRUE(file.second == DecryptedFile(m_strStore + strCopy, kNewPassword))
             << file.first << " is not stored under the new password";
     }
-    Screenshot(m_hFrame, "vk_properties_new_password_backup");
+    ScreenshotAgreeing(client, "vk_properties_new_password_backup");
 
     CTestTempFolder::RemoveTree(m_user / "data\\");
     ::DeleteFileA((m_user / "drop.txt").c_str());
@@ -574,7 +597,11 @@ TEST_F(VkProperties, ChangedSourcesOptionsAndScheduleReachTheEngineTheNextBackup
     }
     EXPECT_EQ("", StoredPathEndingIn(stored, "drop.txt"));
     EXPECT_EQ("", StoredPathEndingIn(stored, "drop.txt.enc"));
-    Screenshot(m_hFrame, "vk_properties_next_backup");
+    {
+        CClient client;
+        Connect(client);
+        ScreenshotAgreeing(client, "vk_properties_next_backup");
+    }
 
     // The user's folders lost; the restore brings them back.
     CTestTempFolder::RemoveTree(m_user / "data\\");

@@ -4,6 +4,7 @@
 // process boundary as another program reads them.
 
 #include "PictureColours.h"
+#include "VkAgreement.h"
 #include "VkSession.h"
 #include "tests/support/TempFolder.h"
 #include "gui/app/MainFrameIds.h"
@@ -138,6 +139,18 @@ TEST_F(VkSetView, MissingLocallyIsRestoredAndRemovedItemsLeaveTheSet)
     ASSERT_TRUE(::DeleteFileA(m_scratch.Path("data\\lost.txt").c_str()));
     Command(kViewRefresh);
     ASSERT_TRUE(WaitFor([&] { return State("lost.txt") == "Missing Locally"; }, OPERATION_TIMEOUT_MS));
+    // The row shows while the refresh still runs: the picture waits for its end, with the status
+    // bar, the rows and the log's summary of the refresh as the engine left them.
+    {
+        CClient client;
+        Connect(client);
+        std::string strWhy;
+        EXPECT_TRUE(VkAgreement::WaitForVkToAgree(client, m_hFrame, m_scratch.Path("data"), &strWhy)) << strWhy;
+    }
+    const HWND hLog = Driver::FindChild(m_hFrame, "RICHEDIT", nullptr);
+    EXPECT_TRUE(WaitFor([&] { return Driver::ReadText(hLog).find("1 files are locally missing.") != std::string::npos; },
+                        OPERATION_TIMEOUT_MS))
+        << Driver::ReadText(hLog);
     Driver::SaveScreenshot(m_hFrame, "vk_set_view_missing_locally");
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_set_view_missing_locally";
 

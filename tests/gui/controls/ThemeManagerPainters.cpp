@@ -278,7 +278,8 @@ TEST_F(ClassicPainterTest, ItemTextColourFollowsTheFontKind)
         int nSysColor;
     };
     for (const TextCase& c : {TextCase{kFontLink, COLOR_WINDOWTEXT}, TextCase{kFontHotLink, COLOR_HOTLIGHT},
-                              TextCase{kFontText, COLOR_WINDOWTEXT}, TextCase{kFontBold, COLOR_WINDOWTEXT}})
+                              TextCase{kFontText, COLOR_WINDOWTEXT}, TextCase{kFontBold, COLOR_WINDOWTEXT},
+                              TextCase{kFontDisabledLink, COLOR_GRAYTEXT}})
     {
         CPaintCanvas canvas(120, 20, kCanvas);
         CRect rect(2, 2, 118, 18);
