@@ -332,6 +332,10 @@ protected:
         const HWND hLog = VisibleItem(hSheet, IDC_RESTORING_LOG);
         EXPECT_TRUE(Driver::WaitFor([&] { return ShowsRestoreEnd(Driver::ReadText(hLog)); }, OPERATION_TIMEOUT_MS))
             << Driver::ReadText(hLog);
+        // The state and the engine's status text name files: an '&' in a name shows as it is, not
+        // as the underline of the letter after it.
+        for (const int nText : {IDC_RESTORING_STATE, IDC_RESTORING_DESCRIPTION})
+            EXPECT_NE(0, ::GetWindowLongA(VisibleItem(hSheet, nText), GWL_STYLE) & SS_NOPREFIX) << nText;
         const HWND hBar = VisibleItem(hSheet, IDC_RESTORING_PROGRESS);
         const RestoreEnd ended = {Driver::ReadText(VisibleItem(hSheet, IDC_RESTORING_STATE)),
                                   Driver::ReadText(VisibleItem(hSheet, IDC_RESTORING_DESCRIPTION)),
