@@ -43,6 +43,7 @@ namespace
 {
 typedef CWindowDriver Driver;
 const char kSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings";
+const int kBackButton = 0x3023;
 const int kFinishButton = 0x3025;
 const char kPassword[] = "Vk restore pass 7";
 const COLORREF kFailedBar = PictureColours::kRed;
@@ -597,6 +598,23 @@ TEST_F(VkRestore, TargetsThatAreNoFolderKeepTheUserOnRestoreData)
             EXPECT_FALSE(CTestTempFolder::Exists(strFolder + "restored")) << strFolder;
     }
     EXPECT_FALSE(CTestTempFolder::Exists(m_scratch.Path("data")));
+    EXPECT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_CANCEL));
+    EXPECT_TRUE(Driver::WaitFor([&] { return !::IsWindow(hSheet); }));
+}
+
+// The restore wizard opens on its Where page, which has nothing before it: Back is not offered.
+TEST_F(VkRestore, TheFirstPageOffersNoBack)
+{
+    const HostInfo host = MakeDestination(LOCAL_FOLDER);
+    const HWND hFrame = BackUpStartVkAndLoseData(host);
+    ASSERT_NE(nullptr, hFrame);
+    HWND hSheet = OpenRestoreWizard(hFrame, host);
+    ASSERT_NE(nullptr, hSheet);
+    // Painted: the buttons the page asked for (posted when it became active) are set.
+    Driver::WaitForPainted(hSheet);
+    const HWND hBack = ::GetDlgItem(hSheet, kBackButton);
+    EXPECT_TRUE(hBack == nullptr || !Driver::IsVisible(hBack) || !Driver::IsEnabled(hBack)) << "Back is offered";
+    Screenshot(hSheet, "vk_restore_target_first_page");
     EXPECT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_CANCEL));
     EXPECT_TRUE(Driver::WaitFor([&] { return !::IsWindow(hSheet); }));
 }
