@@ -83,6 +83,15 @@ CHostInfoDlgBase* CWhereToBackupPage::GetChildOf(int nKind)
     }
 }
 
+std::string CWhereToBackupPage::ReadShownFolder(int nRowKind)
+{
+    CHostInfoDlgBase* pChild = GetChildOf(nRowKind);
+    if (pChild == nullptr || pChild->m_hWnd == nullptr)
+        return std::string();
+    const int nFolderId = nRowKind == HostInfo::PROTOCOL_LOCAL ? IDC_LAN_FOLDER : IDC_HOST_FOLDER;
+    return (const char*)pChild->GetItemText(nFolderId);
+}
+
 void CWhereToBackupPage::ShowChildOf(int nKind)
 {
     CHostInfoDlgBase* pShown = GetChildOf(nKind);
@@ -137,10 +146,11 @@ void CWhereToBackupPage::OnDestinationChanged()
     if (GetSelectedKind() == m_nRowKind)
         return;
     SetModified(TRUE);
+    m_typedFolders[m_nRowKind] = ReadShownFolder(m_nRowKind);
     m_nKind = GetSelectedKind();
     m_nRowKind = m_nKind;
     ShowChildOf(m_nKind);
-    m_pHost->strFolder.clear();
+    m_pHost->strFolder = m_typedFolders[m_nKind];
     m_pHost->nProtocol = (HostInfo::ProtocolType)m_nKind;
     if (m_nKind == HostInfo::PROTOCOL_LOCAL)
     {

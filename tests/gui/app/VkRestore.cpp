@@ -238,6 +238,20 @@ protected:
         EXPECT_FALSE(Driver::SaveScreenshot(hWnd, strName).empty()) << strName;
     }
 
+    // On the Where page: the row of the text chosen, once its host page shows the folder's edit.
+    HWND ChooseKind(HWND hSheet, const std::string& strKindText, int nFolderId)
+    {
+        HWND hKinds = VisibleItem(hSheet, IDC_WHERE_DESTINATION);
+        const std::vector<std::string> kinds = Driver::ReadComboItems(hKinds);
+        const auto it = std::find(kinds.begin(), kinds.end(), strKindText);
+        EXPECT_NE(kinds.end(), it) << ::testing::PrintToString(kinds);
+        if (it == kinds.end() || !Driver::ChooseComboItem(hKinds, (int)(it - kinds.begin())))
+            return nullptr;
+        HWND hFolder = nullptr;
+        Driver::WaitFor([&] { return (hFolder = VisibleItem(hSheet, nFolderId)) != nullptr; });
+        return hFolder;
+    }
+
     // On the Where page: the kind chosen and its host page filled as a user types it.
     void ChooseAndFill(HWND hSheet, const HostInfo& host, const std::string& strKindText)
     {
@@ -615,6 +629,46 @@ TEST_F(VkRestore, TheFirstPageOffersNoBack)
     const HWND hBack = ::GetDlgItem(hSheet, kBackButton);
     EXPECT_TRUE(hBack == nullptr || !Driver::IsVisible(hBack) || !Driver::IsEnabled(hBack)) << "Back is offered";
     Screenshot(hSheet, "vk_restore_target_first_page");
+    EXPECT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_CANCEL));
+    EXPECT_TRUE(Driver::WaitFor([&] { return !::IsWindow(hSheet); }));
+}
+
+// A kind looked at and left again keeps the folder the user typed for it; a kind never typed
+// into starts with none.
+TEST_F(VkRestore, AKindChosenAgainKeepsTheFolderTypedForIt)
+{
+    const HostInfo host = MakeDestination(LOCAL_FOLDER);
+    const HWND hFrame = BackUpStartVkAndLoseData(host);
+    ASSERT_NE(nullptr, hFrame);
+    HWND hSheet = OpenRestoreWizard(hFrame, host);
+    ASSERT_NE(nullptr, hSheet);
+    const std::string strLanTyped = m_scratch.Path("typed here\\");
+    const std::string strSftpTyped = "/typed/there/";
+    const struct
+    {
+        const char* pszRow;
+        int nFolderId;
+        std::string strShown;   // the folder the row's page shows
+        std::string strTyped;   // typed afterwards; empty: nothing typed
+    } steps[] = {
+        {"Restore from Local or Network Disk", IDC_LAN_FOLDER, host.strFolder, strLanTyped},
+        {"Restore from remote SFTP server", IDC_HOST_FOLDER, "", strSftpTyped},
+        {"Restore from Local or Network Disk", IDC_LAN_FOLDER, strLanTyped, ""},
+        {"Restore from remote FTP (SSL/TLS) server", IDC_HOST_FOLDER, "", ""},
+        {"Restore from remote SFTP server", IDC_HOST_FOLDER, strSftpTyped, ""},
+        {"Restore from Local or Network Disk", IDC_LAN_FOLDER, strLanTyped, ""},
+    };
+    for (size_t nStep = 0; nStep < sizeof(steps) / sizeof(steps[0]); ++nStep)
+    {
+        const auto& step = steps[nStep];
+        SCOPED_TRACE(std::to_string(nStep) + ": " + step.pszRow);
+        const HWND hFolder = nStep == 0 ? VisibleItem(hSheet, step.nFolderId) : ChooseKind(hSheet, step.pszRow, step.nFolderId);
+        ASSERT_NE(nullptr, hFolder);
+        EXPECT_EQ(step.strShown, Driver::ReadText(hFolder));
+        if (!step.strTyped.empty())
+            Driver::Type(hFolder, step.strTyped);
+    }
+    Screenshot(hSheet, "vk_restore_target_folder_kept");
     EXPECT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_CANCEL));
     EXPECT_TRUE(Driver::WaitFor([&] { return !::IsWindow(hSheet); }));
 }
