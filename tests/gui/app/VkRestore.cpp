@@ -121,6 +121,33 @@ HWND VisibleItem(HWND hSheet, int nID)
     return search.hFound;
 }
 
+// A visible dialog of the process, other than the sheet, one of whose texts starts with the text.
+HWND FindDialogHolding(DWORD dwProcess, HWND hSheet, const std::string& strStart)
+{
+    struct Search
+    {
+        DWORD dwProcess;
+        HWND hSheet;
+        const std::string* pStart;
+        HWND hFound;
+    } search = {dwProcess, hSheet, &strStart, nullptr};
+    ::EnumWindows(
+        [](HWND hWnd, LPARAM lParam) -> BOOL {
+            Search* pSearch = reinterpret_cast<Search*>(lParam);
+            DWORD dwProcess = 0;
+            ::GetWindowThreadProcessId(hWnd, &dwProcess);
+            if (hWnd == pSearch->hSheet || dwProcess != pSearch->dwProcess || !::IsWindowVisible(hWnd) ||
+                Driver::ReadClassName(hWnd) != "#32770")
+                return TRUE;
+            for (const std::string& strText : Driver::ReadChildTexts(hWnd))
+                if (strText.compare(0, pSearch->pStart->size(), *pSearch->pStart) == 0)
+                    pSearch->hFound = hWnd;
+            return pSearch->hFound == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.hFound;
+}
+
 class VkRestore : public ::testing::Test
 {
 protected:
@@ -671,4 +698,44 @@ TEST_F(VkRestore, AKindChosenAgainKeepsTheFolderTypedForIt)
     Screenshot(hSheet, "vk_restore_target_folder_kept");
     EXPECT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_CANCEL));
     EXPECT_TRUE(Driver::WaitFor([&] { return !::IsWindow(hSheet); }));
+}
+
+// A place that cannot be reached: the message says why, and the user stays on the Where page to
+// correct it; the corrected place then restores.
+TEST_F(VkRestore, AnUnreachablePlaceSaysWhyAndKeepsTheUserOnTheWherePage)
+{
+    const HostInfo host = MakeDestination(LOCAL_FOLDER);
+    const HWND hFrame = BackUpStartVkAndLoseData(host);
+    ASSERT_NE(nullptr, hFrame);
+    HWND hSheet = OpenRestoreWizard(hFrame, host);
+    ASSERT_NE(nullptr, hSheet);
+    const HWND hFolder = VisibleItem(hSheet, IDC_LAN_FOLDER);
+    Driver::Type(hFolder, m_scratch.Path("no such folder\\"));
+    ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_NEXT));
+
+    const std::string strFailed = "Failed to download backup configuration from remote host";
+    HWND hBox = nullptr;
+    ASSERT_TRUE(Driver::WaitFor([&] { return (hBox = FindDialogHolding(Pid(), hSheet, strFailed)) != nullptr; },
+                                OPERATION_TIMEOUT_MS));
+    const std::vector<std::string> texts = Driver::ReadChildTexts(hBox);
+    Screenshot(hBox, "vk_restore_target_unreachable");
+    std::string strMessage;
+    for (const std::string& strText : texts)
+        if (strText.compare(0, strFailed.size(), strFailed) == 0)
+            strMessage = strText;
+    // The reason the engine logged: the system's words for a path not found, and their code.
+    const size_t nReason = strMessage.find("\nReason: ");
+    ASSERT_NE(std::string::npos, nReason) << strMessage;
+    const std::string strReason = strMessage.substr(nReason + 9);
+    EXPECT_NE(std::string::npos, strReason.find("not found")) << strMessage;
+    EXPECT_NE(std::string::npos, strReason.find("h)")) << strMessage;
+    Driver::Click(::GetDlgItem(hBox, IDOK));
+    ASSERT_TRUE(Driver::WaitFor([&] { return !::IsWindow(hBox); }));
+
+    ASSERT_TRUE(::IsWindow(hSheet)) << "the wizard closed";
+    EXPECT_TRUE(WaitForTitle(hSheet, "Vaultkeep - Restore Target"));
+    Screenshot(hSheet, "vk_restore_target_after_failure");
+    Driver::Type(VisibleItem(hSheet, IDC_LAN_FOLDER), host.strFolder);
+    RestoreInto(hSheet, m_scratch.Path(""), "AfterUnreachable");
+    ExpectSameTree(m_original, ReadTree(m_scratch.Path("data\\")));
 }
