@@ -63,6 +63,7 @@ public:
     // with the very items they held, nothing changes: the items keep their places and hot state.
     void Refresh();
     bool SetImage(UINT nBitmapId);
+    // The rectangle of the command's link, in screen coordinates.
     bool GetItemRect(int nCommand, RECT* pRect) const;
 
     const std::vector<TaskGroup>& GetGroups() const { return m_vecGroups; }

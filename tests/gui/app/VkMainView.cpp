@@ -756,3 +756,33 @@ TEST_F(VkMainViewLongBackup, ClosingWhileAHandedOverPathWaitsSaysWhatItWaitsFor)
     const std::vector<std::string> roots = HeldRoots(held);
     EXPECT_NE(roots.end(), std::find(roots.begin(), roots.end(), strExtra + "\\")) << ::testing::PrintToString(roots);
 }
+
+// The panel's "Add to Backup..." link opens its menu right below itself, at its left edge.
+TEST_F(VkMainView, AddToBackupOpensItsMenuRightBelowTheLink)
+{
+    StartVk();
+    CLocalPads pads;
+    RECT rcLink = {};
+    ASSERT_TRUE(pads.Create(m_hTasks, m_props, m_status) && pads.Panel().GetItemRect(ID_ADD_TO_BACKUP, &rcLink));
+    // The local panel lies at the screen's origin: its link's place is the place in vk's panel.
+    POINT ptBelow = {rcLink.left, rcLink.bottom};
+    ::ClientToScreen(m_hTasks, &ptBelow);
+    PostClick(m_hTasks, {rcLink.left + 8, (rcLink.top + rcLink.bottom) / 2});
+    HWND hMenu = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return (hMenu = FindTopWindowOf(Pid(), [](HWND hWnd) {
+                        return ::IsWindowVisible(hWnd) && CWindowDriver::ReadClassName(hWnd) == "#32768";
+                    })) != nullptr;
+        },
+        START_TIMEOUT_MS));
+    CWindowDriver::WaitForPainted(hMenu);
+    RECT rcMenu = {};
+    ::GetWindowRect(hMenu, &rcMenu);
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_add_to_backup_menu").empty());
+    EXPECT_NEAR(ptBelow.x, rcMenu.left, 3) << "the menu's left edge";
+    EXPECT_NEAR(ptBelow.y, rcMenu.top, 3) << "the menu's top edge";
+    ::PostMessageA(hMenu, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(hMenu); }, START_TIMEOUT_MS));
+    EXPECT_EQ(0u, CloseVk());
+}
