@@ -786,3 +786,28 @@ TEST_F(VkMainView, AddToBackupOpensItsMenuRightBelowTheLink)
     EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(hMenu); }, START_TIMEOUT_MS));
     EXPECT_EQ(0u, CloseVk());
 }
+
+// The size grip that the status bar draws at its right end lies beside the last run's time, not
+// over its last letter.
+TEST_F(VkMainView, TheStatusBarsSizeGripCoversNoLetterOfTheLastRun)
+{
+    StartVk();
+    ASSERT_NE(nullptr, m_hStatusBar);
+    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
+    ASSERT_TRUE(WaitFor([&] { return CWindowDriver::ReadStatusPane(m_hStatusBar, 2).size() > strlen("Last Run: "); },
+                        OPERATION_TIMEOUT_MS))
+        << CWindowDriver::ReadStatusPane(m_hStatusBar, 2);
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_status_bar_last_run").empty());
+    RECT rcBar = {};
+    ::GetClientRect(m_hStatusBar, &rcBar);
+    const int nSide = rcBar.bottom - rcBar.top;
+    const RECT rcGrip = {rcBar.right - nSide, rcBar.top + 1, rcBar.right, rcBar.bottom - 1};
+    const std::vector<DWORD> pixels = CaptureClientPart(m_hStatusBar, rcGrip);
+    ASSERT_FALSE(pixels.empty());
+    // The grip's lines are in the theme's light and border colours; letters are black.
+    const auto nLetterPixels = std::count_if(pixels.begin(), pixels.end(), [](DWORD dwPixel) {
+        return ((dwPixel >> 16) & 0xFF) < 0x40 && ((dwPixel >> 8) & 0xFF) < 0x40 && (dwPixel & 0xFF) < 0x40;
+    });
+    EXPECT_EQ(0, nLetterPixels) << CWindowDriver::ReadStatusPane(m_hStatusBar, 2);
+    EXPECT_EQ(0u, CloseVk());
+}
