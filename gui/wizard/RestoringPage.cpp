@@ -15,8 +15,6 @@ const UINT_PTR kPollTimer = 1;
 const UINT kPollMilliseconds = 1000;
 const COLORREF kFailedBarColor = RGB(200, 48, 40);
 const COLORREF kStoppedBarColor = RGB(224, 176, 0);
-// The band between the "Operation Log:" label and the log.
-const int kBandAboveLog = 5;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CRestoringPage, CWizardPage)
@@ -86,20 +84,6 @@ void CRestoringPage::OnLogRead()
 {
     if (m_pWatch->HasStarted())
         PollStatus();
-    RepaintAboveLog();
-}
-
-// Wine's rich edit scrolls the lines it moves up past its top edge into the page above it, where
-// a clipped line would stay painted between the label and the log: the page paints that band anew.
-void CRestoringPage::RepaintAboveLog()
-{
-    if (m_logView.m_hWnd == nullptr)
-        return;
-    CRect rcLog;
-    m_logView.GetWindowRect(&rcLog);
-    ScreenToClient(&rcLog);
-    const CRect rcAbove(rcLog.left, rcLog.top - kBandAboveLog, rcLog.right, rcLog.top);
-    RedrawWindow(&rcAbove, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN);
 }
 
 void CRestoringPage::PollStatus()

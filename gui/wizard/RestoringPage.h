@@ -36,7 +36,6 @@ protected:
 private:
     void CreateLogView();
     void OnLogRead();
-    void RepaintAboveLog();
     // The bar's colour for the end in nState; a running or finished operation keeps the style's.
     void ShowOutcome(int nState);
     void ShowRunning(bool bRunning);

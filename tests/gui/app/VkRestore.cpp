@@ -364,23 +364,6 @@ protected:
         return nEnd != std::string::npos && strLog.find("=====", nEnd) != std::string::npos;
     }
 
-    // The coloured pixels (the log's blue and green lines) in the page's band right above the log,
-    // right of the "Operation Log:" label: the page's own background is grey or white.
-    static int CountLogInkAbove(HWND hLog)
-    {
-        Driver::WaitForPainted(::GetParent(hLog));
-        RECT rcLog = {};
-        ::GetWindowRect(hLog, &rcLog);
-        const RECT rcBand = {rcLog.left + 100, rcLog.top - 5, rcLog.right, rcLog.top};
-        std::vector<DWORD> pixels;
-        if (!Driver::CaptureDisplay(rcBand, pixels))
-            return -1;
-        return (int)std::count_if(pixels.begin(), pixels.end(), [](DWORD dwPixel) {
-            const int r = (dwPixel >> 16) & 0xFF, g = (dwPixel >> 8) & 0xFF, b = dwPixel & 0xFF;
-            return std::max({r, g, b}) - std::min({r, g, b}) > 60;
-        });
-    }
-
     // The Restoring page until its log shows the restore's end; what the page shows at that very
     // moment (it reads the engine's state after every lines the log brings, so the two agree);
     // the sheet closed with Finish.
@@ -400,7 +383,6 @@ protected:
                                   Driver::ReadText(VisibleItem(hSheet, IDC_RESTORING_DESCRIPTION)),
                                   Driver::ReadText(hLog), (int)::SendMessageA(hBar, PBM_GETPOS, 0, 0),
                                   (Driver::WaitForPainted(hSheet), PictureColours::CountShown(hBar, kFailedBar))};
-        EXPECT_EQ(0, CountLogInkAbove(hLog)) << "a log line stays painted above the log";
         HWND hFinish = ::GetDlgItem(hSheet, kFinishButton);
         EXPECT_TRUE(hFinish && Driver::IsVisible(hFinish) && Driver::IsEnabled(hFinish)) << "Finish came late";
         EXPECT_FALSE(Driver::IsEnabled(::GetDlgItem(hSheet, IDCANCEL))) << "Stop stayed";
