@@ -432,7 +432,8 @@ TEST_F(BackupSetViewWindow, AFullDateAndTimeFitsItsColumn)
 }
 
 // The Size column keeps a size of three digits before the point and its unit whole ("381.46 MB",
-// not "381.46 ..") in a list as narrow as the main window's.
+// not "381.46 .."), and in a list as wide as the main window's first one every column shows
+// with no sideways scrolling.
 TEST_F(BackupSetViewWindow, ASizeFitsItsColumn)
 {
     // 400,000,000 bytes without writing them: the file is sparse.
@@ -448,9 +449,9 @@ TEST_F(BackupSetViewWindow, ASizeFitsItsColumn)
     m_engine.UseSet({strBig}, CSetClient::LocalHost(m_data / "dest\\"));
     ASSERT_EQ(OPERATION_FINISHED, m_engine.Refresh());
     OpenView();
-    m_host.MoveWindow(10, 10, 520, 360);
-    m_stack.MoveWindow(0, 0, 520, 360);
-    m_view.MoveWindow(0, 0, 520, 360);
+    m_host.MoveWindow(10, 10, 550, 360);
+    m_stack.MoveWindow(0, 0, 550, 360);
+    m_view.MoveWindow(0, 0, 550, 360);
     ASSERT_TRUE(PumpUntil([&] { return Names() == std::vector<std::string>{"big.bin"}; }));
     const int nSizePos = 4;
     ASSERT_EQ("381.46 MB", Column(nSizePos)[0]);
@@ -462,6 +463,12 @@ TEST_F(BackupSetViewWindow, ASizeFitsItsColumn)
     CGdiSelection selectFont(dc.m_hDC, (HGDIOBJ)m_view.GetList().SendMsg(WM_GETFONT));
     EXPECT_FALSE(m_view.GetList().IsCellTruncated(0, nSizePos));
     EXPECT_GT(m_view.GetList().GetColumnWidth(nSizePos), dc.GetTextExtent(CString("381.46 MB")).cx + 4);
+    CRect rcList;
+    m_view.GetList().GetClientRect(&rcList);
+    int nRow = 0;
+    for (int nPos = 0; nPos <= nSizePos; ++nPos)
+        nRow += m_view.GetList().GetColumnWidth(nPos);
+    EXPECT_LE(nRow, rcList.Width()) << "the list scrolls sideways";
 }
 
 // In a window too narrow for the columns the list scrolls sideways; no column is cut below its
