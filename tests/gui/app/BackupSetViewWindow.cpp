@@ -7,11 +7,11 @@
 
 #include "PictureColours.h"
 #include "SetViewEngine.h"
+#include "foundation/FileHandle.h"
 #include "gui/app/BackupSetItems.h"
 #include "gui/app/BackupSetView.h"
 #include "gui/app/BackupSetViewIds.h"
 #include "gui/app/DisplayFormat.h"
-#include "foundation/FileHandle.h"
 #include "gui/app/MainFrameIds.h"
 #include "support/WindowDriver.h"
 #include "tests/support/SilentFtpPeer.h"

@@ -771,9 +771,9 @@ TEST_F(VkMainView, AddToBackupOpensItsMenuRightBelowTheLink)
     HWND hMenu = nullptr;
     ASSERT_TRUE(WaitFor(
         [&] {
-            return (hMenu = FindTopWindowOf(Pid(), [](HWND hWnd) {
-                        return ::IsWindowVisible(hWnd) && CWindowDriver::ReadClassName(hWnd) == "#32768";
-                    })) != nullptr;
+        return (hMenu = FindTopWindowOf(Pid(), [](HWND hWnd) {
+                    return ::IsWindowVisible(hWnd) && CWindowDriver::ReadClassName(hWnd) == "#32768";
+                })) != nullptr;
         },
         START_TIMEOUT_MS));
     CWindowDriver::WaitForPainted(hMenu);

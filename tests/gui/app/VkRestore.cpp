@@ -689,7 +689,8 @@ TEST_F(VkRestore, AKindChosenAgainKeepsTheFolderTypedForIt)
     {
         const auto& step = steps[nStep];
         SCOPED_TRACE(std::to_string(nStep) + ": " + step.pszRow);
-        const HWND hFolder = nStep == 0 ? VisibleItem(hSheet, step.nFolderId) : ChooseKind(hSheet, step.pszRow, step.nFolderId);
+        const HWND hFolder =
+            nStep == 0 ? VisibleItem(hSheet, step.nFolderId) : ChooseKind(hSheet, step.pszRow, step.nFolderId);
         ASSERT_NE(nullptr, hFolder);
         EXPECT_EQ(step.strShown, Driver::ReadText(hFolder));
         if (!step.strTyped.empty())
