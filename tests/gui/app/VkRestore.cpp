@@ -265,9 +265,14 @@ protected:
         EXPECT_FALSE(Driver::SaveScreenshot(hWnd, strName).empty()) << strName;
     }
 
-    // On the Where page: the row of the text chosen, once its host page shows the folder's edit.
+    // On the Where page: another kind's row of the text chosen, once its host page shows in place
+    // of the one before (the FTP and SFTP pages share their controls' ids).
     HWND ChooseKind(HWND hSheet, const std::string& strKindText, int nFolderId)
     {
+        HWND hBefore = VisibleItem(hSheet, IDC_LAN_FOLDER);
+        if (hBefore == nullptr)
+            hBefore = VisibleItem(hSheet, IDC_HOST_FOLDER);
+        const HWND hPageBefore = hBefore ? ::GetParent(hBefore) : nullptr;
         HWND hKinds = VisibleItem(hSheet, IDC_WHERE_DESTINATION);
         const std::vector<std::string> kinds = Driver::ReadComboItems(hKinds);
         const auto it = std::find(kinds.begin(), kinds.end(), strKindText);
@@ -275,7 +280,10 @@ protected:
         if (it == kinds.end() || !Driver::ChooseComboItem(hKinds, (int)(it - kinds.begin())))
             return nullptr;
         HWND hFolder = nullptr;
-        Driver::WaitFor([&] { return (hFolder = VisibleItem(hSheet, nFolderId)) != nullptr; });
+        Driver::WaitFor([&] {
+            hFolder = VisibleItem(hSheet, nFolderId);
+            return hFolder != nullptr && ::GetParent(hFolder) != hPageBefore;
+        });
         return hFolder;
     }
 
