@@ -50,16 +50,15 @@ struct ColumnDefinition
 };
 
 // The shown columns share the list's width so that, in the main window as it first opens, a
-// state and two full dates fit whole with no horizontal scroll bar, also once a long folder
-// brings a vertical one.
+// state, two full dates and a size fit whole with no horizontal scroll bar.
 const ColumnDefinition kColumns[] = {
-    {SET_COLUMN_NAME, "Name", true, 0, 16},
-    {SET_COLUMN_STATE, "State", true, 0, 22},
+    {SET_COLUMN_NAME, "Name", true, 0, 14},
+    {SET_COLUMN_STATE, "State", true, 0, 21},
     {SET_COLUMN_LOCAL_PATH, "Local Path", false, 0, 30},
     {SET_COLUMN_REMOTE_PATH, "Remote Path", false, 0, 30},
-    {SET_COLUMN_MODIFIED, "Last Modified", true, 0, 26},
-    {SET_COLUMN_LAST_RUN, "Last Run Time", true, 0, 26},
-    {SET_COLUMN_SIZE, "Size", true, 1, 10},
+    {SET_COLUMN_MODIFIED, "Last Modified", true, 0, 25},
+    {SET_COLUMN_LAST_RUN, "Last Run Time", true, 0, 25},
+    {SET_COLUMN_SIZE, "Size", true, 1, 15},
     {SET_COLUMN_TYPE, "Type", false, 0, 10},
 };
 
@@ -82,6 +81,14 @@ int MeasureWidestText(CWnd& list, const std::vector<CString>& texts)
     return nWidest;
 }
 
+// The least widths of the columns whose texts must show whole.
+struct ColumnMinimums
+{
+    int nTime;
+    int nState;
+    int nSize;
+};
+
 // The width in pixels of a full date and time as the user's locale writes it (two-digit month,
 // day and hour), in the list's font.
 int MeasureDateTimeWidth(CWnd& list)
@@ -98,15 +105,28 @@ int MeasureStateWidth(CWnd& list)
     return MeasureWidestText(list, texts);
 }
 
+// The widest size the list shows: below a unit's next one its count has up to four digits.
+int MeasureSizeWidth(CWnd& list)
+{
+    std::vector<CString> texts;
+    for (const char* pszUnit : {" B", " KB", " MB", " GB"})
+        texts.push_back(CString((std::string("1023.99") + pszUnit).c_str()));
+    return MeasureWidestText(list, texts);
+}
+
 // The header with its sort mark fits too: a narrow window scrolls the list rather than cut a
 // column to its first letter.
-int MinimumWidth(CWnd& list, const ColumnDefinition& definition, int nTimeWidth, int nStateWidth)
+int MinimumWidth(CWnd& list, const ColumnDefinition& definition, const ColumnMinimums& minimums)
 {
     const int kSortMark = 16;
     const int nHeader = MeasureWidestText(list, {CString(definition.pszName)}) + kCellMargin + kSortMark;
     if (IsTimeColumn(definition.nId))
-        return std::max(nHeader, nTimeWidth);
-    return std::max(nHeader, definition.nId == SET_COLUMN_STATE ? nStateWidth : 10);
+        return std::max(nHeader, minimums.nTime);
+    if (definition.nId == SET_COLUMN_STATE)
+        return std::max(nHeader, minimums.nState);
+    if (definition.nId == SET_COLUMN_SIZE)
+        return std::max(nHeader, minimums.nSize);
+    return std::max(nHeader, 10);
 }
 
 }   // namespace
@@ -161,8 +181,9 @@ BOOL CBackupSetView::Create(CWnd* pParent, CEngineClient* pClient)
                          LVS_OWNERDATA,
                      rcEmpty, this, IDC_SET_VIEW_LIST);
     m_wndList.SetImageList(&g_SystemImageLists[1], LVSIL_SMALL);
-    const int nTimeMinWidth = MeasureDateTimeWidth(m_wndList) + kCellMargin;
-    const int nStateMinWidth = MeasureStateWidth(m_wndList) + kCellMargin;
+    const ColumnMinimums minimums = {MeasureDateTimeWidth(m_wndList) + kCellMargin,
+                                     MeasureStateWidth(m_wndList) + kCellMargin,
+                                     MeasureSizeWidth(m_wndList) + kCellMargin};
     for (const ColumnDefinition& definition : kColumns)
     {
         CListColumn column;
@@ -172,7 +193,7 @@ BOOL CBackupSetView::Create(CWnd* pParent, CEngineClient* pClient)
         column.nFormat = definition.nFormat;
         column.nDefaultWidth = definition.nWidth;
         column.nWidth = definition.nWidth;
-        column.nMinWidth = MinimumWidth(m_wndList, definition, nTimeMinWidth, nStateMinWidth);
+        column.nMinWidth = MinimumWidth(m_wndList, definition, minimums);
         m_wndList.AddColumn(column);
     }
     m_wndList.UpdateColumns();

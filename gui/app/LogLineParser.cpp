@@ -176,6 +176,12 @@ bool IsLogLineShown(const std::string& strLine, int nDetail)
     return ReadLogEntry(strLine, fields, strText) && IsLogLineAdmitted(nDetail, fields.nKind, fields.nCategory);
 }
 
+bool ReadLoggedError(const std::string& strLine, std::string& strText)
+{
+    LogEntryFields fields;
+    return ReadLogEntry(strLine, fields, strText) && fields.nKind == LOGGER_ERROR;
+}
+
 bool IsLogLineUnreadable(const std::string& strLine)
 {
     if (!strLine.empty() && (strLine[0] == '>' || strLine[0] == '#'))

@@ -65,6 +65,8 @@ bool UnquoteLogText(const char* pField, size_t nLength, std::string& strText);
 bool ParseLogLine(const std::string& strLine, int nDetail, ShownLogLine& shown);
 // Whether ParseLogLine would show the line, without building its text.
 bool IsLogLineShown(const std::string& strLine, int nDetail);
+// The text of an entry that the engine logged as an error; false for any other line.
+bool ReadLoggedError(const std::string& strLine, std::string& strText);
 // Whether the line is of no form the log knows (neither an entry, nor ">", nor a "#" line).
 bool IsLogLineUnreadable(const std::string& strLine);
 // The line shown in place of nLines lines that were left out.

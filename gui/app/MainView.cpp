@@ -600,11 +600,11 @@ void CMainView::OnSaveConfiguration()
 
 void CMainView::OnAddToBackup()
 {
+    // The link's rectangle comes in screen coordinates already.
     CRect rcLink;
     if (!m_wndTasks.GetItemRect(ID_ADD_TO_BACKUP_MENU, &rcLink))
         return;
     CPoint ptMenu(rcLink.left, rcLink.bottom);
-    m_wndTasks.ClientToScreen(&ptMenu);
     TrackContextMenu(this, this, &ptMenu, IDR_ADD_TO_BACKUP, FALSE);
 }
 

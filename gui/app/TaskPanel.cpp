@@ -46,9 +46,26 @@ bool IsWrapped(TaskItemKind nKind)
     return nKind == TaskItemKind::Text || nKind == TaskItemKind::BoldText;
 }
 
-bool IsBreak(char c)
+bool IsDigitAt(const std::string& strText, size_t n)
 {
-    return c == ' ' || c == '/' || c == '\\';
+    return n < strText.size() && strText[n] >= '0' && strText[n] <= '9';
+}
+
+// A date and time stays whole ("12/16/2026 10:58:58 PM"): no break at a slash or blank between
+// digits, nor before the AM or PM of a time.
+bool IsInsideDateTime(const std::string& strText, size_t n)
+{
+    if (n == 0 || !IsDigitAt(strText, n - 1))
+        return false;
+    if (IsDigitAt(strText, n + 1))
+        return true;
+    return strText[n] == ' ' && (strText.compare(n + 1, 2, "AM") == 0 || strText.compare(n + 1, 2, "PM") == 0);
+}
+
+bool IsBreakAt(const std::string& strText, size_t n)
+{
+    const char c = strText[n];
+    return (c == ' ' || c == '/' || c == '\\') && !IsInsideDateTime(strText, n);
 }
 
 class CSelectedFont
@@ -256,7 +273,7 @@ bool CTaskPanel::GetItemRect(int nCommand, RECT* pRect) const
 }
 
 // Breaks after the last blank, slash or backslash that keeps a line within the panel's width
-// less 24; a text without such a break stays one line.
+// less 24 (dates and times stay whole); a text without such a break stays one line.
 static CString WrapTextTo(HDC hdc, const CString& strText, int nWidth)
 {
     std::string strWrapped = strText.GetString();
@@ -266,7 +283,7 @@ static CString WrapTextTo(HDC hdc, const CString& strText, int nWidth)
         size_t nBreak = std::string::npos;
         for (size_t n = nLineStart; n < strWrapped.size(); ++n)
         {
-            if (!IsBreak(strWrapped[n]))
+            if (!IsBreakAt(strWrapped, n))
                 continue;
             if (TextWidth(hdc, strWrapped.c_str() + nLineStart, (int)(n - nLineStart)) > nWidth)
                 break;

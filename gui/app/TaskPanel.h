@@ -70,6 +70,7 @@ public:
     // changed. The owner calls it when the commands' states may have changed (at idle time).
     void UpdateLinkStates();
     bool SetImage(UINT nBitmapId);
+    // The rectangle of the command's link, in screen coordinates.
     bool GetItemRect(int nCommand, RECT* pRect) const;
 
     const std::vector<TaskGroup>& GetGroups() const { return m_vecGroups; }

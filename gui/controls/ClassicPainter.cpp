@@ -1,5 +1,6 @@
 #include "gui/controls/ClassicPainter.h"
 
+#include "gui/controls/CaptionText.h"
 #include "gui/controls/ColorHLS.h"
 #include "gui/controls/ControlsResource.h"
 #include "gui/controls/GdiSelectors.h"
@@ -75,7 +76,9 @@ void CClassicPainter::DrawBarContent(HDC hdc, const RECT& rcBar, const CString& 
         CRect rcText(rcBar);
         rcText.left += 5;
         rcText.right -= kGlyphZone;
-        pDC->DrawString(strCaption, &rcText, kCaptionFormat);
+        // Fitted here: the system's ellipsis would drop the fitted text's own.
+        pDC->DrawString(FitTextWithEllipsis(hdc, strCaption, rcText.Width()), &rcText,
+                        kCaptionFormat & ~DT_END_ELLIPSIS);
         pDC->SetBkColor(crOldBack);
         pDC->SetTextColor(crOldText);
     }

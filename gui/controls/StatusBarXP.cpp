@@ -15,6 +15,10 @@ END_MESSAGE_MAP()
 
 BOOL CStatusBarXP::SetIndicators(const UINT* pIDs, int nCount)
 {
+    // The bar draws its size grip at the right end: the panes are laid out beside it, not under
+    // it, and the grip sizes the window as it shows.
+    if (m_hWnd)
+        ModifyStyle(0, SBARS_SIZEGRIP);
     if (!CStatusBar::SetIndicators(pIDs, nCount))
         return FALSE;
     SendMsg(SB_SETMINHEIGHT, MIN_HEIGHT);

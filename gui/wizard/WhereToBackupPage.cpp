@@ -3,6 +3,7 @@
 
 #include "gui/wizard/WhereToBackupPage.h"
 
+#include "foundation/AppPaths.h"
 #include "gui/app/EngineClient.h"
 #include "gui/wizard/BackupWizard.h"
 #include "gui/wizard/DestinationAvailability.h"
@@ -10,6 +11,7 @@
 #include "gui/wizard/EngineOperationWatch.h"
 #include "gui/wizard/FtpHostInfoDlgIds.h"
 #include "gui/wizard/LanHostInfoDlgIds.h"
+#include "gui/wizard/LoggedFailure.h"
 #include "gui/wizard/SftpHostInfoDlgIds.h"
 #include "gui/wizard/WhereToBackupPageIds.h"
 #include "ui/FileDialog.h"
@@ -83,6 +85,15 @@ CHostInfoDlgBase* CWhereToBackupPage::GetChildOf(int nKind)
     }
 }
 
+std::string CWhereToBackupPage::ReadShownFolder(int nRowKind)
+{
+    CHostInfoDlgBase* pChild = GetChildOf(nRowKind);
+    if (pChild == nullptr || pChild->m_hWnd == nullptr)
+        return std::string();
+    const int nFolderId = nRowKind == HostInfo::PROTOCOL_LOCAL ? IDC_LAN_FOLDER : IDC_HOST_FOLDER;
+    return (const char*)pChild->GetItemText(nFolderId);
+}
+
 void CWhereToBackupPage::ShowChildOf(int nKind)
 {
     CHostInfoDlgBase* pShown = GetChildOf(nKind);
@@ -137,10 +148,11 @@ void CWhereToBackupPage::OnDestinationChanged()
     if (GetSelectedKind() == m_nRowKind)
         return;
     SetModified(TRUE);
+    m_typedFolders[m_nRowKind] = ReadShownFolder(m_nRowKind);
     m_nKind = GetSelectedKind();
     m_nRowKind = m_nKind;
     ShowChildOf(m_nKind);
-    m_pHost->strFolder.clear();
+    m_pHost->strFolder = m_typedFolders[m_nKind];
     m_pHost->nProtocol = (HostInfo::ProtocolType)m_nKind;
     if (m_nKind == HostInfo::PROTOCOL_LOCAL)
     {
@@ -209,6 +221,8 @@ LRESULT CWhereToBackupPage::DownloadConfiguration()
 {
     CEngineClient* pClient = GetSheet()->m_pClient;
     CEngineOperationWatch watch(pClient);
+    CLoggedFailure failure(GetLogFilePath());
+    failure.Mark();
     bool bStarted = false;
     const ErrorID nResult = SendKernelRequest(pClient->m_channel, KernelCommand::GetRemoteConfig, *m_pHost, bStarted);
     const bool bBusy = nResult == ERR_OK ? !bStarted : nResult == ERR_NOT_OPEN && IsEngineBusy(pClient);
@@ -240,10 +254,14 @@ LRESULT CWhereToBackupPage::DownloadConfiguration()
         GetSheet()->EndDialog(IDCANCEL);
         return -1;
     }
+    // The user stays on the page to correct the place, or to try again once it can be reached.
     if (watch.GetStatus().nState != OPERATION_FINISHED)
     {
-        AppMessageBox("Failed to download backup configuration from remote host\n", MB_OK | MB_ICONERROR);
-        GetSheet()->EndDialog(IDCANCEL);
+        const std::string strReason = failure.ReadReason();
+        AppMessageBox(("Failed to download backup configuration from remote host.\nReason: " +
+                       (strReason.empty() ? watch.GetStatus().strStatus : strReason))
+                          .c_str(),
+                      MB_OK | MB_ICONERROR);
         return -1;
     }
     return kRestoreDataPage;

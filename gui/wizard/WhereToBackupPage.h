@@ -13,6 +13,9 @@
 
 #include "ui/StandardControls.h"
 
+#include <map>
+#include <string>
+
 class CWhereToBackupPage : public CWizardPage
 {
 public:
@@ -37,6 +40,8 @@ private:
     void ShowChildOf(int nKind);
     int GetSelectedKind() const;
     CHostInfoDlgBase* GetChildOf(int nKind);
+    // The folder that the host page of the row's kind shows, as the user left it.
+    std::string ReadShownFolder(int nRowKind);
     // Restore mode: the engine fetches the set's configuration; the page to go to, or -1.
     LRESULT DownloadConfiguration();
 
@@ -45,6 +50,9 @@ private:
     // destination's kind and clears what the old kind used.
     int m_nRowKind = -1;
     int m_nKind;
+    // The folder typed for each row's kind: a folder means nothing to another kind, but a user who
+    // looks at another kind and comes back finds the one typed before.
+    std::map<int, std::string> m_typedFolders;
     CFtpHostInfoDlg m_dlgFtp;
     CLanHostInfoDlg m_dlgLan;
     CSftpHostInfoDlg m_dlgSftp;

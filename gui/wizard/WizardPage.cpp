@@ -39,7 +39,14 @@ BOOL CWizardPage::OnSetActive()
 {
     UpdateSideBitmap();
     if (IsWizardMode())
-        GetSheet()->SetWizardButtons(m_nWizButtons);
+    {
+        // The first page of a sheet has nothing to go back to (the restore wizard opens on the
+        // Where page, which has Back in the new-set wizard).
+        DWORD dwButtons = m_nWizButtons;
+        if (GetSheet()->GetPageIndex(this) == 0)
+            dwButtons &= ~(DWORD)PSWIZB_BACK;
+        GetSheet()->SetWizardButtons(dwButtons);
+    }
     return CPropertyPage::OnSetActive();
 }
 

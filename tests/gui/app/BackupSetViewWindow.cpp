@@ -7,6 +7,7 @@
 
 #include "PictureColours.h"
 #include "SetViewEngine.h"
+#include "foundation/FileHandle.h"
 #include "gui/app/BackupSetItems.h"
 #include "gui/app/BackupSetView.h"
 #include "gui/app/BackupSetViewIds.h"
@@ -428,6 +429,46 @@ TEST_F(BackupSetViewWindow, AFullDateAndTimeFitsItsColumn)
         EXPECT_FALSE(m_view.GetList().IsCellTruncated(0, nPos)) << strText;
         EXPECT_GT(m_view.GetList().GetColumnWidth(nPos), dc.GetTextExtent(CString(strText.c_str())).cx + 4) << strText;
     }
+}
+
+// The Size column keeps a size of three digits before the point and its unit whole ("381.46 MB",
+// not "381.46 .."), and in a list as wide as the main window's first one every column shows
+// with no sideways scrolling.
+TEST_F(BackupSetViewWindow, ASizeFitsItsColumn)
+{
+    // 400,000,000 bytes without writing them: the file is sparse.
+    const std::string strBig = m_data / "big.bin";
+    {
+        CFileHandle file;
+        ASSERT_EQ(ERR_OK, file.Create(strBig.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr));
+        LARGE_INTEGER size = {};
+        size.QuadPart = 400000000;
+        ASSERT_TRUE(::SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && ::SetEndOfFile(file));
+    }
+    m_engine.UseSet({strBig}, CSetClient::LocalHost(m_data / "dest\\"));
+    ASSERT_EQ(OPERATION_FINISHED, m_engine.Refresh());
+    OpenView();
+    m_host.MoveWindow(10, 10, 550, 360);
+    m_stack.MoveWindow(0, 0, 550, 360);
+    m_view.MoveWindow(0, 0, 550, 360);
+    ASSERT_TRUE(PumpUntil([&] { return Names() == std::vector<std::string>{"big.bin"}; }));
+    const int nSizePos = 4;
+    ASSERT_EQ("381.46 MB", Column(nSizePos)[0]);
+    ::RedrawWindow(List(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump();
+    Driver::SaveScreenshot(m_host.m_hWnd, "set_view_size");
+
+    CClientDC dc(&m_view.GetList());
+    CGdiSelection selectFont(dc.m_hDC, (HGDIOBJ)m_view.GetList().SendMsg(WM_GETFONT));
+    EXPECT_FALSE(m_view.GetList().IsCellTruncated(0, nSizePos));
+    EXPECT_GT(m_view.GetList().GetColumnWidth(nSizePos), dc.GetTextExtent(CString("381.46 MB")).cx + 4);
+    CRect rcList;
+    m_view.GetList().GetClientRect(&rcList);
+    int nRow = 0;
+    for (int nPos = 0; nPos <= nSizePos; ++nPos)
+        nRow += m_view.GetList().GetColumnWidth(nPos);
+    EXPECT_LE(nRow, rcList.Width()) << "the list scrolls sideways";
 }
 
 // In a window too narrow for the columns the list scrolls sideways; no column is cut below its

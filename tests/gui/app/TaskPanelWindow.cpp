@@ -216,6 +216,28 @@ TEST(TaskPanelWindow, LongTextsBreakAfterTheLastBreakThatFits)
     unsized.DestroyWindow();
 }
 
+// A date and time of the pads stays whole on its line: the text breaks after its label, never
+// inside the date ("12/" above "28/2026") nor between the time and its "PM".
+TEST(TaskPanelWindow, ADateAndTimeIsNeverBrokenInside)
+{
+    const std::string strWhen = "12/28/2026 10:58:58 PM";
+    const char* const labels[] = {"Last Run: ", "Next Run Time: ", "Started at: "};
+    // The main window's panel, and a narrower one.
+    for (const int nWidth : {197, 150})
+    {
+        PanelWindow window;
+        window.panel.MoveWindow(0, 0, nWidth, 400, FALSE);
+        for (const char* pszLabel : labels)
+            window.panel.AddText(window.nSummary, (pszLabel + strWhen).c_str(), false);
+        window.panel.Refresh();
+        for (size_t n = 0; n < sizeof(labels) / sizeof(labels[0]); ++n)
+        {
+            const std::string strWrapped = window.Item(window.nSummary, (int)n).strText.GetString();
+            EXPECT_NE(std::string::npos, strWrapped.find(strWhen)) << nWidth << ": " << strWrapped;
+        }
+    }
+}
+
 TEST(TaskPanelWindow, ProgressIsDrawnAsAGreenBarOfItsPercentage)
 {
     for (int nPercent : {45, 150})

@@ -886,3 +886,58 @@ TEST_F(VkMainViewHeldPostCommand, VkAnswersWhileTheEngineHoldsABackupAskedForAsT
     EXPECT_TRUE(WaitForIdleCommands());
     EXPECT_EQ(0u, CloseVk());
 }
+
+// The panel's "Add to Backup..." link opens its menu right below itself, at its left edge.
+TEST_F(VkMainView, AddToBackupOpensItsMenuRightBelowTheLink)
+{
+    StartVk();
+    CLocalPads pads;
+    RECT rcLink = {};
+    ASSERT_TRUE(pads.Create(m_hTasks, m_props, m_status) && pads.Panel().GetItemRect(ID_ADD_TO_BACKUP, &rcLink));
+    // The local panel lies at the screen's origin: its link's place is the place in vk's panel.
+    POINT ptBelow = {rcLink.left, rcLink.bottom};
+    ::ClientToScreen(m_hTasks, &ptBelow);
+    PostClick(m_hTasks, {rcLink.left + 8, (rcLink.top + rcLink.bottom) / 2});
+    HWND hMenu = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+        return (hMenu = FindTopWindowOf(Pid(), [](HWND hWnd) {
+                    return ::IsWindowVisible(hWnd) && CWindowDriver::ReadClassName(hWnd) == "#32768";
+                })) != nullptr;
+        },
+        START_TIMEOUT_MS));
+    CWindowDriver::WaitForPainted(hMenu);
+    RECT rcMenu = {};
+    ::GetWindowRect(hMenu, &rcMenu);
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_add_to_backup_menu").empty());
+    EXPECT_NEAR(ptBelow.x, rcMenu.left, 3) << "the menu's left edge";
+    EXPECT_NEAR(ptBelow.y, rcMenu.top, 3) << "the menu's top edge";
+    ::PostMessageA(hMenu, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(hMenu); }, START_TIMEOUT_MS));
+    EXPECT_EQ(0u, CloseVk());
+}
+
+// The size grip that the status bar draws at its right end lies beside the last run's time, not
+// over its last letter.
+TEST_F(VkMainView, TheStatusBarsSizeGripCoversNoLetterOfTheLastRun)
+{
+    StartVk();
+    ASSERT_NE(nullptr, m_hStatusBar);
+    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
+    ASSERT_TRUE(WaitFor([&] { return CWindowDriver::ReadStatusPane(m_hStatusBar, 2).size() > strlen("Last Run: "); },
+                        OPERATION_TIMEOUT_MS))
+        << CWindowDriver::ReadStatusPane(m_hStatusBar, 2);
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_status_bar_last_run").empty());
+    RECT rcBar = {};
+    ::GetClientRect(m_hStatusBar, &rcBar);
+    const int nSide = rcBar.bottom - rcBar.top;
+    const RECT rcGrip = {rcBar.right - nSide, rcBar.top + 1, rcBar.right, rcBar.bottom - 1};
+    const std::vector<DWORD> pixels = CaptureClientPart(m_hStatusBar, rcGrip);
+    ASSERT_FALSE(pixels.empty());
+    // The grip's lines are in the theme's light and border colours; letters are black.
+    const auto nLetterPixels = std::count_if(pixels.begin(), pixels.end(), [](DWORD dwPixel) {
+        return ((dwPixel >> 16) & 0xFF) < 0x40 && ((dwPixel >> 8) & 0xFF) < 0x40 && (dwPixel & 0xFF) < 0x40;
+    });
+    EXPECT_EQ(0, nLetterPixels) << CWindowDriver::ReadStatusPane(m_hStatusBar, 2);
+    EXPECT_EQ(0u, CloseVk());
+}

@@ -43,6 +43,7 @@ namespace
 {
 typedef CWindowDriver Driver;
 const char kSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings";
+const int kBackButton = 0x3023;
 const int kFinishButton = 0x3025;
 const char kPassword[] = "Vk restore pass 7";
 const COLORREF kFailedBar = PictureColours::kRed;
@@ -114,6 +115,33 @@ HWND VisibleItem(HWND hSheet, int nID)
             Search* pSearch = reinterpret_cast<Search*>(lParam);
             if (::GetDlgCtrlID(hWnd) == pSearch->nID && ::IsWindowVisible(hWnd))
                 pSearch->hFound = hWnd;
+            return pSearch->hFound == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.hFound;
+}
+
+// A visible dialog of the process, other than the sheet, one of whose texts starts with the text.
+HWND FindDialogHolding(DWORD dwProcess, HWND hSheet, const std::string& strStart)
+{
+    struct Search
+    {
+        DWORD dwProcess;
+        HWND hSheet;
+        const std::string* pStart;
+        HWND hFound;
+    } search = {dwProcess, hSheet, &strStart, nullptr};
+    ::EnumWindows(
+        [](HWND hWnd, LPARAM lParam) -> BOOL {
+            Search* pSearch = reinterpret_cast<Search*>(lParam);
+            DWORD dwProcess = 0;
+            ::GetWindowThreadProcessId(hWnd, &dwProcess);
+            if (hWnd == pSearch->hSheet || dwProcess != pSearch->dwProcess || !::IsWindowVisible(hWnd) ||
+                Driver::ReadClassName(hWnd) != "#32770")
+                return TRUE;
+            for (const std::string& strText : Driver::ReadChildTexts(hWnd))
+                if (strText.compare(0, pSearch->pStart->size(), *pSearch->pStart) == 0)
+                    pSearch->hFound = hWnd;
             return pSearch->hFound == nullptr;
         },
         reinterpret_cast<LPARAM>(&search));
@@ -237,6 +265,28 @@ protected:
         EXPECT_FALSE(Driver::SaveScreenshot(hWnd, strName).empty()) << strName;
     }
 
+    // On the Where page: another kind's row of the text chosen, once its host page shows in place
+    // of the one before (the FTP and SFTP pages share their controls' ids).
+    HWND ChooseKind(HWND hSheet, const std::string& strKindText, int nFolderId)
+    {
+        HWND hBefore = VisibleItem(hSheet, IDC_LAN_FOLDER);
+        if (hBefore == nullptr)
+            hBefore = VisibleItem(hSheet, IDC_HOST_FOLDER);
+        const HWND hPageBefore = hBefore ? ::GetParent(hBefore) : nullptr;
+        HWND hKinds = VisibleItem(hSheet, IDC_WHERE_DESTINATION);
+        const std::vector<std::string> kinds = Driver::ReadComboItems(hKinds);
+        const auto it = std::find(kinds.begin(), kinds.end(), strKindText);
+        EXPECT_NE(kinds.end(), it) << ::testing::PrintToString(kinds);
+        if (it == kinds.end() || !Driver::ChooseComboItem(hKinds, (int)(it - kinds.begin())))
+            return nullptr;
+        HWND hFolder = nullptr;
+        Driver::WaitFor([&] {
+            hFolder = VisibleItem(hSheet, nFolderId);
+            return hFolder != nullptr && ::GetParent(hFolder) != hPageBefore;
+        });
+        return hFolder;
+    }
+
     // On the Where page: the kind chosen and its host page filled as a user types it.
     void ChooseAndFill(HWND hSheet, const HostInfo& host, const std::string& strKindText)
     {
@@ -332,6 +382,10 @@ protected:
         const HWND hLog = VisibleItem(hSheet, IDC_RESTORING_LOG);
         EXPECT_TRUE(Driver::WaitFor([&] { return ShowsRestoreEnd(Driver::ReadText(hLog)); }, OPERATION_TIMEOUT_MS))
             << Driver::ReadText(hLog);
+        // The state and the engine's status text name files: an '&' in a name shows as it is, not
+        // as the underline of the letter after it.
+        for (const int nText : {IDC_RESTORING_STATE, IDC_RESTORING_DESCRIPTION})
+            EXPECT_NE(0, ::GetWindowLongA(VisibleItem(hSheet, nText), GWL_STYLE) & SS_NOPREFIX) << nText;
         const HWND hBar = VisibleItem(hSheet, IDC_RESTORING_PROGRESS);
         const RestoreEnd ended = {Driver::ReadText(VisibleItem(hSheet, IDC_RESTORING_STATE)),
                                   Driver::ReadText(VisibleItem(hSheet, IDC_RESTORING_DESCRIPTION)),
@@ -595,4 +649,102 @@ TEST_F(VkRestore, TargetsThatAreNoFolderKeepTheUserOnRestoreData)
     EXPECT_FALSE(CTestTempFolder::Exists(m_scratch.Path("data")));
     EXPECT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_CANCEL));
     EXPECT_TRUE(Driver::WaitFor([&] { return !::IsWindow(hSheet); }));
+}
+
+// The restore wizard opens on its Where page, which has nothing before it: Back is not offered.
+TEST_F(VkRestore, TheFirstPageOffersNoBack)
+{
+    const HostInfo host = MakeDestination(LOCAL_FOLDER);
+    const HWND hFrame = BackUpStartVkAndLoseData(host);
+    ASSERT_NE(nullptr, hFrame);
+    HWND hSheet = OpenRestoreWizard(hFrame, host);
+    ASSERT_NE(nullptr, hSheet);
+    // Painted: the buttons the page asked for (posted when it became active) are set.
+    Driver::WaitForPainted(hSheet);
+    const HWND hBack = ::GetDlgItem(hSheet, kBackButton);
+    EXPECT_TRUE(hBack == nullptr || !Driver::IsVisible(hBack) || !Driver::IsEnabled(hBack)) << "Back is offered";
+    Screenshot(hSheet, "vk_restore_target_first_page");
+    EXPECT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_CANCEL));
+    EXPECT_TRUE(Driver::WaitFor([&] { return !::IsWindow(hSheet); }));
+}
+
+// A kind looked at and left again keeps the folder the user typed for it; a kind never typed
+// into starts with none.
+TEST_F(VkRestore, AKindChosenAgainKeepsTheFolderTypedForIt)
+{
+    const HostInfo host = MakeDestination(LOCAL_FOLDER);
+    const HWND hFrame = BackUpStartVkAndLoseData(host);
+    ASSERT_NE(nullptr, hFrame);
+    HWND hSheet = OpenRestoreWizard(hFrame, host);
+    ASSERT_NE(nullptr, hSheet);
+    const std::string strLanTyped = m_scratch.Path("typed here\\");
+    const std::string strSftpTyped = "/typed/there/";
+    const struct
+    {
+        const char* pszRow;
+        int nFolderId;
+        std::string strShown;   // the folder the row's page shows
+        std::string strTyped;   // typed afterwards; empty: nothing typed
+    } steps[] = {
+        {"Restore from Local or Network Disk", IDC_LAN_FOLDER, host.strFolder, strLanTyped},
+        {"Restore from remote SFTP server", IDC_HOST_FOLDER, "", strSftpTyped},
+        {"Restore from Local or Network Disk", IDC_LAN_FOLDER, strLanTyped, ""},
+        {"Restore from remote FTP (SSL/TLS) server", IDC_HOST_FOLDER, "", ""},
+        {"Restore from remote SFTP server", IDC_HOST_FOLDER, strSftpTyped, ""},
+        {"Restore from Local or Network Disk", IDC_LAN_FOLDER, strLanTyped, ""},
+    };
+    for (size_t nStep = 0; nStep < sizeof(steps) / sizeof(steps[0]); ++nStep)
+    {
+        const auto& step = steps[nStep];
+        SCOPED_TRACE(std::to_string(nStep) + ": " + step.pszRow);
+        const HWND hFolder =
+            nStep == 0 ? VisibleItem(hSheet, step.nFolderId) : ChooseKind(hSheet, step.pszRow, step.nFolderId);
+        ASSERT_NE(nullptr, hFolder);
+        EXPECT_EQ(step.strShown, Driver::ReadText(hFolder));
+        if (!step.strTyped.empty())
+            Driver::Type(hFolder, step.strTyped);
+    }
+    Screenshot(hSheet, "vk_restore_target_folder_kept");
+    EXPECT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_CANCEL));
+    EXPECT_TRUE(Driver::WaitFor([&] { return !::IsWindow(hSheet); }));
+}
+
+// A place that cannot be reached: the message says why, and the user stays on the Where page to
+// correct it; the corrected place then restores.
+TEST_F(VkRestore, AnUnreachablePlaceSaysWhyAndKeepsTheUserOnTheWherePage)
+{
+    const HostInfo host = MakeDestination(LOCAL_FOLDER);
+    const HWND hFrame = BackUpStartVkAndLoseData(host);
+    ASSERT_NE(nullptr, hFrame);
+    HWND hSheet = OpenRestoreWizard(hFrame, host);
+    ASSERT_NE(nullptr, hSheet);
+    const HWND hFolder = VisibleItem(hSheet, IDC_LAN_FOLDER);
+    Driver::Type(hFolder, m_scratch.Path("no such folder\\"));
+    ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_NEXT));
+
+    const std::string strFailed = "Failed to download backup configuration from remote host";
+    HWND hBox = nullptr;
+    ASSERT_TRUE(Driver::WaitFor([&] { return (hBox = FindDialogHolding(Pid(), hSheet, strFailed)) != nullptr; },
+                                OPERATION_TIMEOUT_MS));
+    const std::vector<std::string> texts = Driver::ReadChildTexts(hBox);
+    Screenshot(hBox, "vk_restore_target_unreachable");
+    std::string strMessage;
+    for (const std::string& strText : texts)
+        if (strText.compare(0, strFailed.size(), strFailed) == 0)
+            strMessage = strText;
+    // The reason the engine logged: the system's words for a path not found, and their code.
+    const size_t nReason = strMessage.find("\nReason: ");
+    ASSERT_NE(std::string::npos, nReason) << strMessage;
+    const std::string strReason = strMessage.substr(nReason + 9);
+    EXPECT_NE(std::string::npos, strReason.find("not found")) << strMessage;
+    EXPECT_NE(std::string::npos, strReason.find("h)")) << strMessage;
+    Driver::Click(::GetDlgItem(hBox, IDOK));
+    ASSERT_TRUE(Driver::WaitFor([&] { return !::IsWindow(hBox); }));
+
+    ASSERT_TRUE(::IsWindow(hSheet)) << "the wizard closed";
+    EXPECT_TRUE(WaitForTitle(hSheet, "Vaultkeep - Restore Target"));
+    Screenshot(hSheet, "vk_restore_target_after_failure");
+    Driver::Type(VisibleItem(hSheet, IDC_LAN_FOLDER), host.strFolder);
+    RestoreInto(hSheet, m_scratch.Path(""), "AfterUnreachable");
+    ExpectSameTree(m_original, ReadTree(m_scratch.Path("data\\")));
 }

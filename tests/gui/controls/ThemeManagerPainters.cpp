@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -329,6 +330,33 @@ TEST_F(ClassicPainterTest, ALongCaptionStopsBeforeItsGlyph)
     EXPECT_GT(canvas.CountColor(CRect(0, 0, 176, 24), ::GetSysColor(COLOR_WINDOWTEXT)), 20);
     EXPECT_EQ(0, canvas.CountColor(CRect(176, 0, 200, 24), ::GetSysColor(COLOR_WINDOWTEXT)));
     EXPECT_GT(canvas.CountColor(CRect(180, 4, 196, 20), kGlyphColor), 10);
+}
+
+// A caption too long for its bar ends in "..." before the glyph, not in a letter cut through: the
+// ink in the last columns of the text lies on the baseline's row or two, as dots do.
+TEST_F(ClassicPainterTest, ALongCaptionEndsInAnEllipsis)
+{
+    CPaintCanvas canvas(200, 24, kCanvas);
+    m_painter.DrawCaption(canvas.Handle(), CRect(0, 0, 200, 24),
+                          "Log: Restoring... [Unzipping file: C:\\Users\\Someone\\Documents\\new big & new.bin]", false,
+                          false, false);
+    canvas.SavePng("ClassicCaptionEllipsis");
+    const COLORREF crText = ::GetSysColor(COLOR_WINDOWTEXT);
+    int xLast = -1;
+    for (int x = 0; x < 176; ++x)
+        for (int y = 0; y < 24; ++y)
+            if (canvas.Pixel(x, y) == crText)
+                xLast = x;
+    ASSERT_GT(xLast, 100);
+    int nTop = 24, nBottom = -1;
+    for (int x = xLast - 7; x <= xLast; ++x)
+        for (int y = 0; y < 24; ++y)
+            if (canvas.Pixel(x, y) == crText)
+            {
+                nTop = std::min(nTop, y);
+                nBottom = std::max(nBottom, y);
+            }
+    EXPECT_LE(nBottom - nTop, 2) << "ink on the rows " << nTop << " to " << nBottom << " ending at x " << xLast;
 }
 
 TEST_F(ClassicPainterTest, BackgroundsAreFlat)

@@ -486,8 +486,9 @@ TEST_F(RestoreWizard, StopDuringTheRestoreAsksFirstAndStopsIt)
         << ::testing::PrintToString(VkeTest::TreeNames(VkeTest::ReadTree(strTarget)));
 }
 
-// A place without a set's settings file: the download fails and the wizard closes with the message.
-TEST_F(RestoreWizard, PlaceWithoutABackupSetSaysTheDownloadFailedAndCloses)
+// A place without a set's settings file: the download fails, the message gives the reason the
+// engine logged, and the user stays on the Where page to choose another place.
+TEST_F(RestoreWizard, PlaceWithoutABackupSetSaysWhyTheDownloadFailedAndStays)
 {
     m_scratch.Folder("nothing");
     HostInfo empty;
@@ -498,11 +499,18 @@ TEST_F(RestoreWizard, PlaceWithoutABackupSetSaysTheDownloadFailedAndCloses)
     run.Press(PSBTN_NEXT);
     HWND hWait = Driver::WaitForShownWindow("#32770", "Downloading Backup Configuration");
     const std::vector<std::string> failed = AnswerBox({ run.Sheet(), hWait }, "RestoreTargetDownloadFailed");
-    EXPECT_TRUE(StartsWith(failed, "Failed to download backup configuration from remote host"))
+    EXPECT_TRUE(StartsWith(failed, "Failed to download backup configuration from remote host.\nReason: "))
         << ::testing::PrintToString(failed);
+    bool bNotFound = false;
+    for (const std::string& strText : failed)
+        bNotFound = bNotFound || strText.find("not found") != std::string::npos;
+    EXPECT_TRUE(bNotFound) << ::testing::PrintToString(failed);
+    EXPECT_EQ(OPERATION_ERROR, Status().nState);
+    EXPECT_TRUE(run.IsOpen());
+    EXPECT_TRUE(run.IsActive(&run.Wizard().m_pageWhere));
+    run.Press(PSBTN_CANCEL);
     EXPECT_TRUE(Driver::WaitFor([&]() { return !run.IsOpen(); }));
     run.Finish();
-    EXPECT_EQ(OPERATION_ERROR, Status().nState);
 }
 
 // "Abort" on the download's wait, confirmed: the wizard closes, and the engine is asked to stop.

@@ -100,11 +100,12 @@ TEST(WherePage, RestoreModeShowsTheRestoreTextsAndKindSwitchesKeepOnlyWhatTheKin
         EXPECT_EQ("ftp.example.test", Driver::ReadText(::GetDlgItem(hSftp, IDC_HOST_ADDRESS)));
         run.Screenshot("WherePageRestoreSftp");
     }
-    // Back on the FTP row: plain FTP on its port, no folder, the server and the login kept.
+    // Back on the FTP row: plain FTP on its port, the server and the login kept, and the folder
+    // the FTP page showed when the user left it.
     ChooseKind(run, "Restore from remote FTP (SSL/TLS) server");
     ASSERT_TRUE(Driver::WaitFor([&]() { return Driver::ReadText(::GetDlgItem(hFtp, IDC_HOST_PORT)) == "21"; }));
     EXPECT_EQ("Standard FTP", Driver::ReadText(::GetDlgItem(hFtp, IDC_FTP_PROTOCOL)));
-    EXPECT_EQ("", Driver::ReadText(::GetDlgItem(hFtp, IDC_HOST_FOLDER)));
+    EXPECT_EQ("/sets/daily/", Driver::ReadText(::GetDlgItem(hFtp, IDC_HOST_FOLDER)));
     EXPECT_EQ("ftp.example.test", Driver::ReadText(::GetDlgItem(hFtp, IDC_HOST_ADDRESS)));
     EXPECT_EQ("keeper", Driver::ReadText(::GetDlgItem(hFtp, IDC_HOST_USER)));
 
