@@ -313,6 +313,7 @@ void CMainView::OnStateChanged(int nOldState, int nNewState)
     PostMsg(WM_STATE_CHANGED, (WPARAM)nOldState, (LPARAM)nNewState);
 }
 
+
 LRESULT CMainView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_STATE_CHANGED)
@@ -608,7 +609,8 @@ void CMainView::OnAddSource(UINT nID)
     case ID_ADD_OUTLOOK_EXPRESS: bAdded = AddOutlookExpressToSource(props.source); break;
     default: break;
     }
-    if (bAdded && SendSet(props, true))
+    // A picker ended by the close (the engine went away) chose nothing, whatever it showed.
+    if (bAdded && !IsClosing() && SendSet(props, true))
         ApplySourceChange();
 }
 
