@@ -349,6 +349,10 @@ void CMainView::UpdateStatusPad()
         pFrame->SetStateTitle(captions.strTitleState.empty() ? nullptr : captions.strTitleState.c_str());
         pFrame->RefreshIdleMessage();
     }
+    // The status bar's state follows here too: a dialog's or wizard's own loop (a restore runs
+    // under its wizard) has no idle moments of the application's that would update it.
+    if (CWinApp* pApp = GetApp())
+        pApp->UpdateCommandItems();
     m_wndPanes.SetPaneCaption(LOG_PANE_ID, captions.strLogCaption.c_str());
 }
 

@@ -32,6 +32,9 @@ public:
     // One status request. Nothing without a client; the request's result otherwise.
     ErrorID PollStatus();
 
+    // The engine's last answer, but for the start time: the engine keeps the last backup's start
+    // through every other operation, so while another one runs the start is that operation's own,
+    // taken from its elapsed time when it was first seen.
     const COperationStatus& GetStatus() const { return m_status; }
     // The result of the last poll (ERR_NOT_OPEN before the first).
     ErrorID GetLastPollResult() const { return m_nLastResult; }
@@ -56,11 +59,14 @@ public:
 
 private:
     void UpdateTexts();
+    void TakeOperationStart(int nPreviousState);
 
     CEngineClient* m_pClient;
     IStatusListener* m_pListener;
     int m_nLastNotifiedState;
     COperationStatus m_status;
+    COperationStatus m_answer;   // the engine's answer as it came
+    SYSTEMTIME m_stOperationStart = {};
     ErrorID m_nLastResult;
     bool m_bLastPollChanged = false;
 };

@@ -12,6 +12,7 @@
 #include "gui/app/BackupSetItems.h"
 #include "gui/app/DisplayFormat.h"
 #include "gui/app/KernelRequest.h"
+#include "gui/app/OperationStatusDlgIds.h"
 #include "gui/wizard/HowToBackupPageIds.h"
 #include "gui/wizard/LanHostInfoDlgIds.h"
 #include "model/RegistryValue.h"
@@ -755,4 +756,84 @@ TEST_F(VkMainViewLongBackup, ClosingWhileAHandedOverPathWaitsSaysWhatItWaitsFor)
     CStaticProperties held;
     const std::vector<std::string> roots = HeldRoots(held);
     EXPECT_NE(roots.end(), std::find(roots.begin(), roots.end(), strExtra + "\\")) << ::testing::PrintToString(roots);
+}
+
+namespace
+{
+// The poller's own window (hidden), whose texts the pads' figures come from.
+HWND FindStatusPoller(DWORD dwProcess)
+{
+    return FindTopWindowOf(dwProcess, [](HWND hWnd) {
+        return CWindowDriver::ReadClassName(hWnd) == "#32770" && ::GetDlgItem(hWnd, IDC_STARTED_TEXT) != nullptr &&
+               ::GetDlgItem(hWnd, IDC_ELAPSED_TEXT) != nullptr;
+    });
+}
+
+ULONGLONG LocalNowSeconds()
+{
+    SYSTEMTIME st = {};
+    ::GetLocalTime(&st);
+    FILETIME ft = {};
+    ::SystemTimeToFileTime(&st, &ft);
+    return (((ULONGLONG)ft.dwHighDateTime << 32) | ft.dwLowDateTime) / 10000000ULL;
+}
+
+std::string LocalTimeText(ULONGLONG nSeconds)
+{
+    const ULONGLONG nTime = nSeconds * 10000000ULL;
+    FILETIME ft = {(DWORD)nTime, (DWORD)(nTime >> 32)};
+    SYSTEMTIME st = {};
+    ::FileTimeToSystemTime(&ft, &st);
+    return FormatSystemTime(st);
+}
+}   // namespace
+
+// A restore (here the download of a set's configuration, stuck on the silent server) that starts
+// after a backup while a dialog of vk is open: the status says when the restore began, not when
+// the backup did, and the status bar's state follows the engine under the dialog too.
+TEST_F(VkMainViewLongBackup, ARestoreShowsItsOwnStartAndStateUnderADialog)
+{
+    StartVk();
+    const HWND hPoller = FindStatusPoller(Pid());
+    ASSERT_NE(nullptr, hPoller);
+    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
+    ASSERT_TRUE(WaitForTheStuckBackup());
+    std::string strBackupStart;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+        strBackupStart = CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STARTED_TEXT));
+        return !strBackupStart.empty() && strBackupStart != "N/A";
+        },
+        START_TIMEOUT_MS));
+    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileStop));
+    ASSERT_TRUE(WaitForIdleCommands());
+    // The restore begins in a later second than the backup did.
+    ASSERT_TRUE(WaitFor([&] { return LocalTimeText(LocalNowSeconds()) != strBackupStart; }, START_TIMEOUT_MS));
+
+    ::PostMessageA(m_hFrame, WM_COMMAND, ID_APP_ABOUT, 0);
+    HWND hAbout = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (hAbout = FindWindowOf(Pid(), "#32770", "About Vaultkeep")) != nullptr; },
+                        START_TIMEOUT_MS));
+    CClient client;
+    Connect(client);
+    const ULONGLONG nBefore = LocalNowSeconds();
+    bool bStarted = false;
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetRemoteConfig, m_props.host, bStarted));
+    ASSERT_TRUE(bStarted);
+    EXPECT_TRUE(WaitFor([&] { return StatePane() == "State: Restoring..."; }, START_TIMEOUT_MS)) << StatePane();
+    const ULONGLONG nAfter = LocalNowSeconds();
+    const std::string strStarted = CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STARTED_TEXT));
+    // Whole seconds of elapsed time: the start shown may lie up to a second before the request.
+    std::vector<std::string> possible;
+    for (ULONGLONG nSecond = nBefore - 1; nSecond <= nAfter; ++nSecond)
+        possible.push_back(LocalTimeText(nSecond));
+    EXPECT_NE(possible.end(), std::find(possible.begin(), possible.end(), strStarted))
+        << strStarted << " is not the restore's start (the backup's was " << strBackupStart << ")";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_restoring_under_about").empty());
+
+    bool bStopped = false;
+    EXPECT_EQ(ERR_OK, client.Request(KernelCommand::StopBackup, true, bStopped));
+    CWindowDriver::Click(::GetDlgItem(hAbout, IDOK));
+    EXPECT_TRUE(WaitForIdleCommands());
+    EXPECT_EQ(0u, CloseVk());
 }
