@@ -116,6 +116,9 @@ public:
     void KeepSetIdentity();
     // Moves a settings file that could not be read aside and says so.
     void KeepUnreadableSettings(ErrorID nReason);
+    // The last run and the counts of the records just read, for the status until an operation
+    // counts them again.
+    void ShowReadRecords();
 
     // What tests and the tray look at.
     CBasicProgressControl& GetProgress() { return m_progress; }

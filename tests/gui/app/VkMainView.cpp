@@ -837,3 +837,57 @@ TEST_F(VkMainViewLongBackup, ARestoreShowsItsOwnStartAndStateUnderADialog)
     EXPECT_TRUE(WaitForIdleCommands());
     EXPECT_EQ(0u, CloseVk());
 }
+
+// The engine reads the records of its set when it starts: after it was stopped and started again,
+// or killed and started again, the summary pad shows the share of identical files that the
+// records hold (all of them, after a backup), not 0 %.
+TEST_F(VkMainView, TheIdenticalFilesShowAfterTheEngineStartsAgain)
+{
+    const struct
+    {
+        const char* pszName;
+        bool bKill;
+    } kEnds[] = {{"stopped", false}, {"killed", true}};
+    {
+        CClient client;
+        Connect(client);
+        bool bStarted = false;
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::StartBackup, CBackupFilter(), bStarted));
+        ASSERT_EQ(OPERATION_FINISHED, client.WaitForOperationEnd());
+        ASSERT_EQ(1.0, client.Status().dIdenticalRatio);
+    }
+    for (const auto& end : kEnds)
+    {
+        SCOPED_TRACE(end.pszName);
+        if (end.bKill)
+            m_engine.Kill();
+        else
+            ASSERT_TRUE(RunVkStop());
+        ASSERT_TRUE(WaitFor([] { return FindEngineWindow() == nullptr; }, END_TIMEOUT_MS));
+        ASSERT_TRUE(m_engine.Start());
+        COperationStatus status;
+        {
+            CClient client;
+            Connect(client);
+            status = client.Status();
+        }
+        EXPECT_EQ(1.0, status.dIdenticalRatio) << "the engine's own status";
+        StartVk();
+        COperationStatus shown = status;
+        shown.dIdenticalRatio = 1.0;
+        RECT rcTexts = {};
+        std::vector<DWORD> expected, seen;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+            expected = ExpectedSummary(m_hTasks, m_props, shown, rcTexts, "vk_main_view_expected_identical_files");
+            seen = CaptureClientPart(m_hTasks, rcTexts);
+            return !expected.empty() && expected == seen;
+            },
+            START_TIMEOUT_MS))
+            << "the summary pad does not show all files identical";
+        EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, std::string("vk_main_view_identical_after_engine_") +
+                                                              end.pszName)
+                         .empty());
+        EXPECT_EQ(0u, CloseVk());
+    }
+}
