@@ -135,7 +135,11 @@ CMainView::CMainView(CEngineClient* pClient) : m_pClient(pClient), m_wndStatus(n
 {
 }
 
-CMainView::~CMainView() = default;
+CMainView::~CMainView()
+{
+    if (m_pClient != nullptr)
+        m_pClient->SetLossListener(nullptr);
+}
 
 BOOL CMainView::PreCreateWindow(CREATESTRUCTA& cs)
 {
@@ -172,6 +176,7 @@ int CMainView::OnCreate(LPCREATESTRUCTA pCreate)
     if (!m_wndStatus.Create(IDD_OPERATION_STATUS, &m_wndPanes))
         return -1;
     m_wndStatus.StartPolling(m_pClient, this);
+    m_pClient->SetLossListener(this);
 
     if (!m_wndLog.Create(LOG_VIEW_STYLE, CRect(0, 0, 0, 0), &m_wndPanes, LOG_VIEW_ID))
         return -1;
@@ -313,6 +318,13 @@ void CMainView::OnStateChanged(int nOldState, int nNewState)
     PostMsg(WM_STATE_CHANGED, (WPARAM)nOldState, (LPARAM)nNewState);
 }
 
+void CMainView::OnEngineLost()
+{
+    // The pads say at once that the operation is over, while the "Connection Closed" dialog
+    // waits; nothing here asks the engine, which is gone.
+    if (m_wndStatus.MarkEngineLost() && m_hWnd != nullptr)
+        UpdatePads();
+}
 
 LRESULT CMainView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -104,6 +104,21 @@ void COperationStatusPoller::TakeOperationStart(int nPreviousState)
     m_status.stStart = m_stOperationStart;
 }
 
+bool COperationStatusPoller::MarkEngineLost()
+{
+    m_nLastResult = ERR_NOT_OPEN;
+    if (IsIdleOperationState(m_status.nState))
+        return false;
+    m_status.nState = OPERATION_ERROR;
+    m_status.strStatus = "The engine ended while the operation ran.";
+    m_status.dProgress = 0;
+    m_status.dItemProgress = 0;
+    m_status.nRemainingSeconds = 0;
+    m_nLastNotifiedState = m_status.nState;
+    UpdateTexts();
+    return true;
+}
+
 bool COperationStatusPoller::IsEngineIdle() const
 {
     return m_nLastResult == ERR_OK && IsIdleOperationState(m_status.nState);

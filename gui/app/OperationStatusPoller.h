@@ -44,6 +44,9 @@ public:
     // True only when the last poll succeeded and the engine was Ready, Finished, Error or
     // Canceled.
     bool IsEngineIdle() const;
+    // The engine went away without a notice: an operation it ran is over, cut off, and the
+    // answer counts as failed until the next poll gets through. True when it ran one.
+    bool MarkEngineLost();
 
     // The texts of the last answer: "%d seconds" of the elapsed and remaining seconds, the start
     // and finish times ("N/A" without one), the status text and the state text.

@@ -891,3 +891,39 @@ TEST_F(VkMainView, TheIdenticalFilesShowAfterTheEngineStartsAgain)
         EXPECT_EQ(0u, CloseVk());
     }
 }
+
+// The engine killed in the middle of a backup: while vk waits for it in "Connection Closed", the
+// pads and the title no longer say that the backup runs; once the engine is back, its status and
+// log say that the backup was cut off.
+TEST_F(VkMainViewLongBackup, ABackupCutOffByTheEnginesEndIsShownAsCutOff)
+{
+    StartVk();
+    const HWND hPoller = FindStatusPoller(Pid());
+    ASSERT_NE(nullptr, hPoller);
+    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
+    ASSERT_TRUE(WaitForTheStuckBackup());
+
+    m_engine.Kill();
+    HWND hClosed = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (hClosed = FindWindowOf(Pid(), "#32770", "Connection Closed")) != nullptr; },
+                        START_TIMEOUT_MS));
+    EXPECT_TRUE(WaitForTitle("Vaultkeep")) << CWindowDriver::ReadText(m_hFrame);
+    EXPECT_EQ("Error", CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STATE_TEXT)));
+    EXPECT_EQ("The engine ended while the operation ran.", CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STATUS_TEXT)));
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_engine_lost_in_backup").empty());
+
+    ASSERT_TRUE(m_engine.Start());
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hClosed) || !::IsWindowVisible(hClosed); }, START_TIMEOUT_MS));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+        return CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STATUS_TEXT)) ==
+               "The backup was cut off: the engine ended while it ran.";
+        },
+        OPERATION_TIMEOUT_MS))
+        << CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STATUS_TEXT));
+    EXPECT_EQ("Error", CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STATE_TEXT)));
+    EXPECT_TRUE(WaitForLog("The backup was cut off")) << ReadLongText(m_hLog);
+    EXPECT_TRUE(WaitForIdleCommands());
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_backup_cut_off").empty());
+    EXPECT_EQ(0u, CloseVk());
+}
