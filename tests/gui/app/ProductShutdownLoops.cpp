@@ -225,7 +225,9 @@ TEST_P(ProductShutdownLoops, VkEndsTheLoopAndItselfWhenTheEngineShutsDown)
     const HWND hLoop = OpenLoop(GetParam().loop);
     ASSERT_NE(nullptr, hLoop) << "the loop's window did not show";
     if (GetParam().loop == Loop::FolderBrowser)
+    {
         ASSERT_TRUE(HighlightAnotherFolder(hLoop));
+    }
     Driver::SaveScreenshot(m_hFrame, std::string("vk_loop_before_engine_shutdown_") + GetParam().pszName);
     const std::string strLastPath = ReadLastPath();
     CShownWindowsWatch shown(VkId());

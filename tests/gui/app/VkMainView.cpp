@@ -13,6 +13,7 @@
 #include "gui/app/DisplayFormat.h"
 #include "gui/app/KernelRequest.h"
 #include "gui/app/OperationStatusDlgIds.h"
+#include "ui/WinApp.h"
 #include "gui/wizard/HowToBackupPageIds.h"
 #include "gui/wizard/LanHostInfoDlgIds.h"
 #include "model/RegistryValue.h"
@@ -831,11 +832,10 @@ TEST_F(VkMainViewLongBackup, ARestoreShowsItsOwnStartAndStateUnderADialog)
         << strStarted << " is not the restore's start (the backup's was " << strBackupStart << ")";
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_restoring_under_about").empty());
 
-    bool bStopped = false;
-    EXPECT_EQ(ERR_OK, client.Request(KernelCommand::StopBackup, true, bStopped));
     CWindowDriver::Click(::GetDlgItem(hAbout, IDOK));
-    EXPECT_TRUE(WaitForIdleCommands());
     EXPECT_EQ(0u, CloseVk());
+    // The download waits on the silent server for good.
+    m_engine.Kill();
 }
 
 // The engine reads the records of its set when it starts: after it was stopped and started again,
@@ -854,7 +854,8 @@ TEST_F(VkMainView, TheIdenticalFilesShowAfterTheEngineStartsAgain)
         bool bStarted = false;
         ASSERT_EQ(ERR_OK, client.Request(KernelCommand::StartBackup, CBackupFilter(), bStarted));
         ASSERT_EQ(OPERATION_FINISHED, client.WaitForOperationEnd());
-        ASSERT_EQ(1.0, client.Status().dIdenticalRatio);
+        // The counts come with the worker's last steps, after the state.
+        ASSERT_TRUE(WaitFor([&] { return client.Status().dIdenticalRatio == 1.0; }, OPERATION_TIMEOUT_MS));
     }
     for (const auto& end : kEnds)
     {
