@@ -806,10 +806,12 @@ TEST_F(VkMainViewLongBackup, ARestoreShowsItsOwnStartAndStateUnderADialog)
         return !strBackupStart.empty() && strBackupStart != "N/A";
         },
         START_TIMEOUT_MS));
+    const ULONGLONG nBackupSeen = LocalNowSeconds();
     ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileStop));
     ASSERT_TRUE(WaitForIdleCommands());
-    // The restore begins in a later second than the backup did.
-    ASSERT_TRUE(WaitFor([&] { return LocalTimeText(LocalNowSeconds()) != strBackupStart; }, START_TIMEOUT_MS));
+    // The restore begins two seconds after the backup at least, so that its start cannot be taken
+    // for the backup's.
+    ASSERT_TRUE(WaitFor([&] { return LocalNowSeconds() >= nBackupSeen + 2; }, START_TIMEOUT_MS));
 
     ::PostMessageA(m_hFrame, WM_COMMAND, ID_APP_ABOUT, 0);
     HWND hAbout = nullptr;
