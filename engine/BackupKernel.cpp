@@ -2,6 +2,7 @@
 #include "engine/KernelBackupManager.h"
 
 #include "engine/BackupKernel.h"
+#include "engine/BackupRunMark.h"
 
 #include "engine/KernelCommand.h"
 #include "engine/TempLeftovers.h"
@@ -77,7 +78,26 @@ ErrorID CBackupKernel::Start()
     // left in the temporary folder go now, as nothing else would remove them.
     RemoveLeftoversOfEndedProcesses(m_environment.strTempFolder);
     LoadSettings();
+    if (CBackupRunMark::TakeLeftOver(m_environment.strDataFile))
+        ReportCutOffBackup();
     return StartThread(&CBackupKernel::ProcessMessages, false);
+}
+
+void CBackupKernel::ReportCutOffBackup()
+{
+    TRACED_OPERATION("void CBackupKernel::ReportCutOffBackup()");
+    CFileStream file;
+    CFileLog log;
+    if (OpenLog(true, log, file) == ERR_OK)
+    {
+        log.Separator(LOG_SEPARATOR_LINE);
+        log.LogError(LOG_CATEGORY_HEADLINE, kBackupCutOffText, 0);
+        log.Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
+    }
+    CCritSecLock lock(m_lock);
+    // A set forgotten since has nothing to check.
+    if (m_item.props.source.IsEmpty() || StartWorker(&CBackupKernel::RunRefreshAfterCutOff) != ERR_OK)
+        m_progress.SetOutcome(OPERATION_ERROR, kBackupCutOffText);
 }
 
 ErrorID CBackupKernel::Stop()

@@ -120,6 +120,12 @@ public:
     void KeepUnreadableSettings(const std::string& strProblem, ErrorID nReason);
     // A change refused because a name would lead outside the destination: the log says which.
     void LogRefusedConfiguration(const std::string& strText);
+    // The last run and the counts of the records just read, for the status until an operation
+    // counts them again.
+    void ShowReadRecords();
+    // A backup was running when the engine last ended: says so and checks the records again.
+    void ReportCutOffBackup();
+    unsigned RunRefreshAfterCutOff();
 
     // What tests and the tray look at.
     CBasicProgressControl& GetProgress() { return m_progress; }

@@ -34,14 +34,14 @@ std::string CCipherAction::Signature(const char* pszOperation) const
 }
 
 void CCipherAction::Create(CScriptContext* pContext, const std::string& strSrc, const std::string& strDst,
-                           const std::string& strPass, bool bDeleteSrc)
+                           const std::string& strPass, bool bDeleteSrc, uint64_t nExpectedSize)
 {
     CNamedOperationScope scope(Signature("Create(CScriptContext* pContext, const std::string& strSrc, const std::string& strDst, const std::string& strPass, bool bDeleteSrc)"));
     m_strSrc = strSrc;
     m_strDst = strDst;
     m_strPass = strPass;
     m_bDeleteSrc = bDeleteSrc;
-    RegisterProgress(pContext, m_pszName, 0, 102400);
+    RegisterProgress(pContext, m_pszName, nExpectedSize, 102400);
 }
 
 void CCipherAction::Rollback()

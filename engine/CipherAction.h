@@ -12,8 +12,10 @@
 class CCipherAction : public CScriptAction
 {
 public:
+    // nExpectedSize, when known, is the work the step counts in the operation's progress (the
+    // size of the source); 0 counts it as nothing.
     void Create(CScriptContext* pContext, const std::string& strSrc, const std::string& strDst,
-                const std::string& strPass, bool bDeleteSrc);
+                const std::string& strPass, bool bDeleteSrc, uint64_t nExpectedSize = 0);
     void Rollback() override;
 
 protected:

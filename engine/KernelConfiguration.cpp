@@ -162,8 +162,17 @@ ErrorID CBackupKernel::LoadSettings()
         m_item = std::move(item);
     }
     ApplyChanges();
-    m_progress.SetFinishTime(m_item.stLastRun);
+    ShowReadRecords();
     return ERR_OK;
+}
+
+void CBackupKernel::ShowReadRecords()
+{
+    CCritSecLock lock(m_lock);
+    m_progress.SetFinishTime(m_item.stLastRun);
+    FileStatistics stats;
+    m_item.fileInfo.GetStatistics(stats);
+    m_progress.SetStatistics(stats);
 }
 
 // The defaults stay, and the user learns why the set is gone from the log and from the status
@@ -277,7 +286,7 @@ ErrorID CBackupKernel::Import(const std::string& path, bool& bResult)
         CRegistryValue(m_environment.passwordValue)
             .WriteString(MakeLocalStoredPassword(config.strStoredPassword).c_str());
     ApplyChanges();
-    m_progress.SetFinishTime(m_item.stLastRun);
+    ShowReadRecords();
     SaveSettings();
     bResult = true;
     return ERR_OK;

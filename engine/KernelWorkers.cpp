@@ -2,6 +2,7 @@
 // stop and watch them, and the listing requests that read the record while a worker changes it.
 
 #include "engine/BackupKernel.h"
+#include "engine/BackupRunMark.h"
 
 #include "foundation/AppPaths.h"
 #include "foundation/FileUtils.h"
@@ -223,6 +224,8 @@ unsigned CBackupKernel::RunBackup()
     ErrorID nResult = OpenLog(false, log, file);
     if (nResult != ERR_OK)
         return (unsigned)nResult;
+    // Left behind only when the engine ends before this backup does.
+    const CBackupRunMark runMark(m_environment.strDataFile);
     // A clean-up of what the set dropped goes first; the old copy of a set that moved or changed
     // its names stays until the set's new copy is complete.
     const ErrorID nCleanedBefore = RunPendingCleanup(log, false);
@@ -342,6 +345,16 @@ unsigned CBackupKernel::RunRefresh()
     // start: without it a restarted engine lists each folder as empty and undated.
     SaveSettings();
     return ERR_OK;
+}
+
+// After a backup that the engine's own end cut off, the records are those of before it: they are
+// checked again, and the outcome says what happened to the backup.
+unsigned CBackupKernel::RunRefreshAfterCutOff()
+{
+    TRACED_OPERATION("unsigned CBackupKernel::RunRefreshAfterCutOff()");
+    const unsigned nResult = RunRefresh();
+    m_progress.SetOutcome(OPERATION_ERROR, kBackupCutOffText);
+    return nResult;
 }
 
 unsigned CBackupKernel::RunGetRemoteConfig()

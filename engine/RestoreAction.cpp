@@ -96,7 +96,9 @@ ErrorID CRestoreAction::Create(CScriptContext* pContext, const CBackupConfig& co
     {
         const std::string strDecrypted = bArchive ? GetDecryptedArchivePath(strDownloaded) : strFirstTarget;
         CDecryptAction* pDecrypt = new CDecryptAction(ACTION_LEVEL_COMPOSITE);
-        pDecrypt->Create(pContext, strDownloaded, strDecrypted, config.strPassword, true);
+        // Decrypting and unzipping a large file take long after its download: each counts in the
+        // progress with the bytes it goes through, so the bar is not full while they run.
+        pDecrypt->Create(pContext, strDownloaded, strDecrypted, config.strPassword, true, m_nRemoteFileSize);
         pDecrypt->SetSubject(strSubject);
         AddAction(pDecrypt);
         if (!bArchive)
@@ -114,7 +116,7 @@ ErrorID CRestoreAction::Create(CScriptContext* pContext, const CBackupConfig& co
     pUnzip->SetSubject(m_strRemoteFile);
     for (const FileInfoPair& pair : lstLocalFiles)
         pUnzip->AddFile(GetZipEntryName(pair.first.strLocalPath, m_lstRootFolders), pair.second,
-                        pair.second + pair.first.strName);
+                        pair.second + pair.first.strName, pair.first.nLocalSize);
     AddAction(pUnzip);
     for (const FileInfoPair& pair : lstLocalFiles)
         AddFileTime(pair, pair.second + pair.first.strName)->RequireRestored(&m_states);

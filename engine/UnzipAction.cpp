@@ -16,9 +16,12 @@ void CUnzipAction::Create(CScriptContext* pContext, const std::string& strSource
 }
 
 void CUnzipAction::AddFile(const std::string& strEntry, const std::string& strTargetFolder,
-                           const std::string& strRestoredFile)
+                           const std::string& strRestoredFile, uint64_t nSize)
 {
     m_lstEntries.push_back(Entry{strEntry, strTargetFolder, strRestoredFile});
+    m_nExtractedSize += nSize;
+    if (m_nExtractedSize > 0)
+        SetTotal(m_nExtractedSize);
 }
 
 void CUnzipAction::ActionImpl(IProgressHandler* pProgress)

@@ -20,8 +20,10 @@ public:
     // One entry (a bare file name is also found inside folders) and the folder it goes to;
     // strRestoredFile, when given, is the file it becomes: the key of its outcome and its name in
     // the log.
+    // nSize, the entry's size once extracted, is what the step counts in the operation's
+    // progress (the reader counts the bytes it writes).
     void AddFile(const std::string& strEntry, const std::string& strTargetFolder,
-                 const std::string& strRestoredFile = std::string());
+                 const std::string& strRestoredFile = std::string(), uint64_t nSize = 0);
     void ActionImpl(IProgressHandler* pProgress) override;
 
 private:
@@ -35,4 +37,5 @@ private:
     std::string m_strSource;
     std::list<Entry> m_lstEntries;
     FileStateMap* m_pStates;
+    uint64_t m_nExtractedSize = 0;
 };

@@ -33,10 +33,12 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* pszDefExt, const char
 
 INT_PTR CFileDialog::DoModal()
 {
+    if (CWnd::HasClosingBegun())
+        return IDCANCEL;
     if (!m_ofn.hwndOwner)
         m_ofn.hwndOwner = ::GetActiveWindow();
     BOOL bChosen = m_bOpenFileDialog ? ::GetOpenFileNameA(&m_ofn) : ::GetSaveFileNameA(&m_ofn);
-    return bChosen ? IDOK : IDCANCEL;
+    return bChosen && !CWnd::HasClosingBegun() ? IDOK : IDCANCEL;
 }
 
 CString CFileDialog::GetPathName() const
@@ -92,5 +94,7 @@ CString CFileDialog::GetNextPathName(size_t& nPosition) const
 
 int AppMessageBox(const char* pszText, UINT nType)
 {
+    if (CWnd::HasClosingBegun())
+        return IDCANCEL;
     return ::MessageBoxA(::GetActiveWindow(), pszText, GetAppTitle(), nType);
 }

@@ -162,6 +162,8 @@ LRESULT CWinApp::ProcessWndProcException(std::exception_ptr pException, const MS
 
 int CWinApp::MsgBox(const char* pszText, UINT nType, HWND hOwner)
 {
+    if (CWnd::HasClosingBegun())
+        return IDCANCEL;
     if (!hOwner && m_pMainWnd)
         hOwner = m_pMainWnd->GetSafeHwnd();
     return ::MessageBoxA(hOwner, pszText, GetAppTitle(), nType);

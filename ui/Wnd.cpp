@@ -68,11 +68,24 @@ BOOL CALLBACK FindSystemDialog(HWND hWnd, LPARAM lParam)
     return FALSE;
 }
 
+// The file dialogs and the folder browser take any end but their own Cancel's as a choice (the
+// highlighted folder, the typed name): each is cancelled through its Cancel command. A dialog
+// that has no cancel of its own (a Yes/No message box) ignores that and is ended with IDCANCEL.
 BOOL CALLBACK EndSystemDialog(HWND hWnd, LPARAM)
 {
-    if (IsSystemDialog(hWnd))
+    if (!IsSystemDialog(hWnd))
+        return TRUE;
+    ::SendMessageA(hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)::GetDlgItem(hWnd, IDCANCEL));
+    // An ended dialog is hidden at once, though its loop has not returned yet.
+    if (::IsWindow(hWnd) && ::IsWindowVisible(hWnd))
         ::EndDialog(hWnd, IDCANCEL);
     return TRUE;
+}
+
+bool& ThreadClosingBegun()
+{
+    thread_local bool bBegun = false;
+    return bBegun;
 }
 
 bool IsControlColorMessage(UINT message)
@@ -333,8 +346,14 @@ int CWnd::GetThreadCallDepth()
     return ThreadCallDepth();
 }
 
+bool CWnd::HasClosingBegun()
+{
+    return ThreadClosingBegun();
+}
+
 void CWnd::CancelModalRuns()
 {
+    ThreadClosingBegun() = true;
     std::vector<CWnd*> runs = ThreadModalRuns();
     for (CWnd* pRun : runs)
         pRun->EndModalLoop(IDCANCEL);
@@ -638,6 +657,8 @@ CString CWnd::GetClassNameText() const
 
 int CWnd::MsgBox(const char* pszText, const char* pszCaption, UINT nType)
 {
+    if (HasClosingBegun())
+        return IDCANCEL;
     CString strCaption = pszCaption ? CString(pszCaption) : GetAppTitle();
     return ::MessageBoxA(m_hWnd, pszText, strCaption, nType);
 }

@@ -91,6 +91,10 @@ public:
     // the system's message boxes and common dialogs, and the menu being tracked. Each loop
     // returns once it sees it.
     static void CancelModalRuns();
+    // True once CancelModalRuns ended the thread's loops for a close: the windows are going, so
+    // a loop's result is no answer of the user's. Message boxes and file dialogs asked for then
+    // are not shown and answer IDCANCEL.
+    static bool HasClosingBegun();
 
     // ---- Messages
     LRESULT SendMsg(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const { return ::SendMessageA(m_hWnd, message, wParam, lParam); }

@@ -64,6 +64,8 @@ ErrorID CEngineClient::Request(int nCommand, const std::string& strPath, FileInf
 
 void CEngineClient::OnChannelClosed(bool bPeerClosed)
 {
+    if (!bPeerClosed && m_pLossListener != nullptr)
+        m_pLossListener->OnEngineLost();
     if (bPeerClosed || !WaitForReconnect())
     {
         m_bLeaving = true;

@@ -11,6 +11,15 @@
 
 #include <string>
 
+// Told when the engine went away without a notice, before the "Connection Closed" dialog waits
+// for it: what the windows show of the engine's operation is no longer so.
+class IEngineLossListener
+{
+public:
+    virtual ~IEngineLossListener() {}
+    virtual void OnEngineLost() = 0;
+};
+
 class CEngineClient : public IChannelObserver
 {
 public:
@@ -38,6 +47,8 @@ public:
     // The window that closes when the engine goes away; the application's main window unless
     // one is named here.
     void SetMainWindow(HWND hWnd) { m_hMainWindow = hWnd; }
+    // Who is told of a lost engine (one listener; null: nobody).
+    void SetLossListener(IEngineLossListener* pListener) { m_pLossListener = pListener; }
     // The engine program Connect starts; the program's folder and "vke.exe" unless a test says
     // otherwise.
     void SetEnginePath(const std::string& strPath) { m_strEnginePath = strPath; }
@@ -55,6 +66,7 @@ private:
     ErrorID StartEngine();
 
     HWND m_hMainWindow;
+    IEngineLossListener* m_pLossListener = nullptr;
     std::string m_strEnginePath;
     bool m_bLeaving;
 };

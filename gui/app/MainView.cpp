@@ -134,7 +134,11 @@ CMainView::CMainView(CEngineClient* pClient) : m_pClient(pClient), m_wndStatus(n
 {
 }
 
-CMainView::~CMainView() = default;
+CMainView::~CMainView()
+{
+    if (m_pClient != nullptr)
+        m_pClient->SetLossListener(nullptr);
+}
 
 BOOL CMainView::PreCreateWindow(CREATESTRUCTA& cs)
 {
@@ -171,6 +175,7 @@ int CMainView::OnCreate(LPCREATESTRUCTA pCreate)
     if (!m_wndStatus.Create(IDD_OPERATION_STATUS, &m_wndPanes))
         return -1;
     m_wndStatus.StartPolling(m_pClient, this);
+    m_pClient->SetLossListener(this);
 
     if (!m_wndLog.Create(LOG_VIEW_STYLE, CRect(0, 0, 0, 0), &m_wndPanes, LOG_VIEW_ID))
         return -1;
@@ -317,6 +322,14 @@ void CMainView::OnStateChanged(int nOldState, int nNewState)
     PostMsg(WM_STATE_CHANGED, (WPARAM)nOldState, (LPARAM)nNewState);
 }
 
+void CMainView::OnEngineLost()
+{
+    // The pads say at once that the operation is over, while the "Connection Closed" dialog
+    // waits; nothing here asks the engine, which is gone.
+    if (m_wndStatus.MarkEngineLost() && m_hWnd != nullptr)
+        UpdatePads();
+}
+
 LRESULT CMainView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_STATE_CHANGED)
@@ -355,6 +368,10 @@ void CMainView::UpdateStatusPad()
         pFrame->SetStateTitle(captions.strTitleState.empty() ? nullptr : captions.strTitleState.c_str());
         pFrame->RefreshIdleMessage();
     }
+    // The status bar's state follows here too: a dialog's or wizard's own loop (a restore runs
+    // under its wizard) has no idle moments of the application's that would update it.
+    if (CWinApp* pApp = GetApp())
+        pApp->UpdateCommandItems();
     m_wndPanes.SetPaneCaption(LOG_PANE_ID, captions.strLogCaption.c_str());
 }
 
@@ -625,7 +642,8 @@ void CMainView::OnAddSource(UINT nID)
     case ID_ADD_OUTLOOK_EXPRESS: bAdded = AddOutlookExpressToSource(props.source); break;
     default: break;
     }
-    if (bAdded && SendSet(props, true))
+    // A picker ended by the close (the engine went away) chose nothing, whatever it showed.
+    if (bAdded && !IsClosing() && SendSet(props, true))
         ApplySourceChange();
 }
 

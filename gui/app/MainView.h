@@ -18,7 +18,7 @@
 #include "gui/app/TaskPanel.h"
 #include "ui/Wnd.h"
 
-class CMainView : public CWnd, public IStatusListener
+class CMainView : public CWnd, public IStatusListener, public IEngineLossListener
 {
 public:
     // Carries a change of the engine's state (wParam old, lParam new); 0, 0 asks for the pads.
@@ -53,6 +53,7 @@ protected:
     DECLARE_MESSAGE_MAP()
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnStateChanged(int nOldState, int nNewState) override;
+    void OnEngineLost() override;
 
     int OnCreate(LPCREATESTRUCTA pCreate);
     void OnSize(UINT nType, int cx, int cy);

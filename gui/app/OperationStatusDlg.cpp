@@ -38,6 +38,14 @@ void COperationStatusDlg::StartPolling(CEngineClient* pClient, IStatusListener* 
     SetTimer(POLL_TIMER, POLL_INTERVAL_MS);
 }
 
+bool COperationStatusDlg::MarkEngineLost()
+{
+    const bool bCutOff = m_poller.MarkEngineLost();
+    if (bCutOff && m_hWnd != nullptr)
+        UpdateData(FALSE);
+    return bCutOff;
+}
+
 void COperationStatusDlg::PollStatus()
 {
     // A failed request changes nothing that shows, nor does the same answer again.

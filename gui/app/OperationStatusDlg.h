@@ -16,6 +16,8 @@ public:
     // Keeps both, polls once at once, then every 500 ms.
     void StartPolling(CEngineClient* pClient, IStatusListener* pListener);
     void PollStatus();
+    // The engine went away without a notice: see COperationStatusPoller::MarkEngineLost.
+    bool MarkEngineLost();
 
     const COperationStatus& GetStatus() const { return m_poller.GetStatus(); }
     const COperationStatusPoller& GetPoller() const { return m_poller; }

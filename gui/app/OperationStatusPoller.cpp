@@ -56,16 +56,19 @@ ErrorID COperationStatusPoller::PollStatus()
         m_bLastPollChanged = bAnsweredBefore;
         return m_nLastResult;
     }
-    m_bLastPollChanged = !bAnsweredBefore || status != m_status;
+    m_bLastPollChanged = !bAnsweredBefore || status != m_answer;
     if (!m_bLastPollChanged)
         return ERR_OK;
+    m_answer = status;
     // An idle engine whose answer changed ran a whole operation between two polls (a small
     // backup takes less than one interval): its finish time, figures and records are new although
     // the state reads the same.
     const bool bOperationPassed =
         bAnsweredBefore && IsIdleOperationState(m_status.nState) && IsIdleOperationState(status.nState);
     const double dPreviousProgress = m_status.dProgress;
+    const int nPreviousState = bAnsweredBefore ? m_status.nState : -1;
     m_status = status;
+    TakeOperationStart(nPreviousState);
     UpdateTexts();
     if (m_status.nState != m_nLastNotifiedState || m_status.dProgress != dPreviousProgress || bOperationPassed)
     {
@@ -75,6 +78,45 @@ ErrorID COperationStatusPoller::PollStatus()
             m_pListener->OnStateChanged(nOldState, m_status.nState);
     }
     return ERR_OK;
+}
+
+void COperationStatusPoller::TakeOperationStart(int nPreviousState)
+{
+    if (IsIdleOperationState(m_status.nState) || m_status.nState == OPERATION_BACKUP)
+        return;
+    if (m_status.nState != nPreviousState)
+    {
+        // Now less the elapsed seconds, once per operation: taken again at every answer, the
+        // whole seconds would make the start wander by one.
+        SYSTEMTIME stNow = {};
+        ::GetLocalTime(&stNow);
+        FILETIME ftNow = {};
+        ::SystemTimeToFileTime(&stNow, &ftNow);
+        ULARGE_INTEGER nTime = {};
+        nTime.LowPart = ftNow.dwLowDateTime;
+        nTime.HighPart = ftNow.dwHighDateTime;
+        nTime.QuadPart -= (ULONGLONG)(m_status.nElapsedSeconds > 0 ? m_status.nElapsedSeconds : 0) * 10000000ULL;
+        ftNow.dwLowDateTime = nTime.LowPart;
+        ftNow.dwHighDateTime = nTime.HighPart;
+        if (!::FileTimeToSystemTime(&ftNow, &m_stOperationStart))
+            m_stOperationStart = stNow;
+    }
+    m_status.stStart = m_stOperationStart;
+}
+
+bool COperationStatusPoller::MarkEngineLost()
+{
+    m_nLastResult = ERR_NOT_OPEN;
+    if (IsIdleOperationState(m_status.nState))
+        return false;
+    m_status.nState = OPERATION_ERROR;
+    m_status.strStatus = "The engine ended while the operation ran.";
+    m_status.dProgress = 0;
+    m_status.dItemProgress = 0;
+    m_status.nRemainingSeconds = 0;
+    m_nLastNotifiedState = m_status.nState;
+    UpdateTexts();
+    return true;
 }
 
 bool COperationStatusPoller::IsEngineIdle() const

@@ -32,6 +32,9 @@ public:
     // One status request. Nothing without a client; the request's result otherwise.
     ErrorID PollStatus();
 
+    // The engine's last answer, but for the start time: the engine keeps the last backup's start
+    // through every other operation, so while another one runs the start is that operation's own,
+    // taken from its elapsed time when it was first seen.
     const COperationStatus& GetStatus() const { return m_status; }
     // The result of the last poll (ERR_NOT_OPEN before the first).
     ErrorID GetLastPollResult() const { return m_nLastResult; }
@@ -45,6 +48,9 @@ public:
     // poll since leaves that answer standing, as it stands in the pads. An engine that never
     // answered is neither idle nor busy.
     bool IsEngineBusy() const;
+    // The engine went away without a notice: an operation it ran is over, cut off, and the
+    // answer counts as failed until the next poll gets through. True when it ran one.
+    bool MarkEngineLost();
 
     // The texts of the last answer: "%d seconds" of the elapsed and remaining seconds, the start
     // and finish times ("N/A" without one), the status text and the state text.
@@ -60,11 +66,14 @@ public:
 
 private:
     void UpdateTexts();
+    void TakeOperationStart(int nPreviousState);
 
     CEngineClient* m_pClient;
     IStatusListener* m_pListener;
     int m_nLastNotifiedState;
     COperationStatus m_status;
+    COperationStatus m_answer;   // the engine's answer as it came
+    SYSTEMTIME m_stOperationStart = {};
     ErrorID m_nLastResult;
     bool m_bLastPollChanged = false;
 };

@@ -54,7 +54,10 @@ BOOL BrowseForFile(bool bSave, CWnd* pOwner, const char* pszTitle, const char* p
     ofn.lpstrTitle = pszTitle;
     ofn.lpstrDefExt = pszDefExt;
     ofn.Flags = OFN_HIDEREADONLY | (bSave ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
-    const BOOL bChosen = bSave ? ::GetSaveFileNameA(&ofn) : ::GetOpenFileNameA(&ofn);
+    if (CWnd::HasClosingBegun())
+        return FALSE;
+    // A dialog ended by the program's close chose nothing, whatever its name box held.
+    const BOOL bChosen = (bSave ? ::GetSaveFileNameA(&ofn) : ::GetOpenFileNameA(&ofn)) && !CWnd::HasClosingBegun();
     if (bChosen)
         *pResult = name.data();
     return bChosen;

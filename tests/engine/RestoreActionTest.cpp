@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
+
 namespace
 {
 const char PASSWORD[] = "restore-secret";
@@ -306,4 +309,51 @@ TEST(RestoreAction, DecryptedArchiveLosesOnlyItsTrailingSuffix)
     };
     for (const auto& test : cases)
         EXPECT_EQ(test.second, GetDecryptedArchivePath(test.first)) << test.first;
+}
+
+namespace
+{
+// The operation's progress as it stood when each step began (each step's first line).
+class CProgressAtLines : public CRecordingLog
+{
+public:
+    explicit CProgressAtLines(CBasicProgressControl& progress) : m_progress(progress) {}
+    void Write(int nKind, int nCategory, const char* pszText) override
+    {
+        CRecordingLog::Write(nKind, nCategory, pszText);
+        const std::string strText = pszText != nullptr ? pszText : "";
+        for (const char* pszStep : {"Decrypting file", "Unzipping file"})
+            if (strText.compare(0, std::strlen(pszStep), pszStep) == 0 && m_fractions.count(pszStep) == 0)
+                m_fractions[pszStep] = m_progress.GetFraction();
+    }
+    std::map<std::string, double> m_fractions;
+
+private:
+    CBasicProgressControl& m_progress;
+};
+} // namespace
+
+// Once an encrypted archive is downloaded, its decryption and unzipping are still to come: the
+// operation's progress counts them with the bytes they go through, and is far from full when
+// they begin (it was full at once, however large the file).
+TEST(RestoreAction, DecryptingAndUnzippingCountInTheProgressAfterTheDownload)
+{
+    CTestTempFolder origin("restorefrom");
+    CTestTempFolder remote("restoreremote");
+    CTestTempFolder target("restoreto");
+    const std::string strBig(400000, 'x');
+    CStoredSet stored(origin, remote, BACKUP_ZIP_FILES | BACKUP_ENCRYPT, "Docs", {{"large.txt", strBig}});
+    stored.records.front().nLocalSize = strBig.size();
+
+    CRestoreTestContext context;
+    CProgressAtLines log(context.progress);
+    context.pLog = &log;
+    CRecordingObserver observer;
+    const FileInfoPairList pairs = stored.PairsInto(target.Path());
+    RunRestore(context, remote.Path(), stored.MakeAction(context, &observer, pairs, stored.Config()));
+
+    ASSERT_EQ(2u, log.m_fractions.size()) << log.All();
+    EXPECT_LT(log.m_fractions["Decrypting file"], 0.5);
+    EXPECT_LT(log.m_fractions["Unzipping file"], 0.5);
+    EXPECT_EQ(strBig, ReadWholeFile(pairs.front().second + pairs.front().first.strName));
 }

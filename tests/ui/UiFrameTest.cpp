@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <atomic>
 #include <iterator>
@@ -211,7 +212,13 @@ enum class LoopKind
     MessageBox,
     PopupMenu,
     FileDialog,
+    SystemFileDialog,
+    FolderBrowser,
 };
+
+// The loop's result as "nothing chosen" (IDCANCEL, 0 or FALSE) or "chosen" (anything else).
+const INT_PTR kChosen = 1;
+const INT_PTR kNothingChosen = 0;
 
 // What the command saw once its loop had returned.
 struct LoopOutcome
@@ -219,7 +226,43 @@ struct LoopOutcome
     std::atomic<bool> bReturned{false};
     std::atomic<bool> bFrameAlive{false};
     std::atomic<bool> bClosePending{false};
+    std::atomic<INT_PTR> nResult{-1};
+    // A question asked after the loop, while the close waits: its answer and whether it showed.
+    std::atomic<int> nLaterAnswer{-1};
+    std::atomic<bool> bLaterQuestionShown{false};
 };
+
+// Counts the dialogs that the thread creates while it lives.
+class CDialogCreationCount
+{
+public:
+    CDialogCreationCount() { s_nCreated = 0; m_hHook = ::SetWindowsHookExA(WH_CBT, &Hook, nullptr, ::GetCurrentThreadId()); }
+    ~CDialogCreationCount() { ::UnhookWindowsHookEx(m_hHook); }
+    int Created() const { return s_nCreated; }
+
+private:
+    static LRESULT CALLBACK Hook(int nCode, WPARAM wParam, LPARAM lParam)
+    {
+        if (nCode == HCBT_CREATEWND)
+        {
+            const CBT_CREATEWNDA* pCreate = reinterpret_cast<const CBT_CREATEWNDA*>(lParam);
+            if (pCreate->lpcs->hwndParent == nullptr || !(pCreate->lpcs->style & WS_CHILD))
+                ++s_nCreated;
+        }
+        return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
+    }
+    static thread_local int s_nCreated;
+    HHOOK m_hHook;
+};
+thread_local int CDialogCreationCount::s_nCreated = 0;
+
+// The folder the browser highlights as it opens: ended as chosen, it would give this one.
+int CALLBACK SelectAtStart(HWND hBrowser, UINT nMessage, LPARAM, LPARAM)
+{
+    if (nMessage == BFFM_INITIALIZED)
+        ::SendMessageA(hBrowser, BFFM_SETSELECTIONA, TRUE, (LPARAM) "C:\\windows");
+    return 0;
+}
 
 // A frame whose command asks for the frame's close (as the engine's end does) and then waits in a
 // loop of the system's, as a command waits for its question.
@@ -233,33 +276,67 @@ protected:
     void OnLoopCommand()
     {
         PostMsg(WM_CLOSE);
-        RunLoop();
+        m_outcome.nResult = RunLoop();
         m_outcome.bFrameAlive = m_hWnd != nullptr && ::IsWindow(m_hWnd);
         m_outcome.bClosePending = IsClosePending();
+        CDialogCreationCount dialogs;
+        m_outcome.nLaterAnswer = MsgBox("Nobody should see this question.", nullptr, MB_YESNO);
+        m_outcome.bLaterQuestionShown = dialogs.Created() > 0;
         m_outcome.bReturned = true;
     }
 
 private:
-    void RunLoop()
+    INT_PTR RunLoop()
     {
         switch (m_kind)
         {
-        case LoopKind::MessageBox: MsgBox("Nobody answers this question.", nullptr, MB_YESNO); break;
+        case LoopKind::MessageBox:
+        {
+            const int nAnswer = MsgBox("Nobody answers this question.", nullptr, MB_YESNO);
+            return nAnswer == IDYES || nAnswer == IDNO ? kChosen : kNothingChosen;
+        }
         case LoopKind::PopupMenu:
         {
             HMENU hMenu = ::CreatePopupMenu();
             ::AppendMenuA(hMenu, MF_STRING, 1, "Nobody chooses this");
-            ::TrackPopupMenu(hMenu, TPM_RETURNCMD, 80, 80, 0, m_hWnd, nullptr);
+            const BOOL nCommand = ::TrackPopupMenu(hMenu, TPM_RETURNCMD, 80, 80, 0, m_hWnd, nullptr);
             ::DestroyMenu(hMenu);
-            break;
+            return nCommand != 0 ? kChosen : kNothingChosen;
         }
         case LoopKind::FileDialog:
         {
-            CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, "All Files|*.*|", this);
-            dialog.DoModal();
-            break;
+            CFileDialog dialog(TRUE, nullptr, "typed.txt", OFN_HIDEREADONLY, "All Files|*.*|", this);
+            return dialog.DoModal() == IDOK ? kChosen : kNothingChosen;
+        }
+        case LoopKind::SystemFileDialog:
+        {
+            // The system's own call, a name in its box: the dialog ends as if cancelled.
+            char szName[MAX_PATH] = "typed.txt";
+            OPENFILENAMEA ofn = {};
+            ofn.lStructSize = sizeof(ofn);
+            ofn.hwndOwner = m_hWnd;
+            ofn.lpstrFile = szName;
+            ofn.nMaxFile = sizeof(szName);
+            ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY;
+            return ::GetOpenFileNameA(&ofn) ? kChosen : kNothingChosen;
+        }
+        case LoopKind::FolderBrowser:
+        {
+            BROWSEINFOA info = {};
+            info.hwndOwner = m_hWnd;
+            info.lpszTitle = "Nobody chooses a folder";
+            info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+            info.lpfn = &SelectAtStart;
+            const HRESULT hrCom = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+            LPITEMIDLIST pItem = ::SHBrowseForFolderA(&info);
+            if (pItem)
+                ::CoTaskMemFree(pItem);
+            if (SUCCEEDED(hrCom))
+                ::CoUninitialize();
+            return pItem != nullptr ? kChosen : kNothingChosen;
         }
         }
+        return -1;
     }
 
     LoopKind m_kind;
@@ -271,10 +348,12 @@ ON_COMMAND(ID_LOOP_COMMAND, OnLoopCommand)
 END_MESSAGE_MAP()
 }   // namespace
 
-// A close that arrives while a command waits in a message box, a popup menu or a file dialog ends
-// the loop as cancelled; the frame lives on until the command has returned, then closes, and the
+// A close that arrives while a command waits in a message box, a popup menu, a file dialog or the
+// folder browser ends the loop as cancelled: the loop reports that nothing was chosen (not the
+// name in the box nor the highlighted folder), and a question asked after it is answered IDCANCEL
+// without showing. The frame lives on until the command has returned, then closes, and the
 // thread's message loop ends.
-TEST(UiFrameTest, ACloseDuringASystemLoopEndsTheLoopAndWaitsForTheCommand)
+TEST(UiFrameTest, ACloseDuringASystemLoopEndsTheLoopAsCancelledAndWaitsForTheCommand)
 {
     const struct
     {
@@ -282,7 +361,9 @@ TEST(UiFrameTest, ACloseDuringASystemLoopEndsTheLoopAndWaitsForTheCommand)
         LoopKind kind;
     } kLoops[] = {{"message box", LoopKind::MessageBox},
                   {"popup menu", LoopKind::PopupMenu},
-                  {"file dialog", LoopKind::FileDialog}};
+                  {"file dialog", LoopKind::FileDialog},
+                  {"system file dialog", LoopKind::SystemFileDialog},
+                  {"folder browser", LoopKind::FolderBrowser}};
     for (const auto& loop : kLoops)
     {
         SCOPED_TRACE(loop.pszName);
@@ -304,6 +385,9 @@ TEST(UiFrameTest, ACloseDuringASystemLoopEndsTheLoopAndWaitsForTheCommand)
         EXPECT_TRUE(outcome.bReturned);
         EXPECT_TRUE(outcome.bFrameAlive) << "the frame went under the running command";
         EXPECT_TRUE(outcome.bClosePending);
+        EXPECT_EQ(kNothingChosen, outcome.nResult.load()) << "the loop reported a choice";
+        EXPECT_EQ(IDCANCEL, outcome.nLaterAnswer.load());
+        EXPECT_FALSE(outcome.bLaterQuestionShown) << "a question was shown after the close began";
         EXPECT_FALSE(::IsWindow(hFrame));
     }
 }

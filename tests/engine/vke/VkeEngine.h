@@ -3,6 +3,7 @@
 // the channel with the user's program's own requests, ended by vkstop or killed.
 
 #include "engine/KernelCommand.h"
+#include "engine/BackupRunMark.h"
 #include "foundation/AppPaths.h"
 #include "gui/app/KernelRequest.h"
 #include "tests/foundation/ChannelTestPeer.h"
@@ -123,6 +124,8 @@ inline void ForgetEngineData()
 {
     ::DeleteFileA(GetDataFilePath().c_str());
     ::DeleteFileA(GetLogFilePath().c_str());
+    // An engine killed during a backup leaves its mark, which would make the next start say so.
+    ::DeleteFileA(CBackupRunMark::GetPath(GetDataFilePath()).c_str());
 }
 
 } // namespace VkeTest

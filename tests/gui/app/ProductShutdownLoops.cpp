@@ -1,7 +1,8 @@
 // The engine shut down while vk waits in a loop of the system's over its main window: a question
 // of a command, a file dialog, the folder browser or a popup menu. vk ends the loop as if it
 // was cancelled, carries the command no further and then ends itself, saving its window's
-// settings, without asking anything; the set stays as it was.
+// settings, without asking or reporting anything; the set stays as it was, and so does the
+// folder the browser remembers, though a folder was highlighted in it.
 #include "ProductScene.h"
 
 #include "foundation/AppPaths.h"
@@ -9,9 +10,14 @@
 #include "gui/app/MainViewIds.h"
 #include "gui/wizard/LanHostInfoDlgIds.h"
 #include "gui/wizard/SourceMenusIds.h"
+#include "model/FolderBrowser.h"
 #include "model/RegistryValue.h"
 
 #include <commctrl.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
 
 using namespace ProductTest;
 
@@ -44,6 +50,70 @@ HWND FindShownOf(DWORD dwProcess, const char* pszClass)
     });
 }
 
+// The texts of the windows of the process that showed while it was watched, apart from those
+// shown when the watch began. A message box shown and ended by the program itself lasts only
+// moments, so the watch looks often.
+class CShownWindowsWatch
+{
+public:
+    explicit CShownWindowsWatch(DWORD dwProcess) : m_dwProcess(dwProcess)
+    {
+        for (HWND hWnd : Shown())
+            m_before.insert(hWnd);
+        m_thread = std::thread([this] {
+            while (!m_bStop)
+            {
+                for (HWND hWnd : Shown())
+                    if (m_before.count(hWnd) == 0 && m_seen.insert(hWnd).second)
+                        m_texts.push_back(Driver::ReadClassName(hWnd) + " \"" + Driver::ReadText(hWnd) + "\" " +
+                                          ::testing::PrintToString(Driver::ReadChildTexts(hWnd)));
+                ::Sleep(1);
+            }
+        });
+    }
+    ~CShownWindowsWatch() { Stop(); }
+    std::vector<std::string> Stop()
+    {
+        m_bStop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_texts;
+    }
+
+private:
+    std::vector<HWND> Shown() const
+    {
+        struct Search
+        {
+            DWORD dwProcess;
+            std::vector<HWND> windows;
+        } search = {m_dwProcess, {}};
+        ::EnumWindows(
+            [](HWND hWnd, LPARAM lParam) -> BOOL {
+                Search* pSearch = reinterpret_cast<Search*>(lParam);
+                DWORD dwProcess = 0;
+                ::GetWindowThreadProcessId(hWnd, &dwProcess);
+                if (dwProcess == pSearch->dwProcess && ::IsWindowVisible(hWnd) &&
+                    Driver::ReadClassName(hWnd) == "#32770")
+                    pSearch->windows.push_back(hWnd);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.windows;
+    }
+
+    DWORD m_dwProcess;
+    std::set<HWND> m_before, m_seen;
+    std::vector<std::string> m_texts;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+};
+
+std::string ReadLastPath()
+{
+    return CRegistryValue(GetLastPathValue()).GetString();
+}
+
 class ProductShutdownLoops : public CRunningProduct, public ::testing::WithParamInterface<LoopCase>
 {
 protected:
@@ -56,11 +126,32 @@ protected:
         Driver::WaitForPainted(m_hFrame);
         m_strSettingsFile = ReadWholeFile(GetDataFilePath());
         ASSERT_FALSE(m_strSettingsFile.empty());
+        // The browser opens at the folder remembered last, within the installed one.
+        CRegistryValue(GetLastPathValue()).SetString(m_installed.Path());
     }
     void TearDown() override
     {
         CRunningProduct::TearDown();
         ForgetFrameSettings();
+        ::RegDeleteKeyValueA(HKEY_CURRENT_USER, "SOFTWARE\\Halvorix\\Vaultkeep\\Settings", "LastPath");
+    }
+
+    // Another folder than the remembered one highlighted in the browser's tree.
+    bool HighlightAnotherFolder(HWND hBrowser)
+    {
+        const HWND hTree = Driver::FindChild(hBrowser, WC_TREEVIEWA, nullptr);
+        if (hTree == nullptr)
+            return false;
+        const LRESULT hStart = ::SendMessageA(hTree, TVM_GETNEXTITEM, TVGN_CARET, 0);
+        return Driver::WaitFor(
+            [&] {
+            if (::SendMessageA(hTree, TVM_GETNEXTITEM, TVGN_CARET, 0) != hStart)
+                return true;
+            Driver::PressKey(hTree, hStart == 0 ? VK_HOME : VK_UP);
+            ::Sleep(100);
+            return false;
+            },
+            START_TIMEOUT_MS);
     }
 
     DWORD VkId() const { return ::GetProcessId(m_vk.Process()); }
@@ -133,7 +224,13 @@ TEST_P(ProductShutdownLoops, VkEndsTheLoopAndItselfWhenTheEngineShutsDown)
 {
     const HWND hLoop = OpenLoop(GetParam().loop);
     ASSERT_NE(nullptr, hLoop) << "the loop's window did not show";
+    if (GetParam().loop == Loop::FolderBrowser)
+    {
+        ASSERT_TRUE(HighlightAnotherFolder(hLoop));
+    }
     Driver::SaveScreenshot(m_hFrame, std::string("vk_loop_before_engine_shutdown_") + GetParam().pszName);
+    const std::string strLastPath = ReadLastPath();
+    CShownWindowsWatch shown(VkId());
 
     ChannelTest::CChildProcess vkstop;
     ASSERT_TRUE(vkstop.Start(Program("vkstop.exe"), ""));
@@ -142,6 +239,8 @@ TEST_P(ProductShutdownLoops, VkEndsTheLoopAndItselfWhenTheEngineShutsDown)
 
     // vk leaves on its own and at once: no hang after the loop, no question, no report.
     EXPECT_EQ(0u, m_vk.Wait(END_TIMEOUT_MS)) << "vk did not end after the engine";
+    EXPECT_EQ(std::vector<std::string>(), shown.Stop()) << "vk showed something after its loop";
+    EXPECT_EQ(strLastPath, ReadLastPath()) << "the browser's highlighted folder was taken as chosen";
     EXPECT_FALSE(::IsWindow(hLoop));
     EXPECT_TRUE(HasPlacementSetting()) << "the frame did not close through its own close";
     EXPECT_TRUE(m_strSettingsFile == ReadWholeFile(GetDataFilePath())) << "the settings file changed";

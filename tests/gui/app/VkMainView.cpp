@@ -13,6 +13,8 @@
 #include "gui/app/BackupSetItems.h"
 #include "gui/app/DisplayFormat.h"
 #include "gui/app/KernelRequest.h"
+#include "gui/app/OperationStatusDlgIds.h"
+#include "ui/WinApp.h"
 #include "gui/wizard/HowToBackupPageIds.h"
 #include "gui/wizard/LanHostInfoDlgIds.h"
 #include "model/RegistryValue.h"
@@ -939,5 +941,177 @@ TEST_F(VkMainView, TheStatusBarsSizeGripCoversNoLetterOfTheLastRun)
         return ((dwPixel >> 16) & 0xFF) < 0x40 && ((dwPixel >> 8) & 0xFF) < 0x40 && (dwPixel & 0xFF) < 0x40;
     });
     EXPECT_EQ(0, nLetterPixels) << CWindowDriver::ReadStatusPane(m_hStatusBar, 2);
+    EXPECT_EQ(0u, CloseVk());
+}
+
+namespace
+{
+// The poller's own window (hidden), whose texts the pads' figures come from.
+HWND FindStatusPoller(DWORD dwProcess)
+{
+    return FindTopWindowOf(dwProcess, [](HWND hWnd) {
+        return CWindowDriver::ReadClassName(hWnd) == "#32770" && ::GetDlgItem(hWnd, IDC_STARTED_TEXT) != nullptr &&
+               ::GetDlgItem(hWnd, IDC_ELAPSED_TEXT) != nullptr;
+    });
+}
+
+ULONGLONG LocalNowSeconds()
+{
+    SYSTEMTIME st = {};
+    ::GetLocalTime(&st);
+    FILETIME ft = {};
+    ::SystemTimeToFileTime(&st, &ft);
+    return (((ULONGLONG)ft.dwHighDateTime << 32) | ft.dwLowDateTime) / 10000000ULL;
+}
+
+std::string LocalTimeText(ULONGLONG nSeconds)
+{
+    const ULONGLONG nTime = nSeconds * 10000000ULL;
+    FILETIME ft = {(DWORD)nTime, (DWORD)(nTime >> 32)};
+    SYSTEMTIME st = {};
+    ::FileTimeToSystemTime(&ft, &st);
+    return FormatSystemTime(st);
+}
+}   // namespace
+
+// A restore (here the download of a set's configuration, stuck on the silent server) that starts
+// after a backup while a dialog of vk is open: the status says when the restore began, not when
+// the backup did, and the status bar's state follows the engine under the dialog too.
+TEST_F(VkMainViewLongBackup, ARestoreShowsItsOwnStartAndStateUnderADialog)
+{
+    StartVk();
+    const HWND hPoller = FindStatusPoller(Pid());
+    ASSERT_NE(nullptr, hPoller);
+    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
+    ASSERT_TRUE(WaitForTheStuckBackup());
+    std::string strBackupStart;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+        strBackupStart = CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STARTED_TEXT));
+        return !strBackupStart.empty() && strBackupStart != "N/A";
+        },
+        START_TIMEOUT_MS));
+    const ULONGLONG nBackupSeen = LocalNowSeconds();
+    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileStop));
+    ASSERT_TRUE(WaitForIdleCommands());
+    // The restore begins two seconds after the backup at least, so that its start cannot be taken
+    // for the backup's.
+    ASSERT_TRUE(WaitFor([&] { return LocalNowSeconds() >= nBackupSeen + 2; }, START_TIMEOUT_MS));
+
+    ::PostMessageA(m_hFrame, WM_COMMAND, ID_APP_ABOUT, 0);
+    HWND hAbout = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (hAbout = FindWindowOf(Pid(), "#32770", "About Vaultkeep")) != nullptr; },
+                        START_TIMEOUT_MS));
+    CClient client;
+    Connect(client);
+    const ULONGLONG nBefore = LocalNowSeconds();
+    bool bStarted = false;
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetRemoteConfig, m_props.host, bStarted));
+    ASSERT_TRUE(bStarted);
+    EXPECT_TRUE(WaitFor([&] { return StatePane() == "State: Restoring..."; }, START_TIMEOUT_MS)) << StatePane();
+    const ULONGLONG nAfter = LocalNowSeconds();
+    const std::string strStarted = CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STARTED_TEXT));
+    // Whole seconds of elapsed time: the start shown may lie up to a second before the request.
+    std::vector<std::string> possible;
+    for (ULONGLONG nSecond = nBefore - 1; nSecond <= nAfter; ++nSecond)
+        possible.push_back(LocalTimeText(nSecond));
+    EXPECT_NE(possible.end(), std::find(possible.begin(), possible.end(), strStarted))
+        << strStarted << " is not the restore's start (the backup's was " << strBackupStart << ")";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_restoring_under_about").empty());
+
+    CWindowDriver::Click(::GetDlgItem(hAbout, IDOK));
+    EXPECT_EQ(0u, CloseVk());
+    // The download waits on the silent server for good.
+    m_engine.Kill();
+}
+
+// The engine reads the records of its set when it starts: after it was stopped and started again,
+// or killed and started again, the summary pad shows the share of identical files that the
+// records hold (all of them, after a backup), not 0 %.
+TEST_F(VkMainView, TheIdenticalFilesShowAfterTheEngineStartsAgain)
+{
+    const struct
+    {
+        const char* pszName;
+        bool bKill;
+    } kEnds[] = {{"stopped", false}, {"killed", true}};
+    {
+        CClient client;
+        Connect(client);
+        bool bStarted = false;
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::StartBackup, CBackupFilter(), bStarted));
+        ASSERT_EQ(OPERATION_FINISHED, client.WaitForOperationEnd());
+        // The counts come with the worker's last steps, after the state.
+        ASSERT_TRUE(WaitFor([&] { return client.Status().dIdenticalRatio == 1.0; }, OPERATION_TIMEOUT_MS));
+    }
+    for (const auto& end : kEnds)
+    {
+        SCOPED_TRACE(end.pszName);
+        if (end.bKill)
+            m_engine.Kill();
+        else
+            ASSERT_TRUE(RunVkStop());
+        ASSERT_TRUE(WaitFor([] { return FindEngineWindow() == nullptr; }, END_TIMEOUT_MS));
+        ASSERT_TRUE(m_engine.Start());
+        COperationStatus status;
+        {
+            CClient client;
+            Connect(client);
+            status = client.Status();
+        }
+        EXPECT_EQ(1.0, status.dIdenticalRatio) << "the engine's own status";
+        StartVk();
+        COperationStatus shown = status;
+        shown.dIdenticalRatio = 1.0;
+        RECT rcTexts = {};
+        std::vector<DWORD> expected, seen;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+            expected = ExpectedSummary(m_hTasks, m_props, shown, rcTexts, "vk_main_view_expected_identical_files");
+            seen = CaptureClientPart(m_hTasks, rcTexts);
+            return !expected.empty() && expected == seen;
+            },
+            START_TIMEOUT_MS))
+            << "the summary pad does not show all files identical";
+        EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, std::string("vk_main_view_identical_after_engine_") +
+                                                              end.pszName)
+                         .empty());
+        EXPECT_EQ(0u, CloseVk());
+    }
+}
+
+// The engine killed in the middle of a backup: while vk waits for it in "Connection Closed", the
+// pads and the title no longer say that the backup runs; once the engine is back, its status and
+// log say that the backup was cut off.
+TEST_F(VkMainViewLongBackup, ABackupCutOffByTheEnginesEndIsShownAsCutOff)
+{
+    StartVk();
+    const HWND hPoller = FindStatusPoller(Pid());
+    ASSERT_NE(nullptr, hPoller);
+    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
+    ASSERT_TRUE(WaitForTheStuckBackup());
+
+    m_engine.Kill();
+    HWND hClosed = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (hClosed = FindWindowOf(Pid(), "#32770", "Connection Closed")) != nullptr; },
+                        START_TIMEOUT_MS));
+    EXPECT_TRUE(WaitForTitle("Vaultkeep")) << CWindowDriver::ReadText(m_hFrame);
+    EXPECT_EQ("Error", CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STATE_TEXT)));
+    EXPECT_EQ("The engine ended while the operation ran.", CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STATUS_TEXT)));
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_engine_lost_in_backup").empty());
+
+    ASSERT_TRUE(m_engine.Start());
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hClosed) || !::IsWindowVisible(hClosed); }, START_TIMEOUT_MS));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+        return CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STATUS_TEXT)) ==
+               "The backup was cut off: the engine ended while it ran.";
+        },
+        OPERATION_TIMEOUT_MS))
+        << CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STATUS_TEXT));
+    EXPECT_EQ("Error", CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STATE_TEXT)));
+    EXPECT_TRUE(WaitForLog("The backup was cut off")) << ReadLongText(m_hLog);
+    EXPECT_TRUE(WaitForIdleCommands());
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_backup_cut_off").empty());
     EXPECT_EQ(0u, CloseVk());
 }
