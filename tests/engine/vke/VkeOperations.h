@@ -38,7 +38,9 @@ inline std::string Narrow(const wchar_t* pszWide)
 inline std::string ReadAnyLength(const std::string& strPath)
 {
     std::string strData;
-    HANDLE hFile = ::CreateFileW(LongForm(strPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    // Open to every other use: tests read trees that the engine may be deleting from.
+    HANDLE hFile = ::CreateFileW(LongForm(strPath).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return strData;
