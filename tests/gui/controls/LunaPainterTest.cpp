@@ -279,7 +279,8 @@ TEST_F(LunaPainterTest, FontsComeFromTheThemeOnceEach)
     EXPECT_EQ(hLink, m_painter.GetFont(canvas.Handle(), kFontHotLink));
     HFONT hText = m_painter.GetFont(canvas.Handle(), kFontText);
     HFONT hBold = m_painter.GetFont(canvas.Handle(), kFontBold);
-    EXPECT_EQ(nullptr, m_painter.GetFont(canvas.Handle(), 4));
+    EXPECT_EQ(hLink, m_painter.GetFont(canvas.Handle(), kFontDisabledLink));
+    EXPECT_EQ(nullptr, m_painter.GetFont(canvas.Handle(), kFontDisabledLink + 1));
     EXPECT_EQ(hText, m_painter.GetFont(canvas.Handle(), kFontText)) << "made once";
     LOGFONTA link = {}, text = {}, bold = {};
     ::GetObjectA(hLink, sizeof(link), &link);

@@ -249,13 +249,14 @@ TEST_F(ClassicPainterTest, CaptionFillsItsWholeRectangle)
 
 TEST_F(ClassicPainterTest, FontsByKindWithTheCaptionSmallerThanTheStockFont)
 {
-    HFONT hFonts[4];
-    for (int nKind = 0; nKind < 4; ++nKind)
+    HFONT hFonts[kFontDisabledLink + 1];
+    for (int nKind = 0; nKind <= kFontDisabledLink; ++nKind)
     {
         hFonts[nKind] = m_painter.GetFont(nullptr, nKind);
         EXPECT_NE(nullptr, hFonts[nKind]) << nKind;
     }
-    EXPECT_EQ(nullptr, m_painter.GetFont(nullptr, 4));
+    EXPECT_EQ(hFonts[kFontLink], hFonts[kFontDisabledLink]) << "a disabled link differs by its colour alone";
+    EXPECT_EQ(nullptr, m_painter.GetFont(nullptr, kFontDisabledLink + 1));
     EXPECT_EQ(nullptr, m_painter.GetFont(nullptr, -1));
     LOGFONTA stock = {}, hot = {}, bold = {}, caption = {};
     ::GetObjectA(::GetStockObject(DEFAULT_GUI_FONT), sizeof(stock), &stock);
