@@ -51,7 +51,8 @@ struct ColumnDefinition
 
 // The shown columns share the list's width so that, in the main window as it first opens, a
 // state, two full dates and a size fit whole with no horizontal scroll bar, also once a long
-// folder brings a vertical one.
+// folder brings a vertical one (the dates and the state are then at their least widths, and the
+// shares leave room for them).
 const ColumnDefinition kColumns[] = {
     {SET_COLUMN_NAME, "Name", true, 0, 12},
     {SET_COLUMN_STATE, "State", true, 0, 21},
@@ -59,7 +60,7 @@ const ColumnDefinition kColumns[] = {
     {SET_COLUMN_REMOTE_PATH, "Remote Path", false, 0, 30},
     {SET_COLUMN_MODIFIED, "Last Modified", true, 0, 25},
     {SET_COLUMN_LAST_RUN, "Last Run Time", true, 0, 25},
-    {SET_COLUMN_SIZE, "Size", true, 1, 17},
+    {SET_COLUMN_SIZE, "Size", true, 1, 15},
     {SET_COLUMN_TYPE, "Type", false, 0, 10},
 };
 
