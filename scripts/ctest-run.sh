@@ -4,7 +4,7 @@
 # the wine prefixes and displays first).
 #   ctest-run.sh BUILD_FOLDER [ctest arguments]
 # VK_TEST_JOBS: tests at once (default VK_JOBS + 2); VK_TEST_TIMEOUT: seconds a test may run
-# (300); VK_TEST_RESOURCES: ctest's resource specification file; VK_REPEAT_PRINTED=1: repeat
+# (300); VK_TEST_RESOURCES: the file ctest takes with --resource-spec-file; VK_REPEAT_PRINTED=1: repeat
 # the failed tests that printed something too.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
