@@ -379,9 +379,16 @@ protected:
     {
         EXPECT_TRUE(WaitForTitle(hSheet, "Vaultkeep - Restoring", OPERATION_TIMEOUT_MS)) << Driver::ReadText(hSheet);
         Screenshot(hSheet, "vk_restoring_" + strShot);
-        const HWND hLog = VisibleItem(hSheet, IDC_RESTORING_LOG);
-        EXPECT_TRUE(Driver::WaitFor([&] { return ShowsRestoreEnd(Driver::ReadText(hLog)); }, OPERATION_TIMEOUT_MS))
-            << Driver::ReadText(hLog);
+        // The sheet takes the page's title before it shows the page: the log is looked for until
+        // it is there.
+        HWND hLog = nullptr;
+        EXPECT_TRUE(Driver::WaitFor(
+            [&] {
+            hLog = VisibleItem(hSheet, IDC_RESTORING_LOG);
+            return hLog != nullptr && ShowsRestoreEnd(Driver::ReadText(hLog));
+            },
+            OPERATION_TIMEOUT_MS))
+            << (hLog != nullptr ? Driver::ReadText(hLog) : "the page's log is not shown");
         // The state and the engine's status text name files: an '&' in a name shows as it is, not
         // as the underline of the letter after it.
         for (const int nText : {IDC_RESTORING_STATE, IDC_RESTORING_DESCRIPTION})
