@@ -338,7 +338,9 @@ protected:
         const HWND hFinish = ::GetDlgItem(hSheet, kFinishButton);
         ASSERT_TRUE(WaitFor([&] { return hFinish && Driver::IsVisible(hFinish) && Driver::IsEnabled(hFinish); },
                             OPERATION_TIMEOUT_MS));
-        EXPECT_EQ("Finished", Driver::ReadText(wizard.Item(IDC_RESTORING_STATE)));
+        EXPECT_TRUE(WaitFor([&] { return Driver::ReadText(wizard.Item(IDC_RESTORING_STATE)) == "Finished"; },
+                            START_TIMEOUT_MS))
+            << Driver::ReadText(wizard.Item(IDC_RESTORING_STATE));
         Screenshot(hSheet, "vk_properties_restored");
         ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_FINISH));
         EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hSheet); }, START_TIMEOUT_MS));
