@@ -691,15 +691,7 @@ TEST_F(VkMainView, PadsRowsAndStatusBarAgreeWithTheEngineAfterEachOperation)
             WaitFor([&] { return CWindowDriver::ReadListItems(hList, 1) == std::vector<std::string>{strRootState}; },
                     START_TIMEOUT_MS))
             << ::testing::PrintToString(CWindowDriver::ReadListItems(hList, 1)) << " instead of " << strRootState;
-        RECT rcTexts = {};
-        std::vector<DWORD> expected, shown;
-        EXPECT_TRUE(WaitFor(
-            [&] {
-            expected = ExpectedSummary(m_hTasks, m_props, status, rcTexts, "vk_main_view_expected_summary");
-            shown = CaptureClientPart(m_hTasks, rcTexts);
-            return !expected.empty() && expected == shown;
-            },
-            START_TIMEOUT_MS))
+        EXPECT_TRUE(WaitForSummaryPad(m_hTasks, m_props, status, "vk_main_view_expected_summary"))
             << "the summary pad does not show the engine's last run and identical files";
         EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_agrees_with_the_engine").empty());
     }
@@ -1063,15 +1055,7 @@ TEST_F(VkMainView, TheIdenticalFilesShowAfterTheEngineStartsAgain)
         StartVk();
         COperationStatus shown = status;
         shown.dIdenticalRatio = 1.0;
-        RECT rcTexts = {};
-        std::vector<DWORD> expected, seen;
-        EXPECT_TRUE(WaitFor(
-            [&] {
-            expected = ExpectedSummary(m_hTasks, m_props, shown, rcTexts, "vk_main_view_expected_identical_files");
-            seen = CaptureClientPart(m_hTasks, rcTexts);
-            return !expected.empty() && expected == seen;
-            },
-            START_TIMEOUT_MS))
+        EXPECT_TRUE(WaitForSummaryPad(m_hTasks, m_props, shown, "vk_main_view_expected_identical_files"))
             << "the summary pad does not show all files identical";
         EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, std::string("vk_main_view_identical_after_engine_") +
                                                               end.pszName)

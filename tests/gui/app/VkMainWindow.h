@@ -181,6 +181,19 @@ inline std::vector<DWORD> ExpectedSummary(HWND hRemotePanel, const CStaticProper
     return pixels;
 }
 
+// Waits until vk's summary pad shows what ExpectedSummary draws for the set and the status.
+inline bool WaitForSummaryPad(HWND hRemotePanel, const CStaticProperties& props, const COperationStatus& status,
+                              const char* pszPicture = "vk_properties_expected_pads")
+{
+    RECT rcTexts = {};
+    return WaitFor(
+        [&] {
+        const std::vector<DWORD> expected = ExpectedSummary(hRemotePanel, props, status, rcTexts, pszPicture);
+        return !expected.empty() && expected == CaptureClientPart(hRemotePanel, rcTexts);
+        },
+        START_TIMEOUT_MS);
+}
+
 }   // namespace VkMainWindowDriving
 
 using namespace VkMainWindowDriving;

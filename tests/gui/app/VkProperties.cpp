@@ -529,15 +529,7 @@ TEST_F(VkProperties, ChangedSourcesOptionsAndScheduleReachTheEngineTheNextBackup
 
     // The summary pad shows the schedule and the encryption as it shows them for the engine's set,
     // no longer as for the set before.
-    RECT rcTexts = {};
-    std::vector<DWORD> expected, shown;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-        expected = ExpectedSummary(m_hTasks, held, status, rcTexts);
-        shown = CaptureClientPart(m_hTasks, rcTexts);
-        return !expected.empty() && expected == shown;
-        },
-        START_TIMEOUT_MS))
+    EXPECT_TRUE(WaitForSummaryPad(m_hTasks, held, status))
         << "the summary pad does not show the changed set";
     RECT rcBefore = {};
     const std::vector<DWORD> before = ExpectedSummary(m_hTasks, m_props, status, rcBefore);
