@@ -6,6 +6,7 @@
 #include "engine/UnzipAction.h"
 #include "engine/ZipAction.h"
 #include "foundation/AppPaths.h"
+#include "foundation/NameLength.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Tracer.h"
 #include "model/SourceInfo.h"
@@ -23,8 +24,9 @@ const size_t ENCRYPTED_SUFFIX_LENGTH = sizeof(ENCRYPTED_SUFFIX) - 1;
 std::string GetDownloadPath(const std::string& strRemoteFile)
 {
     const std::string strName = GetFileNamePart(strRemoteFile);
-    return GetTempFolder() + std::to_string(::GetCurrentProcessId()) + "-" +
-           (IsPlainFileName(strName) ? strName : std::string("restore.tmp"));
+    // The stored name may be as long as a name can be: with the prefix it is cut to fit.
+    return FitLastName(GetTempFolder() + std::to_string(::GetCurrentProcessId()) + "-" +
+                       (IsPlainFileName(strName) ? strName : std::string("restore.tmp")));
 }
 
 // The files one remote file brings back, as its steps' lines name them.

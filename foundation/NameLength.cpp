@@ -4,9 +4,14 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdio>
+
 namespace
 {
 const unsigned DEFAULT_MAX_NAME_LENGTH = 255;
+// What a cut name keeps of its end: the extensions and what a temporary name adds.
+const size_t KEPT_END_LENGTH = 32;
 
 // "C:\" of a drive path, "\\server\share\" of a network path; empty for anything else.
 std::string GetVolumeRoot(const std::string& strPath)
@@ -29,6 +34,30 @@ size_t CountCharacters(const std::string& strText)
     const int nWide = ::MultiByteToWideChar(CP_ACP, 0, strText.data(), (int)strText.size(), nullptr, 0);
     return nWide > 0 ? (size_t)nWide : strText.size();
 }
+// The offset of the character that holds byte nOffset (or begins there) of a code-page text.
+size_t CharacterStart(const std::string& strText, size_t nOffset)
+{
+    size_t nStart = 0;
+    for (const char* p = strText.c_str(); *p != '\0';)
+    {
+        const size_t nNext = (size_t)(::CharNextA(p) - strText.c_str());
+        if (nNext > nOffset)
+            break;
+        nStart = nNext;
+        p = strText.c_str() + nNext;
+    }
+    return nStart;
+}
+
+std::string ChecksumText(const std::string& strText)
+{
+    uint32_t nHash = 2166136261u;
+    for (unsigned char c : strText)
+        nHash = (nHash ^ c) * 16777619u;
+    char szHash[16];
+    snprintf(szHash, sizeof(szHash), "%08x", (unsigned)nHash);
+    return szHash;
+}
 } // namespace
 
 unsigned GetMaxNameLength(const std::string& strPath)
@@ -45,4 +74,17 @@ unsigned GetMaxNameLength(const std::string& strPath)
 bool IsNameTooLong(const std::string& strPath)
 {
     return CountCharacters(GetFileNamePart(RemovePathSeparator(strPath, '\\'))) > GetMaxNameLength(strPath);
+}
+
+std::string FitLastName(const std::string& strPath)
+{
+    const size_t nSlash = strPath.find_last_of("\\/");
+    const size_t nNameStart = nSlash == std::string::npos ? 0 : nSlash + 1;
+    const std::string strName = strPath.substr(nNameStart);
+    if (strName.size() <= DEFAULT_MAX_NAME_LENGTH)
+        return strPath;
+    const std::string strChecksum = "~" + ChecksumText(strName);
+    const size_t nEnd = CharacterStart(strName, strName.size() - KEPT_END_LENGTH);
+    const size_t nHead = CharacterStart(strName, DEFAULT_MAX_NAME_LENGTH - strChecksum.size() - (strName.size() - nEnd));
+    return strPath.substr(0, nNameStart) + strName.substr(0, nHead) + strChecksum + strName.substr(nEnd);
 }

@@ -10,3 +10,9 @@
 unsigned GetMaxNameLength(const std::string& strPath);
 // True when the last component of the full local path is longer than its volume takes.
 bool IsNameTooLong(const std::string& strPath);
+
+// PATH (a local or a remote path) with its last name cut to 255 characters when it is longer: a
+// temporary file's name made of a user's name and a prefix or a suffix of its own. The cut takes
+// out the middle and puts a checksum of the whole name there, so that two cut names stay apart;
+// the end, with the extensions, stays.
+std::string FitLastName(const std::string& strPath);

@@ -11,6 +11,7 @@ namespace
 const char* const NAME_MAPPING = "shared_mem";
 const char* const NAME_CLIENT_EVENT = "client_event";
 const char* const NAME_SERVER_EVENT = "server_event";
+const char* const NAME_CLIENT_LOCK = "client_lock";
 const char* const LARGE_NAME_HEAD = "shared_mem_";
 const size_t LARGE_NAME_LENGTH = 19;
 // A payload whose total would not fit the signed 32-bit word of the block.
@@ -18,6 +19,32 @@ const uint32_t MAX_LARGE_PAYLOAD = 0x7FFFFFFB;
 // Names already taken (the peer may still hold one made in the same millisecond) are skipped;
 // this many tries is far beyond what two processes can hold at once.
 const DWORD LARGE_NAME_TRIES = 4096;
+
+// Holds the clients' lock for one step. A lock that cannot be had in time (a program keeps it) or
+// at all is done without, as a lone client does.
+class CClientLockHold
+{
+public:
+    explicit CClientLockHold(CMutex* pLock) : m_pLock(pLock != nullptr && pLock->IsValid() ? pLock : nullptr)
+    {
+        if (m_pLock == nullptr)
+            return;
+        const DWORD dwWait = m_pLock->Wait(CHANNEL_CLIENT_LOCK_TIMEOUT_MS);
+        // Abandoned: a client ended during its exchange; the lock is ours now.
+        if (dwWait != WAIT_OBJECT_0 && dwWait != WAIT_ABANDONED)
+            m_pLock = nullptr;
+    }
+    ~CClientLockHold()
+    {
+        if (m_pLock != nullptr)
+            m_pLock->Release();
+    }
+    CClientLockHold(const CClientLockHold&) = delete;
+    CClientLockHold& operator=(const CClientLockHold&) = delete;
+
+private:
+    CMutex* m_pLock;
+};
 
 int32_t ReadWord(const uint8_t* pView, size_t nOffset)
 {
@@ -132,6 +159,10 @@ CSharedMemChannel::~CSharedMemChannel()
 
 ErrorID CSharedMemChannel::Open(bool bClient)
 {
+    // An open resets both events: not while another client waits for its reply.
+    if (bClient)
+        OpenClientLock();
+    CClientLockHold hold(bClient ? &m_clientLock : nullptr);
     CCritSecLock lock(m_lock);
     UnmapMain();
     m_bClosed = false;
@@ -183,6 +214,20 @@ ErrorID CSharedMemChannel::OpenClientObjects()
     return nResult;
 }
 
+// A failure leaves the client without the lock, as a lone client needs none.
+ErrorID CSharedMemChannel::OpenClientLock()
+{
+    const std::string strName = ObjectName(NAME_CLIENT_LOCK);
+    if (m_clientLock.IsValid() && strName == m_strClientLockName)
+        return 0;
+    CSecurityAttributes attributes;
+    ErrorID nResult = m_clientLock.Create(
+        strName.c_str(), false,
+        BuildProcessUserAttributes(attributes, MUTEX_ALL_ACCESS) ? attributes.Get() : nullptr);
+    m_strClientLockName = nResult == 0 ? strName : std::string();
+    return nResult;
+}
+
 // Lets go of the named objects and takes them again, leaving the block and the signals as they
 // are. The objects outlive this side only while the server (or another client) holds them, so a
 // failure says that the server has gone.
@@ -224,12 +269,20 @@ ErrorID CSharedMemChannel::CreateServerObjects()
 
 ErrorID CSharedMemChannel::Close()
 {
+    // A Receive that waits on another thread ends first: its exchange may hold the clients' lock.
+    bool bClientOpen = false;
+    {
+        CCritSecLock lock(m_lock);
+        m_bClosed = true;
+        if (m_abortEvent.IsValid())
+            m_abortEvent.Set();
+        bClientOpen = m_bClient && m_view.IsMapped();
+    }
+    // The closing block goes over the block: not while another client waits for its reply.
+    CClientLockHold hold(bClientOpen ? &m_clientLock : nullptr);
     CCritSecLock lock(m_lock);
-    m_bClosed = true;
     if (m_view.IsMapped())
         SendControl(CHANNEL_CODE_CLOSING);
-    if (m_abortEvent.IsValid())
-        m_abortEvent.Set();
     UnmapMain();
     m_mapping.Close();
     m_clientEvent.Close();
@@ -391,6 +444,15 @@ ErrorID CSharedMemChannel::ReadLarge(ISerialStream64RandomOut& out, const std::s
     if (nTotal < 4 || (size_t)nTotal > large.GetViewSize())
         return ERR_INVALID_DATA;
     return WritePayload(out, large.GetView() + 4, (uint32_t)nTotal - 4);
+}
+
+ErrorID CSharedMemChannel::Exchange(ISerialStream64RandomIn& request, ISerialStream64RandomOut& reply)
+{
+    CClientLockHold hold(m_bClient ? &m_clientLock : nullptr);
+    ErrorID nResult = Send(request);
+    if (nResult != 0)
+        return nResult;
+    return Receive(reply);
 }
 
 ErrorID CSharedMemChannel::Receive(ISerialStream64RandomOut& out)

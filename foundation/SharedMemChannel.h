@@ -1,6 +1,8 @@
 #pragma once
 // The request channel between the user's program (client) and the engine (server): one named
-// 64 KB mapping and two named auto-reset events, one message in flight at a time.
+// 64 KB mapping and two named auto-reset events, one message in flight at a time. Clients take a
+// named lock for each exchange, open and close, so that two programs on the channel never go over
+// each other's messages.
 //
 // Blocks at offset 0 of the mapping, 32-bit little-endian words:
 //   inline:  total (payload + 4), payload
@@ -17,6 +19,7 @@
 #include "foundation/ErrorID.h"
 #include "foundation/Event.h"
 #include "foundation/FileMapping.h"
+#include "foundation/Mutex.h"
 #include "foundation/Streams.h"
 
 #include <windows.h>
@@ -30,6 +33,8 @@ const int32_t CHANNEL_LARGE_BLOCK = -1;
 const int32_t CHANNEL_CONTROL_BLOCK = -2;
 const int32_t CHANNEL_CODE_CLOSING = 1;
 const DWORD CHANNEL_REPLY_TIMEOUT_MS = 5000;
+// How long a client waits for another program's exchange to end before it goes ahead anyway.
+const DWORD CHANNEL_CLIENT_LOCK_TIMEOUT_MS = 30000;
 
 // "shared_mem_" followed by the tick count as eight lower-case hexadecimal digits.
 std::string MakeLargeMessageName(DWORD dwTick);
@@ -78,6 +83,10 @@ public:
     ErrorID Send(ISerialStream64RandomIn& message);
     ErrorID SendControl(int32_t nCode);
     ErrorID Receive(ISerialStream64RandomOut& out);
+    // Client: Send, then Receive of the reply, while no other client on the channel sends, opens
+    // or closes. The block holds one message: a second program's request would go over this one
+    // and its reply to the wrong side.
+    ErrorID Exchange(ISerialStream64RandomIn& request, ISerialStream64RandomOut& reply);
     // Client, before it sends: true when the server left its closing block (the channel is then
     // closed); a stale reply is thrown away.
     bool PeerClosed();
@@ -91,6 +100,7 @@ public:
 
 private:
     ErrorID OpenClientObjects();
+    ErrorID OpenClientLock();
     ErrorID CreateServerObjects();
     ErrorID MapMain();
     ErrorID Reattach();
@@ -119,10 +129,15 @@ private:
     // The last large message this side sent; used again for the next one that fits.
     CLargeMessageMapping m_largeSent;
     CEvent m_abortEvent;
+    // Client: the named lock all clients of the channel take for an exchange, an open and a
+    // close. Kept from the first open to the destruction: a close inside an exchange (a late
+    // reply) must still release it.
+    CMutex m_clientLock;
     IChannelObserver* m_pObserver;
     bool m_bClosed;
     DWORD m_dwReplyTimeout;
     std::string m_strNamePrefix;
+    std::string m_strClientLockName;
     // Client: the length and hash of the last request's block, and whether the last signal of the
     // server left that block in place.
     int32_t m_nSentTotal;

@@ -3,6 +3,7 @@
 #include "transfer/FTPSession.h"
 
 #include "foundation/BufferStream.h"
+#include "foundation/NameLength.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Tracer.h"
 #include "transfer/SSLSocket.h"
@@ -658,7 +659,7 @@ void CFTPSession::RemoveAbandonedPartials()
 
 std::string CFTPSession::PartialUploadName(const std::string& strTarget)
 {
-    return strTarget + ".vkpart";
+    return FitLastName(strTarget + ".vkpart");
 }
 
 ErrorID CFTPSession::Rename(const std::string& strFrom, const std::string& strTo)

@@ -3,6 +3,7 @@
 #include "foundation/FileStream.h"
 #include "foundation/FileUtils.h"
 #include "foundation/LongPath.h"
+#include "foundation/NameLength.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Tracer.h"
 
@@ -16,7 +17,8 @@ void CFTPTransferEngine::SetSizeUsable(bool bUsable) { g_bSizeUsable = bUsable; 
 
 std::string CFTPTransferEngine::PartialName(const std::string& strLocalPath)
 {
-    return strLocalPath + ".vkpart";
+    // A name that leaves no room for the suffix would make the download fail.
+    return FitLastName(strLocalPath + ".vkpart");
 }
 
 ErrorID CFTPTransferEngine::ReplaceWithPartial(const std::string& strPartial, const std::string& strTarget)

@@ -74,8 +74,5 @@ ErrorID ReadRequestReply(CBufferStream& reply, FileInfoReply& items)
 ErrorID ExchangeKernelRequest(CSharedMemChannel& channel, CBufferStream& request, CBufferStream& reply)
 {
     TRACED_OPERATION("ErrorID ExchangeKernelRequest(CSharedMemChannel& channel, CBufferStream& request, CBufferStream& reply)");
-    const ErrorID nResult = channel.Send(request);
-    if (nResult != ERR_OK)
-        return nResult;
-    return channel.Receive(reply);
+    return channel.Exchange(request, reply);
 }

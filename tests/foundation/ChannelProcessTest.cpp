@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace ChannelTest;
@@ -235,4 +236,75 @@ TEST_F(ChannelProcess, ServerAnswersAClientProcessUntilItCloses)
     }
     EXPECT_EQ(5, nRequests);
     EXPECT_EQ((DWORD)EXIT_PEER_CLOSED, m_peer.Wait(END_TIMEOUT_MS));
+}
+
+// Two programs on the channel at once, as the user's program and a second one that reads the
+// engine: each gets the reply to its own request, also while the other closes and opens again.
+TEST_F(ChannelProcess, TwoClientsEachGetTheRepliesToTheirOwnRequests)
+{
+    StartServer("many");
+    const int kRounds = 400;
+    struct Outcome
+    {
+        int nDone = 0;
+        int nFailed = 0;
+        int nWrong = 0;
+    };
+    Outcome outcomes[2];
+    CSharedMemChannel clients[2];
+    std::atomic<int> nFinished(0);
+    auto run = [&](int nClient) {
+        CSharedMemChannel& channel = clients[nClient];
+        Outcome& outcome = outcomes[nClient];
+        for (int nRound = 0; nRound < kRounds; ++nRound, ++outcome.nDone)
+        {
+            if (nRound % 10 == 0)
+            {
+                channel.Close();
+                if (channel.Open(true) != 0)
+                {
+                    ++outcome.nFailed;
+                    continue;
+                }
+            }
+            const uint32_t nSeed = (uint32_t)(nClient * 100000 + nRound);
+            const Bytes request =
+                Request(CMD_ECHO, (int32_t)nSeed, Pattern(nRound % 100 == 50 ? 70000 : 16 + nRound % 300, nSeed));
+            CBufferStream requestStream;
+            Fill(requestStream, request);
+            CBufferStream reply;
+            if (channel.Exchange(requestStream, reply) != 0)
+                ++outcome.nFailed;
+            else if (Contents(reply) != request)
+                ++outcome.nWrong;
+        }
+        ++nFinished;
+    };
+    for (CSharedMemChannel& channel : clients)
+    {
+        channel.SetObjectNamePrefix(m_strPrefix);
+        channel.SetReplyTimeout(500);
+    }
+    std::thread first(run, 0);
+    std::thread second(run, 1);
+    // A client whose request went lost waits for its reply for ever: it is ended from here.
+    for (const DWORD dwStart = ::GetTickCount(); nFinished < 2 && ::GetTickCount() - dwStart < 60000;)
+        ::Sleep(50);
+    const bool bEnded = nFinished == 2;
+    for (int nTry = 0; nFinished < 2 && nTry < 100; ++nTry, ::Sleep(100))
+        for (CSharedMemChannel& channel : clients)
+            channel.Close();
+    first.join();
+    second.join();
+    EXPECT_TRUE(bEnded) << "a client waited for a reply that never came";
+    for (int nClient = 0; nClient < 2; ++nClient)
+    {
+        EXPECT_EQ(kRounds, outcomes[nClient].nDone) << nClient;
+        EXPECT_EQ(0, outcomes[nClient].nFailed) << nClient;
+        EXPECT_EQ(0, outcomes[nClient].nWrong) << nClient;
+    }
+    // The server served them all and is still there.
+    Bytes reply;
+    ASSERT_EQ(0, Round(Request(CMD_REPLY_SIZE, 10), reply));
+    EXPECT_TRUE(reply == Pattern(10, 10));
 }

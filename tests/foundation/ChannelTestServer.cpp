@@ -5,6 +5,8 @@
 //   ChannelTestServer <name prefix> close-on-go  close the channel on "go"
 //   ChannelTestServer <name prefix> serve-on-go  read the first request only on "go" (a server
 //                                                busy with something else), then serve
+//   ChannelTestServer <name prefix> many         serve one client after another, as the engine
+//                                                does, until a request says CMD_CLOSE
 // The test creates the manual-reset events "<prefix>ready" (set here once the channel is open)
 // and "<prefix>go".
 
@@ -55,6 +57,24 @@ int ServeUntilClientCloses(CSharedMemChannel& channel)
     }
 }
 
+// A closing block is an empty request that nobody waits for: the next client's requests follow.
+int ServeClientsUntilClosed(CSharedMemChannel& channel)
+{
+    for (;;)
+    {
+        CBufferStream request;
+        if (channel.Receive(request) != 0)
+            return EXIT_RECEIVE_FAILED;
+        if (request.GetLength() == 0)
+            continue;
+        bool bGoOn = true;
+        if (Serve(channel, Contents(request), bGoOn) != 0)
+            return EXIT_SEND_FAILED;
+        if (!bGoOn)
+            return EXIT_PEER_CLOSED;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -80,6 +100,8 @@ int main(int argc, char** argv)
         channel.Close();
         return EXIT_PEER_CLOSED;
     }
+    if (strMode == "many")
+        return ServeClientsUntilClosed(channel);
     if (strMode == "serve-on-go" && !WaitForGo(strPrefix))
         return EXIT_NO_GO;
     if (strMode == "stale")

@@ -21,6 +21,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace VkeTest;
 
@@ -642,11 +644,14 @@ CFileInfo RecordOf(CClient& client, const std::string& strPath)
 // Names of 240 characters are legal, and the set's folder puts their paths past MAX_PATH, in the
 // folder itself, at the destination and in the temporary copies that an archive or encryption
 // makes. Such files are backed up, stay "Backed Up" with their size through the refreshes after,
-// and come back byte for byte.
+// and come back byte for byte. Without an archive a name of 250 characters does too, although
+// its stored copy (with ".enc") and the partial files of a transfer have longer names than a
+// name can be.
 TEST_F(VkeBackup, FilesWithLongNamesAreBackedUpRefreshedAndRestored)
 {
     const std::string strLongFile = m_strData + std::string(236, 'n') + ".txt";
     const std::string strDeepFile = m_strData + std::string(200, 'f') + "\\" + std::string(200, 'g') + ".bin";
+    const std::string strLongestFile = m_strData + std::string(246, 'l') + ".txt";
     ASSERT_GT(strLongFile.size(), (size_t)MAX_PATH);
     ASSERT_TRUE(WriteAnyLength(strLongFile, PatternBytes(5000, 3)));
     ASSERT_TRUE(WriteAnyLength(strDeepFile, PatternBytes(7000, 4)));
@@ -659,12 +664,24 @@ TEST_F(VkeBackup, FilesWithLongNamesAreBackedUpRefreshedAndRestored)
         {"folder", LOCAL_FOLDER, 0},
         {"folder, encrypted", LOCAL_FOLDER, BACKUP_ENCRYPT},
         {"folder, zipped and encrypted", LOCAL_FOLDER, BACKUP_ZIP_FILES | BACKUP_ENCRYPT},
+        {"FTP", FTP_PLAIN, 0},
         {"FTP, encrypted", FTP_PLAIN, BACKUP_ENCRYPT},
+        {"SFTP, encrypted", SFTP, BACKUP_ENCRYPT},
         {"SFTP, zipped", SFTP, BACKUP_ZIP_FILES},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.pszName);
+        // An archive's name (".zip", then ".enc") would be longer than a name can be.
+        const bool bLongest = !(c.nOptions & BACKUP_ZIP_FILES);
+        std::vector<std::pair<std::string, unsigned>> files = {{strLongFile, 5000u}, {strDeepFile, 7000u}};
+        if (bLongest)
+            files.emplace_back(strLongestFile, 6000u);
+        ::DeleteFileW(LongForm(strLongestFile).c_str());
+        if (bLongest)
+        {
+            ASSERT_TRUE(WriteAnyLength(strLongestFile, PatternBytes(6000, 5)));
+        }
         RemoveTreeAnyLength(m_scratch.Path("store\\"));
         RemoveTreeAnyLength(m_scratch.Path("restore\\"));
         m_scratch.Folder("store");
@@ -681,7 +698,7 @@ TEST_F(VkeBackup, FilesWithLongNamesAreBackedUpRefreshedAndRestored)
         Backup(client);
         for (int nRefresh = 0; nRefresh < 2; ++nRefresh)
         {
-            for (const auto& file : {std::make_pair(strLongFile, 5000u), std::make_pair(strDeepFile, 7000u)})
+            for (const auto& file : files)
             {
                 const CFileInfo record = RecordOf(client, file.first);
                 EXPECT_EQ(FILE_STATE_BACKED_UP, record.nState) << file.first;

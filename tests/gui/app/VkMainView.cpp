@@ -7,6 +7,7 @@
 #include <winsock2.h>
 
 #include "PictureColours.h"
+#include "VkAgreement.h"
 #include "VkMainWindow.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Event.h"
@@ -33,7 +34,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace VkeTest;
@@ -695,6 +698,54 @@ TEST_F(VkMainView, PadsRowsAndStatusBarAgreeWithTheEngineAfterEachOperation)
             << "the summary pad does not show the engine's last run and identical files";
         EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_agrees_with_the_engine").empty());
     }
+    EXPECT_EQ(0u, CloseVk());
+}
+
+// Another program reads the engine without a pause while vk follows it and runs a backup: vk's
+// requests are neither lost nor answered with the other program's replies, so vk keeps up with
+// the engine and ends agreeing with it.
+TEST_F(VkMainView, VkFollowsTheEngineWhileAnotherProgramReadsItWithoutAPause)
+{
+    StartVk();
+    std::atomic<bool> bStop(false);
+    std::atomic<bool> bReaderEnded(false);
+    std::atomic<int> nReads(0);
+    CClient readerClient;
+    ASSERT_EQ(ERR_OK, readerClient.Connect());
+    std::thread reader([&] {
+        while (!bStop)
+        {
+            std::vector<CFileInfo> items;
+            if (readerClient.Status().nState != -1 &&
+                readerClient.Request(KernelCommand::GetFolderList, std::string(), items) == ERR_OK)
+                ++nReads;
+        }
+        bReaderEnded = true;
+    });
+    const bool bClicked = ClickRemoteToolbarButton(m_hToolBar, kFileBackup);
+    const bool bLogged = bClicked && WaitForLog("Backup Finished.");
+    std::string strWhy;
+    bool bAgreed = false;
+    if (bLogged)
+    {
+        CClient client;
+        bAgreed = client.Connect() == ERR_OK && VkAgreement::WaitForVkToAgree(client, m_hFrame, "", &strWhy);
+    }
+    bStop = true;
+    // A reader whose request went lost waits for its reply for ever: its channel is closed.
+    const bool bReaderAnswered = WaitFor([&] { return bReaderEnded.load(); }, START_TIMEOUT_MS);
+    while (!bReaderEnded)
+    {
+        readerClient.Channel().Close();
+        ::Sleep(100);
+    }
+    reader.join();
+    EXPECT_TRUE(bReaderAnswered) << "the other program waited for a reply that never came";
+    EXPECT_TRUE(bClicked) << "vk did not take the click on Backup";
+    EXPECT_TRUE(bLogged) << ReadLongText(m_hLog);
+    EXPECT_TRUE(bAgreed) << strWhy;
+    EXPECT_GT(nReads, 10) << "the other program read nothing";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_with_another_reader").empty());
     EXPECT_EQ(0u, CloseVk());
 }
 
