@@ -102,8 +102,17 @@ TEST_F(ProductFirstStart, TheInstallPageOpensOnceVkStartsTheEngineAndTheWizardsF
     ASSERT_TRUE(WaitFor([&] { return (Driver::ReadToolbarButtonState(hToolBar, kBackup) & TBSTATE_ENABLED) != 0; },
                         OPERATION_TIMEOUT_MS));
     ASSERT_TRUE(Driver::ClickToolbarButton(hToolBar, kBackup));
-    EXPECT_TRUE(Driver::WaitFor([&] { return TrayShows(hTray, IDI_TRAY_BUSY_XP, IDI_TRAY_BUSY_CLASSIC); },
-                                OPERATION_TIMEOUT_MS));
+    // A box of vk's (a start the engine refused) would wait for an answer: the test says what it reads.
+    HWND hBox = nullptr;
+    EXPECT_TRUE(Driver::WaitFor(
+        [&] {
+        hBox = FindWindowOf(::GetProcessId(m_vk.Process()), "#32770", "Vaultkeep");
+        return hBox != nullptr || TrayShows(hTray, IDI_TRAY_BUSY_XP, IDI_TRAY_BUSY_CLASSIC);
+        },
+        OPERATION_TIMEOUT_MS));
+    if (hBox != nullptr)
+        Driver::SaveScreenshot(hBox, "vk_first_backup_box");
+    ASSERT_EQ(nullptr, hBox) << ::testing::PrintToString(Driver::ReadChildTexts(hBox));
     Driver::SaveScreenshot(hTray, "tray_engine_busy");
     ASSERT_TRUE(WaitFor([&] { return Driver::ReadText(hLog).find("Backup Finished.") != std::string::npos; },
                         OPERATION_TIMEOUT_MS))
