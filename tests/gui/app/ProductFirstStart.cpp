@@ -104,12 +104,15 @@ TEST_F(ProductFirstStart, TheInstallPageOpensOnceVkStartsTheEngineAndTheWizardsF
     ASSERT_TRUE(Driver::ClickToolbarButton(hToolBar, kBackup));
     // A box of vk's (a start the engine refused) would wait for an answer: the test says what it reads.
     HWND hBox = nullptr;
-    EXPECT_TRUE(Driver::WaitFor(
+    const bool bStarted = Driver::WaitFor(
         [&] {
         hBox = FindWindowOf(::GetProcessId(m_vk.Process()), "#32770", "Vaultkeep");
         return hBox != nullptr || TrayShows(hTray, IDI_TRAY_BUSY_XP, IDI_TRAY_BUSY_CLASSIC);
         },
-        OPERATION_TIMEOUT_MS));
+        OPERATION_TIMEOUT_MS);
+    if (!bStarted)
+        Driver::SaveScreenshot(hFrame, "vk_first_backup_not_started");
+    EXPECT_TRUE(bStarted) << "Backup's button state " << Driver::ReadToolbarButtonState(hToolBar, kBackup);
     if (hBox != nullptr)
         Driver::SaveScreenshot(hBox, "vk_first_backup_box");
     ASSERT_EQ(nullptr, hBox) << ::testing::PrintToString(Driver::ReadChildTexts(hBox));
