@@ -461,6 +461,26 @@ TEST_F(SharedMemChannel, CloseFromAnotherThreadEndsAWaitingReceive)
     EXPECT_EQ(ERR_NOT_OPEN, nResult);
 }
 
+// A client's exchange holds the clients' lock while it waits for its reply; a close from another
+// thread still ends the wait at once instead of waiting for the lock.
+TEST_F(SharedMemChannel, CloseFromAnotherThreadEndsAClientsWaitingExchange)
+{
+    OpenBoth();
+    ErrorID nResult = 0;
+    std::thread waiter([&] {
+        CBufferStream request;
+        Fill(request, Pattern(10, 3));
+        CBufferStream reply;
+        nResult = m_client.Exchange(request, reply);
+    });
+    ::Sleep(100);
+    const DWORD dwStart = ::GetTickCount();
+    m_client.Close();
+    waiter.join();
+    EXPECT_EQ(ERR_NOT_OPEN, nResult);
+    EXPECT_LT(::GetTickCount() - dwStart, CHANNEL_REPLY_TIMEOUT_MS) << "the close waited for the exchange's lock";
+}
+
 TEST_F(SharedMemChannel, NothingMovesOnAChannelThatIsNotOpen)
 {
     CBufferStream stream;
