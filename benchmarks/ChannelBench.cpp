@@ -1,5 +1,6 @@
 // Measures the request channel between two processes: the round trip of a 16-byte request with
-// a 100-byte reply, and the throughput of 1 MB and 16 MB messages in both directions.
+// a 100-byte reply (also as an exchange under the clients' lock, as the user's program asks), and
+// the throughput of 1 MB and 16 MB messages in both directions.
 //   ChannelBench                   runs the measurements (starts its own server process)
 //   ChannelBench server <prefix>   the server side
 
@@ -110,8 +111,14 @@ bool Round(CSharedMemChannel& channel, CBufferStream& request, uint32_t nExpecte
     return channel.Receive(reply) == 0 && reply.GetLength() == nExpectedReply;
 }
 
-// bKeptReply: the reply goes into one stream kept from round to round instead of a new one.
-bool MeasureRoundTrip(CSharedMemChannel& channel, bool bKeptReply)
+enum class RoundKind
+{
+    NewReply,    // Send and Receive into a new reply stream each round
+    KeptReply,   // the reply goes into one stream kept from round to round
+    Exchange,    // as the user's program asks: under the clients' lock, a new reply stream
+};
+
+bool MeasureRoundTrip(CSharedMemChannel& channel, RoundKind kind)
 {
     CBufferStream request;
     Fill(request, 16, BENCH_SMALL);
@@ -122,10 +129,17 @@ bool MeasureRoundTrip(CSharedMemChannel& channel, bool bKeptReply)
     for (int i = 0; i < nWarmUp + nRounds; ++i)
     {
         double dStart = Now();
-        if (bKeptReply)
+        if (kind == RoundKind::KeptReply)
         {
             kept.SetSize(0);
             if (SendFromStart(channel, request) != 0 || channel.Receive(kept) != 0 || kept.GetLength() != SMALL_REPLY)
+                return false;
+        }
+        else if (kind == RoundKind::Exchange)
+        {
+            CBufferStream reply;
+            request.Seek(0, 0);
+            if (channel.Exchange(request, reply) != 0 || reply.GetLength() != SMALL_REPLY)
                 return false;
         }
         else if (!Round(channel, request, SMALL_REPLY))
@@ -139,7 +153,10 @@ bool MeasureRoundTrip(CSharedMemChannel& channel, bool bKeptReply)
         dSum += d;
     printf("round trip, 16-byte request, 100-byte reply (%d rounds, %s):\n"
            "  median %.1f us, mean %.1f us, 90%% %.1f us, 99%% %.1f us, min %.1f us\n",
-           nRounds, bKeptReply ? "reply into a kept stream" : "a new reply stream each round",
+           nRounds,
+           kind == RoundKind::KeptReply  ? "reply into a kept stream"
+           : kind == RoundKind::Exchange ? "an exchange under the clients' lock"
+                                         : "a new reply stream each round",
            times[times.size() / 2], dSum / times.size(), times[times.size() * 9 / 10],
            times[times.size() * 99 / 100], times.front());
     return true;
@@ -212,7 +229,9 @@ int RunClient(const char* pszProgram)
 
     CSharedMemChannel channel;
     channel.SetObjectNamePrefix(strPrefix);
-    bool bOk = channel.Open(true) == 0 && MeasureRoundTrip(channel, false) && MeasureRoundTrip(channel, true) && MeasureThroughput(channel, 1u << 20, 200) &&
+    bool bOk = channel.Open(true) == 0 && MeasureRoundTrip(channel, RoundKind::NewReply) &&
+               MeasureRoundTrip(channel, RoundKind::KeptReply) && MeasureRoundTrip(channel, RoundKind::Exchange) &&
+               MeasureThroughput(channel, 1u << 20, 200) &&
                MeasureThroughput(channel, 16u << 20, 20);
     channel.Close();
     ::WaitForSingleObject(process.hProcess, 10000);
