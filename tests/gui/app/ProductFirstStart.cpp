@@ -99,6 +99,11 @@ TEST_F(ProductFirstStart, TheInstallPageOpensOnceVkStartsTheEngineAndTheWizardsF
     const HWND hLog = Driver::FindChild(hFrame, "RICHEDIT", nullptr);
     ASSERT_TRUE(hToolBar && hLog);
     const UINT kBackup = ID_FILE_BACKUP;
+    // The engine compares the new set with its record first, as the log shows; Backup, enabled
+    // until vk's next poll sees that refresh, would be refused meanwhile as the engine is busy.
+    ASSERT_TRUE(WaitFor([&] { return Driver::ReadText(hLog).find("Refresh finished") != std::string::npos; },
+                        OPERATION_TIMEOUT_MS))
+        << Driver::ReadText(hLog);
     ASSERT_TRUE(WaitFor([&] { return (Driver::ReadToolbarButtonState(hToolBar, kBackup) & TBSTATE_ENABLED) != 0; },
                         OPERATION_TIMEOUT_MS));
     ASSERT_TRUE(Driver::ClickToolbarButton(hToolBar, kBackup));
