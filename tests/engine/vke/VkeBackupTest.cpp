@@ -628,17 +628,6 @@ void RemoveTreeAnyLength(const std::string& strFolder)
     ::RemoveDirectoryW(LongForm(strFolder).c_str());
 }
 
-// The engine's record of the file, as the set view asks for its folder.
-CFileInfo RecordOf(CClient& client, const std::string& strPath)
-{
-    FileInfoReply records;
-    EXPECT_EQ(ERR_OK, client.Request(KernelCommand::GetFolderList, GetFolderPart(strPath), records));
-    for (const CFileInfo& record : records)
-        if (record.strName == GetFileNamePart(strPath))
-            return record;
-    ADD_FAILURE() << "no record of " << strPath;
-    return CFileInfo();
-}
 } // namespace
 
 // Names of 240 characters are legal, and the set's folder puts their paths past MAX_PATH, in the

@@ -1,10 +1,12 @@
 #pragma once
 // What the program tests compare and wait for: a folder's files by relative path with their
-// bytes, the start of an operation once the engine is idle (a restore of the set's root among
-// them), its end as the status tells it, and the settings files the engine kept aside.
+// bytes, the engine's record of a file, the start of an operation once the engine is idle (a
+// restore of the set's root among them), its end as the status tells it, and the settings files
+// the engine kept aside.
 
 #include "VkeEngine.h"
 #include "foundation/FindHandle.h"
+#include "foundation/PathUtils.h"
 #include "tests/support/FileContents.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +124,18 @@ inline int WaitForEndOf(CClient& client, const std::string& strOperation, DWORD 
         },
         dwTimeout);
     return nState;
+}
+
+// The engine's record of the file, as the set view asks for its folder.
+inline CFileInfo RecordOf(CClient& client, const std::string& strPath)
+{
+    FileInfoReply records;
+    EXPECT_EQ(ERR_OK, client.Request(KernelCommand::GetFolderList, GetFolderPart(strPath), records));
+    for (const CFileInfo& record : records)
+        if (record.strName == GetFileNamePart(strPath))
+            return record;
+    ADD_FAILURE() << "no record of " << strPath;
+    return CFileInfo();
 }
 
 // Sends a request that starts an operation, again while the engine is still busy with the one

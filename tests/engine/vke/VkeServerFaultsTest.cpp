@@ -129,18 +129,6 @@ protected:
         EXPECT_EQ(0u, engine.WaitForEnd());
     }
 
-    // The engine's record of the file, as the set view asks for its folder.
-    CFileInfo RecordOf(CClient& client, const std::string& strPath)
-    {
-        FileInfoReply records;
-        EXPECT_EQ(ERR_OK, client.Request(KernelCommand::GetFolderList, GetFolderPart(strPath), records));
-        for (const CFileInfo& record : records)
-            if (record.strName == GetFileNamePart(strPath))
-                return record;
-        ADD_FAILURE() << "no record of " << strPath;
-        return CFileInfo();
-    }
-
     // The partial files of uploads in the server's folder of the test.
     std::vector<std::string> PartialFiles(HostInfo::ProtocolType nProtocol)
     {

@@ -1,5 +1,5 @@
 #pragma once
-// Finding the top-level windows of another process, as a user sees them.
+// Finding the windows of another process, as a user sees them.
 
 #include <windows.h>
 
@@ -53,6 +53,28 @@ inline HWND FindTopWindowOf(DWORD dwProcess, const std::function<bool(HWND)>& ac
             DWORD dwOwner = 0;
             ::GetWindowThreadProcessId(hWnd, &dwOwner);
             if (dwOwner != pSearch->dwProcess || !(*pSearch->pAccept)(hWnd))
+                return TRUE;
+            pSearch->hFound = hWnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.hFound;
+}
+
+// The visible child of the id (pages of one sheet and host pages of one page share ids: the
+// hidden ones are passed over).
+inline HWND FindVisibleChildById(HWND hParent, int nId)
+{
+    struct Search
+    {
+        int nId;
+        HWND hFound;
+    } search = {nId, nullptr};
+    ::EnumChildWindows(
+        hParent,
+        [](HWND hWnd, LPARAM lParam) -> BOOL {
+            Search* pSearch = reinterpret_cast<Search*>(lParam);
+            if (::GetDlgCtrlID(hWnd) != pSearch->nId || !::IsWindowVisible(hWnd))
                 return TRUE;
             pSearch->hFound = hWnd;
             return FALSE;

@@ -26,27 +26,6 @@ const int kWherePage = 1;
 const char kKeepQuestion[] =
     "Backup Destination was changed.\nWould you like to keep existing backup data at previous location?";
 
-// The visible control of the id: the FTP and SFTP host pages share their edits' ids.
-HWND FindVisibleChildById(HWND hParent, int nId)
-{
-    struct Search
-    {
-        int nId;
-        HWND hFound;
-    } search = {nId, nullptr};
-    ::EnumChildWindows(
-        hParent,
-        [](HWND hWnd, LPARAM lParam) -> BOOL {
-            Search* pSearch = reinterpret_cast<Search*>(lParam);
-            if (::GetDlgCtrlID(hWnd) != pSearch->nId || !::IsWindowVisible(hWnd))
-                return TRUE;
-            pSearch->hFound = hWnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.hFound;
-}
-
 class VkFtpSet : public VkMainWindow
 {
 protected:

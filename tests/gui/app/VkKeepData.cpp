@@ -46,27 +46,6 @@ void PrintTo(const KeepDataCase& keepCase, std::ostream* pOut)
     *pOut << keepCase.pszName;
 }
 
-// The visible control of the id inside the sheet (the host pages are children of the Where page).
-HWND FindVisibleChildById(HWND hParent, int nId)
-{
-    struct Search
-    {
-        int nId;
-        HWND hFound;
-    } search = {nId, nullptr};
-    ::EnumChildWindows(
-        hParent,
-        [](HWND hWnd, LPARAM lParam) -> BOOL {
-            Search* pSearch = reinterpret_cast<Search*>(lParam);
-            if (::GetDlgCtrlID(hWnd) != pSearch->nId || !::IsWindowVisible(hWnd))
-                return TRUE;
-            pSearch->hFound = hWnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.hFound;
-}
-
 // The settings file as a kill leaves it after the first backup kept its records and before the
 // backup ended: the records of the copies, and no last run.
 void ForgetLastRun()
