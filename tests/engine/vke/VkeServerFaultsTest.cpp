@@ -195,7 +195,8 @@ TEST_F(VkeServerFaults, AServerLostAsATransferStartsIsLoggedInToAgainInPassiveMo
         int nNone = 0;
         if (StartsWith(strCommand, "PASV") && nBackupSession == nConnection &&
             nDiedOn.compare_exchange_strong(nNone, nConnection))
-            return CFtpCommandRelay::Answer(CFtpCommandRelay::PassiveReply(CFtpCommandRelay::DeadPort()));
+            // A port where nothing listens: the data connection is refused.
+            return CFtpCommandRelay::Answer(CFtpCommandRelay::PassiveReply((unsigned)ClosedLoopbackPort()));
         return CFtpCommandRelay::Pass(strCommand);
     });
     CEngine engine;

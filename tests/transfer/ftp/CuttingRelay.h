@@ -6,6 +6,8 @@
 #include <winsock2.h>   // before windows.h
 #include <windows.h>
 
+#include "tests/support/LoopbackPort.h"
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -15,13 +17,9 @@ class CCuttingRelay
 public:
     explicit CCuttingRelay(unsigned nTargetPort) : m_nTarget(nTargetPort)
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in addr = Loopback(0);
-        ::bind(m_listen, (sockaddr*)&addr, sizeof(addr));
-        ::listen(m_listen, 4);
-        int nLen = sizeof(addr);
-        ::getsockname(m_listen, (sockaddr*)&addr, &nLen);
-        port = ntohs(addr.sin_port);
+        int nPort = 0;
+        m_listen = ListenOnLoopback(4, nPort);
+        port = (unsigned)nPort;
         m_thread = std::thread([this] { Run(); });
     }
     ~CCuttingRelay()

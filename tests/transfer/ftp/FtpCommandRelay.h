@@ -8,6 +8,8 @@
 #include <winsock2.h>   // before windows.h
 #include <windows.h>
 
+#include "tests/support/LoopbackPort.h"
+
 #include <atomic>
 #include <functional>
 #include <list>
@@ -40,13 +42,9 @@ public:
 
     CFtpCommandRelay(unsigned nTargetPort, Rule rule) : m_nTarget(nTargetPort), m_rule(std::move(rule))
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in addr = Loopback(0);
-        ::bind(m_listen, (sockaddr*)&addr, sizeof(addr));
-        ::listen(m_listen, 8);
-        int nLen = sizeof(addr);
-        ::getsockname(m_listen, (sockaddr*)&addr, &nLen);
-        port = ntohs(addr.sin_port);
+        int nPort = 0;
+        m_listen = ListenOnLoopback(8, nPort);
+        port = (unsigned)nPort;
         m_accepter = std::thread([this] { Accept(); });
     }
     ~CFtpCommandRelay()
@@ -63,17 +61,6 @@ public:
             pump.join();
     }
 
-    // A port on 127.0.0.1 where nothing listens: a data connection to it is refused.
-    static unsigned DeadPort()
-    {
-        SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in addr = Loopback(0);
-        ::bind(s, (sockaddr*)&addr, sizeof(addr));
-        int nLen = sizeof(addr);
-        ::getsockname(s, (sockaddr*)&addr, &nLen);
-        ::closesocket(s);
-        return ntohs(addr.sin_port);
-    }
     // A passive-mode reply that sends the data connection to the port.
     static std::string PassiveReply(unsigned nPort)
     {
