@@ -144,13 +144,23 @@ endfunction()
 function(vk_gtest_runs)
     cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;SOURCE_DIR;CASES_PER_RUN;CTEST_FILE;DISCOVERY_TIMEOUT"
                           "EXECUTOR;RUNNER;PROPERTIES" ${ARGN})
-    execute_process(COMMAND ${_EXECUTOR} "${_EXECUTABLE}" --gtest_list_tests
-                    WORKING_DIRECTORY "${_WORKING_DIR}"
-                    TIMEOUT ${_DISCOVERY_TIMEOUT}
-                    OUTPUT_VARIABLE output
-                    RESULT_VARIABLE result)
+    # Under load a wine program now and then ends at start-up having printed nothing; such a
+    # listing says nothing about the program and is asked again. One that printed stands.
+    foreach(attempt RANGE 1 3)
+        execute_process(COMMAND ${_EXECUTOR} "${_EXECUTABLE}" --gtest_list_tests
+                        WORKING_DIRECTORY "${_WORKING_DIR}"
+                        TIMEOUT ${_DISCOVERY_TIMEOUT}
+                        OUTPUT_VARIABLE output
+                        ERROR_VARIABLE errors
+                        RESULT_VARIABLE result)
+        if(result EQUAL 0 OR NOT output STREQUAL "")
+            break()
+        endif()
+        message(STATUS "Listing the tests of ${_EXECUTABLE} ended (${result}) having printed nothing "
+                       "(try ${attempt} of 3)")
+    endforeach()
     if(NOT result EQUAL 0)
-        message(FATAL_ERROR "Listing the tests of ${_EXECUTABLE} failed (${result}):\n${output}")
+        message(FATAL_ERROR "Listing the tests of ${_EXECUTABLE} failed (${result}):\n${output}\n${errors}")
     endif()
     string(REPLACE ";" "\\;" output "${output}")
     string(REPLACE "\n" ";" lines "${output}")
