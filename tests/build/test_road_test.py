@@ -3,7 +3,8 @@
 a failed test stays failed whatever another test's repeat did, skipped cases are counted as
 skips with their reasons and every disabled case is listed; a test that could not run, a case
 that never ran or did not end, and a program that crashed after its cases are failures, and the
-road's exit code follows them. A scratch project runs the road's own CMake files
+road's exit code follows them; a list of cases that a silent start left empty is asked for
+again. A scratch project runs the road's own CMake files
 (cmake/VkTesting.cmake, cmake/VkGtestRuns.cmake) and scripts (scripts/ctest-run.sh) on
 stand-in GoogleTest programs: files that list their cases, run by a stand-in executor, and
 stand-in set-up and clean-up scripts.
@@ -28,12 +29,17 @@ ROAD = os.path.join(ROOT, "scripts", "ctest-run.sh")
 # VK_ROAD_ALIVE is set), StartsDeadOnce... (the program's first run with it prints nothing and
 # ends with 3), EndsEarly... (the program ends with 0 in the middle of it), Crashes... (ends
 # with 3 in the middle of it), SkipsThenCrashes... (skips, then the program ends with 3),
-# Vanishes... (listed, but the program no longer holds it), anything else passes.
+# Vanishes... (listed, but the program no longer holds it), anything else passes. A program
+# with a suite ListedAfterSilentStart... prints nothing and ends with 1 the first time it is asked
+# for its list.
 EXECUTOR = r'''#!PYTHON
 import fnmatch, os, sys
 program, argument = sys.argv[1], sys.argv[2]
 listing = open(program).read()
 if argument == "--gtest_list_tests":
+    if "ListedAfterSilentStart" in listing and not os.path.exists(program + ".listed"):
+        open(program + ".listed", "w").close()
+        sys.exit(1)
     sys.stdout.write(listing)
     sys.exit(0)
 cases, suite = [], ""
@@ -197,6 +203,9 @@ ROAD_CASES = [
     ("a one-case run that skips and then crashes fails",
      [("LoneTests", "Lone.\n  SkipsThenCrashes\n", False)], None, False,
      ["  Lone (the program ended with exit code 3 after its cases)"], "0 passed, 1 failed, 1 skipped"),
+    ("a program that printed nothing when first asked for its cases is asked again",
+     [("LateTests", "ListedAfterSilentStart.\n  Works\n  AlsoWorks\n", False)], None, True,
+     ["No test was repeated."], "2 passed, 0 failed, 0 skipped"),
     ("skips the tests asked for and passing cases leave the road green",
      [("FineTests", "Fine.\n  Works\n  SkipsWithoutServer\nAlone.\n  SkipsAlone\n", True)],
      (FINE, FINE), True, ["  Alone.SkipsAlone (no server for SkipsAlone on this machine, in Alone)"],
