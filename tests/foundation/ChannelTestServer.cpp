@@ -40,7 +40,10 @@ void SignalReady(const std::string& strPrefix)
     }
 }
 
-int ServeUntilClientCloses(CSharedMemChannel& channel)
+// Serves one client until it closes, or with bManyClients one client after another until a request
+// ends the server: then a closing block is an empty request that nobody waits for, and the next
+// client's requests follow.
+int ServeRequests(CSharedMemChannel& channel, bool bManyClients)
 {
     for (;;)
     {
@@ -48,25 +51,11 @@ int ServeUntilClientCloses(CSharedMemChannel& channel)
         if (channel.Receive(request) != 0)
             return EXIT_RECEIVE_FAILED;
         if (request.GetLength() == 0)
+        {
+            if (bManyClients)
+                continue;
             return EXIT_PEER_CLOSED;
-        bool bGoOn = true;
-        if (Serve(channel, Contents(request), bGoOn) != 0)
-            return EXIT_SEND_FAILED;
-        if (!bGoOn)
-            return EXIT_PEER_CLOSED;
-    }
-}
-
-// A closing block is an empty request that nobody waits for: the next client's requests follow.
-int ServeClientsUntilClosed(CSharedMemChannel& channel)
-{
-    for (;;)
-    {
-        CBufferStream request;
-        if (channel.Receive(request) != 0)
-            return EXIT_RECEIVE_FAILED;
-        if (request.GetLength() == 0)
-            continue;
+        }
         bool bGoOn = true;
         if (Serve(channel, Contents(request), bGoOn) != 0)
             return EXIT_SEND_FAILED;
@@ -101,7 +90,7 @@ int main(int argc, char** argv)
         return EXIT_PEER_CLOSED;
     }
     if (strMode == "many")
-        return ServeClientsUntilClosed(channel);
+        return ServeRequests(channel, true);
     if (strMode == "serve-on-go" && !WaitForGo(strPrefix))
         return EXIT_NO_GO;
     if (strMode == "stale")
@@ -113,5 +102,5 @@ int main(int argc, char** argv)
         if (SendBytes(channel, Pattern(64, FRESH_SEED)) != 0)
             return EXIT_SEND_FAILED;
     }
-    return ServeUntilClientCloses(channel);
+    return ServeRequests(channel, false);
 }

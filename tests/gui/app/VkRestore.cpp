@@ -100,27 +100,6 @@ HWND FindWindowStartingWith(DWORD dwProcess, const char* pszClass, const std::st
     return search.hFound;
 }
 
-// The visible control with the id among the sheet's descendants: the host pages share ids, and
-// only the chosen kind's page shows.
-HWND VisibleItem(HWND hSheet, int nID)
-{
-    struct Search
-    {
-        int nID;
-        HWND hFound;
-    } search = {nID, nullptr};
-    ::EnumChildWindows(
-        hSheet,
-        [](HWND hWnd, LPARAM lParam) -> BOOL {
-            Search* pSearch = reinterpret_cast<Search*>(lParam);
-            if (::GetDlgCtrlID(hWnd) == pSearch->nID && ::IsWindowVisible(hWnd))
-                pSearch->hFound = hWnd;
-            return pSearch->hFound == nullptr;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.hFound;
-}
-
 // A visible dialog of the process, other than the sheet, one of whose texts starts with the text.
 HWND FindDialogHolding(DWORD dwProcess, HWND hSheet, const std::string& strStart)
 {
@@ -269,11 +248,11 @@ protected:
     // of the one before (the FTP and SFTP pages share their controls' ids).
     HWND ChooseKind(HWND hSheet, const std::string& strKindText, int nFolderId)
     {
-        HWND hBefore = VisibleItem(hSheet, IDC_LAN_FOLDER);
+        HWND hBefore = FindVisibleChildById(hSheet, IDC_LAN_FOLDER);
         if (hBefore == nullptr)
-            hBefore = VisibleItem(hSheet, IDC_HOST_FOLDER);
+            hBefore = FindVisibleChildById(hSheet, IDC_HOST_FOLDER);
         const HWND hPageBefore = hBefore ? ::GetParent(hBefore) : nullptr;
-        HWND hKinds = VisibleItem(hSheet, IDC_WHERE_DESTINATION);
+        HWND hKinds = FindVisibleChildById(hSheet, IDC_WHERE_DESTINATION);
         const std::vector<std::string> kinds = Driver::ReadComboItems(hKinds);
         const auto it = std::find(kinds.begin(), kinds.end(), strKindText);
         EXPECT_NE(kinds.end(), it) << ::testing::PrintToString(kinds);
@@ -281,7 +260,7 @@ protected:
             return nullptr;
         HWND hFolder = nullptr;
         Driver::WaitFor([&] {
-            hFolder = VisibleItem(hSheet, nFolderId);
+            hFolder = FindVisibleChildById(hSheet, nFolderId);
             return hFolder != nullptr && ::GetParent(hFolder) != hPageBefore;
         });
         return hFolder;
@@ -290,7 +269,7 @@ protected:
     // On the Where page: the kind chosen and its host page filled as a user types it.
     void ChooseAndFill(HWND hSheet, const HostInfo& host, const std::string& strKindText)
     {
-        HWND hKinds = VisibleItem(hSheet, IDC_WHERE_DESTINATION);
+        HWND hKinds = FindVisibleChildById(hSheet, IDC_WHERE_DESTINATION);
         ASSERT_NE(nullptr, hKinds);
         const std::vector<std::string> kinds = Driver::ReadComboItems(hKinds);
         const auto it = std::find(kinds.begin(), kinds.end(), strKindText);
@@ -298,13 +277,13 @@ protected:
         ASSERT_TRUE(Driver::ChooseComboItem(hKinds, (int)(it - kinds.begin())));
         const int nFolderId = host.nProtocol == HostInfo::PROTOCOL_LOCAL ? IDC_LAN_FOLDER : IDC_HOST_FOLDER;
         HWND hFolder = nullptr;
-        ASSERT_TRUE(Driver::WaitFor([&] { return (hFolder = VisibleItem(hSheet, nFolderId)) != nullptr; }));
+        ASSERT_TRUE(Driver::WaitFor([&] { return (hFolder = FindVisibleChildById(hSheet, nFolderId)) != nullptr; }));
         if (host.nProtocol != HostInfo::PROTOCOL_LOCAL)
         {
-            Driver::Type(VisibleItem(hSheet, IDC_HOST_ADDRESS), host.strHost);
-            Driver::Type(VisibleItem(hSheet, IDC_HOST_PORT), std::to_string(host.nPort));
-            Driver::Type(VisibleItem(hSheet, IDC_HOST_USER), host.strUser);
-            Driver::Type(VisibleItem(hSheet, IDC_HOST_PASSWORD), host.strPassword);
+            Driver::Type(FindVisibleChildById(hSheet, IDC_HOST_ADDRESS), host.strHost);
+            Driver::Type(FindVisibleChildById(hSheet, IDC_HOST_PORT), std::to_string(host.nPort));
+            Driver::Type(FindVisibleChildById(hSheet, IDC_HOST_USER), host.strUser);
+            Driver::Type(FindVisibleChildById(hSheet, IDC_HOST_PASSWORD), host.strPassword);
         }
         Driver::Type(hFolder, host.strFolder);
     }
@@ -337,7 +316,7 @@ protected:
         Screenshot(hSheet, "vk_restore_target_" + strShot);
         ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_NEXT));
         ASSERT_TRUE(WaitForTitle(hSheet, "Vaultkeep - Restore Data", OPERATION_TIMEOUT_MS)) << Driver::ReadText(hSheet);
-        HWND hItems = VisibleItem(hSheet, IDC_RESTORE_ITEMS);
+        HWND hItems = FindVisibleChildById(hSheet, IDC_RESTORE_ITEMS);
         ASSERT_NE(nullptr, hItems);
         ASSERT_TRUE(Driver::WaitFor([&] { return ::SendMessageA(hItems, LVM_GETITEMCOUNT, 0, 0) == 1; }));
         // The item ticked: state image 2 of the check boxes.
@@ -350,7 +329,7 @@ protected:
     // On Restore Data: the target typed and Next pressed; the questions that follow are the caller's.
     void RestoreDataNext(HWND hSheet, const std::string& strTarget, const std::string& strShot)
     {
-        Driver::Type(VisibleItem(hSheet, IDC_RESTORE_TARGET), strTarget);
+        Driver::Type(FindVisibleChildById(hSheet, IDC_RESTORE_TARGET), strTarget);
         Screenshot(hSheet, "vk_restore_data_" + strShot);
         ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_NEXT));
     }
@@ -384,7 +363,7 @@ protected:
         HWND hLog = nullptr;
         EXPECT_TRUE(Driver::WaitFor(
             [&] {
-            hLog = VisibleItem(hSheet, IDC_RESTORING_LOG);
+            hLog = FindVisibleChildById(hSheet, IDC_RESTORING_LOG);
             return hLog != nullptr && ShowsRestoreEnd(Driver::ReadText(hLog));
             },
             OPERATION_TIMEOUT_MS))
@@ -392,10 +371,10 @@ protected:
         // The state and the engine's status text name files: an '&' in a name shows as it is, not
         // as the underline of the letter after it.
         for (const int nText : {IDC_RESTORING_STATE, IDC_RESTORING_DESCRIPTION})
-            EXPECT_NE(0, ::GetWindowLongA(VisibleItem(hSheet, nText), GWL_STYLE) & SS_NOPREFIX) << nText;
-        const HWND hBar = VisibleItem(hSheet, IDC_RESTORING_PROGRESS);
-        const RestoreEnd ended = {Driver::ReadText(VisibleItem(hSheet, IDC_RESTORING_STATE)),
-                                  Driver::ReadText(VisibleItem(hSheet, IDC_RESTORING_DESCRIPTION)),
+            EXPECT_NE(0, ::GetWindowLongA(FindVisibleChildById(hSheet, nText), GWL_STYLE) & SS_NOPREFIX) << nText;
+        const HWND hBar = FindVisibleChildById(hSheet, IDC_RESTORING_PROGRESS);
+        const RestoreEnd ended = {Driver::ReadText(FindVisibleChildById(hSheet, IDC_RESTORING_STATE)),
+                                  Driver::ReadText(FindVisibleChildById(hSheet, IDC_RESTORING_DESCRIPTION)),
                                   Driver::ReadText(hLog), (int)::SendMessageA(hBar, PBM_GETPOS, 0, 0),
                                   (Driver::WaitForPainted(hSheet), PictureColours::CountShown(hBar, kFailedBar))};
         HWND hFinish = ::GetDlgItem(hSheet, kFinishButton);
@@ -432,8 +411,8 @@ protected:
         if (hSheet == nullptr)
             return nullptr;
         const int nFolderId = host.nProtocol == HostInfo::PROTOCOL_LOCAL ? IDC_LAN_FOLDER : IDC_HOST_FOLDER;
-        EXPECT_TRUE(Driver::WaitFor([&] { return VisibleItem(hSheet, nFolderId) != nullptr; }));
-        EXPECT_EQ(host.strFolder, Driver::ReadText(VisibleItem(hSheet, nFolderId)));
+        EXPECT_TRUE(Driver::WaitFor([&] { return FindVisibleChildById(hSheet, nFolderId) != nullptr; }));
+        EXPECT_EQ(host.strFolder, Driver::ReadText(FindVisibleChildById(hSheet, nFolderId)));
         return hSheet;
     }
 
@@ -552,9 +531,9 @@ TEST_F(VkRestore, AFreshMachineRestoresFromTheDestinationAlone)
     HWND hSheet = WaitForSheet("Vaultkeep - ");
     ASSERT_NE(nullptr, hSheet);
     HWND hRestore = nullptr;
-    ASSERT_TRUE(Driver::WaitFor([&] { return (hRestore = VisibleItem(hSheet, IDC_WELCOME_RESTORE)) != nullptr; }));
+    ASSERT_TRUE(Driver::WaitFor([&] { return (hRestore = FindVisibleChildById(hSheet, IDC_WELCOME_RESTORE)) != nullptr; }));
     Driver::Click(hRestore);
-    HWND hBackup = VisibleItem(hSheet, IDC_WELCOME_BACKUP);
+    HWND hBackup = FindVisibleChildById(hSheet, IDC_WELCOME_BACKUP);
     EXPECT_TRUE(Driver::WaitFor([&] { return Driver::ReadCheck(hBackup) == BST_UNCHECKED; }));
     Screenshot(hSheet, "vk_fresh_welcome_restore");
     ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_NEXT));
@@ -705,7 +684,7 @@ TEST_F(VkRestore, AKindChosenAgainKeepsTheFolderTypedForIt)
         const auto& step = steps[nStep];
         SCOPED_TRACE(std::to_string(nStep) + ": " + step.pszRow);
         const HWND hFolder =
-            nStep == 0 ? VisibleItem(hSheet, step.nFolderId) : ChooseKind(hSheet, step.pszRow, step.nFolderId);
+            nStep == 0 ? FindVisibleChildById(hSheet, step.nFolderId) : ChooseKind(hSheet, step.pszRow, step.nFolderId);
         ASSERT_NE(nullptr, hFolder);
         EXPECT_EQ(step.strShown, Driver::ReadText(hFolder));
         if (!step.strTyped.empty())
@@ -725,7 +704,7 @@ TEST_F(VkRestore, AnUnreachablePlaceSaysWhyAndKeepsTheUserOnTheWherePage)
     ASSERT_NE(nullptr, hFrame);
     HWND hSheet = OpenRestoreWizard(hFrame, host);
     ASSERT_NE(nullptr, hSheet);
-    const HWND hFolder = VisibleItem(hSheet, IDC_LAN_FOLDER);
+    const HWND hFolder = FindVisibleChildById(hSheet, IDC_LAN_FOLDER);
     Driver::Type(hFolder, m_scratch.Path("no such folder\\"));
     ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_NEXT));
 
@@ -751,7 +730,7 @@ TEST_F(VkRestore, AnUnreachablePlaceSaysWhyAndKeepsTheUserOnTheWherePage)
     ASSERT_TRUE(::IsWindow(hSheet)) << "the wizard closed";
     EXPECT_TRUE(WaitForTitle(hSheet, "Vaultkeep - Restore Target"));
     Screenshot(hSheet, "vk_restore_target_after_failure");
-    Driver::Type(VisibleItem(hSheet, IDC_LAN_FOLDER), host.strFolder);
+    Driver::Type(FindVisibleChildById(hSheet, IDC_LAN_FOLDER), host.strFolder);
     RestoreInto(hSheet, m_scratch.Path(""), "AfterUnreachable");
     ExpectSameTree(m_original, ReadTree(m_scratch.Path("data\\")));
 }
