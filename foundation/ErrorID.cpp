@@ -75,6 +75,7 @@ const OwnErrorText OWN_ERROR_TEXTS[] = {
     {ERR_FTP_GREETING, "The FTP server did not greet the connection."},
     {ERR_FTP_REPLY, "The FTP server refused the command."},
     {ERR_FTP_NOT_UNDERSTOOD, "The FTP server does not know the command."},
+    {ERR_FTP_OTHER_FOLDER, "The FTP server made the folder under another name than the one asked for."},
     {ERR_BLOWFISH_KEY, "The password is empty or longer than 56 characters."},
     {ERR_PASSWORD_MISMATCH, "The password does not fit this file, or the file is damaged."},
     {ERR_DESTINATION_NOT_SET, "No usable destination is set: a folder needs a full path, a server its host name."},

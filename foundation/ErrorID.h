@@ -57,6 +57,7 @@ const ErrorID ERR_ACTION_ARGUMENTS    = (ErrorID)0xA004A200;
 const ErrorID ERR_FTP_GREETING        = (ErrorID)0xA004A400;
 const ErrorID ERR_FTP_REPLY           = (ErrorID)0xA004A402;
 const ErrorID ERR_FTP_NOT_UNDERSTOOD  = (ErrorID)0xA004A403;
+const ErrorID ERR_FTP_OTHER_FOLDER    = (ErrorID)0xA004A404; // the server made a folder under another name
 const ErrorID ERR_BLOWFISH_KEY        = (ErrorID)0xA004A500;
 const ErrorID ERR_PASSWORD_MISMATCH   = (ErrorID)0xA004A501; // a copy that its password does not open
 const ErrorID ERR_DESTINATION_NOT_SET = (ErrorID)0xA004A600; // no usable destination for an operation
