@@ -29,6 +29,7 @@ ErrorID CBaseSocket::get_local_addr(SOCKADDR* lpSockAddr, int* lpSockAddrLen)
 ErrorID CBaseSocket::get_available(unsigned* pCount) { return Handler()->get_available(pCount); }
 ErrorID CBaseSocket::StartSSL() { return Handler()->StartSSL(); }
 bool CBaseSocket::ReceiveTakesAllWaiting() { return Handler()->ReceiveTakesAllWaiting(); }
+void CBaseSocket::SetTimeout(int nSeconds) { Handler()->SetTimeout(nSeconds); }
 
 CBaseSocketPtr CBaseSocket::SetHandler(const CBaseSocketPtr& pHandler)
 {

@@ -36,6 +36,9 @@ class CBaseSocket : public CRefCounted
 public:
     CBaseSocket() {}
 
+    // How long a connection waits for its peer unless told otherwise.
+    static const int DefaultTimeoutSeconds = 300;
+
     // Each forwards to the handler; without a handler they throw ErrorIDException(0x80040007).
     virtual ErrorID create();
     virtual ErrorID close();
@@ -60,6 +63,8 @@ public:
     // Whether a receive that got less than it asked for took everything that was waiting (a
     // plain socket; a TLS layer gives a record at a time).
     virtual bool ReceiveTakesAllWaiting();
+    // The longest any single send or receive of the connection may wait for its peer.
+    virtual void SetTimeout(int nSeconds);
 
     // Returns the previous handler.
     CBaseSocketPtr SetHandler(const CBaseSocketPtr& pHandler);

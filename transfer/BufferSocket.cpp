@@ -9,9 +9,15 @@ namespace
 const ErrorID ERR_CONNECTION_CUT = ErrorFromWin32(WSAECONNABORTED);
 }
 
-CBufferSocket::CBufferSocket(CBaseSocketPtr pHandler) : m_nTimeout(300), m_nReadLimit(MaxBuffered)
+CBufferSocket::CBufferSocket(CBaseSocketPtr pHandler) : m_nTimeout(DefaultTimeoutSeconds), m_nReadLimit(MaxBuffered)
 {
     SetHandler(pHandler);
+}
+
+void CBufferSocket::SetTimeout(int nSeconds)
+{
+    m_nTimeout = nSeconds;
+    CBaseSocket::SetTimeout(nSeconds);
 }
 
 ErrorID CBufferSocket::Read(CBuffer& buf)

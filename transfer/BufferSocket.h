@@ -27,6 +27,8 @@ public:
     ErrorID accept(CBaseSocket* pSocket, int nTimeout);
 
     int GetTimeout() const { return m_nTimeout; }
+    // The time-out of every wait of the connection: its reads here and its handler's sends.
+    void SetTimeout(int nSeconds) override;
     // How much one Read may gather before it returns (MaxBuffered unless set): a bulk data
     // connection takes more per Read, so fewer waits and file writes go with each megabyte.
     void SetReadLimit(uint32_t nLimit) { m_nReadLimit = nLimit; }

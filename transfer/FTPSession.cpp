@@ -35,7 +35,7 @@ std::string GetAnonymousPassword()
 }
 
 CFTPSession::CFTPSession()
-    : m_nPort(0), m_nProtocol(FTP_PROTOCOL_PLAIN), m_bPassive(true), m_pLog(nullptr), m_bReplyPending(false),
+    : m_nPort(0), m_nProtocol(FTP_PROTOCOL_PLAIN), m_nTimeout(CBaseSocket::DefaultTimeoutSeconds), m_bPassive(true), m_pLog(nullptr), m_bReplyPending(false),
       m_bDataMoved(false), m_bRecovering(false), m_bModifiedTimeUsable(true), m_nFailure(FailNone),
       m_bServerSilent(false), m_nFinalReply(0), m_nRefusal(ERR_OK), m_bClosed(false)
 {
@@ -111,6 +111,7 @@ ErrorID CFTPSession::Reconnect()
         pTls = pSsl;
     }
     CBaseSocketPtr pControl = new CBufferSocket(pPlain);
+    pControl->SetTimeout(m_nTimeout);
     {
         CCritSecLock lock(m_lock);
         m_pControl = pControl;
@@ -142,7 +143,12 @@ ErrorID CFTPSession::Reconnect()
         if (nResult != ERR_OK)
             return nResult;
     }
-    return LogIn();
+    nResult = LogIn();
+    // The partial files of uploads that the lost connection failed go as soon as there is a
+    // connection again, not only when a later upload happens to come.
+    if (nResult == ERR_OK)
+        RemoveAbandonedPartials();
+    return nResult;
 }
 
 ErrorID CFTPSession::StartControlTls(CBufferSocket* pControl)

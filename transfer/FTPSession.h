@@ -98,6 +98,9 @@ public:
     // The name an upload has until it is complete, beside its target.
     static std::string PartialUploadName(const std::string& strTarget);
 
+    // How long any wait of the session's connections may last; the default unless set.
+    void SetTimeout(int nSeconds) { m_nTimeout = nSeconds; }
+
     bool IsPassive() const { return m_bPassive; }
     void SetPassive(bool bPassive) { m_bPassive = bPassive; }
 
@@ -177,6 +180,7 @@ private:
     // Partial files of failed uploads that are still to be deleted, by their server paths.
     std::vector<std::string> m_abandonedPartials;
     int m_nProtocol;
+    int m_nTimeout;
     CBaseSocketPtr m_pControl;       // a CBufferSocket
     CBaseSocketPtr m_pControlTls;    // its CSSLSocket handler for FTPS, whose session data connections resume
     CBuffer m_replies;

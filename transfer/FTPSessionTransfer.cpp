@@ -268,16 +268,22 @@ void CFTPSession::SettleAfterFailure()
 
 CBaseSocketPtr CFTPSession::MakeDataSocket(bool bStartOnConnect) const
 {
+    CBaseSocketPtr pSocket;
     if (m_nProtocol == FTP_PROTOCOL_PLAIN)
-        return new CBufferSocket(new CSyncSocket());
-    CSSLSocket* pSsl = new CSSLSocket(bStartOnConnect);
-    CBaseSocketPtr pTls;
+        pSocket = new CBufferSocket(new CSyncSocket());
+    else
     {
-        CCritSecLock lock(m_lock);
-        pTls = m_pControlTls;
+        CSSLSocket* pSsl = new CSSLSocket(bStartOnConnect);
+        CBaseSocketPtr pTls;
+        {
+            CCritSecLock lock(m_lock);
+            pTls = m_pControlTls;
+        }
+        pSsl->SetSessionSource(static_cast<CSSLSocket*>(pTls.get()));
+        pSocket = new CBufferSocket(pSsl);
     }
-    pSsl->SetSessionSource(static_cast<CSSLSocket*>(pTls.get()));
-    return new CBufferSocket(pSsl);
+    pSocket->SetTimeout(m_nTimeout);
+    return pSocket;
 }
 
 ErrorID CFTPSession::ProcessTransferRequestImplPasv(IProgressHandler* pHandler, const CFTPRequest& request,
@@ -643,18 +649,26 @@ ErrorID CFTPSession::Upload(IProgressHandler* pHandler, LPCTSTR szFileName, ISer
 
 void CFTPSession::RemoveAbandonedPartials()
 {
-    std::vector<std::string> kept;
-    for (const std::string& strPartial : m_abandonedPartials)
+    // Taken out of the list first: a DELE that loses the connection logs in again, which
+    // comes back here.
+    std::vector<std::string> pending, kept;
+    pending.swap(m_abandonedPartials);
+    for (const std::string& strPartial : pending)
     {
+        if (!IsConnected())
+        {
+            kept.push_back(strPartial);
+            continue;
+        }
+        WriteLog(LOGGER_INFO, ("Removing the partial file that a failed upload left: " + strPartial).c_str(), ERR_OK);
         CFTPResponse response;
         // A refusal means there is nothing to remove (the upload never made the file) or that it
         // cannot be removed at all; only a lost connection leaves it for the next try.
-        if (!IsConnected() ||
-            (SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_DELE, strPartial.c_str()), response) != ERR_OK &&
-             response.code / 100 != 5))
+        if (SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_DELE, strPartial.c_str()), response) != ERR_OK &&
+            response.code / 100 != 5)
             kept.push_back(strPartial);
     }
-    m_abandonedPartials.swap(kept);
+    m_abandonedPartials.insert(m_abandonedPartials.end(), kept.begin(), kept.end());
 }
 
 std::string CFTPSession::PartialUploadName(const std::string& strTarget)
@@ -790,10 +804,11 @@ ErrorID CFTPSession::MakeFolder(const std::string& strPath)
              ("The server made the folder \"" + strPath + "\" as \"" + strName +
               "\"; nothing is stored there, since the copies would not be found under the name asked for.")
                  .c_str(),
-             ERR_FTP_REPLY);
+             ERR_FTP_OTHER_FOLDER);
     CFTPResponse removed;
     SendRequestGetResponse(CFTPRequest(CFTPRequest::REQ_RMD, strName.c_str()), removed);
-    return ERR_FTP_REPLY;
+    // The server did as asked and said so: it refused nothing, the name is what went wrong.
+    return ERR_FTP_OTHER_FOLDER;
 }
 
 ErrorID CFTPSession::CreateDirectory(LPCTSTR szFolder)

@@ -89,17 +89,23 @@ ErrorID CSSLSocket::StartSSL()
     }
 }
 
+int CSSLSocket::HandshakeSeconds() const
+{
+    // Never longer than the connection's own time-out.
+    return std::min(HandshakeWaitSeconds, GetTimeout());
+}
+
 ErrorID CSSLSocket::WaitDuringHandshake()
 {
     if (m_hWatched == INVALID_SOCKET || !m_fnWatch)
-        return wait(HandshakeWaitSeconds, nullptr);
+        return wait(HandshakeSeconds(), nullptr);
     const DWORD dwStart = GetTickCount();
     ErrorID nResult = WaitWatching(dwStart);
     if (nResult != ERR_SOCKET_TIMEOUT || m_hWatched != INVALID_SOCKET)
         return nResult;
     // The watch ended: the rest of the time-out is waited for this connection alone.
     const DWORD dwElapsed = GetTickCount() - dwStart;
-    const DWORD dwLimit = (DWORD)HandshakeWaitSeconds * 1000;
+    const DWORD dwLimit = (DWORD)HandshakeSeconds() * 1000;
     if (dwElapsed >= dwLimit)
         return ERR_SOCKET_TIMEOUT;
     return wait((int)((dwLimit - dwElapsed + 999) / 1000), nullptr);
@@ -114,7 +120,7 @@ ErrorID CSSLSocket::WaitWatching(DWORD dwStart)
         ErrorID nResult = wait(0, nullptr);
         if (nResult != ERR_SOCKET_TIMEOUT)
             return nResult;
-        if (GetTickCount() - dwStart >= (DWORD)HandshakeWaitSeconds * 1000)
+        if (GetTickCount() - dwStart >= (DWORD)HandshakeSeconds() * 1000)
             return ERR_SOCKET_TIMEOUT;
         // Both in the read set only, in slices, as in CSyncSocket::wait.
         fd_set readable;
@@ -227,7 +233,8 @@ ErrorID CSSLSocket::close()
         std::lock_guard<std::mutex> guard(m_engineLock);
         pEngine.swap(m_pEngine);
     }
-    if (pEngine && is_valid() && m_bHandshakeDone)
+    // A peer that stopped taking our data will not take a farewell either.
+    if (pEngine && is_valid() && m_bHandshakeDone && !SendFailed())
     {
         pEngine->Close();
         shutdown(GetSocketHandle(), SD_SEND);

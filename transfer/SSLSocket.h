@@ -62,6 +62,7 @@ private:
     // Waits for the peer's next handshake bytes, handing input on the watched connection over
     // as it comes.
     ErrorID WaitDuringHandshake();
+    int HandshakeSeconds() const;
     ErrorID WaitWatching(DWORD dwStart);
 
     mutable std::mutex m_engineLock;

@@ -11,7 +11,19 @@ long CSyncSocket::GetMissedWakeups()
     return s_nMissedWakeups;
 }
 
-CSyncSocket::CSyncSocket() : m_socket(INVALID_SOCKET)
+namespace
+{
+// The Winsock error of a failed wait, for callers of send and recv that read it back.
+void SetSocketErrorFrom(ErrorID nResult)
+{
+    const int nError = nResult == ERR_PEER_CLOSED ? WSAECONNRESET
+                       : ((unsigned long)nResult & 0xFFFF0000UL) == 0x80070000UL ? (int)(nResult & 0xFFFF)
+                                                                                   : WSAECONNABORTED;
+    ::WSASetLastError(nError);
+}
+} // namespace
+
+CSyncSocket::CSyncSocket() : m_nTimeout(DefaultTimeoutSeconds), m_bSendFailed(false), m_socket(INVALID_SOCKET)
 {
     memset(&m_addr, 0, sizeof(m_addr));
 }
@@ -51,7 +63,15 @@ ErrorID CSyncSocket::connect(const sockaddr_in* addr)
     memcpy(&m_addr, addr, sizeof(m_addr));
     if (::connect(m_socket, (const sockaddr*)&m_addr, sizeof(m_addr)) == SOCKET_ERROR)
         return LastSocketErrorID();
+    StopBlocking();
     return ERR_OK;
+}
+
+void CSyncSocket::StopBlocking()
+{
+    m_bSendFailed = false;
+    u_long nOn = 1;
+    ::ioctlsocket(m_socket, FIONBIO, &nOn);
 }
 
 ErrorID CSyncSocket::listen(DWORD dwIP, UINT nPort)
@@ -148,12 +168,86 @@ ErrorID CSyncSocket::accept(CBaseSocket* pSocket)
 
 int CSyncSocket::send(const char* pData, int nLength)
 {
-    return ::send(m_socket, pData, nLength, 0);
+    // A blocking send waits as long as the peer keeps the connection and takes nothing, and
+    // under wine one issued after the connection was reset may never return at all.
+    const DWORD dwStart = ::GetTickCount();
+    int nSent = 0;
+    while (nSent < nLength)
+    {
+        const int n = ::send(m_socket, pData + nSent, nLength - nSent, 0);
+        if (n > 0)
+        {
+            nSent += n;
+            continue;
+        }
+        ErrorID nResult = n == 0 ? ERR_PEER_CLOSED : LastSocketErrorID();
+        if (nResult == ErrorFromWin32(WSAEWOULDBLOCK))
+            nResult = TimeLeftMs(dwStart) > 0 ? WaitWritable(dwStart) : ERR_SOCKET_TIMEOUT;
+        if (nResult != ERR_OK)
+        {
+            m_bSendFailed = true;
+            SetSocketErrorFrom(nResult);
+            return -1;
+        }
+    }
+    return nSent;
+}
+
+ErrorID CSyncSocket::WaitWritable(DWORD dwStart)
+{
+    const SOCKET s = m_socket;
+    for (;;)
+    {
+        // The socket alone in the write set, in slices as in wait(): a connection broken while
+        // we wait shows its error at the next slice even where the system's wait misses it.
+        const DWORD dwSlice = std::min<DWORD>(TimeLeftMs(dwStart), WaitSliceMs);
+        fd_set writable;
+        FD_ZERO(&writable);
+        FD_SET(s, &writable);
+        timeval timeout = {(long)(dwSlice / 1000), (long)(dwSlice % 1000) * 1000};
+        const int nReady = ::select(0, nullptr, &writable, nullptr, &timeout);
+        if (nReady == SOCKET_ERROR)
+            return LastSocketErrorID();
+        if (nReady > 0)
+            return ERR_OK;
+        int nError = 0;
+        int nLength = sizeof(nError);
+        if (::getsockopt(s, SOL_SOCKET, SO_ERROR, (char*)&nError, &nLength) == SOCKET_ERROR)
+            return LastSocketErrorID();
+        if (nError != 0)
+            return ErrorFromWin32(nError);
+        // Our next send tells of a connection that the system's wait did not wake for.
+        if (::send(s, nullptr, 0, 0) == SOCKET_ERROR && ::WSAGetLastError() != WSAEWOULDBLOCK)
+            return LastSocketErrorID();
+        if (TimeLeftMs(dwStart) == 0)
+            return ERR_SOCKET_TIMEOUT;
+    }
+}
+
+DWORD CSyncSocket::TimeLeftMs(DWORD dwStart) const
+{
+    const DWORD dwLimit = m_nTimeout > 0 ? (DWORD)m_nTimeout * 1000 : 0;
+    const DWORD dwElapsed = ::GetTickCount() - dwStart;
+    return dwLimit > dwElapsed ? dwLimit - dwElapsed : 0;
 }
 
 int CSyncSocket::recv(char* pBuffer, int nSize)
 {
-    return ::recv(m_socket, pBuffer, nSize, 0);
+    const DWORD dwStart = ::GetTickCount();
+    for (;;)
+    {
+        const int n = ::recv(m_socket, pBuffer, nSize, 0);
+        if (n >= 0 || ::WSAGetLastError() != WSAEWOULDBLOCK)
+            return n;
+        // Nothing yet: waited for as a blocking receive would, up to the time-out.
+        const DWORD dwLeft = TimeLeftMs(dwStart);
+        const ErrorID nWait = dwLeft > 0 ? CSyncSocket::wait((int)((dwLeft + 999) / 1000), nullptr) : ERR_SOCKET_TIMEOUT;
+        if (nWait != ERR_OK && nWait != ERR_PEER_CLOSED)
+        {
+            SetSocketErrorFrom(nWait);
+            return -1;
+        }
+    }
 }
 
 void CSyncSocket::attach(SOCKET s, const sockaddr_in* pPeer)
@@ -162,6 +256,7 @@ void CSyncSocket::attach(SOCKET s, const sockaddr_in* pPeer)
     if (sOld != INVALID_SOCKET && sOld != s)
         ::closesocket(sOld);
     memcpy(&m_addr, pPeer, sizeof(m_addr));
+    StopBlocking();
 }
 
 bool CSyncSocket::is_valid()

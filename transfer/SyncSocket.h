@@ -32,6 +32,11 @@ public:
     // A plain socket offers no TLS: 0x80004001.
     ErrorID StartSSL() override;
     bool ReceiveTakesAllWaiting() override { return true; }
+    void SetTimeout(int nSeconds) override { m_nTimeout = nSeconds; }
+    int GetTimeout() const { return m_nTimeout; }
+    // A send failed or timed out: the peer is not taking what this side says, and nothing
+    // more (a farewell) is to be sent on the connection.
+    bool SendFailed() const { return m_bSendFailed; }
 
     // The longest single system wait inside wait(), in milliseconds.
     static const DWORD WaitSliceMs = 1000;
@@ -43,6 +48,15 @@ public:
     SOCKET GetSocketHandle() const { return m_socket; }
 
 private:
+    // Connected sockets do not block: a send or receive that would waits for the peer itself,
+    // up to the time-out, and a peer that stops taking data or is lost without a word ends it.
+    void StopBlocking();
+    ErrorID WaitWritable(DWORD dwStart);
+    // What is left of the time-out of an operation that began at dwStart (ticks), in ms.
+    DWORD TimeLeftMs(DWORD dwStart) const;
+
+    std::atomic<int> m_nTimeout;
+    std::atomic<bool> m_bSendFailed;
     // Taken and cleared in one step, so a close from another thread closes it exactly once.
     std::atomic<SOCKET> m_socket;
     sockaddr_in m_addr;

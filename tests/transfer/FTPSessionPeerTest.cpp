@@ -1,4 +1,5 @@
 // The FTP session against a scripted server, for what vsftpd will not produce.
+#include "EndsWithin.h"
 #include "ScriptedFtpPeer.h"
 
 #include "foundation/BufferStream.h"
@@ -548,7 +549,7 @@ TEST(FTPSessionPeer, AFolderTheServerMakesUnderAnotherNameIsRefused)
         CapturedLog log;
         CFTPTransferEngine engine;
         ASSERT_EQ(ERR_OK, engine.Create(&log, Host(peer)));
-        const ErrorID nExpected = c.storedIn ? ERR_OK : ERR_FTP_REPLY;
+        const ErrorID nExpected = c.storedIn ? ERR_OK : ERR_FTP_OTHER_FOLDER;
         EXPECT_EQ(nExpected, engine.UploadFile(nullptr, strFile, "/dest/ x/a.zip"));
         EXPECT_EQ(nExpected, engine.UploadFile(nullptr, strFile, "/dest/ x/b.zip"));
         engine.Close();
@@ -566,4 +567,111 @@ TEST(FTPSessionPeer, AFolderTheServerMakesUnderAnotherNameIsRefused)
             EXPECT_TRUE(log.Has("The server made the folder \"/dest/ x\" as \"/dest/_x\""));
         }
     }
+}
+
+// The server's session is lost as an upload's data starts: it dies (its data connection reset,
+// its control connection closed), or it stops taking the data and says nothing more. Neither may
+// hold the upload for longer than the session's time-out: the session logs in again and stores
+// the file whole.
+TEST(FTPSessionPeer, AnUploadWhoseServerIsLostAsItsDataStartsIsRepeatedOnANewLogin)
+{
+    // More than the socket buffers of both sides take, so the sender must wait for the peer.
+    const std::string strData(16 * 1024 * 1024, 'u');
+    struct Case
+    {
+        const char* name;
+        std::function<void(Peer&)> lose;
+    };
+    const Case cases[] = {
+        {"the session dies", [](Peer& c) { c.Die(); }},
+        // The data stays unread until the client gives up the connection.
+        {"the session stops reading", [](Peer& c) { c.ReadLine(); }},
+    };
+    for (const Case& lost : cases)
+    {
+        SCOPED_TRACE(lost.name);
+        std::string strStored;
+        ScriptedFtpPeer peer({[&](Peer& c) {
+                                  c.LogIn();
+                                  c.Expect("PASV", c.OpenPassive());
+                                  c.ReadLine();   // STOR
+                                  c.AcceptData();
+                                  lost.lose(c);
+                              },
+                              [&](Peer& c) {
+                                  c.LogIn();
+                                  c.Expect("PASV", c.OpenPassive());
+                                  c.ReadLine();   // STOR
+                                  c.AcceptData();
+                                  c.Send("150 go\r\n");
+                                  strStored = c.ReceiveData();
+                                  c.CloseData();
+                                  c.Send("226 stored\r\n");
+                                  c.Expect("RNFR", "350 ready\r\n");
+                                  c.Expect("RNTO", "250 renamed\r\n");
+                              }});
+        CapturedLog log;
+        CFTPSession session;
+        session.SetTimeout(2);
+        Connect(session, peer, &log);
+        ASSERT_EQ(ERR_OK, session.Connect());
+        CBufferStream stream;
+        Stream64::Size nWritten = 0;
+        stream.Write(strData.data(), strData.size(), &nWritten);
+        stream.Seek(0, 0);
+        ErrorID nResult = ERR_UNEXPECTED;
+        RunWithinLimit([&] { nResult = session.Upload(nullptr, "/big.bin", &stream); }, 120000);
+        EXPECT_EQ(ERR_OK, nResult);
+        session.Close();
+        peer.Join();
+        EXPECT_TRUE(strStored == strData) << "stored " << strStored.size() << " bytes";
+        EXPECT_TRUE(log.Has("logging in again"));
+    }
+}
+
+// Every attempt of an upload meets a server session that dies once the data starts, so the
+// upload fails with its partial file left on the server. The next command logs in again, and
+// the partial file is deleted then, with a line in the log, before the command goes on.
+TEST(FTPSessionPeer, APartialFileOfAFailedUploadIsDeletedOnceLoggedInAgain)
+{
+    auto dying = [](Peer& c) {
+        c.LogIn();
+        c.Expect("PASV", c.OpenPassive());
+        c.ReadLine();   // STOR
+        c.AcceptData();
+        c.Die();
+    };
+    std::vector<std::string> afterLogin;
+    ScriptedFtpPeer peer({dying, dying, dying, [&](Peer& c) {
+                              c.LogIn();
+                              for (std::string cmd = c.ReadLine(); !cmd.empty(); cmd = c.ReadLine())
+                              {
+                                  afterLogin.push_back(cmd);
+                                  if (cmd.compare(0, 4, "DELE") == 0)
+                                      c.Send("250 deleted\r\n");
+                                  else if (cmd.compare(0, 3, "CWD") == 0)
+                                      c.Send("250 here\r\n");
+                                  else if (cmd.compare(0, 4, "SIZE") == 0)
+                                      c.Send("213 5\r\n");
+                                  else
+                                      c.Send("502 not here\r\n");
+                              }
+                          }});
+    CapturedLog log;
+    CFTPSession session;
+    Connect(session, peer, &log);
+    ASSERT_EQ(ERR_OK, session.Connect());
+    CBufferStream stream;
+    Stream64::Size nWritten = 0;
+    stream.Write("archive", 7, &nWritten);
+    stream.Seek(0, 0);
+    EXPECT_NE(ERR_OK, session.Upload(nullptr, "/a.zip", &stream));
+    Stream64::Size nSize = 0;
+    EXPECT_EQ(ERR_OK, session.GetSize("/other.zip", nSize));
+    session.Close();
+    peer.Join();
+    ASSERT_FALSE(afterLogin.empty());
+    EXPECT_EQ("DELE /a.zip.vkpart", afterLogin.front());
+    EXPECT_NE(afterLogin.end(), std::find(afterLogin.begin(), afterLogin.end(), "SIZE /other.zip"));
+    EXPECT_TRUE(log.Has("partial file that a failed upload left: /a.zip.vkpart"));
 }

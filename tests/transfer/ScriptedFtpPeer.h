@@ -111,6 +111,13 @@ public:
             ::setsockopt(m_data, SOL_SOCKET, SO_LINGER, (const char*)&l, sizeof(l));
             CloseData();
         }
+        // The server's session dies: its data connection is reset and its control connection
+        // ends, as when its process is killed.
+        void Die()
+        {
+            ResetData();
+            ::shutdown(m_control, SD_BOTH);
+        }
         void CloseData()
         {
             if (m_data != INVALID_SOCKET)

@@ -1,4 +1,5 @@
 // The trust in TLS servers, and the TLS socket against a TLS server of the test's own.
+#include "EndsWithin.h"
 #include "transfer/BaseSocket.h"
 #include "transfer/BufferSocket.h"
 #include "transfer/CertificateTrust.h"
@@ -389,6 +390,55 @@ TEST(TlsTrust, ReadsEndWhateverWayTheLastRecordsArrive)
         {
             EXPECT_EQ("ok", strAnswer);
         }
+        CCertificateTrust::Forget("127.0.0.1", peer.port);
+    }
+}
+
+TEST(TlsTrust, AWriteToAPeerThatIsLostEndsWithinTheTimeOut)
+{
+    // After the handshake the peer stops taking data and keeps the connection, or is killed (its
+    // connection reset). Either way the sender's wait ends within the connection's time-out, and
+    // closing it afterwards sends no farewell that could wait as well.
+    struct Case
+    {
+        const char* name;
+        bool bReset;
+    };
+    const Case cases[] = {{"the peer stops reading", false}, {"the peer is killed", true}};
+    const Identity server = MakeIdentity("127.0.0.1");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HANDLE hWritten = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        TlsServer peer({server}, [&](SSL*, SOCKET s) {
+            if (c.bReset)
+            {
+                linger l = {1, 0};
+                ::setsockopt(s, SOL_SOCKET, SO_LINGER, (const char*)&l, sizeof(l));
+                return;
+            }
+            WaitForSingleObject(hWritten, 150000);
+        });
+        CCertificateTrust::Forget("127.0.0.1", peer.port);
+        CBaseSocketPtr pTls;
+        ASSERT_EQ(ERR_OK, ConnectTls(pTls, peer.port));
+        CBufferSocket* pSocket = new CBufferSocket(pTls);
+        CBaseSocketPtr pHolder = pSocket;
+        pSocket->SetTimeout(2);
+        CBuffer data;
+        data.Resize(16 * 1024 * 1024);
+        memset(data.GetWritableData(), 'w', data.GetLength());
+        ErrorID nResult = ERR_OK;
+        RunWithinLimit(
+            [&] {
+                for (int i = 0; i < 4 && nResult == ERR_OK; ++i)
+                    nResult = pSocket->Write(data);
+            },
+            120000);
+        EXPECT_NE(ERR_OK, nResult);
+        EXPECT_FALSE(pSocket->is_valid());
+        SetEvent(hWritten);
+        CloseHandle(hWritten);
         CCertificateTrust::Forget("127.0.0.1", peer.port);
     }
 }

@@ -169,6 +169,9 @@ TEST_F(VkeServerFaults, AFolderTheServerMakesUnderAnotherNameIsRefusedAndItsFile
               strLog.find("The server made the folder \"" + strAsked + "\" as \"" + strAsked + "-renamed\""))
         << strLog;
     EXPECT_EQ(std::string::npos, strLog.find("Backup finished successfully.")) << strLog;
+    // The reason says what happened: the server answered, and refused nothing.
+    EXPECT_NE(std::string::npos, strLog.find("made the folder under another name than the one asked for")) << strLog;
+    EXPECT_EQ(std::string::npos, strLog.find("refused the command")) << strLog;
     for (const char* pszFile : {"docs\\report.bin", "docs\\deeper\\notes.txt"})
         EXPECT_NE(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + pszFile).nState) << pszFile;
     for (const char* pszFile : {"readme.txt", "empty.txt"})
@@ -260,5 +263,29 @@ TEST_F(VkeServerFaults, AnSftpUploadCutMidwayLeavesNoPartialFile)
     EXPECT_NE(std::string::npos, strLog.find("logging in again")) << strLog;
     EXPECT_EQ(std::vector<std::string>(), PartialFiles(HostInfo::PROTOCOL_SFTP)) << strLog;
     ExpectSameTree(ReadTree(m_strData), ReadTree(m_strServerFolder + "data\\"));
+    Stop(engine);
+}
+
+// The server's session ends the moment a large upload's command reaches it, every time, while
+// the data connection is open and the data still going out: the engine must not wait on it for
+// ever. The run ends, with that one file failed, the other files stored, and no partial file.
+TEST_F(VkeServerFaults, ABackupWhoseServerSessionDiesAsALargeUploadStartsEnds)
+{
+    // Far more than the socket buffers take, so the data is still going out when the session ends.
+    m_scratch.File("data\\big.bin", PatternBytes(24 * 1024 * 1024, 5));
+    const HostInfo server = vsftpd::Host(vsftpd::Plain);
+    CFtpCommandRelay relay((unsigned)server.nPort, [](int, const std::string& strCommand) {
+        if (StartsWith(strCommand, "STOR ") && EndsWith(strCommand, "/big.bin.vkpart"))
+            return CFtpCommandRelay::Cut();
+        return CFtpCommandRelay::Pass(strCommand);
+    });
+    CEngine engine;
+    CClient client;
+    EXPECT_EQ(7, BackUp(engine, client, FtpDestination(relay.port))) << client.Status().strStatus;
+    const std::string strLog = ReadWholeFile(GetLogFilePath());
+    EXPECT_NE(std::string::npos, strLog.find("logging in again")) << strLog;
+    EXPECT_NE(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + "big.bin").nState);
+    EXPECT_EQ(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + "readme.txt").nState);
+    EXPECT_EQ(std::vector<std::string>(), PartialFiles(HostInfo::PROTOCOL_FTP)) << strLog;
     Stop(engine);
 }
