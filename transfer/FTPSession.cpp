@@ -35,9 +35,9 @@ std::string GetAnonymousPassword()
 }
 
 CFTPSession::CFTPSession()
-    : m_nPort(0), m_nProtocol(FTP_PROTOCOL_PLAIN), m_nTimeout(CBaseSocket::DefaultTimeoutSeconds), m_bPassive(true), m_pLog(nullptr), m_bReplyPending(false),
-      m_bDataMoved(false), m_bRecovering(false), m_bModifiedTimeUsable(true), m_nFailure(FailNone),
-      m_bServerSilent(false), m_nFinalReply(0), m_nRefusal(ERR_OK), m_bClosed(false)
+    : m_nPort(0), m_nProtocol(FTP_PROTOCOL_PLAIN), m_nTimeout(CBaseSocket::DefaultTimeoutSeconds), m_bPassive(true),
+      m_pLog(nullptr), m_bReplyPending(false), m_bDataMoved(false), m_bRecovering(false), m_bModifiedTimeUsable(true),
+      m_nFailure(FailNone), m_bServerSilent(false), m_nFinalReply(0), m_nRefusal(ERR_OK), m_bClosed(false)
 {
 }
 

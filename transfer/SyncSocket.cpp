@@ -16,12 +16,14 @@ namespace
 // The Winsock error of a failed wait, for callers of send and recv that read it back.
 void SetSocketErrorFrom(ErrorID nResult)
 {
-    const int nError = nResult == ERR_PEER_CLOSED ? WSAECONNRESET
-                       : ((unsigned long)nResult & 0xFFFF0000UL) == 0x80070000UL ? (int)(nResult & 0xFFFF)
-                                                                                   : WSAECONNABORTED;
+    int nError = WSAECONNABORTED;
+    if (nResult == ERR_PEER_CLOSED)
+        nError = WSAECONNRESET;
+    else if (((unsigned long)nResult & 0xFFFF0000UL) == 0x80070000UL)
+        nError = (int)(nResult & 0xFFFF);
     ::WSASetLastError(nError);
 }
-} // namespace
+}   // namespace
 
 CSyncSocket::CSyncSocket() : m_nTimeout(DefaultTimeoutSeconds), m_bSendFailed(false), m_socket(INVALID_SOCKET)
 {
@@ -241,7 +243,8 @@ int CSyncSocket::recv(char* pBuffer, int nSize)
             return n;
         // Nothing yet: waited for as a blocking receive would, up to the time-out.
         const DWORD dwLeft = TimeLeftMs(dwStart);
-        const ErrorID nWait = dwLeft > 0 ? CSyncSocket::wait((int)((dwLeft + 999) / 1000), nullptr) : ERR_SOCKET_TIMEOUT;
+        const ErrorID nWait =
+            dwLeft > 0 ? CSyncSocket::wait((int)((dwLeft + 999) / 1000), nullptr) : ERR_SOCKET_TIMEOUT;
         if (nWait != ERR_OK && nWait != ERR_PEER_CLOSED)
         {
             SetSocketErrorFrom(nWait);

@@ -62,6 +62,14 @@ bool Sent(const ScriptedFtpPeer& peer, const std::string& strPrefix)
                        [&](const std::string& c) { return c.compare(0, strPrefix.size(), strPrefix) == 0; });
 }
 
+// The stream an upload reads, holding the data from its start.
+void FillUploadStream(CBufferStream& stream, const std::string& strData)
+{
+    Stream64::Size nWritten = 0;
+    stream.Write(strData.data(), strData.size(), &nWritten);
+    stream.Seek(0, 0);
+}
+
 const char* const DosListing = "01-15-24  10:30AM       <DIR>          sub\r\n"
                                "01-15-24  10:31AM                 1234 file.zip\r\n";
 
@@ -365,8 +373,7 @@ TEST(FTPSessionPeer, FoldersWithBlanksAreListedAndUploadsReplaceTheTargetOnlyWhe
     EXPECT_EQ("file.zip", listing.lstFiles.front().strName);
 
     CBufferStream stream;
-    Stream64::Size nWritten = 0;
-    stream.Write("archive", 7, &nWritten);
+    FillUploadStream(stream, "archive");
     ASSERT_EQ(ERR_OK, session.Upload(nullptr, "/my docs/a.zip", &stream));
     session.Close();
     peer.Join();
@@ -616,9 +623,7 @@ TEST(FTPSessionPeer, AnUploadWhoseServerIsLostAsItsDataStartsIsRepeatedOnANewLog
         Connect(session, peer, &log);
         ASSERT_EQ(ERR_OK, session.Connect());
         CBufferStream stream;
-        Stream64::Size nWritten = 0;
-        stream.Write(strData.data(), strData.size(), &nWritten);
-        stream.Seek(0, 0);
+        FillUploadStream(stream, strData);
         ErrorID nResult = ERR_UNEXPECTED;
         RunWithinLimit([&] { nResult = session.Upload(nullptr, "/big.bin", &stream); }, 120000);
         EXPECT_EQ(ERR_OK, nResult);
@@ -641,20 +646,19 @@ TEST(FTPSessionPeer, APartialFileOfAFailedUploadIsDeletedOnceLoggedInAgain)
         c.AcceptData();
         c.Die();
     };
+    const std::pair<std::string, const char*> replies[] = {
+        {"DELE", "250 deleted\r\n"}, {"CWD", "250 here\r\n"}, {"SIZE", "213 5\r\n"}};
     std::vector<std::string> afterLogin;
     ScriptedFtpPeer peer({dying, dying, dying, [&](Peer& c) {
                               c.LogIn();
                               for (std::string cmd = c.ReadLine(); !cmd.empty(); cmd = c.ReadLine())
                               {
                                   afterLogin.push_back(cmd);
-                                  if (cmd.compare(0, 4, "DELE") == 0)
-                                      c.Send("250 deleted\r\n");
-                                  else if (cmd.compare(0, 3, "CWD") == 0)
-                                      c.Send("250 here\r\n");
-                                  else if (cmd.compare(0, 4, "SIZE") == 0)
-                                      c.Send("213 5\r\n");
-                                  else
-                                      c.Send("502 not here\r\n");
+                                  const char* pszReply = "502 not here\r\n";
+                                  for (const auto& reply : replies)
+                                      if (cmd.compare(0, reply.first.size(), reply.first) == 0)
+                                          pszReply = reply.second;
+                                  c.Send(pszReply);
                               }
                           }});
     CapturedLog log;
@@ -662,9 +666,7 @@ TEST(FTPSessionPeer, APartialFileOfAFailedUploadIsDeletedOnceLoggedInAgain)
     Connect(session, peer, &log);
     ASSERT_EQ(ERR_OK, session.Connect());
     CBufferStream stream;
-    Stream64::Size nWritten = 0;
-    stream.Write("archive", 7, &nWritten);
-    stream.Seek(0, 0);
+    FillUploadStream(stream, "archive");
     EXPECT_NE(ERR_OK, session.Upload(nullptr, "/a.zip", &stream));
     Stream64::Size nSize = 0;
     EXPECT_EQ(ERR_OK, session.GetSize("/other.zip", nSize));
