@@ -63,10 +63,47 @@ ErrorID CSyncSocket::connect(const sockaddr_in* addr)
 {
     TRACED_OPERATION("ErrorID CSyncSocket::connect(const sockaddr_in *addr)");
     memcpy(&m_addr, addr, sizeof(m_addr));
-    if (::connect(m_socket, (const sockaddr*)&m_addr, sizeof(m_addr)) == SOCKET_ERROR)
-        return LastSocketErrorID();
+    // Not blocking from the start: a blocking connect to a peer that never answers waits as
+    // long as the system repeats its SYN (minutes), not the connection's time-out.
     StopBlocking();
+    const DWORD dwStart = ::GetTickCount();
+    if (::connect(m_socket, (const sockaddr*)&m_addr, sizeof(m_addr)) == SOCKET_ERROR)
+    {
+        ErrorID nResult = LastSocketErrorID();
+        if (nResult == ErrorFromWin32(WSAEWOULDBLOCK))
+            nResult = WaitConnected(dwStart);
+        if (nResult != ERR_OK)
+            return nResult;
+    }
     return ERR_OK;
+}
+
+ErrorID CSyncSocket::WaitConnected(DWORD dwStart)
+{
+    const SOCKET s = m_socket;
+    for (;;)
+    {
+        // Writable once connected; a refusal shows as writable with its error, or through
+        // SO_ERROR at the end of a slice where the system's wait missed it.
+        const DWORD dwSlice = std::min<DWORD>(TimeLeftMs(dwStart), WaitSliceMs);
+        fd_set writable;
+        FD_ZERO(&writable);
+        FD_SET(s, &writable);
+        timeval timeout = {(long)(dwSlice / 1000), (long)(dwSlice % 1000) * 1000};
+        const int nReady = ::select(0, nullptr, &writable, nullptr, &timeout);
+        if (nReady == SOCKET_ERROR)
+            return LastSocketErrorID();
+        int nError = 0;
+        int nLength = sizeof(nError);
+        if (::getsockopt(s, SOL_SOCKET, SO_ERROR, (char*)&nError, &nLength) == SOCKET_ERROR)
+            return LastSocketErrorID();
+        if (nError != 0)
+            return ErrorFromWin32(nError);
+        if (nReady > 0)
+            return ERR_OK;
+        if (TimeLeftMs(dwStart) == 0)
+            return ERR_SOCKET_TIMEOUT;
+    }
 }
 
 void CSyncSocket::StopBlocking()

@@ -1,6 +1,7 @@
 #pragma once
-// CSyncSocket: one blocking Winsock TCP socket. Another thread may close it to cancel the
-// call that blocks on it; that call then fails with a Winsock error.
+// CSyncSocket: one Winsock TCP socket whose calls block the caller up to its time-out.
+// Another thread may close it to cancel the call that blocks on it; that call then fails
+// with a Winsock error.
 
 #include "transfer/BaseSocket.h"
 
@@ -52,6 +53,8 @@ private:
     // up to the time-out, and a peer that stops taking data or is lost without a word ends it.
     void StopBlocking();
     ErrorID WaitWritable(DWORD dwStart);
+    // The rest of a connect that is under way, up to the time-out from dwStart (ticks).
+    ErrorID WaitConnected(DWORD dwStart);
     // What is left of the time-out of an operation that began at dwStart (ticks), in ms.
     DWORD TimeLeftMs(DWORD dwStart) const;
 

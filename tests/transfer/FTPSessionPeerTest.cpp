@@ -1,6 +1,7 @@
 // The FTP session against a scripted server, for what vsftpd will not produce.
 #include "EndsWithin.h"
 #include "ScriptedFtpPeer.h"
+#include "UnansweredPort.h"
 
 #include "foundation/BufferStream.h"
 #include "transfer/BaseSocket.h"
@@ -573,6 +574,61 @@ TEST(FTPSessionPeer, AFolderTheServerMakesUnderAnotherNameIsRefused)
             EXPECT_TRUE(Sent(peer, "RMD /dest/_x"));
             EXPECT_TRUE(log.Has("The server made the folder \"/dest/ x\" as \"/dest/_x\""));
         }
+    }
+}
+
+// A connect that the peer never answers, to the server or to its passive data port, ends
+// within the session's time-out with a failure, not after the system's SYN repeats.
+TEST(FTPSessionPeer, AConnectThatIsNeverAnsweredEndsWithinTheTimeout)
+{
+    UnansweredPort unanswered;
+    ASSERT_TRUE(unanswered.filled);
+    const std::string strPassive = "227 Entering Passive Mode (127,0,0,1," + std::to_string(unanswered.port >> 8) +
+                                   "," + std::to_string(unanswered.port & 255) + ").\r\n";
+    auto refuseTheRest = [](Peer& c) {
+        while (!c.ReadLine().empty())
+            c.Send("502 not here\r\n");
+    };
+    ScriptedFtpPeer peer({[&](Peer& c) {
+                              c.LogIn();
+                              c.Expect("PASV", strPassive);
+                              refuseTheRest(c);
+                          },
+                          [&](Peer& c) {
+                              c.LogIn();
+                              refuseTheRest(c);
+                          }});
+    struct Case
+    {
+        const char* name;
+        unsigned nPort;
+        bool bUpload;
+    };
+    const Case cases[] = {
+        {"the server", unanswered.port, false},
+        {"the passive data port", (unsigned)peer.port, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        CFTPSession session;
+        session.SetTimeout(2);
+        session.Create(&log, HostInfo::PROTOCOL_FTP, "user", "secret", "127.0.0.1", c.nPort);
+        ErrorID nResult = ERR_OK;
+        RunWithinLimit(
+            [&] {
+                nResult = session.Connect();
+                if (nResult == ERR_OK && c.bUpload)
+                {
+                    CBufferStream stream;
+                    FillUploadStream(stream, "archive");
+                    nResult = session.Upload(nullptr, "/a.zip", &stream);
+                }
+            },
+            60000);
+        EXPECT_NE(ERR_OK, nResult);
+        session.Close();
     }
 }
 
