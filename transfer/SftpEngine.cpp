@@ -22,8 +22,6 @@ const char MODERN_CIPHERS[] = "aes256-gcm@openssh.com,aes128-gcm@openssh.com,cha
                               "aes256-ctr,aes192-ctr,aes128-ctr";
 // Data given to the library ahead of the server's acknowledgements during an upload.
 const size_t UPLOAD_WINDOW = 4 * TRANSFER_BLOCK;
-// Without a time-out a key exchange that the server abandons hangs for ever.
-const long SESSION_TIMEOUT_MS = 120 * 1000;
 
 std::once_flag g_libraryInit;
 bool g_bLibraryReady = false;
@@ -130,7 +128,7 @@ private:
 class CSftpEngine : public ISftpEngine
 {
 public:
-    CSftpEngine() : m_nRefs(1), m_batch(SESSION_TIMEOUT_MS) {}
+    CSftpEngine() : m_nRefs(1), m_batch(SFTP_DEFAULT_TIMEOUT_MS) {}
     virtual ~CSftpEngine() { Disconnect(); }
 
     // IUnknown
@@ -154,6 +152,7 @@ public:
     HRESULT GetCurrentDir(const char** pszPath) override;
     HRESULT GetLastErrorText(const char** pszText) override;
     HRESULT GetAbandonedFile(const char** pszPath) override;
+    HRESULT SetTimeout(unsigned nMs) override;
 
 private:
     HRESULT Authenticate(const SftpAuthInfo& auth);
@@ -270,7 +269,8 @@ HRESULT CSftpEngine::Connect(SOCKET s, const SftpAuthInfo* pAuth, const SftpCiph
     libssh2_session_method_pref(m_pSession, LIBSSH2_METHOD_CRYPT_CS, MODERN_CIPHERS);
     libssh2_session_method_pref(m_pSession, LIBSSH2_METHOD_CRYPT_SC, MODERN_CIPHERS);
     libssh2_session_set_blocking(m_pSession, 1);
-    libssh2_session_set_timeout(m_pSession, SESSION_TIMEOUT_MS);
+    // Without a time-out a key exchange that the server abandons hangs for ever.
+    libssh2_session_set_timeout(m_pSession, (long)m_batch.GetTimeoutMs());
     CSftpKnownHosts knownHosts(CSftpKnownHosts::GetDefaultFile());
     knownHosts.PreferRecordedKeyTypes(m_pSession, szHost, nPort);
 
@@ -825,6 +825,15 @@ HRESULT CSftpEngine::GetCurrentDir(const char** pszPath)
     *pszPath = m_strCurrentDir.c_str();
     return S_OK;
 }
+}
+
+HRESULT CSftpEngine::SetTimeout(unsigned nMs)
+{
+    // Every wait: the library's for the server's packets, and ours for a send to go out.
+    m_batch.SetTimeoutMs(nMs);
+    if (m_pSession != nullptr)
+        libssh2_session_set_timeout(m_pSession, (long)nMs);
+    return S_OK;
 }
 
 HRESULT CreateSftpEngine(ISftpEngine** ppEngine)

@@ -125,7 +125,12 @@ public:
     // The temporary file of an upload that the lost session cut before it could be removed, to
     // be removed over a new session; an empty text when there is none. The engine keeps owning it.
     virtual HRESULT GetAbandonedFile(const char** pszPath) = 0;
+    // The longest any wait for the server may last, from the next Connect on.
+    virtual HRESULT SetTimeout(unsigned nMs) = 0;
 };
+
+// How long an SFTP session waits for its server unless told otherwise.
+const unsigned SFTP_DEFAULT_TIMEOUT_MS = 120 * 1000;
 
 // A new engine with one reference, or the failure.
 HRESULT CreateSftpEngine(ISftpEngine** ppEngine);

@@ -118,7 +118,8 @@ ErrorID SftpStatusToError(DWORD nStatus)
 }
 
 CSftpSession::CSftpSession()
-    : m_pProgress(nullptr), m_nBytes(0), m_pLog(nullptr), m_bOpened(false), m_bClosed(false), m_bRefused(false),
+    : m_pProgress(nullptr), m_nBytes(0), m_pLog(nullptr), m_bOpened(false),
+      m_nTimeoutSeconds((int)(SFTP_DEFAULT_TIMEOUT_MS / 1000)), m_bClosed(false), m_bRefused(false),
       m_bFirstAttempt(false)
 {
 }
@@ -233,6 +234,9 @@ ErrorID CSftpSession::Connect()
         m_pSocket = pSocket;
     }
     const HostInfo& info = m_info;
+    // The connect waits no longer than any later wait of the session.
+    pSocket->SetTimeout(m_nTimeoutSeconds);
+    pEngine->SetTimeout((unsigned)m_nTimeoutSeconds * 1000);
     WriteLog("Connecting to " + info.strHost + "...", 0);
     ErrorID err = pSocket->create();
     if (err == 0)

@@ -34,6 +34,9 @@ public:
     static bool IsSupported();
 
     ErrorID Open(ILog* pLog, const HostInfo& info);
+    // How long any wait for the server may last (connect, send, receive), from the next
+    // login on; the engine's default unless set.
+    void SetTimeout(int nSeconds) { m_nTimeoutSeconds = nSeconds; }
     // May come from another thread while a transfer runs: the transfer then fails, and no
     // new login follows until the next Open.
     ErrorID Close();
@@ -108,6 +111,7 @@ private:
     // What Open was given, for a new login after a lost session.
     HostInfo m_info;
     bool m_bOpened;
+    int m_nTimeoutSeconds;
     // Set by Close and by a refused login; cleared by Open.
     bool m_bClosed;
     bool m_bRefused;

@@ -24,6 +24,8 @@ public:
     bool Flush(SOCKET s);
     // Forgets what a previous connection left.
     void Reset();
+    unsigned GetTimeoutMs() const { return m_nTimeoutMs; }
+    void SetTimeoutMs(unsigned nMs) { m_nTimeoutMs = nMs; }
 
 private:
     unsigned m_nTimeoutMs;

@@ -5,6 +5,7 @@
 #include "transfer/SftpTransferEngine.h"
 #include "transfer/TransferEngine.h"
 
+#include "tests/transfer/EndsWithin.h"
 #include "tests/transfer/sftp/SftpTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,40 @@ TEST_F(SftpRecoveryTest, EveryOperationLogsInAgainAfterTheServerDroppedTheSessio
     // A session that still stands is used as it is.
     EXPECT_EQ(0, engine.GetList(strRoot + "/", listing));
     EXPECT_EQ(nLogins, relay.Accepted());
+}
+
+// The server's session is lost once an upload is under way: it is cut, or the server stops
+// taking the data and says nothing more. Neither holds the upload for longer than the
+// session's time-out: it logs in again and stores the file whole.
+TEST_F(SftpRecoveryTest, AnUploadWhoseSessionIsLostIsRepeatedOnANewLoginWithinTheTimeout)
+{
+    // More than the socket buffers of both sides take, so the sender must wait for the peer.
+    const std::string strBig = MakeLocalFile("lost.bin", 8 * 1024 * 1024, 4);
+    const struct
+    {
+        const char* szName;
+        bool bFreeze;
+    } cases[] = {{"the session is cut", false}, {"the server stops reading", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.szName);
+        const std::string strTarget = sshd::ServerDataFolder() + "/" + sshd::UniqueName("lost") + "/big.bin";
+        sshd::CRelay relay(std::vector<unsigned>{sshd::Port()}, 2, 1024 * 1024);
+        relay.CutOnce();
+        if (c.bFreeze)
+            relay.FreezeAtLimit();
+        CSftpTransferEngine engine;
+        engine.SetTimeout(3);
+        ASSERT_EQ(0, engine.Create(&m_log, sshd::Destination(sshd::LOGIN_PASSWORD, relay.Port()))) << m_log.All();
+        ErrorID nResult = ERR_UNEXPECTED;
+        RunWithinLimit([&] { nResult = engine.UploadFile(nullptr, strBig, strTarget); }, 60000);
+        EXPECT_EQ(0, nResult) << m_log.All();
+        EXPECT_TRUE(relay.Cut());
+        EXPECT_EQ(2, relay.Accepted());
+        engine.Close();
+        EXPECT_TRUE(ReadWholeFile(sshd::LocalPath(strTarget)) == ReadWholeFile(strBig));
+        EXPECT_TRUE(m_log.Contains(RETRY_LINE)) << m_log.All();
+    }
 }
 
 TEST_F(SftpRecoveryTest, OneNewLoginPerOperationAndNoneAfterARefusal)

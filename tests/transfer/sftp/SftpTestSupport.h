@@ -100,11 +100,16 @@ public:
         CloseListener();
         Drop();
         m_thread.join();
+        for (SOCKET s : m_frozen)
+            closesocket(s);
     }
     unsigned Port() const { return m_nPort; }
     bool Cut() const { return m_bCut; }
     // Only one connection is cut after the byte limits; the later ones go on whole.
     void CutOnce() { m_bCutOnce = true; }
+    // At the limit the connection is held open with nothing forwarded or read any more, as by
+    // a server that stops taking data, instead of being cut.
+    void FreezeAtLimit() { m_bFreeze = true; }
     int Accepted() const { return m_nAccepted; }
     // Ends the connection being forwarded, as a server that drops its client does.
     void Drop()
@@ -153,11 +158,18 @@ private:
                 m_server = server;
             }
             sockaddr_in addr = Address(m_targets[std::min((size_t)i, m_targets.size() - 1)]);
+            const bool bLimited = !(m_bCutOnce && m_bCut);
             if (connect(server, (sockaddr*)&addr, sizeof(addr)) == 0)
-                Forward(client, server, !(m_bCutOnce && m_bCut));
+                Forward(client, server, bLimited);
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_client = m_server = INVALID_SOCKET;
+            }
+            if (m_bFreeze && m_bCut && bLimited)
+            {
+                m_frozen.push_back(client);
+                m_frozen.push_back(server);
+                continue;
             }
             closesocket(client);
             closesocket(server);
@@ -203,6 +215,8 @@ private:
     std::vector<unsigned> m_targets;
     int m_nConnections;
     std::atomic<bool> m_bCutOnce{false};
+    std::atomic<bool> m_bFreeze{false};
+    std::vector<SOCKET> m_frozen;
     size_t m_nUpLimit, m_nDownLimit;
     std::mutex m_mutex;
     SOCKET m_listener;
