@@ -71,39 +71,11 @@ ErrorID CSyncSocket::connect(const sockaddr_in* addr)
     {
         ErrorID nResult = LastSocketErrorID();
         if (nResult == ErrorFromWin32(WSAEWOULDBLOCK))
-            nResult = WaitConnected(dwStart);
+            nResult = WaitWritable(dwStart, true);
         if (nResult != ERR_OK)
             return nResult;
     }
     return ERR_OK;
-}
-
-ErrorID CSyncSocket::WaitConnected(DWORD dwStart)
-{
-    const SOCKET s = m_socket;
-    for (;;)
-    {
-        // Writable once connected; a refusal shows as writable with its error, or through
-        // SO_ERROR at the end of a slice where the system's wait missed it.
-        const DWORD dwSlice = std::min<DWORD>(TimeLeftMs(dwStart), WaitSliceMs);
-        fd_set writable;
-        FD_ZERO(&writable);
-        FD_SET(s, &writable);
-        timeval timeout = {(long)(dwSlice / 1000), (long)(dwSlice % 1000) * 1000};
-        const int nReady = ::select(0, nullptr, &writable, nullptr, &timeout);
-        if (nReady == SOCKET_ERROR)
-            return LastSocketErrorID();
-        int nError = 0;
-        int nLength = sizeof(nError);
-        if (::getsockopt(s, SOL_SOCKET, SO_ERROR, (char*)&nError, &nLength) == SOCKET_ERROR)
-            return LastSocketErrorID();
-        if (nError != 0)
-            return ErrorFromWin32(nError);
-        if (nReady > 0)
-            return ERR_OK;
-        if (TimeLeftMs(dwStart) == 0)
-            return ERR_SOCKET_TIMEOUT;
-    }
 }
 
 void CSyncSocket::StopBlocking()
@@ -221,7 +193,7 @@ int CSyncSocket::send(const char* pData, int nLength)
         }
         ErrorID nResult = n == 0 ? ERR_PEER_CLOSED : LastSocketErrorID();
         if (nResult == ErrorFromWin32(WSAEWOULDBLOCK))
-            nResult = TimeLeftMs(dwStart) > 0 ? WaitWritable(dwStart) : ERR_SOCKET_TIMEOUT;
+            nResult = TimeLeftMs(dwStart) > 0 ? WaitWritable(dwStart, false) : ERR_SOCKET_TIMEOUT;
         if (nResult != ERR_OK)
         {
             m_bSendFailed = true;
@@ -232,7 +204,7 @@ int CSyncSocket::send(const char* pData, int nLength)
     return nSent;
 }
 
-ErrorID CSyncSocket::WaitWritable(DWORD dwStart)
+ErrorID CSyncSocket::WaitWritable(DWORD dwStart, bool bConnecting)
 {
     const SOCKET s = m_socket;
     for (;;)
@@ -247,7 +219,8 @@ ErrorID CSyncSocket::WaitWritable(DWORD dwStart)
         const int nReady = ::select(0, nullptr, &writable, nullptr, &timeout);
         if (nReady == SOCKET_ERROR)
             return LastSocketErrorID();
-        if (nReady > 0)
+        // A connect that failed turns writable too; only its error tells it from success.
+        if (nReady > 0 && !bConnecting)
             return ERR_OK;
         int nError = 0;
         int nLength = sizeof(nError);
@@ -255,8 +228,11 @@ ErrorID CSyncSocket::WaitWritable(DWORD dwStart)
             return LastSocketErrorID();
         if (nError != 0)
             return ErrorFromWin32(nError);
-        // Our next send tells of a connection that the system's wait did not wake for.
-        if (::send(s, nullptr, 0, 0) == SOCKET_ERROR && ::WSAGetLastError() != WSAEWOULDBLOCK)
+        if (nReady > 0)
+            return ERR_OK;
+        // Our next send tells of a connection that the system's wait did not wake for; one
+        // still being made has nothing to tell.
+        if (!bConnecting && ::send(s, nullptr, 0, 0) == SOCKET_ERROR && ::WSAGetLastError() != WSAEWOULDBLOCK)
             return LastSocketErrorID();
         if (TimeLeftMs(dwStart) == 0)
             return ERR_SOCKET_TIMEOUT;

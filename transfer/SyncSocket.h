@@ -52,9 +52,9 @@ private:
     // Connected sockets do not block: a send or receive that would waits for the peer itself,
     // up to the time-out, and a peer that stops taking data or is lost without a word ends it.
     void StopBlocking();
-    ErrorID WaitWritable(DWORD dwStart);
-    // The rest of a connect that is under way, up to the time-out from dwStart (ticks).
-    ErrorID WaitConnected(DWORD dwStart);
+    // Up to the time-out from dwStart (ticks): for room to send, or for a connect under way
+    // to be made.
+    ErrorID WaitWritable(DWORD dwStart, bool bConnecting);
     // What is left of the time-out of an operation that began at dwStart (ticks), in ms.
     DWORD TimeLeftMs(DWORD dwStart) const;
 
