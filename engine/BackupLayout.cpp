@@ -3,10 +3,39 @@
 #include "foundation/BackupConfig.h"
 #include "foundation/PathUtils.h"
 
+#include <cctype>
+
 namespace
 {
 const char DEFAULT_ARCHIVE_NAME[] = "vkfiles";
+
+bool IsSeparatorChar(char ch)
+{
+    return ch == '\\' || ch == '/';
 }
+
+// One component that names a folder below the one holding it: no separator, no drive or stream
+// colon, no name that Windows trims to "." or "..".
+bool IsPlainComponent(const std::string& strName)
+{
+    if (strName.empty() || HasClimbingStep(strName))
+        return false;
+    for (char ch : strName)
+        if (IsSeparatorChar(ch) || ch == ':')
+            return false;
+    return true;
+}
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i]))
+            return false;
+    return true;
+}
+} // namespace
 
 bool IsZipped(int32_t nOptions)
 {
@@ -43,6 +72,23 @@ std::string GetSetRemoteFolder(const HostInfo& info, bool bTimeStamped, const st
     if (!bTimeStamped)
         return info.GetFolderPath();
     return info.GetFolderPath() + strTimeStampFolder + "\\";
+}
+
+std::string GetFolderHoldingVersion(const HostInfo& info, const std::string& strVersionFolder)
+{
+    if (!IsPlainComponent(strVersionFolder))
+        return info.strFolder;
+    const std::string& strFolder = info.strFolder;
+    size_t nEnd = strFolder.size();
+    while (nEnd > 0 && IsSeparatorChar(strFolder[nEnd - 1]))
+        --nEnd;
+    size_t nStart = nEnd;
+    while (nStart > 0 && !IsSeparatorChar(strFolder[nStart - 1]))
+        --nStart;
+    // A local folder typed the way Windows finds it, in any case.
+    if (nStart == nEnd || !EqualIgnoringCase(strFolder.substr(nStart, nEnd - nStart), strVersionFolder))
+        return info.strFolder;
+    return strFolder.substr(0, nStart);
 }
 
 std::string GetRecordRemotePath(const std::string& strRemoteFile, const std::string& strSetFolder, int32_t nProtocol)

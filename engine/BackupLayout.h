@@ -26,6 +26,13 @@ bool IsGroupArchive(int32_t nOptions);
 // when versions are on. "\" stands for the separator of every kind of destination.
 std::string GetSetRemoteFolder(const HostInfo& info, bool bTimeStamped, const std::string& strTimeStampFolder);
 
+// The set's folder when a restore is asked from a typed folder that may be one of the set's version
+// folders: the folder that holds the typed one when the typed folder's last component is the
+// version folder's name, the typed folder as it stands otherwise. The name comes from the copy at
+// the destination, so it never reaches higher than that one step, and the typed text keeps its
+// case (servers tell "Set1" from "set1").
+std::string GetFolderHoldingVersion(const HostInfo& info, const std::string& strVersionFolder);
+
 // A stored file's path relative to the set's remote folder, in the form the records keep: "/"
 // between components for plain FTP, "\" for every other kind of destination. The first
 // strSetFolder.size() characters of strRemoteFile are dropped without looking at them.

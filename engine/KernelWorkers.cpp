@@ -2,6 +2,7 @@
 // stop and watch them, and the listing requests that read the record while a worker changes it.
 
 #include "engine/BackupKernel.h"
+#include "engine/BackupLayout.h"
 #include "engine/BackupRunMark.h"
 
 #include "foundation/AppPaths.h"
@@ -11,7 +12,6 @@
 #include "model/SourceInfo.h"
 #include "transfer/TransferEngine.h"
 
-#include <cctype>
 #include <set>
 
 namespace
@@ -36,13 +36,6 @@ struct KeptOutcome
 bool IsRestoreDestinationUsable(const CRestoreTarget& target)
 {
     return target.strDestination.empty() || IsFullLocalPath(target.strDestination);
-}
-
-std::string ToLower(std::string strText)
-{
-    for (char& ch : strText)
-        ch = (char)std::tolower((unsigned char)ch);
-    return strText;
 }
 } // namespace
 
@@ -425,14 +418,9 @@ ErrorID CBackupKernel::DownloadRemoteConfig(ILog& log, CBackupItem& item)
         return nResult;
 
     item.props.host = m_remoteHost;
+    // The user may have typed the version folder that holds the copy; the set's folder is then
+    // the one holding it, and the restore is confined to that one.
     if (item.props.config.HasOption(BACKUP_TIME_STAMPED))
-    {
-        // The host's folder may name a version folder; the set's folder is the one above it.
-        const std::string strFolder = ToLower(m_remoteHost.GetFolderPath());
-        const std::string strName = ToLower(item.fileInfo.GetLastTimeStamp());
-        const size_t nAt = strName.empty() ? std::string::npos : strFolder.find(strName);
-        if (nAt != std::string::npos)
-            item.props.host.strFolder = strFolder.substr(0, nAt);
-    }
+        item.props.host.strFolder = GetFolderHoldingVersion(m_remoteHost, item.fileInfo.GetLastTimeStamp());
     return ERR_OK;
 }

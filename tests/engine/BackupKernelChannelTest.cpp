@@ -456,10 +456,11 @@ TEST_F(KernelChannel, RemoteConfigurationIsDownloadedFromTheDestination)
     ASSERT_EQ(ERR_OK, Exchange(Message(KernelCommand::GetRemoteConfig, Host(host)), reply));
     EXPECT_EQ(TRUE_REPLY, reply);
     ASSERT_TRUE(WaitForState(OPERATION_FINISHED));
-    // The downloaded set goes to the given destination, at the folder above the version folder.
+    // The downloaded set goes to the given destination, at the folder above the version folder,
+    // named as the user typed it.
     CStaticProperties expected = stored.props;
     expected.host = host;
-    expected.host.strFolder = LowerPath(m_env.Folder().Path("remote\\"));
+    expected.host.strFolder = m_env.Folder().Path("Remote\\");
     ASSERT_EQ(ERR_OK, Exchange(Message(KernelCommand::GetRemoteProperties, Flag()), reply));
     EXPECT_EQ(Serialize(Properties(expected)), reply);
     ASSERT_EQ(ERR_OK, Exchange(Message(KernelCommand::GetRemoteConfigRoots, Flag()), reply));

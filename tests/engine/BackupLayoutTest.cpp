@@ -67,4 +67,45 @@ TEST(BackupLayout, SetFolderAndRecordPathsPerDestination)
     local.strFolder = "D:\\Backup";
     EXPECT_EQ("D:\\Backup\\Docs\\a.txt", GetFullRemotePath(local, "", "Docs\\a.txt"));
 }
+
+// A restore asked from a typed folder: only a version folder that ends it is taken off, and the
+// rest keeps the case the user typed.
+TEST(BackupLayout, TheSetFolderHoldsOnlyAVersionFolderThatEndsTheTypedFolder)
+{
+    struct Case
+    {
+        HostInfo::ProtocolType nProtocol;
+        const char* pszTyped;
+        const char* pszVersion;
+        const char* pszExpected;
+    };
+    const Case cases[] = {
+        {HostInfo::PROTOCOL_LOCAL, "C:\\Users\\owner\\Backups\\Set1\\2024-05-01\\", "2024-05-01",
+         "C:\\Users\\owner\\Backups\\Set1\\"},
+        {HostInfo::PROTOCOL_LOCAL, "C:\\Backups\\Set1\\2024-05-01", "2024-05-01", "C:\\Backups\\Set1\\"},
+        {HostInfo::PROTOCOL_LOCAL, "C:\\Backups\\Set1\\V1\\", "v1", "C:\\Backups\\Set1\\"},
+        // A version name that occurs higher up names no version folder there.
+        {HostInfo::PROTOCOL_LOCAL, "C:\\Users\\owner\\Backups\\Set1\\2024-05-01\\", "users",
+         "C:\\Users\\owner\\Backups\\Set1\\2024-05-01\\"},
+        {HostInfo::PROTOCOL_LOCAL, "C:\\Backups\\Set1\\", "2024-05-01", "C:\\Backups\\Set1\\"},
+        {HostInfo::PROTOCOL_LOCAL, "C:\\Backups\\Set1\\", "", "C:\\Backups\\Set1\\"},
+        {HostInfo::PROTOCOL_LOCAL, "C:\\Backups\\Set1-2024-05-01\\", "2024-05-01", "C:\\Backups\\Set1-2024-05-01\\"},
+        // Names that are no single folder below another.
+        {HostInfo::PROTOCOL_LOCAL, "C:\\Backups\\..\\", "..", "C:\\Backups\\..\\"},
+        {HostInfo::PROTOCOL_LOCAL, "C:\\Backups\\Set1\\", "Backups\\Set1", "C:\\Backups\\Set1\\"},
+        {HostInfo::PROTOCOL_LOCAL, "C:\\", "C:", "C:\\"},
+        // Servers: the typed case stays.
+        {HostInfo::PROTOCOL_SFTP, "/home/owner/Backups/Set1/2024-05-01/", "2024-05-01", "/home/owner/Backups/Set1/"},
+        {HostInfo::PROTOCOL_SFTP, "/home/owner/Backups/Set1/2024-05-01/", "home", "/home/owner/Backups/Set1/2024-05-01/"},
+        {HostInfo::PROTOCOL_FTP, "/Backups/2024-05-01", "2024-05-01", "/Backups/"},
+        {HostInfo::PROTOCOL_FTP, "2024-05-01/", "2024-05-01", ""},
+    };
+    for (const Case& c : cases)
+    {
+        HostInfo host;
+        host.nProtocol = c.nProtocol;
+        host.strFolder = c.pszTyped;
+        EXPECT_EQ(c.pszExpected, GetFolderHoldingVersion(host, c.pszVersion)) << c.pszTyped << " with " << c.pszVersion;
+    }
+}
 }

@@ -7,6 +7,7 @@
 #include <winsock2.h>
 
 #include "VkeOperations.h"
+#include "engine/BackupItem.h"
 #include "foundation/PathUtils.h"
 #include "model/StoredPassword.h"
 #include "transfer/CertificateTrust.h"
@@ -752,4 +753,104 @@ TEST_F(VkeBackup, AFileThatCannotBeStoredIsNamedInTheLogAndItsState)
         EXPECT_EQ(0u, engine.WaitForEnd());
     }
     ::DeleteFileW(LongForm(strFile).c_str());
+}
+
+// A restore from a destination asked at the version folder that holds the set's copy, as a user
+// picks it: the set's folder is the one holding that version folder, named as the user typed it
+// (servers tell "Backups" from "backups"). A copy whose version name was forged to a folder
+// higher up the typed path ("owner") reads nothing there: the restore stays below the typed
+// folder, fails for the files it cannot find and brings back nothing from outside.
+TEST_F(VkeBackup, ARestoreFromAVersionFolderReadsOnlyBelowTheFolderHoldingIt)
+{
+    const char SECRET[] = "Outside the set's folder.\r\n";
+    struct Case
+    {
+        const char* pszName;
+        DestinationKind kind;
+        bool bForged;
+    };
+    const Case cases[] = {
+        {"local folder", LOCAL_FOLDER, false},
+        {"local folder, forged version name", LOCAL_FOLDER, true},
+        {"SFTP", SFTP, false},
+        {"SFTP, forged version name", SFTP, true},
+    };
+    const FileTree original = ReadTree(m_strData);
+    const Destination local = MakeDestination(LOCAL_FOLDER);
+    const Destination server = MakeDestination(SFTP);
+    ForgetHostKey((unsigned)server.host.nPort);
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const std::string strCase = "c" + std::to_string(&c - cases);
+        const Destination& destination = c.kind == SFTP ? server : local;
+        const std::string strSeparator(1, destination.host.GetPathSeparator());
+        HostInfo host = destination.host;
+        host.strFolder = host.GetFolderPath() + strCase + strSeparator + "owner" + strSeparator + "Backups" +
+                         strSeparator + "Set1" + strSeparator;
+        const std::string strLocalCase = destination.strLocalView + strCase + "\\";
+        const std::string strLocalSet = strLocalCase + "owner\\Backups\\Set1\\";
+        SendSet(client, MakeSet(host, BACKUP_TIME_STAMPED));
+        Backup(client);
+
+        // The run's version folder is the only folder in the set's folder.
+        std::string strVersion;
+        WIN32_FIND_DATAA data;
+        CFindHandle find;
+        for (bool bFound = find.FindFirst((strLocalSet + "*").c_str(), data); bFound; bFound = find.FindNext(data))
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.cFileName[0] != '.')
+                strVersion = data.cFileName;
+        ASSERT_FALSE(strVersion.empty());
+        if (c.bForged)
+        {
+            // What a read from the forged version folder would find: the set's names, other bytes.
+            for (const auto& file : original)
+            {
+                std::string strPath = strLocalCase + "owner\\data\\" + file.first;
+                for (size_t nAt = strLocalCase.size(); (nAt = strPath.find('\\', nAt + 1)) != std::string::npos;)
+                    ::CreateDirectoryA(strPath.substr(0, nAt).c_str(), nullptr);
+                ASSERT_TRUE(WriteWholeFile(strPath, SECRET)) << strPath;
+            }
+            const std::string strCopy = strLocalSet + strVersion + "\\" + GetDataFileName();
+            CBackupItem copy;
+            ASSERT_EQ(ERR_OK, LoadSettingsFile(strCopy, copy));
+            copy.fileInfo.SetLastTimeStamp("owner");
+            ASSERT_EQ(ERR_OK, SaveSettingsFile(strCopy, copy));
+        }
+
+        HostInfo typed = host;
+        typed.strFolder += strVersion + strSeparator;
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::GetRemoteConfig, typed));
+        ASSERT_EQ(6, client.WaitForOperationEnd()) << client.Status().strStatus;
+        CStaticProperties remote;
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetRemoteProperties, true, remote));
+        EXPECT_EQ(c.bForged ? typed.strFolder : host.strFolder, remote.host.strFolder);
+        FileInfoReply roots;
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetRemoteConfigRoots, true, roots));
+        ASSERT_EQ(1u, roots.size());
+        CRestoreTarget target;
+        target.AddItem(roots[0]);
+        m_scratch.Folder("restore\\" + strCase);
+        target.SetDestination(m_scratch.Path("restore\\" + strCase + "\\"));
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::RestoreRemote, target));
+        const int nState = WaitForEndOf(client, "Restore");
+        const FileTree restored = ReadTree(m_scratch.Path("restore\\" + strCase + "\\"));
+        if (c.bForged)
+        {
+            EXPECT_EQ(7, nState) << client.Status().strStatus;
+            for (const auto& file : restored)
+                EXPECT_NE(SECRET, file.second) << file.first << " was read from outside the typed folder";
+        }
+        else
+        {
+            EXPECT_EQ(6, nState) << client.Status().strStatus << "\n" << ReadWholeFile(GetLogFilePath());
+            ExpectSameTree(original, ReadTree(m_scratch.Path("restore\\" + strCase + "\\data\\")));
+        }
+    }
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
 }
