@@ -33,6 +33,8 @@ CBackupKernel::CBackupKernel(const KernelEnvironment& environment, std::unique_p
     if (!m_pManager)
         m_pManager = std::make_unique<CKernelBackupManager>();
     m_pManager->SetRecordKeeper([this] { SaveSettings(); });
+    m_pManager->SetCleanupRunner(
+        [this](ILog& log, bool bWholeSetStored) { return RunPendingCleanup(log, bWholeSetStored); });
     m_channel.SetObjectNamePrefix(m_environment.strChannelPrefix);
     // Last, as the engine expects: the stop event exists once the kernel is complete.
     m_hStopEvent.CreateEvent(nullptr, TRUE, FALSE, nullptr);

@@ -152,8 +152,9 @@ private:
     unsigned RunRefresh();
     unsigned RunGetRemoteConfig();
     ErrorID OpenLog(bool bAppend, CFileLog& log, CFileStream& file);
-    // The clean-up's result; nothing ran gives 0.
-    ErrorID RunPendingCleanup(ILog& log, bool bBackupSucceeded);
+    // Runs the pending clean-up unless it waits for a backup of the whole set and none has just
+    // succeeded; the number of its deletions that failed or were refused (0 when nothing ran).
+    int RunPendingCleanup(ILog& log, bool bBackupSucceeded);
     ErrorID DownloadRemoteConfig(ILog& log, CBackupItem& item);
 
     std::string ReadStoredPasswordText();

@@ -107,6 +107,11 @@ void CBackupManager::LogResult(ErrorID nResult, int nNotBackedUp)
         pLog->LogFormat(LOG_CATEGORY_STEP, ERR_UNSPECIFIED, "%d files were not backed up.", nNotBackedUp);
 }
 
+int CBackupManager::RunCleanup(ILog* pLog, bool bWholeSetStored)
+{
+    return m_runCleanup && pLog != nullptr ? m_runCleanup(*pLog, bWholeSetStored) : 0;
+}
+
 ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, CBackupItem& item,
                                   const CBackupFilter& filter)
 {
@@ -117,6 +122,8 @@ ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, 
         pLog->Separator(LOG_SEPARATOR_LINE);
         pLog->Log(LOG_CATEGORY_HEADLINE, "Backup Started.");
     }
+    // What a change of the set dropped goes first, also when the set is then refused.
+    int nCleanupFailures = RunCleanup(pLog, false);
     const ErrorID nRefused = CheckBackupSet(item.props, pLog);
     if (nRefused != ERR_OK)
         return RefuseBackup(pLog, pProgress, nRefused);
@@ -129,15 +136,24 @@ ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, 
     ErrorID nResult = CreateBackupScript(&m_context, pScript);
     if (nResult)
     {
-        if (nResult == ERR_NO_CHANGES)
+        const bool bNoChanges = nResult == ERR_NO_CHANGES;
+        if (bNoChanges)
             nResult = ERR_OK;
         const int nNotBackedUp = m_pPlanner->GetSkippedCount();
+        // Nothing changed: the destination already holds the whole set.
+        if (bNoChanges && nNotBackedUp == 0 && filter.IsEmpty())
+            nCleanupFailures += RunCleanup(pLog, true);
+        m_nErrors += nCleanupFailures;
+        if (nResult == ERR_OK && m_nErrors > 0)
+            nResult = ERR_UNSPECIFIED;
         EndRun(pProgress, item, nResult, nNotBackedUp);
         if (pLog)
         {
-            if (nResult == ERR_OK)
+            if (bNoChanges)
                 pLog->Log(LOG_CATEGORY_STEP, "No changes noticed.");
-            else
+            if (bNoChanges && m_nErrors > 0)
+                pLog->LogFormat(LOG_CATEGORY_STEP, 0, "Backup finished with %d errors.", m_nErrors);
+            else if (!bNoChanges)
                 pLog->LogError(LOG_CATEGORY_STEP, "Backup failed.", nResult);
             if (nNotBackedUp > 0)
                 pLog->LogFormat(LOG_CATEGORY_STEP, ERR_UNSPECIFIED, "%d files were not backed up.", nNotBackedUp);
@@ -169,10 +185,15 @@ ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, 
     // A file refused for its name was counted as failed; a deletion or the settings copy refused
     // counts here.
     m_nErrors += m_context.nRefusedPaths;
+    const int nNotBackedUp = m_pPlanner->GetSkippedCount();
+    // The old copy of a set that moved or changed its names goes only once the new one holds the
+    // whole set; what failed of either clean-up is part of this run's outcome.
+    if (nResult == ERR_OK && m_nErrors == 0 && nNotBackedUp == 0 && filter.IsEmpty())
+        nCleanupFailures += RunCleanup(pLog, true);
+    m_nErrors += nCleanupFailures;
     if (nResult == ERR_OK && m_nErrors > 0)
         nResult = ERR_UNSPECIFIED;
 
-    const int nNotBackedUp = m_pPlanner->GetSkippedCount();
     EndRun(pProgress, item, nResult, nNotBackedUp);
     LogResult(nResult, nNotBackedUp);
     if (pLog)

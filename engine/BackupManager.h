@@ -70,6 +70,12 @@ public:
     // Called by a backup once its transfers are done, before the copy of the records leaves for
     // the destination.
     void SetRecordKeeper(std::function<void()> keepRecords) { m_keepRecords = std::move(keepRecords); }
+    // Called by a backup as it starts (bWholeSetStored false) and once the whole set is stored
+    // (true), before the result is written; the failures it returns count as the run's errors.
+    void SetCleanupRunner(std::function<int(ILog& log, bool bWholeSetStored)> runCleanup)
+    {
+        m_runCleanup = std::move(runCleanup);
+    }
 
     // Refresh, verification, clean-up and restore.
     ErrorID Refresh(ILog* pLog, CBasicProgressControl* pProgress, CBackupItem& item, const CBackupFilter& filter,
@@ -103,6 +109,8 @@ private:
     // then the post-commands and the report; nNotBackedUp files could not be read.
     void EndRun(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult, int nNotBackedUp);
     void LogResult(ErrorID nResult, int nNotBackedUp);
+    // The failures of the clean-up runner's deletions (0 without a runner or a log).
+    int RunCleanup(ILog* pLog, bool bWholeSetStored);
     // ERR_MISSING for a set without items, ERR_DESTINATION_NOT_SET for one without a usable
     // destination; the log line names what is missing.
     static ErrorID CheckBackupSet(const CStaticProperties& props, ILog* pLog);
@@ -131,4 +139,5 @@ private:
     std::set<std::string> m_restoredInPlace;
     std::string m_strTimeStampFolder;
     std::function<void()> m_keepRecords;
+    std::function<int(ILog& log, bool bWholeSetStored)> m_runCleanup;
 };

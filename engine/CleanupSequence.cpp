@@ -22,6 +22,14 @@ ErrorID CCleanupSequence::Execute(ILog& log, CBackupItem& present)
     return nFirstError;
 }
 
+int CCleanupSequence::GetFailureCount() const
+{
+    int nFailures = 0;
+    for (const auto& pPart : m_parts)
+        nFailures += pPart->GetFailureCount();
+    return nFailures;
+}
+
 bool CCleanupSequence::WaitsForBackup() const
 {
     for (const auto& pPart : m_parts)

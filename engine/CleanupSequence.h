@@ -17,6 +17,8 @@ public:
     // Every part runs, also after one failed; the first failure is returned, or
     // ERR_OUTSIDE_DESTINATION when a part refused a path.
     ErrorID Execute(ILog& log, CBackupItem& present) override;
+    // The failures of every part together.
+    int GetFailureCount() const override;
     // The whole sequence waits when one part does: deleting the old copy of a moved set must
     // not come before its new copy is complete, and the rest may as well wait with it.
     bool WaitsForBackup() const override;

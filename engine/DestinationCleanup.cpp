@@ -1,6 +1,9 @@
 #include "engine/DestinationCleanup.h"
 
+#include "engine/BackupLayout.h"
 #include "engine/DestinationConfinement.h"
+#include "engine/DestinationCopy.h"
+#include "foundation/AppPaths.h"
 #include "foundation/Tracer.h"
 #include "model/SourceInfo.h"
 #include "transfer/TransferEngine.h"
@@ -34,7 +37,8 @@ std::vector<std::string> GetBackedUpRemotePaths(CBackupItem& item)
 
 CDestinationCleanup::CDestinationCleanup(CBackupItem& item, const CBackupSource* pNewSource,
                                          bool bWaitsForBackup)
-    : m_host(item.props.host), m_bWaitsForBackup(bWaitsForBackup)
+    : m_host(item.props.host), m_bWaitsForBackup(bWaitsForBackup), m_strIdentity(item.strIdentity),
+      m_strOwnCopy(GetFullRemotePath(item.props.host, item.fileInfo.GetLastTimeStamp(), GetDataFileName()))
 {
     item.fileInfo.ForEach([&](CFileInfo& record) {
         // A record that was never backed up has no copy to delete.
@@ -55,6 +59,7 @@ CDestinationCleanup::CDestinationCleanup(CBackupItem& item, const CBackupSource*
 ErrorID CDestinationCleanup::Execute(ILog& log, CBackupItem& present)
 {
     TRACED_OPERATION("ErrorID CDestinationCleanup::Execute(ILog& log, CBackupItem& present)");
+    m_nFailures = 0;
     if (m_files.empty() && m_folders.empty())
         return ERR_OK;
     const std::vector<std::string> kept = GetBackedUpRemotePaths(present);
@@ -71,35 +76,67 @@ ErrorID CDestinationCleanup::Execute(ILog& log, CBackupItem& present)
     if (nResult != ERR_OK)
     {
         log.LogError(2, "The previous backup copies were not cleaned up.", nResult);
+        m_nFailures = 1;
         return nResult;
     }
-    ErrorID nFirstError = ERR_OK;
     // A stored name that leads out of the old destination folder names somebody else's file.
-    bool bRefused = false;
+    int nRefused = 0;
     auto isOutside = [&](const std::string& strPath) {
         if (IsInDestination(m_host, strPath))
             return false;
-        bRefused = true;
+        ++nRefused;
         log.LogFormat(2, ERR_OUTSIDE_DESTINATION, "'%s' was not deleted: it lies outside the destination folder '%s'.",
                       strPath.c_str(), m_host.GetFolderPath().c_str());
         return true;
     };
+    std::vector<std::string> files;
     for (const std::string& strFile : m_files)
+        if (!isKept(strFile) && !isOutside(strFile))
+            files.push_back(strFile);
+    std::vector<std::string> folders;
+    for (const std::string& strFolder : m_folders)
+        if (!isKept(strFolder) && !isOutside(strFolder))
+            folders.push_back(strFolder);
+
+    if ((!files.empty() || !folders.empty()) && !IsOwnSettingsCopy(engine, m_strOwnCopy, m_strIdentity))
     {
-        if (isKept(strFile) || isOutside(strFile))
-            continue;
+        log.LogFormat(2, ERR_OK,
+                      "The previous destination '%s' holds no copy of this backup set's settings ('%s'): its files "
+                      "may be somebody else's, so nothing was deleted there and it was left as it is.",
+                      m_host.GetFolderPath().c_str(), m_strOwnCopy.c_str());
+        nResult = ERR_OK;
+    }
+    else
+    {
+        nResult = DeleteCopies(log, engine, files, folders);
+    }
+    engine.Close();
+    m_nFailures += nRefused;
+    return nRefused > 0 ? ERR_OUTSIDE_DESTINATION : nResult;
+}
+
+ErrorID CDestinationCleanup::DeleteCopies(ILog& log, CTransferEngine& engine, const std::vector<std::string>& files,
+                                          const std::vector<std::string>& folders)
+{
+    ErrorID nFirstError = ERR_OK;
+    for (const std::string& strFile : files)
+    {
         const ErrorID nError = engine.DeleteFile(strFile);
-        if (nError != ERR_OK && nError != ERR_FILE_NOT_FOUND)
+        if (nError == ERR_OK)
+        {
+            log.LogFormat(LOG_CATEGORY_ACTION, ERR_OK, "Deleted remote file: %s", strFile.c_str());
+        }
+        else if (nError != ERR_FILE_NOT_FOUND)
         {
             log.LogFormat(2, nError, "Failed to delete %s.", strFile.c_str());
+            ++m_nFailures;
             if (nFirstError == ERR_OK)
                 nFirstError = nError;
         }
     }
     // Folders that still hold something (the new copies among them) stay.
-    for (const std::string& strFolder : m_folders)
-        if (!isKept(strFolder) && !isOutside(strFolder))
-            engine.DeleteFolder(strFolder);
-    engine.Close();
-    return bRefused ? ERR_OUTSIDE_DESTINATION : nFirstError;
+    for (const std::string& strFolder : folders)
+        if (engine.DeleteFolder(strFolder) == ERR_OK)
+            log.LogFormat(LOG_CATEGORY_ACTION, ERR_OK, "Deleted remote folder: %s", strFolder.c_str());
+    return nFirstError;
 }

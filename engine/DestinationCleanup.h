@@ -7,6 +7,11 @@
 // moment, so it still finds the old copies after the record has been changed. At execution a
 // path that the set's present record still refers to is never deleted: a user who changes a
 // setting and changes it back before a backup must not lose the copies just written again.
+//
+// A record's remote name says where the set put a copy only when the set itself wrote it there:
+// a configuration brought in from elsewhere may name the user's own files at a folder that never
+// held a backup. So the clean-up deletes only at a place whose settings copy carries the set's
+// identity, and each deletion is named in the log.
 
 #include "engine/BackupItem.h"
 #include "foundation/ErrorID.h"
@@ -17,6 +22,8 @@
 #include <string>
 #include <vector>
 
+class CTransferEngine;
+
 class IPendingCleanup
 {
 public:
@@ -24,6 +31,9 @@ public:
     // Deletes at the old destination; present is the set as it is now. A path outside the
     // destination folder is not deleted, and the result is then ERR_OUTSIDE_DESTINATION.
     virtual ErrorID Execute(ILog& log, CBackupItem& present) = 0;
+    // The deletions of the last Execute that failed or were refused, and a connection that
+    // failed: what the operation that ran the clean-up counts among its errors.
+    virtual int GetFailureCount() const = 0;
     // True when the old copy must stay until a backup of the whole set in the new place or layout
     // has succeeded: deleting it earlier would leave the user without any complete copy.
     virtual bool WaitsForBackup() const = 0;
@@ -37,6 +47,7 @@ public:
     CDestinationCleanup(CBackupItem& item, const CBackupSource* pNewSource, bool bWaitsForBackup);
 
     ErrorID Execute(ILog& log, CBackupItem& present) override;
+    int GetFailureCount() const override { return m_nFailures; }
     bool WaitsForBackup() const override { return m_bWaitsForBackup; }
     bool IsEmpty() const { return m_files.empty() && m_folders.empty(); }
 
@@ -45,10 +56,18 @@ public:
     const HostInfo& GetHost() const { return m_host; }
 
 private:
+    // The first failure; each failure is counted and each deletion named in the log.
+    ErrorID DeleteCopies(ILog& log, CTransferEngine& engine, const std::vector<std::string>& files,
+                         const std::vector<std::string>& folders);
+
     HostInfo m_host;
     std::vector<std::string> m_files;
     std::vector<std::string> m_folders;   // deepest first
     bool m_bWaitsForBackup;
+    // The set's identity and where its settings copy lies at the old place.
+    std::string m_strIdentity;
+    std::string m_strOwnCopy;
+    int m_nFailures = 0;
 };
 
 // The full remote paths of the item's records that have been backed up, lower-cased, as a sorted

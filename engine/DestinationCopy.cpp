@@ -1,6 +1,9 @@
 #include "engine/DestinationCopy.h"
 
 #include "foundation/ConfigContainer.h"
+#include "foundation/ProcessTempFolder.h"
+#include "foundation/TempFile.h"
+#include "transfer/TransferEngineInterface.h"
 
 void BlankSecrets(CStaticProperties& props)
 {
@@ -16,4 +19,19 @@ ErrorID WriteDestinationCopy(ISerialStream64Out* pFile, const CBackupItem& item)
     return WriteConfigContainer(pFile, [&](ISerialStream64Out* p, int v) {
         return WriteSettingsRecord(p, v, props, item.fileInfo, item.stLastRun, item.strIdentity);
     });
+}
+
+bool IsOwnSettingsCopy(ITransferEngine& engine, const std::string& strRemotePath, const std::string& strIdentity)
+{
+    if (strIdentity.empty())
+        return false;
+    // Fetched under a fresh name in the process's own folder: another set may be reading its
+    // own copy at the same time.
+    CProcessTempFolder folder;
+    CTempFile local;
+    if (local.CreateIn(folder.GetPath(), "vkd") != ERR_OK ||
+        engine.DownloadFile(nullptr, local.GetPath(), strRemotePath) != ERR_OK)
+        return false;
+    CBackupItem copy;
+    return LoadSettingsFile(local.GetPath(), copy) == ERR_OK && copy.strIdentity == strIdentity;
 }

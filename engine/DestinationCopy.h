@@ -6,9 +6,18 @@
 
 #include "engine/BackupItem.h"
 
+#include <string>
+
+class ITransferEngine;
+
 void BlankSecrets(CStaticProperties& props);
 
 // The item in the settings file's form, with the secrets blank. The record of files is written
 // from the item itself (under its lock), never copied: at a hundred thousand files a copy held
 // tens of megabytes for the moment of the write.
 ErrorID WriteDestinationCopy(ISerialStream64Out* pFile, const CBackupItem& item);
+
+// True when the settings copy at the remote path carries the set's identity: the place holds what
+// that set stored there. A set without an identity owns no copy, and a copy that cannot be
+// fetched or read is nobody's: nothing is overwritten or deleted on a guess.
+bool IsOwnSettingsCopy(ITransferEngine& engine, const std::string& strRemotePath, const std::string& strIdentity);

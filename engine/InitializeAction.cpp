@@ -1,8 +1,6 @@
 #include "engine/InitializeAction.h"
 
-#include "engine/BackupItem.h"
-#include "foundation/ProcessTempFolder.h"
-#include "foundation/TempFile.h"
+#include "engine/DestinationCopy.h"
 #include "foundation/Tracer.h"
 #include "transfer/TransferEngine.h"
 
@@ -20,26 +18,13 @@ void CInitializeAction::RefuseWhenPresent(std::vector<std::string> foreignSettin
     m_strOwnIdentity = strOwnIdentity;
 }
 
-// A copy that cannot be fetched or read counts as another set's: nothing is overwritten on a guess.
-bool CInitializeAction::IsOwnCopy(const std::string& strPath)
-{
-    if (m_strOwnIdentity.empty())
-        return false;
-    CProcessTempFolder folder;
-    CTempFile local;
-    if (local.CreateIn(folder.GetPath(), "vkd") != ERR_OK ||
-        m_pContext->pEngine->DownloadFile(nullptr, local.GetPath(), strPath) != ERR_OK)
-        return false;
-    CBackupItem copy;
-    return LoadSettingsFile(local.GetPath(), copy) == ERR_OK && copy.strIdentity == m_strOwnIdentity;
-}
-
 void CInitializeAction::CheckForeignSettings()
 {
     for (const std::string& strPath : m_foreignSettingsFiles)
     {
         CFTPListing::FileInfo info;
-        if (m_pContext->pEngine->GetFileInfo(strPath, info) == ERR_OK && !IsOwnCopy(strPath))
+        if (m_pContext->pEngine->GetFileInfo(strPath, info) == ERR_OK &&
+            !IsOwnSettingsCopy(*m_pContext->pEngine, strPath, m_strOwnIdentity))
             Raise(ACTION_LEVEL_OPERATION, ErrorFromWin32(ERROR_ALREADY_EXISTS),
                   "The destination folder already holds the backups of another backup set (" + strPath +
                       "); they are kept. Choose another folder for this set. Operation stopped.");

@@ -23,7 +23,6 @@ public:
 
 private:
     void CheckForeignSettings();
-    bool IsOwnCopy(const std::string& strPath);
 
     HostInfo m_info;
     std::vector<std::string> m_foreignSettingsFiles;

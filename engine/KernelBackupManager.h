@@ -29,6 +29,10 @@ public:
     {
         m_manager.SetRecordKeeper(std::move(keepRecords));
     }
+    void SetCleanupRunner(std::function<int(ILog& log, bool bWholeSetStored)> runCleanup) override
+    {
+        m_manager.SetCleanupRunner(std::move(runCleanup));
+    }
 
 private:
     CBackupManager m_manager;

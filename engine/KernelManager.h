@@ -30,4 +30,12 @@ public:
     // set's records leaves for the destination: the kernel keeps the records first, so that its
     // own are never behind the copy there.
     virtual void SetRecordKeeper(std::function<void()> keepRecords) { (void)keepRecords; }
+    // What a backup runs, on its worker, of the clean-up that a change of the set left pending:
+    // once as it starts (bWholeSetStored false), and once the whole set is stored at the
+    // destination (true), before the backup's result is written. It returns the number of
+    // deletions that failed or were refused, which the backup counts among its errors.
+    virtual void SetCleanupRunner(std::function<int(ILog& log, bool bWholeSetStored)> runCleanup)
+    {
+        (void)runCleanup;
+    }
 };

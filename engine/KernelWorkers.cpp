@@ -197,16 +197,17 @@ ErrorID CBackupKernel::OpenLog(bool bAppend, CFileLog& log, CFileStream& file)
     return ERR_OK;
 }
 
-ErrorID CBackupKernel::RunPendingCleanup(ILog& log, bool bBackupSucceeded)
+int CBackupKernel::RunPendingCleanup(ILog& log, bool bBackupSucceeded)
 {
     std::unique_ptr<IPendingCleanup> pCleanup;
     {
         CCritSecLock lock(m_lock);
         if (!m_pCleanupAction || (m_pCleanupAction->WaitsForBackup() && !bBackupSucceeded))
-            return ERR_OK;
+            return 0;
         pCleanup = std::move(m_pCleanupAction);
     }
-    return pCleanup->Execute(log, m_item);
+    pCleanup->Execute(log, m_item);
+    return pCleanup->GetFailureCount();
 }
 
 unsigned CBackupKernel::RunBackup()
@@ -219,30 +220,14 @@ unsigned CBackupKernel::RunBackup()
         return (unsigned)nResult;
     // Left behind only when the engine ends before this backup does.
     const CBackupRunMark runMark(m_environment.strDataFile);
-    // A clean-up of what the set dropped goes first; the old copy of a set that moved or changed
-    // its names stays until the set's new copy is complete.
-    const ErrorID nCleanedBefore = RunPendingCleanup(log, false);
     KeepSetIdentity();
 
-    // A set without items is refused by the run with a line that says so.
+    // A set without items is refused by the run with a line that says so. The run calls the
+    // pending clean-up: a clean-up of what the set dropped as it starts, the old copy of a set
+    // that moved or changed its names once the set's new copy is complete; the clean-up's
+    // failures are the run's errors.
     nResult = m_pManager->RunBackup(log, m_progress, m_item, m_filter);
-    KeptOutcome outcome(m_progress);
-    const bool bWholeSetBackedUp =
-        nResult == ERR_OK && outcome.nState == OPERATION_FINISHED && m_filter.IsEmpty();
-    const ErrorID nCleanedAfter = bWholeSetBackedUp ? RunPendingCleanup(log, true) : ERR_OK;
-    // A clean-up that refused a path outside the destination is part of what this run did: the
-    // run is not one "with no errors".
-    if ((nCleanedBefore == ERR_OUTSIDE_DESTINATION || nCleanedAfter == ERR_OUTSIDE_DESTINATION) &&
-        outcome.nState == OPERATION_FINISHED)
-    {
-        log.LogError(LOG_CATEGORY_STEP,
-                     "Backup finished with errors: the clean-up of the previous copies refused names outside the "
-                     "destination folder.",
-                     ERR_OUTSIDE_DESTINATION);
-        outcome.nState = OPERATION_ERROR;
-        outcome.strText = "Backup finished with errors.";
-        outcome.PutBack(m_progress);
-    }
+    const KeptOutcome outcome(m_progress);
 
     if (!m_item.props.source.IsEmpty())
     {

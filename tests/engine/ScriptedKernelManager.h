@@ -2,16 +2,21 @@
 // A backup manager for the kernel's tests, with two behaviours:
 // - copying: a backup uploads each file root of the set through the real transfer engine to the
 //   set's destination (named "<file>.enc" while encryption is on, so that the option changes
-//   the names at the destination) when its record says it has no copy there, and records it;
-//   it fails on request, after uploading nothing;
+//   the names at the destination) when its record says it has no copy there, and records it,
+//   then leaves the set's settings copy there as a real backup does; it runs the kernel's
+//   pending clean-up as a real backup does, before and after; it fails on request, after
+//   uploading nothing;
 // - holding: a backup adds records to the set's record, one folder of them, and then waits until
 //   it is stopped or released, so that the tests can send requests while it runs.
 // Either may be held at its start, before it clears the stop asked for earlier, as a real run
 // does when it begins.
 
 #include "engine/KernelManager.h"
+#include "foundation/AppPaths.h"
 #include "foundation/Event.h"
 #include "foundation/PathUtils.h"
+#include "foundation/ProcessTempFolder.h"
+#include "foundation/TempFile.h"
 #include "model/SourceInfo.h"
 #include "transfer/TransferEngine.h"
 
@@ -52,9 +57,18 @@ public:
         }
         m_stopEvent.Reset();
         progress.Begin(OPERATION_BACKUP);
-        const ErrorID nResult = m_bHolding ? Hold(item) : Copy(log, item);
+        int nCleanupFailures = m_runCleanup ? m_runCleanup(log, false) : 0;
+        ErrorID nResult = m_bHolding ? Hold(item) : Copy(log, item);
+        if (nResult == ERR_OK && m_runCleanup)
+            nCleanupFailures += m_runCleanup(log, true);
+        if (nResult == ERR_OK && nCleanupFailures > 0)
+            nResult = ERR_UNSPECIFIED;
         progress.End(nResult);
         return nResult;
+    }
+    void SetCleanupRunner(std::function<int(ILog& log, bool bWholeSetStored)> runCleanup) override
+    {
+        m_runCleanup = std::move(runCleanup);
     }
 
     ErrorID Refresh(ILog&, CBasicProgressControl& progress, CBackupItem&, const CBackupFilter&, bool) override
@@ -121,9 +135,24 @@ private:
                 pRecord->nState = FILE_STATE_BACKED_UP;
             }
         }
+        if (nResult == ERR_OK)
+            nResult = UploadSettingsCopy(engine, item);
         engine.Close();
         if (nResult != ERR_OK)
             log.LogError(LOG_CATEGORY_STEP, "The test backup failed.", nResult);
+        return nResult;
+    }
+
+    // The copy that tells the set's own place from any other.
+    static ErrorID UploadSettingsCopy(CTransferEngine& engine, const CBackupItem& item)
+    {
+        CProcessTempFolder folder;
+        CTempFile local;
+        ErrorID nResult = local.CreateIn(folder.GetPath(), "vkd");
+        if (nResult == ERR_OK)
+            nResult = SaveSettingsFile(local.GetPath(), item);
+        if (nResult == ERR_OK)
+            nResult = engine.UploadFile(nullptr, local.GetPath(), item.props.host.GetFolderPath() + GetDataFileName());
         return nResult;
     }
 
@@ -158,4 +187,5 @@ private:
     int m_nHoldRecords = 0;
     std::atomic<int> m_nBackups{0};
     std::atomic<int> m_nUploads{0};
+    std::function<int(ILog& log, bool bWholeSetStored)> m_runCleanup;
 };
