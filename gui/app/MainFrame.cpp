@@ -86,7 +86,12 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
 
 CString CMainFrame::GetIdleMessage() const
 {
-    if (m_pView != nullptr && m_pView->m_hWnd != nullptr && IsBusyState(m_pView->GetStatus().nState))
+    if (m_pView == nullptr || m_pView->m_hWnd == nullptr)
+        return CFrameWnd::GetIdleMessage();
+    // "Ready" is said of an engine that answers, never of one that went away.
+    if (!m_pView->IsEngineReachable())
+        return "No connection to the backup engine";
+    if (IsBusyState(m_pView->GetStatus().nState))
         return GetOperationStateText(m_pView->GetStatus().nState);
     return CFrameWnd::GetIdleMessage();
 }

@@ -33,7 +33,8 @@ public:
     BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    // "Ready" only while the engine is idle; the running operation's state otherwise.
+    // "Ready" only while the engine is idle; the running operation's state while one runs, and
+    // that there is no connection while the engine does not answer.
     CString GetIdleMessage() const override;
 
     // The title with the state of a running operation ("Backing up... - Vaultkeep"); null: the

@@ -110,6 +110,7 @@ ON_UPDATE_COMMAND_UI(ID_FILE_PROPERTIES, OnUpdateProperties)
 ON_COMMAND(ID_FILE_RESTORE, OnRestoreFromBackup)
 ON_UPDATE_COMMAND_UI(ID_FILE_RESTORE, OnUpdateProperties)
 ON_COMMAND(ID_VIEW_REFRESH, OnRefresh)
+ON_UPDATE_COMMAND_UI(ID_VIEW_REFRESH, OnUpdateWhenReachable)
 ON_COMMAND(ID_VIEW_SUMMARY_PAD, OnToggleSummaryPad)
 ON_UPDATE_COMMAND_UI(ID_VIEW_SUMMARY_PAD, OnUpdateSummaryPad)
 ON_COMMAND_RANGE(ID_LOG_BASIC, ID_LOG_FULL, OnLogDetail)
@@ -210,6 +211,11 @@ bool CMainView::IsEngineIdle() const
 bool CMainView::IsEngineBusy() const
 {
     return m_wndStatus.GetPoller().IsEngineBusy();
+}
+
+bool CMainView::IsEngineReachable() const
+{
+    return m_wndStatus.GetPoller().GetLastPollResult() == ERR_OK;
 }
 
 void CMainView::Layout()
@@ -324,9 +330,11 @@ void CMainView::OnStateChanged(int nOldState, int nNewState)
 
 void CMainView::OnEngineLost()
 {
-    // The pads say at once that the operation is over, while the "Connection Closed" dialog
-    // waits; nothing here asks the engine, which is gone.
-    if (m_wndStatus.MarkEngineLost() && m_hWnd != nullptr)
+    // The pads, the status bar and the commands say at once that the engine is gone (and that an
+    // operation it ran is over), while the "Connection Closed" dialog waits: its loop has no idle
+    // moments that would update them. Nothing here asks the engine.
+    m_wndStatus.MarkEngineLost();
+    if (m_hWnd != nullptr)
         UpdatePads();
 }
 
@@ -344,7 +352,13 @@ LRESULT CMainView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     // The pads' links follow the commands' states as the toolbar's buttons do, at the same time.
     if (message == WM_IDLEUPDATECMDUI && m_wndTasks.m_hWnd != nullptr)
+    {
         m_wndTasks.UpdateLinkStates();
+        // An engine that answers again after it was lost (its state may read as before): the
+        // status bar and the pads say so.
+        if (IsEngineReachable() != m_bShownReachable)
+            UpdatePads();
+    }
     return CWnd::WindowProc(message, wParam, lParam);
 }
 
@@ -363,6 +377,7 @@ void CMainView::UpdateSummaryPad()
 void CMainView::UpdateStatusPad()
 {
     const StatusPadCaptions captions = FillStatusPad(m_wndTasks, m_nStatusGroup, GetStatus(), OfferOf(m_wndSetView));
+    m_bShownReachable = IsEngineReachable();
     if (CMainFrame* pFrame = dynamic_cast<CMainFrame*>(GetParent()))
     {
         pFrame->SetStateTitle(captions.strTitleState.empty() ? nullptr : captions.strTitleState.c_str());
@@ -448,6 +463,12 @@ void CMainView::SetReloadTimer(UINT nMilliseconds)
 void CMainView::OnUpdateWhenIdle(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(IsEngineIdle());
+}
+
+void CMainView::OnUpdateWhenReachable(CCmdUI* pCmdUI)
+{
+    // A refresh, or the reload of the listing while busy, needs an engine that answers.
+    pCmdUI->Enable(IsEngineReachable());
 }
 
 void CMainView::OnUpdateWhenBusy(CCmdUI* pCmdUI)

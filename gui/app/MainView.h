@@ -47,6 +47,8 @@ public:
     bool IsEngineIdle() const;
     // Busy: the engine's last answer was a running operation.
     bool IsEngineBusy() const;
+    // The last poll was answered: the engine is there.
+    bool IsEngineReachable() const;
     const COperationStatus& GetStatus() const { return m_wndStatus.GetStatus(); }
 
 protected:
@@ -80,6 +82,7 @@ protected:
     void OnAddToBackup();
     void OnAddSource(UINT nID);
     void OnUpdateWhenIdle(CCmdUI* pCmdUI);
+    void OnUpdateWhenReachable(CCmdUI* pCmdUI);
     void OnUpdateWhenBusy(CCmdUI* pCmdUI);
     void OnUpdateProperties(CCmdUI* pCmdUI);
     void OnUpdateAddSource(CCmdUI* pCmdUI);
@@ -124,4 +127,6 @@ private:
     int m_nStatusGroup = -1;
     // A wizard or the Properties sheet runs: a second one would edit the same set.
     bool m_bSheetRunning = false;
+    // Whether the engine answered when the pads and the status bar were last brought up to date.
+    bool m_bShownReachable = false;
 };

@@ -9,19 +9,20 @@
 #include "PictureColours.h"
 #include "VkAgreement.h"
 #include "VkMainWindow.h"
+#include "VkStatusPoller.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Event.h"
 #include "gui/app/BackupSetItems.h"
 #include "gui/app/DisplayFormat.h"
 #include "gui/app/KernelRequest.h"
 #include "gui/app/OperationStatusDlgIds.h"
-#include "ui/WinApp.h"
 #include "gui/wizard/HowToBackupPageIds.h"
 #include "gui/wizard/LanHostInfoDlgIds.h"
 #include "model/RegistryValue.h"
 #include "tests/gui/wizard/QuietFolder.h"
 #include "tests/support/SilentFtpPeer.h"
 #include "tests/support/TempFolder.h"
+#include "ui/WinApp.h"
 
 #include "support/WindowDriver.h"
 #include "gui/app/MainFrameIds.h"
@@ -989,15 +990,6 @@ TEST_F(VkMainView, TheStatusBarsSizeGripCoversNoLetterOfTheLastRun)
 
 namespace
 {
-// The poller's own window (hidden), whose texts the pads' figures come from.
-HWND FindStatusPoller(DWORD dwProcess)
-{
-    return FindTopWindowOf(dwProcess, [](HWND hWnd) {
-        return CWindowDriver::ReadClassName(hWnd) == "#32770" && ::GetDlgItem(hWnd, IDC_STARTED_TEXT) != nullptr &&
-               ::GetDlgItem(hWnd, IDC_ELAPSED_TEXT) != nullptr;
-    });
-}
-
 ULONGLONG LocalNowSeconds()
 {
     SYSTEMTIME st = {};
@@ -1133,6 +1125,14 @@ TEST_F(VkMainViewLongBackup, ABackupCutOffByTheEnginesEndIsShownAsCutOff)
     EXPECT_TRUE(WaitForTitle("Vaultkeep")) << CWindowDriver::ReadText(m_hFrame);
     EXPECT_EQ("Error", CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STATE_TEXT)));
     EXPECT_EQ("The engine ended while the operation ran.", CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STATUS_TEXT)));
+    // The status bar and the commands say the same as the pads: no engine is there to be ready,
+    // or to refresh the set.
+    EXPECT_TRUE(
+        WaitFor([&] { return CWindowDriver::ReadStatusPane(m_hStatusBar, 0) != "Ready"; }, OPERATION_TIMEOUT_MS))
+        << CWindowDriver::ReadStatusPane(m_hStatusBar, 0);
+    EXPECT_EQ("No connection to the backup engine", CWindowDriver::ReadStatusPane(m_hStatusBar, 0));
+    EXPECT_EQ("State: Error", StatePane());
+    EXPECT_TRUE(WaitFor([&] { return !IsToolEnabled(ID_VIEW_REFRESH); }, OPERATION_TIMEOUT_MS)) << "Refresh stayed lit";
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_engine_lost_in_backup").empty());
 
     ASSERT_TRUE(m_engine.Start());
@@ -1147,6 +1147,10 @@ TEST_F(VkMainViewLongBackup, ABackupCutOffByTheEnginesEndIsShownAsCutOff)
     EXPECT_EQ("Error", CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STATE_TEXT)));
     EXPECT_TRUE(WaitForLog("The backup was cut off")) << ReadLongText(m_hLog);
     EXPECT_TRUE(WaitForIdleCommands());
+    EXPECT_TRUE(IsToolEnabled(ID_VIEW_REFRESH));
+    EXPECT_TRUE(
+        WaitFor([&] { return CWindowDriver::ReadStatusPane(m_hStatusBar, 0) == "Ready"; }, OPERATION_TIMEOUT_MS))
+        << CWindowDriver::ReadStatusPane(m_hStatusBar, 0);
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_backup_cut_off").empty());
     EXPECT_EQ(0u, CloseVk());
 }
