@@ -141,8 +141,9 @@ private:
     ErrorID StartThread(KernelThreadFunction pFunction, bool bWorker);
     static unsigned __stdcall ThreadProc(void* pArg);
     ErrorID StartWorker(KernelThreadFunction pFunction);
-    // The same for a restore operation, whose state is busy from the request on.
-    ErrorID StartBusyWorker(KernelThreadFunction pFunction);
+    // The same for a restore operation, whose state is busy from the request on; the name is the
+    // one its status texts give it (empty: "Restore").
+    ErrorID StartBusyWorker(KernelThreadFunction pFunction, const char* pszName = "");
 
     // Workers.
     unsigned RunBackup();

@@ -77,17 +77,18 @@ void CBasicProgressControl::RetireItemsSince(size_t nMark)
     }
 }
 
-void CBasicProgressControl::Begin(OperationState state)
+void CBasicProgressControl::Begin(OperationState state, const std::string& strName)
 {
-    TRACED_OPERATION("void CBasicProgressControl::Begin(OperationState state)");
+    TRACED_OPERATION("void CBasicProgressControl::Begin(OperationState state, const std::string& strName)");
     CCritSecLock lock(m_lock);
     m_nState = state;
+    m_strName = strName.empty() ? GetOperationName(state) : strName;
     m_nBeginClock = m_clock.GetMilliseconds();
     m_nEndClock = CLOCK_NOT_SET;
     m_nWorkBeginClock = CLOCK_NOT_SET;
     if (state == OPERATION_BACKUP)
         m_clock.GetLocalNow(m_stStart);
-    m_strStatus = GetOperationName(state) + " started.";
+    m_strStatus = m_strName + " started.";
 }
 
 void CBasicProgressControl::End(ErrorID nResult)
@@ -100,7 +101,7 @@ void CBasicProgressControl::End(ErrorID nResult)
     m_pCurrentItem = nullptr;
     if (m_nState == OPERATION_BACKUP)
         m_clock.GetLocalNow(m_stFinish);
-    std::string strText = GetOperationName(m_nState);
+    std::string strText = m_strName.empty() ? GetOperationName(m_nState) : m_strName;
     if (nResult == ERR_OK)
     {
         m_nState = OPERATION_FINISHED;
@@ -117,6 +118,12 @@ void CBasicProgressControl::End(ErrorID nResult)
         strText += " finished with errors.";
     }
     m_strStatus = strText;
+    if (m_bOutcomeHeld)
+    {
+        m_bOutcomeHeld = false;
+        m_nState = m_nHeldState;
+        m_strStatus = m_strHeldStatus;
+    }
 }
 
 void CBasicProgressControl::GetStatus(COperationStatus& status)
@@ -194,8 +201,18 @@ void CBasicProgressControl::SetOutcome(OperationState state, const std::string& 
 {
     TRACED_OPERATION("void CBasicProgressControl::SetOutcome(OperationState state, const std::string& strText)");
     CCritSecLock lock(m_lock);
+    m_bOutcomeHeld = false;
     m_nState = state;
     m_strStatus = strText;
+}
+
+void CBasicProgressControl::HoldOutcome(OperationState state, const std::string& strText)
+{
+    TRACED_OPERATION("void CBasicProgressControl::HoldOutcome(OperationState state, const std::string& strText)");
+    CCritSecLock lock(m_lock);
+    m_bOutcomeHeld = true;
+    m_nHeldState = state;
+    m_strHeldStatus = strText;
 }
 
 SYSTEMTIME CBasicProgressControl::GetFinishTime()

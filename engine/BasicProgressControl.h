@@ -38,7 +38,10 @@ public:
     size_t GetItemMark();
     void RetireItemsSince(size_t nMark);
     // An operation starts. Only a backup sets the start time; the others keep the last backup's.
-    void Begin(OperationState state);
+    // The status texts name the operation by its state ("Restore started."), or by the name given
+    // for a step that shows a state of another operation (the download that a remote restore
+    // needs first is shown busy as a restore, but it restores nothing).
+    void Begin(OperationState state, const std::string& strName = std::string());
     // The operation ended: 0 Finished, ERR_CANCELLED Canceled, anything else Error. Frees the items.
     void End(ErrorID nResult);
     void GetStatus(COperationStatus& status);
@@ -60,8 +63,12 @@ public:
     OperationState GetState();
     std::string GetStatusText();
     // Puts back an outcome kept before a follow-up operation, so that the GUI sees the outcome
-    // of the operation the user asked for and not the one that ran after it.
+    // of the operation the user asked for and not the one that ran after it. Ends a hold.
     void SetOutcome(OperationState state, const std::string& strText);
+    // The next operation follows up the one the user asked for (the refresh after a backup): its
+    // End shows this outcome in place of its own, in the same step, so that no reader ever takes
+    // the follow-up's end for the outcome. Held until that End or SetOutcome.
+    void HoldOutcome(OperationState state, const std::string& strText);
     // When the last backup ended (all zero: never); set from the settings file at start.
     SYSTEMTIME GetFinishTime();
     void SetFinishTime(const SYSTEMTIME& st);
@@ -84,7 +91,11 @@ private:
     SYSTEMTIME m_stFinish;
     CProgressItem* m_pCurrentItem;                       // the item that began last, or null
     OperationState m_nState;
+    std::string m_strName;   // of the operation that runs or ran last
     std::string m_strStatus;
+    bool m_bOutcomeHeld = false;
+    OperationState m_nHeldState = OPERATION_READY;
+    std::string m_strHeldStatus;
     FileStatistics m_statistics;
     CCritSec m_lock;
     const IEngineClock& m_clock;

@@ -17,6 +17,9 @@
 namespace
 {
 const char REMOTE_CONFIG_FILE_NAME[] = "restore.dat";
+// The download is shown busy as a restore, which it prepares; its texts say what it is, so that
+// its end never reads as a restore that finished.
+const char CONFIG_DOWNLOAD_NAME[] = "Download of the backup configuration";
 
 // Keeps the state and text of the operation the user asked for across a follow-up refresh.
 struct KeptOutcome
@@ -26,6 +29,8 @@ struct KeptOutcome
     {
     }
     void PutBack(CBasicProgressControl& progress) const { progress.SetOutcome(nState, strText); }
+    // For the follow-up that runs now: its end shows this outcome at once.
+    void Hold(CBasicProgressControl& progress) const { progress.HoldOutcome(nState, strText); }
 
     OperationState nState;
     std::string strText;
@@ -100,16 +105,16 @@ ErrorID CBackupKernel::GetRemoteConfig(const HostInfo& h, bool& result)
     if (!IsIdle())
         return ERR_NOT_OPEN;
     m_remoteHost = h;
-    const ErrorID nResult = StartBusyWorker(&CBackupKernel::RunGetRemoteConfig);
+    const ErrorID nResult = StartBusyWorker(&CBackupKernel::RunGetRemoteConfig, CONFIG_DOWNLOAD_NAME);
     result = nResult == ERR_OK;
     return nResult;
 }
 
 // The restore operations show their busy state before the request is answered: a client that was
 // told "started" and then sees an idle state knows that this operation has ended, however quickly.
-ErrorID CBackupKernel::StartBusyWorker(KernelThreadFunction pFunction)
+ErrorID CBackupKernel::StartBusyWorker(KernelThreadFunction pFunction, const char* pszName)
 {
-    m_progress.Begin(OPERATION_RESTORE);
+    m_progress.Begin(OPERATION_RESTORE, pszName);
     const ErrorID nResult = StartWorker(pFunction);
     if (nResult != ERR_OK)
         m_progress.End(nResult);
@@ -232,6 +237,7 @@ unsigned CBackupKernel::RunBackup()
     if (!m_item.props.source.IsEmpty())
     {
         const bool bValidate = m_item.props.actions.bVerify && nResult == ERR_OK;
+        outcome.Hold(m_progress);
         m_pManager->Refresh(log, m_progress, m_item, CBackupFilter(), bValidate);
         outcome.PutBack(m_progress);
     }
@@ -280,6 +286,7 @@ unsigned CBackupKernel::RunRestore()
     if (nResult == ERR_OK)
     {
         const KeptOutcome outcome(m_progress);
+        outcome.Hold(m_progress);
         m_pManager->Refresh(log, m_progress, m_item, CBackupFilter(), false);
         outcome.PutBack(m_progress);
     }
@@ -330,6 +337,7 @@ unsigned CBackupKernel::RunRefresh()
 unsigned CBackupKernel::RunRefreshAfterCutOff()
 {
     TRACED_OPERATION("unsigned CBackupKernel::RunRefreshAfterCutOff()");
+    m_progress.HoldOutcome(OPERATION_ERROR, kBackupCutOffText);
     const unsigned nResult = RunRefresh();
     m_progress.SetOutcome(OPERATION_ERROR, kBackupCutOffText);
     return nResult;
@@ -338,7 +346,7 @@ unsigned CBackupKernel::RunRefreshAfterCutOff()
 unsigned CBackupKernel::RunGetRemoteConfig()
 {
     TRACED_OPERATION("unsigned CBackupKernel::GetRemoteConfig()");
-    m_progress.Begin(OPERATION_RESTORE);
+    m_progress.Begin(OPERATION_RESTORE, CONFIG_DOWNLOAD_NAME);
     CFileLog log;
     CFileStream file;
     ErrorID nResult = OpenLog(false, log, file);

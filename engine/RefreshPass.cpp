@@ -68,22 +68,24 @@ ErrorID CRefreshPass::Run(CBasicProgressControl* pProgress, bool bValidate)
         pVerifier.reset();
     }
     m_planner.ClearRemoteChecks();
-    WriteSummary(pProgress, pszName, nResult);
+    const int nErrorsFound = WriteSummary(pProgress, pszName, nResult);
+    // The state and text that the program shows say what the log says: a pass that found items
+    // in error did not end "with no errors".
     if (pProgress != nullptr)
-        pProgress->End(nResult);
+        pProgress->End(nResult == ERR_OK && nErrorsFound > 0 ? ERR_UNSPECIFIED : nResult);
     if (m_pLog != nullptr)
         m_pLog->Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
     return nResult;
 }
 
-void CRefreshPass::WriteSummary(CBasicProgressControl* pProgress, const char* pszName, ErrorID nResult)
+int CRefreshPass::WriteSummary(CBasicProgressControl* pProgress, const char* pszName, ErrorID nResult)
 {
     FileStatistics stats;
     m_item.fileInfo.GetStatistics(stats);
     if (pProgress != nullptr)
         pProgress->SetStatistics(stats);
     if (m_pLog == nullptr)
-        return;
+        return stats[FILE_STATE_ERROR];
     m_pLog->Log(LOG_CATEGORY_SUMMARY, "SUMMARY:");
     if (stats[FILE_STATE_BACKED_UP] == stats[FileStatistics::ALL_FILES])
         m_pLog->Log(LOG_CATEGORY_SUMMARY, "All files are identical.");
@@ -100,6 +102,7 @@ void CRefreshPass::WriteSummary(CBasicProgressControl* pProgress, const char* ps
         m_pLog->LogFormat(LOG_CATEGORY_ERRORS_FOUND, 0, "%d errors found.", stats[FILE_STATE_ERROR]);
     m_pLog->LogFormat(LOG_CATEGORY_SUMMARY, 0, "Total files in backup set: %d.", stats[FileStatistics::ALL_FILES]);
     m_pLog->LogFormat(LOG_CATEGORY_HEADLINE, nResult, "%s %s", pszName, nResult != ERR_OK ? "failed" : "finished");
+    return stats[FILE_STATE_ERROR];
 }
 
 ErrorID CRefreshPass::RefreshByList(const SourceList& lst, CFileInfo* pParent)

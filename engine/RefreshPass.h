@@ -43,7 +43,8 @@ private:
     ErrorID RefreshList(const SourceList& lst, Combined& parent, bool bLookedAt);
     void NoteFound(const CFileInfo* pRecord);
     ErrorID RefreshFolder(const SourceInfo& folder, Combined& parent);
-    void WriteSummary(CBasicProgressControl* pProgress, const char* pszName, ErrorID nResult);
+    // Stores the counts, logs the summary and returns the count of items in error.
+    int WriteSummary(CBasicProgressControl* pProgress, const char* pszName, ErrorID nResult);
 
     CBackupItem& m_item;
     const CBackupFilter& m_filter;

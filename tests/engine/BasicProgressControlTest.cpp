@@ -272,6 +272,47 @@ TEST_F(BasicProgressControlTest, KeptOutcomeIsPutBackAfterAFollowUpOperation)
     EXPECT_EQ("Backup finished with errors.", StatusOf(control).strStatus);
 }
 
+// A held outcome comes back with the follow-up's own end, in one step: no reader ever sees the
+// follow-up's end text as the outcome. It is held for one end only.
+TEST_F(BasicProgressControlTest, AHeldOutcomeShowsAtTheEndOfTheFollowUp)
+{
+    control.Begin(OPERATION_BACKUP);
+    control.End(ERR_ACCESS_DENIED);
+    control.HoldOutcome(control.GetState(), control.GetStatusText());
+    control.Begin(OPERATION_REFRESH);
+    EXPECT_EQ("Refresh started.", StatusOf(control).strStatus);
+    control.End(ERR_OK);
+    EXPECT_EQ(OPERATION_ERROR, StatusOf(control).nState);
+    EXPECT_EQ("Backup finished with errors.", StatusOf(control).strStatus);
+    control.Begin(OPERATION_REFRESH);
+    control.End(ERR_OK);
+    EXPECT_EQ("Refresh finished with no errors.", StatusOf(control).strStatus);
+    // Put back by hand, the hold ends unused.
+    control.HoldOutcome(OPERATION_CANCELED, "Backup canceled by user.");
+    control.SetOutcome(OPERATION_FINISHED, "Backup finished with no errors.");
+    control.Begin(OPERATION_REFRESH);
+    control.End(ERR_OK);
+    EXPECT_EQ("Refresh finished with no errors.", StatusOf(control).strStatus);
+}
+
+// A step shown as another operation's state carries its own name in its texts.
+TEST_F(BasicProgressControlTest, ANamedStepSaysItsNameAndNotTheStates)
+{
+    for (const ErrorID nResult : {ERR_OK, ERR_ACCESS_DENIED})
+    {
+        control.Begin(OPERATION_RESTORE, "Download of the backup configuration");
+        EXPECT_EQ(OPERATION_RESTORE, StatusOf(control).nState);
+        EXPECT_EQ("Download of the backup configuration started.", StatusOf(control).strStatus);
+        control.End(nResult);
+        EXPECT_EQ(nResult == ERR_OK ? "Download of the backup configuration finished with no errors."
+                                    : "Download of the backup configuration finished with errors.",
+                  StatusOf(control).strStatus);
+    }
+    control.Begin(OPERATION_RESTORE);
+    control.End(ERR_OK);
+    EXPECT_EQ("Restore finished with no errors.", StatusOf(control).strStatus);
+}
+
 // A 32-bit millisecond clock wraps after 24.8 days of a running engine; the times must not.
 TEST(BasicProgressControlClockTest, TimesStayRightAtAnyClockReading)
 {

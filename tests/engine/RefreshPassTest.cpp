@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 struct CRefreshedTree
@@ -149,4 +151,22 @@ TEST(RefreshPass, StopAndUnreachableDestination)
     EXPECT_NE(ERR_OK, tree.Refresh(true));
     EXPECT_TRUE(tree.log.Contains("Verification failed"));
     EXPECT_EQ(OPERATION_ERROR, tree.progress.GetState());
+}
+
+// A pass that finds an item in error ends with errors, as its summary's count says; the log's last
+// line still says that the pass itself finished.
+TEST(RefreshPass, ItemsInErrorEndThePassWithErrors)
+{
+    CRefreshedTree tree(0);
+    ASSERT_EQ(ERR_OK, tree.item.fileInfo.UpdateFileInfo(OPERATION_UPLOAD, tree.origin / "Docs\\b.txt",
+                                                        FILE_STATE_ERROR, "docs/b.txt", 0));
+    EXPECT_EQ(ERR_OK, tree.Refresh(false));
+    ASSERT_EQ(FILE_STATE_ERROR, tree.State("Docs\\b.txt"));
+    const std::vector<std::string> summary = tree.Summary();
+    EXPECT_NE(summary.end(), std::find(summary.begin(), summary.end(), "1 errors found.")) << summary.size();
+    EXPECT_EQ("Refresh finished", summary.back());
+    COperationStatus status;
+    tree.progress.GetStatus(status);
+    EXPECT_EQ(OPERATION_ERROR, status.nState);
+    EXPECT_EQ("Refresh finished with errors.", status.strStatus);
 }

@@ -403,6 +403,8 @@ TEST_F(VkeBackup, FirstBackupOfANewSetKeepsTheBackupsOfTheSetRestoredFromItsFold
     ASSERT_EQ(ERR_OK, client.Connect());
     ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::GetRemoteConfig, destination.host));
     ASSERT_EQ(6, client.WaitForOperationEnd()) << client.Status().strStatus;
+    // The download restored nothing, and its end does not read as a restore's.
+    EXPECT_EQ("Download of the backup configuration finished with no errors.", client.Status().strStatus);
     SendSet(client, MakeSet(destination.host, 0));
     ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
     EXPECT_EQ(7, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
@@ -749,6 +751,12 @@ TEST_F(VkeBackup, AFileThatCannotBeStoredIsNamedInTheLogAndItsState)
         EXPECT_EQ(FILE_STATE_ERROR, record.nState);
         EXPECT_EQ(3000u, record.nLocalSize);
         EXPECT_EQ(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + "readme.txt").nState);
+        // A refresh finds the file in error: its end says so, as its log does.
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::Refresh, CBackupFilter()));
+        EXPECT_EQ(7, WaitForEndOf(client, "Refresh")) << client.Status().strStatus;
+        EXPECT_EQ("Refresh finished with errors.", client.Status().strStatus);
+        const std::string strRefreshLog = ReadWholeFile(GetLogFilePath());
+        EXPECT_NE(std::string::npos, strRefreshLog.find("1 errors found.", strLog.size())) << strRefreshLog;
         ASSERT_TRUE(RunVkStop());
         EXPECT_EQ(0u, engine.WaitForEnd());
     }

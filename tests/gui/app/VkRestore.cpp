@@ -10,6 +10,7 @@
 #include "PictureColours.h"
 #include "ProcessWindows.h"
 #include "VkFrameWait.h"
+#include "VkStatusPoller.h"
 #include "VkeOperations.h"
 #include "gui/app/MainFrameIds.h"
 #include "gui/wizard/FtpHostInfoDlgIds.h"
@@ -506,6 +507,13 @@ TEST_F(VkRestore, AnEncryptedSetRestoresWithItsPasswordOnlyAndAWrongOneWritesNot
     ASSERT_NE(nullptr, hSheet);
     OpenRestoreData(hSheet, "EncryptedRight");
     ASSERT_FALSE(HasFatalFailure());
+    // The configuration was downloaded, and nothing restored yet: vk's status (the status pad's
+    // text) says what ended, not that a restore finished.
+    const HWND hPoller = FindStatusPoller(Pid());
+    ASSERT_NE(nullptr, hPoller);
+    EXPECT_TRUE(Driver::WaitFor([&] { return ReadPolledStatus(hPoller) != "Restore finished with errors."; },
+                                OPERATION_TIMEOUT_MS));
+    EXPECT_EQ("Download of the backup configuration finished with no errors.", ReadPolledStatus(hPoller));
     RestoreDataNext(hSheet, strTarget, "EncryptedRight");
     ASSERT_FALSE(HasFatalFailure());
     AnswerDialog(hSheet, IDOK, "vk_restore_password_right",
@@ -547,6 +555,8 @@ TEST_F(VkRestore, AFreshMachineRestoresFromTheDestinationAlone)
     // The wizard leaves a set at the place it restored from; its first backup keeps what is there.
     const HWND hFrame = WaitForFrame();
     ASSERT_NE(nullptr, hFrame);
+    // The set holds no items yet: the summary pad says so and what to do.
+    Screenshot(hFrame, "vk_fresh_machine_set_without_items");
     const FileTree stored = ReadTree(m_strServerFolder);
     const HWND hToolBar = Driver::FindChild(hFrame, TOOLBARCLASSNAMEA, nullptr);
     const HWND hLog = Driver::FindChild(hFrame, "RICHEDIT", nullptr);
