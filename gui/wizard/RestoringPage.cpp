@@ -78,20 +78,30 @@ void CRestoringPage::OnTimer(UINT_PTR nIDEvent)
     Default();
 }
 
-// The engine reports an operation's end before it writes the log's closing line: a state read
-// after each lines the view shows is never older than they are.
+// A state read after each lines the view shows is never older than they are.
 void CRestoringPage::OnLogRead()
 {
-    if (m_pWatch->HasStarted())
+    if (m_pWatch->HasStarted() && !m_bReadingEnd)
         PollStatus();
+}
+
+// The engine logs how a restore ended before it reports the end. The end (its state, the full bar,
+// Finish) shows once the log has shown what was written by then: until that the page shows the
+// restore running, so that the page and its log never tell two stories.
+bool CRestoringPage::HasLogCaughtUp()
+{
+    m_bReadingEnd = true;
+    m_logView.Poll();
+    m_bReadingEnd = false;
+    return !m_logView.IsCatchingUp();
 }
 
 void CRestoringPage::PollStatus()
 {
-    const bool bEnded = m_pWatch->Poll();
+    const bool bEnded = m_pWatch->Poll() && HasLogCaughtUp();
     const COperationStatus& status = m_pWatch->GetStatus();
     // Until this restore shows, the status is still that of the operation before it.
-    if (bEnded || !IsIdleEngineState(status.nState))
+    if (bEnded || (!m_pWatch->HasEnded() && !IsIdleEngineState(status.nState)))
     {
         m_strDescription = status.strStatus.c_str();
         m_strState = GetOperationStateText(status.nState);

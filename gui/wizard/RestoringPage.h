@@ -36,6 +36,8 @@ protected:
 private:
     void CreateLogView();
     void OnLogRead();
+    // Reads what the log holds now; true when the view shows all of it.
+    bool HasLogCaughtUp();
     // The bar's colour for the end in nState; a running or finished operation keeps the style's.
     void ShowOutcome(int nState);
     void ShowRunning(bool bRunning);
@@ -44,4 +46,5 @@ private:
     CProgressCtrl m_progress;
     CEngineOperationWatch* m_pWatch;
     bool m_bOutcomeShown = false;
+    bool m_bReadingEnd = false;
 };
