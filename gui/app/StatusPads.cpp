@@ -70,6 +70,12 @@ void FillSummaryPad(CTaskPanel& panel, int nGroup, const COperationStatus& statu
 {
     panel.ClearGroup(nGroup);
     panel.AddText(nGroup, ("Destination: " + GetDestinationText(props.host)).c_str(), false);
+    // A set without items (as the restore branch of a first start leaves it) backs up nothing: the
+    // pad says so, and offers both ways to fill it.
+    const bool bNoItems = props.source.IsEmpty();
+    if (bNoItems)
+        panel.AddText(nGroup, "The backup set holds no items: add files or folders, or load a saved configuration.",
+                      false);
     if (props.config.HasOption(BACKUP_ZIP_FILES | BACKUP_ZIP_FOLDERS))
         panel.AddText(nGroup, GetCompressionText(props.config).c_str(), false);
     if (props.config.HasOption(BACKUP_ENCRYPT))
@@ -95,6 +101,8 @@ void FillSummaryPad(CTaskPanel& panel, int nGroup, const COperationStatus& statu
     panel.AddSeparator(nGroup);
     panel.AddLink(nGroup, ID_BACKUP_PROPERTIES, "Properties...");
     panel.AddLink(nGroup, ID_ADD_TO_BACKUP, "Add to Backup...");
+    if (bNoItems)
+        panel.AddLink(nGroup, ID_LOAD_CONFIGURATION, "Load Configuration...");
 }
 
 StatusPadCaptions FillStatusPad(CTaskPanel& panel, int nGroup, const COperationStatus& status, SelectionOffer offer)

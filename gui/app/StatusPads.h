@@ -19,6 +19,7 @@ const int ID_BACKUP_SELECTED = 32781;
 const int ID_RESTORE_SELECTED = 32782;
 const int ID_RESTORE_SELECTED_TO = 32783;
 const int ID_ADD_TO_BACKUP = 32811;
+const int ID_LOAD_CONFIGURATION = 32806;
 
 // What the set view's selection offers.
 enum class SelectionOffer

@@ -48,6 +48,7 @@ TEST(StatusPads, SummaryShowsOnlyWhatTheSetHas)
     props.host.nProtocol = HostInfo::PROTOCOL_FTP;
     props.host.strHost = "127.0.0.1";
     props.host.strFolder = "/backups";
+    ASSERT_EQ(ERR_OK, props.source.AddRoot("C:\\windows", false));
     status.dIdenticalRatio = 0.125;
     FillSummaryPad(panel, nGroup, status, props);
     EXPECT_EQ(
@@ -74,6 +75,24 @@ TEST(StatusPads, SummaryShowsOnlyWhatTheSetHas)
     EXPECT_EQ("T Zip Each File", items[1]);
     EXPECT_EQ("T Scheduler: Daily: ", items[2].substr(0, 20));
     EXPECT_EQ("T Next Run Time: ", items[4].substr(0, 17));
+}
+
+// A set without items (the restore branch of a first start leaves one) says so in words, and
+// offers both ways to fill it: adding items and loading a saved configuration.
+TEST(StatusPads, SummaryOfASetWithoutItemsSaysWhatToDo)
+{
+    CTaskPanel panel;
+    const int nGroup = panel.AddGroup("Backup Summary");
+    CStaticProperties props;
+    props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+    props.host.strFolder = "C:\\Backups";
+    FillSummaryPad(panel, nGroup, COperationStatus(), props);
+    EXPECT_EQ((std::vector<std::string>{"T Destination: C:\\Backups",
+                                        "T The backup set holds no items: add files or folders, or load a saved "
+                                        "configuration.",
+                                        "T Last Run: ", "T Files Indentical: 0%", "S", "L 32776 Properties...",
+                                        "L 32811 Add to Backup...", "L 32806 Load Configuration..."}),
+              Items(panel, nGroup));
 }
 
 // A server's place names the server, so that two servers with the same folder differ; the login
