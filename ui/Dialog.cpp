@@ -60,7 +60,8 @@ INT_PTR CDialog::DoModal()
     // The owner may have gone during the run (its window closed under the dialog).
     if (hOwner && !::IsWindow(hOwner))
         hOwner = nullptr;
-    EndModalRun(hOwner, bOwnerWasEnabled && hOwner);
+    EndModalRun(hOwner, bOwnerWasEnabled && hOwner, m_bActiveAtEnd);
+    m_bActiveAtEnd = false;
     m_bModal = false;
     return m_nModalResult;
 }
@@ -114,6 +115,8 @@ void CDialog::EndDialog(int nResult)
     if (m_bModal)
     {
         m_bEndModal = true;
+        // Hidden, it loses the activation to another window: whether it had it is known now only.
+        m_bActiveAtEnd = m_hWnd != nullptr && ::GetActiveWindow() == m_hWnd;
         ShowWindow(SW_HIDE);
         PostMsg(WM_NULL);   // wakes the modal loop
     }

@@ -58,6 +58,7 @@ protected:
 private:
     bool m_bModal = false;
     bool m_bEndModal = false;
+    bool m_bActiveAtEnd = false;   // the modal dialog was the active window when it ended
     int m_nModalResult = -1;
 };
 

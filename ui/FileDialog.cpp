@@ -96,5 +96,5 @@ int AppMessageBox(const char* pszText, UINT nType)
 {
     if (CWnd::HasClosingBegun())
         return IDCANCEL;
-    return ::MessageBoxA(::GetActiveWindow(), pszText, GetAppTitle(), nType);
+    return CWnd::ShowMessageBox(::GetActiveWindow(), pszText, GetAppTitle(), nType);
 }

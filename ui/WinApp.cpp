@@ -166,7 +166,7 @@ int CWinApp::MsgBox(const char* pszText, UINT nType, HWND hOwner)
         return IDCANCEL;
     if (!hOwner && m_pMainWnd)
         hOwner = m_pMainWnd->GetSafeHwnd();
-    return ::MessageBoxA(hOwner, pszText, GetAppTitle(), nType);
+    return CWnd::ShowMessageBox(hOwner, pszText, GetAppTitle(), nType);
 }
 
 HICON CWinApp::LoadAppIcon(UINT nID) const

@@ -322,12 +322,39 @@ BOOL CWnd::DestroyWindow()
     return bDestroyed;
 }
 
-void CWnd::EndModalRun(HWND hOwner, bool bOwnerWasEnabled)
+namespace
 {
+void ActivateOwner(HWND hOwner)
+{
+    ::SetForegroundWindow(hOwner);
+    ::SetActiveWindow(hOwner);
+}
+}   // namespace
+
+int CWnd::ShowMessageBox(HWND hOwner, const char* pszText, const char* pszCaption, UINT nType)
+{
+    const int nResult = ::MessageBoxA(hOwner, pszText, pszCaption, nType);
+    // The box had the activation while it was answered; wine without a window manager gives it
+    // to another program's window when the box goes.
+    const HWND hRoot = hOwner != nullptr ? ::GetAncestor(hOwner, GA_ROOT) : nullptr;
+    DWORD dwForeground = 0;
+    ::GetWindowThreadProcessId(::GetForegroundWindow(), &dwForeground);
+    if (hRoot != nullptr && ::IsWindowVisible(hRoot) && ::IsWindowEnabled(hRoot) &&
+        dwForeground != ::GetCurrentProcessId())
+        ActivateOwner(hRoot);
+    return nResult;
+}
+
+void CWnd::EndModalRun(HWND hOwner, bool bOwnerWasEnabled, bool bWasActive)
+{
+    // Windows hands the activation of a closing modal window back to its owner. Wine framing its
+    // windows itself (no window manager, Managed=N) hands it to the next window in its order,
+    // such as its own notification area's: the owner's keys then went nowhere until a click.
+    const bool bGiveBack = hOwner && (bWasActive || ::GetActiveWindow() == m_hWnd);
     if (bOwnerWasEnabled)
         ::EnableWindow(hOwner, TRUE);
-    if (hOwner && ::GetActiveWindow() == m_hWnd)
-        ::SetActiveWindow(hOwner);
+    if (bGiveBack)
+        ActivateOwner(hOwner);
     if (m_hWnd)
         DestroyWindow();
 }
@@ -660,7 +687,7 @@ int CWnd::MsgBox(const char* pszText, const char* pszCaption, UINT nType)
     if (HasClosingBegun())
         return IDCANCEL;
     CString strCaption = pszCaption ? CString(pszCaption) : GetAppTitle();
-    return ::MessageBoxA(m_hWnd, pszText, strCaption, nType);
+    return ShowMessageBox(m_hWnd, pszText, strCaption, nType);
 }
 
 BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags)

@@ -95,6 +95,9 @@ public:
     // a loop's result is no answer of the user's. Message boxes and file dialogs asked for then
     // are not shown and answer IDCANCEL.
     static bool HasClosingBegun();
+    // The system's message box, which hands the activation back to its owner when it closes (see
+    // EndModalRun): all our message boxes go through here.
+    static int ShowMessageBox(HWND hOwner, const char* pszText, const char* pszCaption, UINT nType);
 
     // ---- Messages
     LRESULT SendMsg(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const { return ::SendMessageA(m_hWnd, message, wParam, lParam); }
@@ -264,9 +267,9 @@ protected:
     static void HookCreation(CWnd* pWnd);
     static void UnhookCreation();
     // The end of a modal window's run: its owner (disabled for the run when it was enabled before)
-    // is enabled again before the window goes, so that it gets the activation back; then the
-    // window is destroyed.
-    void EndModalRun(HWND hOwner, bool bOwnerWasEnabled);
+    // is enabled again before the window goes and gets the activation back when the window had it
+    // (bWasActive: it had it when it was hidden at its end); then the window is destroyed.
+    void EndModalRun(HWND hOwner, bool bOwnerWasEnabled, bool bWasActive = false);
     // The modal loop of this window starts or has returned (temporaries are purged then).
     void EnterModalRun();
     void LeaveModalRun();

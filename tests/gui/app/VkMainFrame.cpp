@@ -540,6 +540,44 @@ TEST_F(VkMainFrame, TheEnginesEndClosesVkWholeAlsoWhileADialogIsOpen)
     }
 }
 
+// On a display without a window manager wine frames the windows itself (as the main command sets
+// it up there): a closed dialog still gives its owner the activation back, as Windows does, so
+// that the frame's keys (F1, the accelerators) work again without a click. Three times over.
+TEST_F(VkMainFrame, AClosedDialogGivesTheFrameItsActivationBack)
+{
+    CSavedRegistryValue managed(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", "Managed");
+    ASSERT_TRUE(managed.SetText("N"));
+    // The engine's icon brings wine's own notification window, as on the main command's display.
+    ASSERT_TRUE(RunVkStop());
+    ASSERT_TRUE(WaitFor([] { return FindEngineWindow() == nullptr; }, END_TIMEOUT_MS));
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    ChannelTest::CChildProcess vk;
+    HWND hFrame = StartVk(vk);
+    ASSERT_NE(nullptr, hFrame);
+    EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == hFrame; }, START_TIMEOUT_MS))
+        << CWindowDriver::ReadText(::GetForegroundWindow());
+    for (int nRound = 1; nRound <= 3; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        ::PostMessageA(hFrame, WM_COMMAND, kAppAbout, 0);
+        HWND hAbout = nullptr;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+            return (hAbout = FindWindowOf(::GetProcessId(vk.Process()), "#32770", "About Vaultkeep")) != nullptr;
+            },
+            START_TIMEOUT_MS));
+        EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == hAbout; }, START_TIMEOUT_MS));
+        CWindowDriver::Click(::GetDlgItem(hAbout, IDOK));
+        ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hAbout); }, START_TIMEOUT_MS));
+        EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == hFrame; }, START_TIMEOUT_MS))
+            << "the activation went to \"" << CWindowDriver::ReadText(::GetForegroundWindow()) << "\" ("
+            << CWindowDriver::ReadClassName(::GetForegroundWindow()) << ")";
+    }
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_active_after_about").empty());
+    EXPECT_EQ(0u, CloseVk(vk, hFrame));
+}
+
 TEST_F(VkMainFrame, WebPageAndFeedbackReachTheirProgramsWithTheExactText)
 {
     // A copy of vk; recorders as browser and mail program.
