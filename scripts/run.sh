@@ -41,6 +41,8 @@ choose_display() {
     xvfb_pid="$(saved_pid xvfb)"
     if alive "$xvfb_pid" && [ -f "$VK_RUN_STATE/display" ]; then
         export DISPLAY="$(cat "$VK_RUN_STATE/display")"
+        vk_log "the product's virtual display $DISPLAY runs already"
+        show_virtual_display
         return
     fi
     # The first free display number from 90 on.
