@@ -118,8 +118,11 @@ public:
     // Moves a settings file that could not be read aside and says so.
     // strProblem says what is wrong with the settings file; the rest of the message is added.
     void KeepUnreadableSettings(const std::string& strProblem, ErrorID nReason);
-    // A change refused because a name would lead outside the destination: the log says which.
-    void LogRefusedConfiguration(const std::string& strText);
+    // A change or an item refused at the engine's door (a name leading outside the destination, a
+    // folder that is no full path): the log says which and why.
+    void LogRefusedConfiguration(const std::string& strText, ErrorID nReason);
+    // The first item whose record would be stored under a name outside the destination.
+    const SourceInfo* FindItemNamedOutside(const std::list<SourceInfo>& items);
     // The last run and the counts of the records just read, for the status until an operation
     // counts them again.
     void ShowReadRecords();

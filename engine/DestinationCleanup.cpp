@@ -71,6 +71,13 @@ ErrorID CDestinationCleanup::Execute(ILog& log, CBackupItem& present)
     };
 
     log.Log(2, "Cleaning up the previous backup copies.");
+    // A folder that is no full path would be found from the engine's working folder: every
+    // deletion there would hit somebody else's file.
+    if (!m_host.IsUsable())
+    {
+        log.LogError(2, "The previous backup copies were not cleaned up.", ERR_DESTINATION_NOT_SET);
+        return ERR_DESTINATION_NOT_SET;
+    }
     CTransferEngine engine;
     ErrorID nResult = engine.Create(&log, m_host);
     if (nResult != ERR_OK)

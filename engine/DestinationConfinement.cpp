@@ -1,5 +1,6 @@
 #include "engine/DestinationConfinement.h"
 
+#include "engine/SettingsChange.h"
 #include "foundation/PathUtils.h"
 #include "model/SourceInfo.h"
 
@@ -27,6 +28,30 @@ std::string FindTemplateOutside(const CStaticProperties& props)
     if (!IsNameInDestination(props.host, props.config.timeStamp.FormatNow()))
         return strTemplate;
     return std::string();
+}
+
+SetRefusal CheckFolder(const HostInfo& host)
+{
+    SetRefusal refusal;
+    if (host.nProtocol == HostInfo::PROTOCOL_LOCAL && !host.strFolder.empty() && !host.IsUsable())
+    {
+        refusal.nReason = ERR_DESTINATION_NOT_SET;
+        refusal.strText = "the destination folder '" + host.strFolder +
+                          "' is not a full path (a drive's folder such as 'D:\\Backup\\' or a network share's "
+                          "such as '\\\\server\\share\\Backup\\').";
+    }
+    return refusal;
+}
+
+SetRefusal CheckName(const HostInfo& host, const std::string& strNameOutside)
+{
+    SetRefusal refusal;
+    if (!strNameOutside.empty())
+    {
+        refusal.nReason = ERR_OUTSIDE_DESTINATION;
+        refusal.strText = DescribeNameOutsideDestination(host, strNameOutside);
+    }
+    return refusal;
 }
 
 std::string FindRootOutside(const CStaticProperties& props)
@@ -68,14 +93,41 @@ std::string FindNameOutsideDestination(CBackupItem& item)
     if (!strName.empty())
         return strName;
     item.fileInfo.ForEach([&](CFileInfo& record) {
-        if (strName.empty() && !record.strRemotePath.empty() &&
-            !IsInDestination(host, GetRemotePath(record, host, item.fileInfo)))
+        if (strName.empty() && !record.strRemotePath.empty() && !IsRecordInDestination(item, record))
             strName = record.strRemotePath;
     });
     return strName;
 }
 
+bool IsRecordInDestination(const CBackupItem& item, const CFileInfo& record)
+{
+    return IsInDestination(item.props.host, GetRemotePath(record, item.props.host, item.fileInfo));
+}
+
 std::string DescribeNameOutsideDestination(const HostInfo& host, const std::string& strName)
 {
+    if (HasDeviceStep(strName))
+        return "the name '" + strName +
+               "' names a device of Windows, not a file or folder in the destination folder '" + host.GetFolderPath() +
+               "'.";
     return "the name '" + strName + "' would lead outside the destination folder '" + host.GetFolderPath() + "'.";
+}
+
+SetRefusal CheckSetToLoad(CBackupItem& item)
+{
+    const HostInfo& host = item.props.host;
+    SetRefusal refusal = CheckFolder(host);
+    if (refusal.nReason == ERR_OK && host.nProtocol == HostInfo::PROTOCOL_LOCAL && host.strFolder.empty() &&
+        HoldsStoredCopies(item.fileInfo))
+    {
+        refusal.nReason = ERR_DESTINATION_NOT_SET;
+        refusal.strText = "no destination folder is set, yet the record of the backup set names copies stored there.";
+    }
+    return refusal.nReason != ERR_OK ? refusal : CheckName(host, FindNameOutsideDestination(item));
+}
+
+SetRefusal CheckNewConfiguration(const CStaticProperties& props)
+{
+    const SetRefusal refusal = CheckFolder(props.host);
+    return refusal.nReason != ERR_OK ? refusal : CheckName(props.host, FindNameOutsideDestination(props));
 }

@@ -41,14 +41,14 @@ ErrorID CBackupKernel::SetPropertiesImpl(const CStaticProperties& props, bool bC
     CCritSecLock lock(m_lock);
     if (!IsIdle())
         return ERR_NOT_OPEN;
-    // The set's present names were checked when it came in; a new template or root is checked
-    // here, before any clean-up is planned with it.
-    const std::string strOutside = FindNameOutsideDestination(props);
-    if (!strOutside.empty())
+    // The set's present names were checked when it came in; a new destination, template or root
+    // is checked here, before any clean-up is planned with it, and as the next start checks it.
+    const SetRefusal refusal = CheckNewConfiguration(props);
+    if (refusal.nReason != ERR_OK)
     {
-        LogRefusedConfiguration("The new configuration of the backup set was not taken: " +
-                                DescribeNameOutsideDestination(props.host, strOutside));
-        return ERR_OUTSIDE_DESTINATION;
+        LogRefusedConfiguration("The new configuration of the backup set was not taken: " + refusal.strText,
+                                refusal.nReason);
+        return refusal.nReason;
     }
 
     // The record form carries no password: the set's next one is the one stored now.
@@ -147,14 +147,14 @@ ErrorID CBackupKernel::LoadSettings()
         KeepUnreadableSettings("The settings file '" + m_environment.strDataFile + "' could not be read", nLoaded);
         return ERR_OK;
     }
-    // A set with such a name would write or delete outside its destination at its next backup
-    // or change: the file is kept aside as an unreadable one is, and the user learns which name.
-    const std::string strOutside = FindNameOutsideDestination(item);
-    if (!strOutside.empty())
+    // A set with such a name or destination would write or delete outside its destination at its
+    // next backup or change: the file is kept aside as an unreadable one is, and the user learns
+    // why.
+    const SetRefusal refusal = CheckSetToLoad(item);
+    if (refusal.nReason != ERR_OK)
     {
-        KeepUnreadableSettings("The settings file '" + m_environment.strDataFile +
-                                   "' was not used: " + DescribeNameOutsideDestination(item.props.host, strOutside),
-                               ERR_OUTSIDE_DESTINATION);
+        KeepUnreadableSettings("The settings file '" + m_environment.strDataFile + "' was not used: " + refusal.strText,
+                               refusal.nReason);
         return ERR_OK;
     }
     {
@@ -200,14 +200,14 @@ void CBackupKernel::KeepUnreadableSettings(const std::string& strProblem, ErrorI
     m_progress.SetOutcome(OPERATION_ERROR, strText);
 }
 
-void CBackupKernel::LogRefusedConfiguration(const std::string& strText)
+void CBackupKernel::LogRefusedConfiguration(const std::string& strText, ErrorID nReason)
 {
     CFileStream file;
     CFileLog log;
     if (OpenLog(true, log, file) != ERR_OK)
         return;
     log.Separator(LOG_SEPARATOR_LINE);
-    log.LogError(LOG_CATEGORY_HEADLINE, strText.c_str(), ERR_OUTSIDE_DESTINATION);
+    log.LogError(LOG_CATEGORY_HEADLINE, strText.c_str(), nReason);
     log.Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
 }
 
@@ -267,17 +267,16 @@ ErrorID CBackupKernel::Import(const std::string& path, bool& bResult)
     const ErrorID nResult = LoadConfigExportFile(path, config);
     if (nResult != ERR_OK)
         return nResult;
-    // Refused before anything of the present set changes; the status and the log name the name,
-    // so that the user's program can say which.
-    const std::string strOutside = FindNameOutsideDestination(config.item);
-    if (!strOutside.empty())
+    // Refused before anything of the present set changes; the status and the log name the name
+    // or the folder, so that the user's program can say which.
+    const SetRefusal refusal = CheckSetToLoad(config.item);
+    if (refusal.nReason != ERR_OK)
     {
-        const std::string strText = "The configuration '" + path + "' was not loaded: " +
-                                    DescribeNameOutsideDestination(config.item.props.host, strOutside) +
-                                    " The backup set was not changed.";
-        LogRefusedConfiguration(strText);
+        const std::string strText =
+            "The configuration '" + path + "' was not loaded: " + refusal.strText + " The backup set was not changed.";
+        LogRefusedConfiguration(strText, refusal.nReason);
         m_progress.SetOutcome(OPERATION_ERROR, strText);
-        return ERR_OUTSIDE_DESTINATION;
+        return refusal.nReason;
     }
     m_item = std::move(config.item);
     // The file carries the form that any installation reads; this user's registry keeps the

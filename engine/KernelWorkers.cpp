@@ -4,6 +4,7 @@
 #include "engine/BackupKernel.h"
 #include "engine/BackupLayout.h"
 #include "engine/BackupRunMark.h"
+#include "engine/DestinationConfinement.h"
 
 #include "foundation/AppPaths.h"
 #include "foundation/FileUtils.h"
@@ -172,9 +173,32 @@ ErrorID CBackupKernel::GetFolderList(const std::string& path, std::vector<CFileI
     return ERR_OK;
 }
 
+const SourceInfo* CBackupKernel::FindItemNamedOutside(const std::list<SourceInfo>& items)
+{
+    CCritSecLock recordLock(m_item.fileInfo.GetLock());
+    for (const SourceInfo& item : items)
+    {
+        CFileInfo stored;
+        stored.strRemotePath = item.strRelativePath;
+        if (!stored.strRemotePath.empty() && !IsRecordInDestination(m_item, stored))
+            return &item;
+    }
+    return nullptr;
+}
+
 ErrorID CBackupKernel::GetFileInfo(const std::list<SourceInfo>& source, std::vector<CFileInfo>& info)
 {
     TRACED_OPERATION("ErrorID CBackupKernel::GetFileInfo(const std::list<SourceInfo>& source, std::vector<CFileInfo>& info)");
+    // A new folder record takes the item's place at the destination as its stored name: one that
+    // the next start would refuse never gets in, and nothing of the request is taken.
+    const SourceInfo* pRefused = FindItemNamedOutside(source);
+    if (pRefused != nullptr)
+    {
+        LogRefusedConfiguration("The item '" + pRefused->strPath + "' was not added to the backup set: " +
+                                    DescribeNameOutsideDestination(m_item.props.host, pRefused->strRelativePath),
+                                ERR_OUTSIDE_DESTINATION);
+        return ERR_OUTSIDE_DESTINATION;
+    }
     const bool bRoots = source.empty() || m_item.props.source.IsRoot(source.front());
     CCritSecLock recordLock(m_item.fileInfo.GetLock());
     for (const SourceInfo& item : source)

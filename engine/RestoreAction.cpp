@@ -42,7 +42,8 @@ std::string DescribeRestoredFiles(const FileInfoPairList& lstFiles)
 
 bool IsPlainFileName(const std::string& strName)
 {
-    return !strName.empty() && strName != "." && strName != ".." && strName.find_first_of("\\/:") == std::string::npos;
+    return !strName.empty() && strName != "." && strName != ".." &&
+           strName.find_first_of("\\/:") == std::string::npos && !IsDeviceName(strName);
 }
 
 std::string GetDecryptedArchivePath(const std::string& strDownloaded)

@@ -25,7 +25,7 @@
 typedef FileInfoPairList::value_type FileInfoPair;
 
 // True for a name that can only stand for a file inside the folder it is joined to: not empty,
-// not "." or "..", without a separator or a drive/stream colon.
+// not "." or "..", without a separator or a drive/stream colon, and no device name.
 bool IsPlainFileName(const std::string& strName);
 
 // The plain archive that a downloaded ".enc" archive decrypts into: the path in lower case

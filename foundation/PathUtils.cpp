@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -23,9 +24,9 @@ std::string UnifySeparators(const std::string& strPath, char chSeparator)
             ch = chSeparator;
     return strResult;
 }
-}
 
-bool HasClimbingStep(const std::string& strPath)
+// True when the test holds for a component between separators (empty ones included).
+bool HasComponent(const std::string& strPath, const std::function<bool(const std::string&)>& test)
 {
     size_t nStart = 0;
     while (nStart <= strPath.size())
@@ -33,14 +34,42 @@ bool HasClimbingStep(const std::string& strPath)
         size_t nEnd = strPath.find_first_of("\\/", nStart);
         if (nEnd == std::string::npos)
             nEnd = strPath.size();
-        // Windows trims dots and blanks at the end of a name: "..", ". ." and "... " all climb.
-        const std::string strPart = strPath.substr(nStart, nEnd - nStart);
-        if (!strPart.empty() && strPart.find_first_not_of(". ") == std::string::npos &&
-            strPart.find('.') != std::string::npos)
+        if (test(strPath.substr(nStart, nEnd - nStart)))
             return true;
         nStart = nEnd + 1;
     }
     return false;
+}
+}
+
+bool HasClimbingStep(const std::string& strPath)
+{
+    return HasComponent(strPath, [](const std::string& strPart) {
+        // Windows trims dots and blanks at the end of a name: "..", ". ." and "... " all climb.
+        return !strPart.empty() && strPart.find_first_not_of(". ") == std::string::npos &&
+               strPart.find('.') != std::string::npos;
+    });
+}
+
+bool IsDeviceName(const std::string& strName)
+{
+    // The device is named by what comes before the first dot (or a colon: "NUL:"), with the
+    // blanks at its end trimmed as Windows trims them.
+    std::string strBase = strName.substr(0, strName.find_first_of(".:"));
+    while (!strBase.empty() && strBase.back() == ' ')
+        strBase.pop_back();
+    for (char& ch : strBase)
+        ch = (char)std::toupper((unsigned char)ch);
+    if (strBase == "CON" || strBase == "PRN" || strBase == "AUX" || strBase == "NUL" || strBase == "CONIN$" ||
+        strBase == "CONOUT$")
+        return true;
+    return strBase.size() == 4 && (strBase.compare(0, 3, "COM") == 0 || strBase.compare(0, 3, "LPT") == 0) &&
+           strBase[3] >= '1' && strBase[3] <= '9';
+}
+
+bool HasDeviceStep(const std::string& strPath)
+{
+    return HasComponent(strPath, IsDeviceName);
 }
 
 bool IsPathConfined(const std::string& strFolder, const std::string& strPath)
@@ -53,8 +82,10 @@ bool IsPathConfined(const std::string& strFolder, const std::string& strPath)
     // brings them into the destination's own: "C:/Backup/a.txt" lies in "C:\Backup\".
     const std::string strUnifiedFolder = UnifySeparators(strFolder, '\\');
     const std::string strUnifiedPath = UnifySeparators(strPath, '\\');
-    return IsPathWithin(strUnifiedFolder, strUnifiedPath) &&
-           !HasClimbingStep(strUnifiedPath.substr(strUnifiedFolder.size()));
+    if (!IsPathWithin(strUnifiedFolder, strUnifiedPath))
+        return false;
+    const std::string strBelow = strUnifiedPath.substr(strUnifiedFolder.size());
+    return !HasClimbingStep(strBelow) && !HasDeviceStep(strBelow);
 }
 
 bool IsPathWithin(const std::string& strPrefix, const std::string& strPath)

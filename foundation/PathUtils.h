@@ -26,8 +26,16 @@ bool IsPathWithin(const std::string& strPrefix, const std::string& strPath);
 // True when a component of the path could climb out of where the path starts: "." or "..", or
 // another name of dots and blanks alone, which Windows trims to one of them.
 bool HasClimbingStep(const std::string& strPath);
+// True when Windows takes the name for a device rather than a file: CON, PRN, AUX, NUL, COM1 to
+// COM9, LPT1 to LPT9, CONIN$ or CONOUT$, in any case, also with an extension ("nul.txt") and
+// with blanks or dots after it ("NUL. "). A path that ends in one opens the device: a copy
+// "restored" from NUL is empty, one written there is lost, COM and AUX may block.
+bool IsDeviceName(const std::string& strName);
+// True when any component of the path is a device name.
+bool HasDeviceStep(const std::string& strPath);
 // True when strPath lies in the folder strFolder or below it: it lies within it as IsPathWithin
-// says, and no step after the folder's text climbs back out. Paths taken from outside input (a
-// configuration downloaded from a destination) are confined with it wherever they are written
-// or read. An empty folder (a server's login folder) holds only relative paths.
+// says, no step after the folder's text climbs back out and none names a device. Paths taken
+// from outside input (a configuration downloaded from a destination) are confined with it
+// wherever they are written or read. An empty folder (a server's login folder) holds only
+// relative paths.
 bool IsPathConfined(const std::string& strFolder, const std::string& strPath);

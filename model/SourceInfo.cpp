@@ -93,7 +93,9 @@ ErrorID SourceInfo::CreateReg(const std::string& strKeyPath)
 ErrorID SourceInfo::Create(const SourceInfo& parent, WIN32_FIND_DATAA& data, bool bIncludedOnly)
 {
     const std::string strEntry = data.cFileName;
-    if (strEntry == "." || strEntry == "..")
+    // An entry named like a device ("aux.c" on a share) opens the device, never the file: it is no
+    // item of the set, and its name would make the next start refuse the whole set.
+    if (strEntry == "." || strEntry == ".." || IsDeviceName(strEntry))
         return ERR_INVALID_ARG;
 
     SourceInfo item;

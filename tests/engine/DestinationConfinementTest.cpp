@@ -9,6 +9,7 @@
 #include "engine/CleanupOperation.h"
 #include "engine/DestinationCleanup.h"
 #include "engine/DestinationConfinement.h"
+#include "engine/SettingsChange.h"
 #include "tests/engine/FakeEngineClock.h"
 
 #include <gtest/gtest.h>
@@ -198,4 +199,103 @@ TEST(DestinationConfinement, BackupWritesNothingOutsideTheDestination)
         EXPECT_FALSE(set.log.Contains("Backup finished successfully.")) << set.log.All();
         set.ExpectNothingOutsideChanged();
     }
+}
+
+// The gate of every way a set comes in: a folder destination must be a full path (an empty one
+// only while nothing was stored), and no stored name may lead out or name a device. A server's
+// folder may be empty or relative: it starts at the login folder.
+TEST(DestinationConfinement, SetsWithAnUnusableFolderOrDeviceNamesAreRefused)
+{
+    struct Case
+    {
+        const char* pszName;
+        std::function<void(CConfinedSet& set)> forge;
+        ErrorID nSet;          // CheckSetToLoad
+        ErrorID nProperties;   // CheckNewConfiguration
+        const char* pszText;   // a part of the reason
+    };
+    auto folder = [](const char* pszFolder) {
+        return [=](CConfinedSet& set) { set.item.props.host.strFolder = pszFolder; };
+    };
+    auto server = [](const char* pszFolder) {
+        return [=](CConfinedSet& set) {
+            set.item.props.host.nProtocol = HostInfo::PROTOCOL_SFTP;
+            set.item.props.host.strHost = "127.0.0.1";
+            set.item.props.host.nPort = 22;
+            set.item.props.host.strFolder = pszFolder;
+        };
+    };
+    auto record = [](const char* pszRemote) {
+        return [=](CConfinedSet& set) { set.Record("src\\Docs\\a.txt")->strRemotePath = pszRemote; };
+    };
+    const Case cases[] = {
+        {"valid set", [](CConfinedSet&) {}, ERR_OK, ERR_OK, ""},
+        {"relative folder", folder("Backup\\"), ERR_DESTINATION_NOT_SET, ERR_DESTINATION_NOT_SET,
+         "the destination folder 'Backup\\' is not a full path"},
+        {"folder relative to a drive", folder("C:Backup\\"), ERR_DESTINATION_NOT_SET, ERR_DESTINATION_NOT_SET,
+         "'C:Backup\\' is not a full path"},
+        {"folder from the drive's root", folder("\\Backup\\"), ERR_DESTINATION_NOT_SET, ERR_DESTINATION_NOT_SET,
+         "'\\Backup\\' is not a full path"},
+        {"empty folder with stored copies", folder(""), ERR_DESTINATION_NOT_SET, ERR_OK,
+         "no destination folder is set, yet the record of the backup set names copies stored there."},
+        {"empty folder, nothing stored",
+         [](CConfinedSet& set) {
+             set.item.props.host.strFolder.clear();
+             ResetRecordForUpload(set.item.fileInfo);
+         },
+         ERR_OK, ERR_OK, ""},
+        {"server's login folder", server(""), ERR_OK, ERR_OK, ""},
+        {"server's relative folder", server("backups/set1"), ERR_OK, ERR_OK, ""},
+        {"record NUL", record("NUL"), ERR_OUTSIDE_DESTINATION, ERR_OK, "the name 'NUL' names a device of Windows"},
+        {"record CON.txt", record("CON.txt"), ERR_OUTSIDE_DESTINATION, ERR_OK, "'CON.txt' names a device"},
+        {"record COM1", record("COM1"), ERR_OUTSIDE_DESTINATION, ERR_OK, "'COM1' names a device"},
+        {"record in a folder LPT1.txt", record("sub\\LPT1.txt"), ERR_OUTSIDE_DESTINATION, ERR_OK,
+         "'sub\\LPT1.txt' names a device"},
+        {"record CONIN$", record("CONIN$"), ERR_OUTSIDE_DESTINATION, ERR_OK, "'CONIN$' names a device"},
+        {"record nul. on a server", [&](CConfinedSet& set) { server("")(set); record("Docs/nul. ")(set); },
+         ERR_OUTSIDE_DESTINATION, ERR_OK, "'Docs/nul. ' names a device"},
+        {"template naming a device",
+         [](CConfinedSet& set) {
+             set.item.props.config.nOptions |= BACKUP_TIME_STAMPED;
+             set.item.props.config.timeStamp.strTemplate = "aux";
+         },
+         ERR_OUTSIDE_DESTINATION, ERR_OUTSIDE_DESTINATION, "'aux' names a device"},
+        {"climbing record", record("..\\canary.txt"), ERR_OUTSIDE_DESTINATION, ERR_OK,
+         "the name '..\\canary.txt' would lead outside the destination folder"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        CConfinedSet set;
+        c.forge(set);
+        const SetRefusal refusal = CheckSetToLoad(set.item);
+        EXPECT_EQ(c.nSet, refusal.nReason);
+        EXPECT_NE(std::string::npos, refusal.strText.find(c.pszText)) << refusal.strText;
+        EXPECT_EQ(c.nSet == ERR_OK, refusal.strText.empty()) << refusal.strText;
+        EXPECT_EQ(c.nProperties, CheckNewConfiguration(set.item.props).nReason);
+    }
+}
+
+// A clean-up made for a destination that is no full path deletes nothing: its paths would be
+// found from the engine's working folder, where the user's own files lie.
+TEST(DestinationConfinement, CleanupAtAFolderThatIsNoFullPathDeletesNothing)
+{
+    CConfinedSet set;
+    set.scratch.File("Backup\\Docs\\a.txt", CONFINEMENT_CANARY);
+    set.scratch.File("Docs\\a.txt", CONFINEMENT_CANARY);
+    char szWorking[MAX_PATH] = "";
+    ASSERT_NE(0u, ::GetCurrentDirectoryA(MAX_PATH, szWorking));
+    ASSERT_TRUE(::SetCurrentDirectoryA(set.scratch.Path().c_str()));
+    CBackupItem present;
+    for (const char* pszFolder : {"Backup\\", "", "\\Backup"})
+    {
+        SCOPED_TRACE(pszFolder);
+        set.item.props.host.strFolder = pszFolder;
+        CDestinationCleanup cleanup(set.item, nullptr, false);
+        EXPECT_EQ(ERR_DESTINATION_NOT_SET, cleanup.Execute(set.log, present));
+    }
+    ::SetCurrentDirectoryA(szWorking);
+    EXPECT_EQ(CONFINEMENT_CANARY, ReadWholeFile(set.scratch.Path("Backup\\Docs\\a.txt")));
+    EXPECT_EQ(CONFINEMENT_CANARY, ReadWholeFile(set.scratch.Path("Docs\\a.txt")));
+    EXPECT_TRUE(set.log.Contains("The previous backup copies were not cleaned up.")) << set.log.All();
 }

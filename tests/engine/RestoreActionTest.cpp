@@ -277,6 +277,9 @@ TEST(RestoreAction, CreateRefusesListsAndNamesItCannotRestoreSafely)
         {"drive-relative name", BACKUP_ZIP_FILES, {"C:evil.txt"}},
         {"parent alone", 0, {".."}},
         {"empty name", BACKUP_SINGLE_ARCHIVE, {""}},
+        {"device name", 0, {"NUL"}},
+        {"device name with an extension", BACKUP_ZIP_FILES, {"good.txt", "con.txt"}},
+        {"device name with a trailing dot", BACKUP_ZIP_FOLDERS, {"COM1."}},
     };
     for (const Case& test : cases)
     {

@@ -132,7 +132,62 @@ TEST(PathContainment, ConfinedPathsNeitherStartElsewhereNorClimbOut)
         {"", "\\outside\\a.txt", false},
         {"", "C:\\outside\\a.txt", false},
         {"", "..\\a.txt", false},
+        {"D:\\Backup\\", "D:\\Backup\\NUL", false},
+        {"D:\\Backup\\", "D:\\Backup\\sub\\LPT1.txt", false},
+        {"D:\\Backup\\", "D:\\Backup\\con.txt.zip", false},
+        {"D:\\Backup\\", "D:\\Backup\\COM1\\a.txt", false},
+        {"D:\\Backup\\", "D:\\Backup\\CONIN$", false},
+        {"D:\\Backup\\", "D:\\Backup\\console.txt", true},
+        {"/srv/backup/", "/srv/backup/docs/aux.c", false},
+        {"", "nul", false},
+        // The destination's own folder is the user's choice; only what follows it is checked.
+        {"D:\\NUL\\", "D:\\NUL\\a.txt", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.bExpected, IsPathConfined(c.pszFolder, c.pszPath)) << c.pszPath << " in " << c.pszFolder;
+}
+
+// Names that Windows opens as a device instead of a file, in every spelling it accepts, and names
+// that only look like one.
+TEST(PathContainment, DeviceNamesAreToldInEverySpelling)
+{
+    struct Case
+    {
+        const char* pszName;
+        bool bDevice;
+    };
+    const Case cases[] = {
+        {"NUL", true},        {"nul", true},
+        {"Con", true},        {"PRN", true},
+        {"aux", true},        {"COM1", true},
+        {"com9", true},       {"LPT1", true},
+        {"lpt9", true},       {"CONIN$", true},
+        {"conout$", true},    {"CON.txt", true},
+        {"nul.tar.gz", true}, {"NUL.", true},
+        {"NUL. ", true},      {"NUL ", true},
+        {"nul .txt", true},   {"NUL:", true},
+        {"aux.c.zip", true},  {"CONIN$.log", true},
+        {"", false},          {"NULL", false},
+        {"nul1", false},      {" NUL", false},
+        {"COM", false},       {"COM0", false},
+        {"COM10", false},     {"LPT", false},
+        {"LPTA", false},      {"console.txt", false},
+        {"a.nul", false},     {"xnul", false},
+        {"CONIN", false},     {"auxiliary.txt", false},
+        {"..", false},        {"con_t.txt", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.bDevice, IsDeviceName(c.pszName)) << "'" << c.pszName << "'";
+
+    struct PathCase
+    {
+        const char* pszPath;
+        bool bDevice;
+    };
+    const PathCase paths[] = {
+        {"sub\\LPT1.txt", true},     {"sub/nul/a.txt", true}, {"COM1", true}, {"a\\b\\c.txt", false}, {"", false},
+        {"nul-ish\\con-ish", false},
+    };
+    for (const PathCase& c : paths)
+        EXPECT_EQ(c.bDevice, HasDeviceStep(c.pszPath)) << "'" << c.pszPath << "'";
 }

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace
 {
 class SourceInfoTest : public ::testing::Test
@@ -215,4 +221,36 @@ TEST(SourceInfo, LowerPathLowersAnsiLetters)
 {
     EXPECT_EQ("c:\\data\\\xe9t\xe9", LowerPath("C:\\DATA\\\xc9T\xc9"));
     EXPECT_EQ("", LowerPath(""));
+}
+
+// A folder on a share may hold entries named like devices ("aux.c" from another system); a path
+// to one opens the device, so they are no items of the set and never reach its record.
+TEST_F(SourceInfoTest, EntriesNamedLikeDevicesAreNoItems)
+{
+    // The long form reaches the file system without the translation of device names.
+    auto longForm = [&](const char* pszName) {
+        const std::string strPath = "\\\\?\\" + tree.Path("Data\\") + pszName;
+        return std::wstring(strPath.begin(), strPath.end());
+    };
+    for (const char* pszName : {"aux.c", "nul", "CON.txt", "lpt1"})
+    {
+        HANDLE hFile = ::CreateFileW(longForm(pszName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, hFile) << pszName;
+        ::CloseHandle(hFile);
+    }
+    ASSERT_TRUE(::CreateDirectoryW(longForm("com2").c_str(), nullptr));
+
+    SourceList lstFiles, lstFolders;
+    ASSERT_EQ(ERR_OK, Make(tree.Path("Data")).EnumChildren(lstFiles, lstFolders, false));
+    std::vector<std::string> names;
+    for (const SourceList* pList : {&lstFiles, &lstFolders})
+        for (const SourceInfo& item : *pList)
+            names.push_back(item.strName);
+    std::sort(names.begin(), names.end());
+    // Only the long form removes them again.
+    for (const char* pszName : {"aux.c", "nul", "CON.txt", "lpt1"})
+        ::DeleteFileW(longForm(pszName).c_str());
+    ::RemoveDirectoryW(longForm("com2").c_str());
+    EXPECT_EQ((std::vector<std::string>{"Docs", "a.txt"}), names);
 }

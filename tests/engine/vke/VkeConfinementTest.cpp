@@ -5,11 +5,15 @@
 // the Import request (Tools > Load Configuration), through the engine's own settings file and
 // through the copy at a destination. Whatever the user then changes (zip on, a new destination
 // folder, a source dropped, time stamps off) and backs up, every file and folder outside the
-// destination stays as it was, and the user is told which name was refused.
+// destination stays as it was, and the user is told which name was refused. The same holds for
+// a folder destination that is no full path (found from the engine's working folder), for stored
+// names that Windows opens as devices (NUL, CON.txt, COM1, ...) and for items that request 9 adds
+// to the record later.
 
 #include "VkeOperations.h"
 #include "engine/BackupItem.h"
 #include "foundation/PathUtils.h"
+#include "model/BackupSourceRecord.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -365,6 +369,300 @@ TEST_F(VkeConfinement, RestoreFromACopyWithNamesOutsideTheDestinationTouchesNoth
     for (const auto& file : ReadTree(strCase + "restore\\"))
         EXPECT_NE(CANARY, file.second) << file.first;
     ExpectNothingOutsideChanged(strCase, outside);
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+}
+
+namespace
+{
+// A destination folder that is no full path, as a forged configuration may carry it. The engine
+// runs in the case's folder, so each form is found at the same place there: the case's folder
+// itself for an empty folder, its Backup\ for the others.
+struct UnusableFolder
+{
+    const char* pszName;
+    std::function<std::string(const std::string& strCase)> folder;
+};
+const UnusableFolder UNUSABLE_FOLDERS[] = {
+    {"empty", [](const std::string&) { return std::string(); }},
+    {"relative", [](const std::string&) { return std::string("Backup\\"); }},
+    {"relative to the drive", [](const std::string& strCase) { return strCase.substr(0, 2) + "Backup\\"; }},
+    {"from the drive's root", [](const std::string& strCase) { return strCase.substr(2) + "Backup\\"; }},
+};
+
+// What the user is told of the folder: it is named, or missing.
+std::string ReasonOfUnusableFolder(const std::string& strFolder)
+{
+    if (strFolder.empty())
+        return "no destination folder is set, yet the record of the backup set names copies stored there.";
+    return "the destination folder '" + strFolder + "' is not a full path";
+}
+
+// The names a record may carry that Windows opens as devices.
+const char* const DEVICE_NAMES[] = {"NUL", "CON.txt", "COM1", "sub\\LPT1.txt", "CONIN$"};
+
+const Forgery DROP_SOURCE_ONLY = {"a source dropped", 0, nullptr, {DROP_SOURCE}};
+
+// Request 9, which adds the items to the record, as any program on the channel may send it; the
+// engine's answer.
+ErrorID AddItems(CClient& client, const SourceList& items)
+{
+    CBufferStream request;
+    const int32_t nNumber = KernelCommand::GetFileInfo;
+    ErrorID nResult = WriteBytes(&request, &nNumber, sizeof(nNumber));
+    if (nResult == ERR_OK)
+        nResult = WriteSourceList(&request, SERIAL_VERSION, items);
+    CBufferStream reply;
+    if (nResult == ERR_OK)
+        nResult = ExchangeKernelRequest(client.Channel(), request, reply);
+    FileInfoReply records;
+    if (nResult == ERR_OK)
+        nResult = ReadRequestReply(reply, records);
+    return nResult;
+}
+
+SourceList FolderItem(const std::string& strCase, const std::string& strRelativePath)
+{
+    SourceInfo item;
+    item.nType = SourceInfo::Folder;
+    item.strName = "added";
+    item.strPath = strCase + "data\\added\\";
+    item.strLocalPath = LowerPath(item.strPath);
+    item.strRelativePath = strRelativePath;
+    return SourceList{item};
+}
+}   // namespace
+
+// An exported configuration whose folder destination is no full path, and the same folder sent
+// as a new configuration: both are refused with the folder named, and a source dropped afterwards
+// deletes nothing that the working folder's view of the old copies would name.
+TEST_F(VkeConfinement, ImportAndNewConfigurationRefuseAFolderThatIsNoFullPath)
+{
+    for (const UnusableFolder& form : UNUSABLE_FOLDERS)
+    {
+        SCOPED_TRACE(form.pszName);
+        const std::string strCase = MakeCase(&form - UNUSABLE_FOLDERS);
+        m_scratch.File("case" + std::to_string(&form - UNUSABLE_FOLDERS) + "\\Backup\\data2\\four.txt", CANARY);
+        CEngine engine;
+        ASSERT_TRUE(engine.Start(ChannelTest::BinFolder(), strCase));
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        BackUpValidSet(client, strCase, 0);
+        CStaticProperties before;
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, before));
+
+        const std::string strFile = strCase + "unusable.vkc";
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::Export, strFile));
+        CConfigExport config;
+        ASSERT_EQ(ERR_OK, LoadConfigExportFile(strFile, config));
+        const std::string strFolder = form.folder(strCase);
+        config.item.props.host.strFolder = strFolder;
+        ASSERT_EQ(ERR_OK, SaveConfigExportFile(strFile, config));
+        const FileTree outside = ReadOutsideDestinations(strCase);
+
+        EXPECT_EQ(ERR_DESTINATION_NOT_SET, client.Request(KernelCommand::Import, strFile));
+        const COperationStatus status = client.Status();
+        EXPECT_EQ(7, status.nState);
+        EXPECT_EQ(0u, status.strStatus.find("The configuration '" + strFile +
+                                            "' was not loaded: " + ReasonOfUnusableFolder(strFolder)))
+            << status.strStatus;
+        EXPECT_NE(std::string::npos, ReadWholeFile(GetLogFilePath()).find(status.strStatus));
+        CStaticProperties after;
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, after));
+        EXPECT_TRUE(before.host == after.host && before.source == after.source);
+        // An empty folder is a set whose destination is not chosen yet; the others are refused.
+        if (!strFolder.empty())
+        {
+            EXPECT_EQ(ERR_DESTINATION_NOT_SET, StartWhenIdle(client, KernelCommand::SetProperties, config.item.props));
+            ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, after));
+            EXPECT_TRUE(before.host == after.host);
+            EXPECT_NE(std::string::npos, ReadWholeFile(GetLogFilePath())
+                                             .find("The new configuration of the backup set was not taken: " +
+                                                   ReasonOfUnusableFolder(strFolder)));
+        }
+
+        ChangeAndBackUp(client, DROP_SOURCE_ONLY, strCase);
+        ExpectNothingOutsideChanged(strCase, outside);
+        ASSERT_TRUE(RunVkStop());
+        EXPECT_EQ(0u, engine.WaitForEnd());
+    }
+}
+
+// The engine's own settings file with such a folder: kept aside at start, the reason told.
+TEST_F(VkeConfinement, SettingsFileWithAFolderThatIsNoFullPathIsKeptAsideAtStart)
+{
+    for (const UnusableFolder& form : UNUSABLE_FOLDERS)
+    {
+        SCOPED_TRACE(form.pszName);
+        const std::string strCase = MakeCase(&form - UNUSABLE_FOLDERS);
+        m_scratch.File("case" + std::to_string(&form - UNUSABLE_FOLDERS) + "\\Backup\\data2\\four.txt", CANARY);
+        {
+            CEngine engine;
+            ASSERT_TRUE(engine.Start(ChannelTest::BinFolder(), strCase));
+            CClient client;
+            ASSERT_EQ(ERR_OK, client.Connect());
+            BackUpValidSet(client, strCase, 0);
+            ASSERT_TRUE(RunVkStop());
+            ASSERT_EQ(0u, engine.WaitForEnd());
+        }
+        CBackupItem item;
+        ASSERT_EQ(ERR_OK, LoadSettingsFile(GetDataFilePath(), item));
+        const std::string strFolder = form.folder(strCase);
+        item.props.host.strFolder = strFolder;
+        ASSERT_EQ(ERR_OK, SaveSettingsFile(GetDataFilePath(), item));
+        const FileTree outside = ReadOutsideDestinations(strCase);
+
+        CEngine engine;
+        ASSERT_TRUE(engine.Start(ChannelTest::BinFolder(), strCase));
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        const COperationStatus status = client.Status();
+        EXPECT_EQ(7, status.nState);
+        EXPECT_EQ(0u, status.strStatus.find("The settings file '" + GetDataFilePath() +
+                                            "' was not used: " + ReasonOfUnusableFolder(strFolder)))
+            << status.strStatus;
+        EXPECT_EQ(1u, SettingsFilesKeptAside().size());
+
+        ChangeAndBackUp(client, DROP_SOURCE_ONLY, strCase);
+        ExpectNothingOutsideChanged(strCase, outside);
+        ASSERT_TRUE(RunVkStop());
+        EXPECT_EQ(0u, engine.WaitForEnd());
+        ForgetSettingsFilesKeptAside();
+        ForgetEngineData();
+    }
+}
+
+// A record whose stored name opens a device: the import is refused with the name, and a restore
+// of the set still brings back the user's bytes (from NUL it would bring back an empty file and
+// call it restored).
+TEST_F(VkeConfinement, ImportRefusesStoredNamesThatAreDevices)
+{
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    for (const char* const& pszDevice : DEVICE_NAMES)
+    {
+        SCOPED_TRACE(pszDevice);
+        const size_t nCase = &pszDevice - DEVICE_NAMES;
+        const std::string strCase = MakeCase(nCase);
+        BackUpValidSet(client, strCase, 0);
+        const std::string strFile = strCase + "device.vkc";
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::Export, strFile));
+        CConfigExport config;
+        ASSERT_EQ(ERR_OK, LoadConfigExportFile(strFile, config));
+        CFileInfo* pRecord = FindRecord(config.item, "one.txt");
+        ASSERT_NE(nullptr, pRecord);
+        pRecord->strRemotePath = pszDevice;
+        ASSERT_EQ(ERR_OK, SaveConfigExportFile(strFile, config));
+
+        EXPECT_EQ(ERR_OUTSIDE_DESTINATION, client.Request(KernelCommand::Import, strFile));
+        const COperationStatus status = client.Status();
+        EXPECT_EQ(7, status.nState);
+        EXPECT_NE(std::string::npos,
+                  status.strStatus.find("The configuration '" + strFile + "' was not loaded: the name '" + pszDevice +
+                                        "' names a device of Windows"))
+            << status.strStatus;
+
+        FileInfoReply roots;
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetFolderList, std::string(), roots));
+        CRestoreTarget target;
+        for (const CFileInfo& root : roots)
+            target.AddItem(root);
+        m_scratch.Folder("case" + std::to_string(nCase) + "\\restore");
+        target.SetDestination(strCase + "restore\\");
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::Restore, target));
+        EXPECT_EQ(6, WaitForEndOf(client, "Restore")) << client.Status().strStatus;
+        EXPECT_EQ("first file", ReadWholeFile(strCase + "restore\\data\\one.txt"));
+    }
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+}
+
+// The engine's own settings file with such a name: kept aside at start, the name told.
+TEST_F(VkeConfinement, SettingsFileWithStoredNamesThatAreDevicesIsKeptAsideAtStart)
+{
+    const std::string strCase = MakeCase(0);
+    {
+        CEngine engine;
+        ASSERT_TRUE(engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        BackUpValidSet(client, strCase, 0);
+        ASSERT_TRUE(RunVkStop());
+        ASSERT_EQ(0u, engine.WaitForEnd());
+    }
+    const std::string strValid = ReadWholeFile(GetDataFilePath());
+    for (const char* pszDevice : DEVICE_NAMES)
+    {
+        SCOPED_TRACE(pszDevice);
+        ASSERT_TRUE(WriteWholeFile(GetDataFilePath(), strValid));
+        CBackupItem item;
+        ASSERT_EQ(ERR_OK, LoadSettingsFile(GetDataFilePath(), item));
+        CFileInfo* pRecord = FindRecord(item, "one.txt");
+        ASSERT_NE(nullptr, pRecord);
+        pRecord->strRemotePath = pszDevice;
+        ASSERT_EQ(ERR_OK, SaveSettingsFile(GetDataFilePath(), item));
+
+        CEngine engine;
+        ASSERT_TRUE(engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        const COperationStatus status = client.Status();
+        EXPECT_EQ(7, status.nState);
+        EXPECT_NE(std::string::npos,
+                  status.strStatus.find("The settings file '" + GetDataFilePath() + "' was not used: the name '" +
+                                        pszDevice + "' names a device of Windows"))
+            << status.strStatus;
+        EXPECT_EQ(1u, SettingsFilesKeptAside().size());
+        ASSERT_TRUE(RunVkStop());
+        EXPECT_EQ(0u, engine.WaitForEnd());
+        ForgetSettingsFilesKeptAside();
+    }
+}
+
+// Items added to the record by request 9 bring their place at the destination as the stored name
+// of a folder record: one that leads out or names a device is refused with a clear error, nothing
+// of it is kept, and the next start takes the set as it was.
+TEST_F(VkeConfinement, AddedItemsWithNamesOutsideTheDestinationAreRefused)
+{
+    const std::string strCase = MakeCase(0);
+    CStaticProperties before;
+    {
+        CEngine engine;
+        ASSERT_TRUE(engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        BackUpValidSet(client, strCase, 0);
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, before));
+        const FileTree outside = ReadOutsideDestinations(strCase);
+
+        for (const char* pszName : {"..\\escape\\", "data\\..\\..\\other\\", "data\\nul\\", "data/COM3.txt/"})
+        {
+            SCOPED_TRACE(pszName);
+            EXPECT_EQ(ERR_OUTSIDE_DESTINATION, AddItems(client, FolderItem(strCase, pszName)));
+            EXPECT_NE(std::string::npos,
+                      ReadWholeFile(GetLogFilePath())
+                          .find("The item '" + strCase + "data\\added\\' was not added to the backup set: the name '" +
+                                pszName + "'"));
+        }
+        EXPECT_EQ(ERR_OK, AddItems(client, FolderItem(strCase, "data\\added\\")));
+        // The backup saves the record as it is now.
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+        EXPECT_EQ(6, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
+        ExpectNothingOutsideChanged(strCase, outside);
+        ASSERT_TRUE(RunVkStop());
+        ASSERT_EQ(0u, engine.WaitForEnd());
+    }
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    EXPECT_EQ(std::string::npos, client.Status().strStatus.find("was not used")) << client.Status().strStatus;
+    EXPECT_TRUE(SettingsFilesKeptAside().empty());
+    CStaticProperties after;
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, after));
+    EXPECT_TRUE(before.host == after.host && before.source == after.source);
     ASSERT_TRUE(RunVkStop());
     EXPECT_EQ(0u, engine.WaitForEnd());
 }
