@@ -306,7 +306,8 @@ TEST_F(VkeBackup, ExportedSettingsImportedIntoAFreshEngineRestoreEveryFile)
 
 // A set that cannot be backed up - no usable destination (as a fresh set has none), no items, or
 // a source folder that went away - is refused by "Run Backup Now" with an outcome and a log line
-// that says what is missing; nothing is written, in the engine's working folder least of all.
+// that says what is missing; a folder that is no full path is refused already as the new
+// configuration. Nothing is written, in the engine's working folder least of all.
 TEST_F(VkeBackup, SetWithoutDestinationOrSourceIsRefusedAndNothingIsWritten)
 {
     struct RefusedCase
@@ -314,6 +315,7 @@ TEST_F(VkeBackup, SetWithoutDestinationOrSourceIsRefusedAndNothingIsWritten)
         const char* pszName;
         std::function<void(CStaticProperties&)> change;
         std::string strExpectedLine;
+        ErrorID nTaken = ERR_OK;   // the answer to the new configuration
     };
     m_scratch.File("gone\\file.txt", "soon gone");
     const std::string strGone = m_scratch.Path("gone\\");
@@ -322,7 +324,8 @@ TEST_F(VkeBackup, SetWithoutDestinationOrSourceIsRefusedAndNothingIsWritten)
     const RefusedCase cases[] = {
         {"fresh set", [](CStaticProperties& props) { props.host = HostInfo(); }, "No destination folder is set."},
         {"relative folder", [](CStaticProperties& props) { props.host.strFolder = "store\\"; },
-         "The destination folder 'store\\' is not a full path."},
+         "The new configuration of the backup set was not taken: the destination folder 'store\\' is not a full path",
+         ERR_DESTINATION_NOT_SET},
         {"server without host", [&](CStaticProperties& props) { props.host = noServer; },
          "No server is set for the destination."},
         {"no items", [](CStaticProperties& props) { props.source = CBackupSource(); },
@@ -346,7 +349,13 @@ TEST_F(VkeBackup, SetWithoutDestinationOrSourceIsRefusedAndNothingIsWritten)
         CStaticProperties props = MakeSet(MakeDestination(LOCAL_FOLDER).host, 0);
         refused.change(props);
         // The refresh after the case before may still run.
-        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, props));
+        ASSERT_EQ(refused.nTaken, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, props));
+        if (refused.nTaken != ERR_OK)
+        {
+            const std::string strLog = ReadWholeFile(GetLogFilePath());
+            EXPECT_NE(std::string::npos, strLog.find(refused.strExpectedLine)) << strLog;
+            continue;
+        }
         if (refused.strExpectedLine.find(strGone) != std::string::npos)
         {
             // The refresh of the new set lists the folder, which cannot go while it does.

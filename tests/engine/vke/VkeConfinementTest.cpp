@@ -666,3 +666,51 @@ TEST_F(VkeConfinement, AddedItemsWithNamesOutsideTheDestinationAreRefused)
     ASSERT_TRUE(RunVkStop());
     EXPECT_EQ(0u, engine.WaitForEnd());
 }
+
+// The copy at a destination whose records name devices, downloaded for a restore from it: those
+// files are left out and named, none comes back empty as if restored, and the restore ends with
+// errors.
+TEST_F(VkeConfinement, RestoreFromACopyWithStoredNamesThatAreDevicesLeavesThemOut)
+{
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    const std::string strCase = MakeCase(0);
+    BackUpValidSet(client, strCase, 0);
+    const std::string strCopy = strCase + "dest\\" + GetDataFileName();
+    CBackupItem copy;
+    ASSERT_EQ(ERR_OK, LoadSettingsFile(strCopy, copy));
+    CFileInfo* pOne = FindRecord(copy, "one.txt");
+    CFileInfo* pTwo = FindRecord(copy, "two.txt");
+    ASSERT_TRUE(pOne && pTwo);
+    pOne->strRemotePath = "NUL";
+    pTwo->strRemotePath = "data\\CON.txt";
+    ASSERT_EQ(ERR_OK, SaveSettingsFile(strCopy, copy));
+
+    HostInfo remote;
+    remote.nProtocol = HostInfo::PROTOCOL_LOCAL;
+    remote.strFolder = strCase + "dest\\";
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::GetRemoteConfig, remote));
+    ASSERT_EQ(6, client.WaitForOperationEnd()) << client.Status().strStatus;
+    FileInfoReply roots;
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetRemoteConfigRoots, true, roots));
+    CRestoreTarget target;
+    for (const CFileInfo& root : roots)
+        target.AddItem(root);
+    m_scratch.Folder("case0\\restore");
+    target.SetDestination(strCase + "restore\\");
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::RestoreRemote, target));
+    EXPECT_EQ(7, WaitForEndOf(client, "Restore")) << client.Status().strStatus;
+
+    const std::string strLog = ReadWholeFile(GetLogFilePath());
+    for (const char* pszName : {"'NUL'", "CON.txt'"})
+        EXPECT_NE(std::string::npos, strLog.find(pszName)) << pszName << " is not named in the log:\n" << strLog;
+    EXPECT_EQ(std::string::npos, strLog.find("Restore finished successfully.")) << strLog;
+    const FileTree restored = ReadTree(strCase + "restore\\");
+    EXPECT_EQ(0u, restored.count("data\\one.txt")) << "a copy from a device was restored";
+    EXPECT_EQ(0u, restored.count("data\\two.txt")) << "a copy from a device was restored";
+    EXPECT_EQ("third file", restored.count("data\\three.txt") ? restored.at("data\\three.txt") : "");
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+}
