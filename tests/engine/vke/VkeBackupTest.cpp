@@ -324,7 +324,8 @@ TEST_F(VkeBackup, SetWithoutDestinationOrSourceIsRefusedAndNothingIsWritten)
     const RefusedCase cases[] = {
         {"fresh set", [](CStaticProperties& props) { props.host = HostInfo(); }, "No destination folder is set."},
         {"relative folder", [](CStaticProperties& props) { props.host.strFolder = "store\\"; },
-         "The new configuration of the backup set was not taken: the destination folder 'store\\' is not a full path",
+         "The new configuration of the backup set was not taken: the destination folder 'store\\' is not a "
+         "full path",
          ERR_DESTINATION_NOT_SET},
         {"server without host", [&](CStaticProperties& props) { props.host = noServer; },
          "No server is set for the destination."},
