@@ -636,6 +636,10 @@ TEST_F(VkeConfinement, AddedItemsWithNamesOutsideTheDestinationAreRefused)
         BackUpValidSet(client, strCase, 0);
         ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, before));
         const FileTree outside = ReadOutsideDestinations(strCase);
+        // Request 9 needs no idle engine, but the refusal's log line can only be written once the
+        // backup's worker has closed the log: a request that waits for that (and changes only the
+        // configuration downloaded for a restore) goes first.
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetRemoteProperties, CStaticProperties()));
 
         for (const char* pszName : {"..\\escape\\", "data\\..\\..\\other\\", "data\\nul\\", "data/COM3.txt/"})
         {
