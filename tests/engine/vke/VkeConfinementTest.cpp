@@ -178,6 +178,48 @@ protected:
         ASSERT_EQ(6, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
     }
 
+    // The valid set backed up by an engine that ends afterwards, leaving its settings file.
+    void BackUpValidSetAndStop(const std::string& strCase, int32_t nOptions,
+                               const std::string& strWorkingFolder = std::string())
+    {
+        CEngine engine;
+        ASSERT_TRUE(engine.Start(ChannelTest::BinFolder(), strWorkingFolder));
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        BackUpValidSet(client, strCase, nOptions);
+        ASSERT_TRUE(RunVkStop());
+        ASSERT_EQ(0u, engine.WaitForEnd());
+    }
+
+    // The valid set backed up, its copy at dest\ forged, downloaded as a restore from that
+    // destination does, and restored whole into restore\; the state the restore ends in.
+    int RestoreFromForgedCopy(CClient& client, const std::string& strCase,
+                              const std::function<void(CBackupItem& copy)>& forge)
+    {
+        BackUpValidSet(client, strCase, 0);
+        const std::string strCopy = strCase + "dest\\" + GetDataFileName();
+        CBackupItem copy;
+        EXPECT_EQ(ERR_OK, LoadSettingsFile(strCopy, copy));
+        forge(copy);
+        EXPECT_EQ(ERR_OK, SaveSettingsFile(strCopy, copy));
+
+        HostInfo remote;
+        remote.nProtocol = HostInfo::PROTOCOL_LOCAL;
+        remote.strFolder = strCase + "dest\\";
+        EXPECT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::GetRemoteConfig, remote));
+        EXPECT_EQ(6, client.WaitForOperationEnd()) << client.Status().strStatus;
+        FileInfoReply roots;
+        EXPECT_EQ(ERR_OK, client.Request(KernelCommand::GetRemoteConfigRoots, true, roots));
+        EXPECT_EQ(2u, roots.size());
+        CRestoreTarget target;
+        for (const CFileInfo& root : roots)
+            target.AddItem(root);
+        ::CreateDirectoryA((strCase + "restore").c_str(), nullptr);
+        target.SetDestination(strCase + "restore\\");
+        EXPECT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::RestoreRemote, target));
+        return WaitForEndOf(client, "Restore");
+    }
+
     // The user's changes, each with a backup after it; then the last backup's own.
     void ChangeAndBackUp(CClient& client, const Forgery& forgery, const std::string& strCase)
     {
@@ -193,6 +235,17 @@ protected:
             ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
             WaitForEndOf(client, "Backup");
         }
+    }
+
+    // The user's changes with their backups after a refusal, then the engine's end: nothing
+    // outside the destinations changed.
+    void ChangeBackUpAndStop(CEngine& engine, CClient& client, const Forgery& forgery, const std::string& strCase,
+                             const FileTree& outside)
+    {
+        ChangeAndBackUp(client, forgery, strCase);
+        ExpectNothingOutsideChanged(strCase, outside);
+        ASSERT_TRUE(RunVkStop());
+        EXPECT_EQ(0u, engine.WaitForEnd());
     }
 
     // Nothing outside the destinations changed: no file deleted, changed or added, the empty
@@ -287,15 +340,7 @@ TEST_F(VkeConfinement, SettingsFileWithNamesOutsideTheDestinationIsKeptAsideAtSt
     {
         SCOPED_TRACE(forgery.pszName);
         const std::string strCase = MakeCase(&forgery - forgeries);
-        {
-            CEngine engine;
-            ASSERT_TRUE(engine.Start());
-            CClient client;
-            ASSERT_EQ(ERR_OK, client.Connect());
-            BackUpValidSet(client, strCase, forgery.nOptions);
-            ASSERT_TRUE(RunVkStop());
-            ASSERT_EQ(0u, engine.WaitForEnd());
-        }
+        BackUpValidSetAndStop(strCase, forgery.nOptions);
         CBackupItem item;
         ASSERT_EQ(ERR_OK, LoadSettingsFile(GetDataFilePath(), item));
         forgery.forge(item, strCase);
@@ -319,10 +364,7 @@ TEST_F(VkeConfinement, SettingsFileWithNamesOutsideTheDestinationIsKeptAsideAtSt
         EXPECT_EQ(strForged, kept.empty() ? std::string() : ReadWholeFile(kept[0]))
             << "the refused file was not kept as it was";
 
-        ChangeAndBackUp(client, forgery, strCase);
-        ExpectNothingOutsideChanged(strCase, outside);
-        ASSERT_TRUE(RunVkStop());
-        EXPECT_EQ(0u, engine.WaitForEnd());
+        ChangeBackUpAndStop(engine, client, forgery, strCase, outside);
         ForgetSettingsFilesKeptAside();
         ForgetEngineData();
     }
@@ -338,29 +380,9 @@ TEST_F(VkeConfinement, RestoreFromACopyWithNamesOutsideTheDestinationTouchesNoth
     CClient client;
     ASSERT_EQ(ERR_OK, client.Connect());
     const std::string strCase = MakeCase(0);
-    BackUpValidSet(client, strCase, 0);
-    const std::string strCopy = strCase + "dest\\" + GetDataFileName();
-    CBackupItem copy;
-    ASSERT_EQ(ERR_OK, LoadSettingsFile(strCopy, copy));
-    ForgeRecords(copy, strCase);
-    ASSERT_EQ(ERR_OK, SaveSettingsFile(strCopy, copy));
     const FileTree outside = ReadOutsideDestinations(strCase);
-
-    HostInfo remote;
-    remote.nProtocol = HostInfo::PROTOCOL_LOCAL;
-    remote.strFolder = strCase + "dest\\";
-    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::GetRemoteConfig, remote));
-    ASSERT_EQ(6, client.WaitForOperationEnd()) << client.Status().strStatus;
-    FileInfoReply roots;
-    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetRemoteConfigRoots, true, roots));
-    ASSERT_EQ(2u, roots.size());
-    CRestoreTarget target;
-    target.AddItem(roots[0]);
-    target.AddItem(roots[1]);
-    m_scratch.Folder("case0\\restore");
-    target.SetDestination(strCase + "restore\\");
-    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::RestoreRemote, target));
-    EXPECT_EQ(7, WaitForEndOf(client, "Restore")) << client.Status().strStatus;
+    EXPECT_EQ(7, RestoreFromForgedCopy(client, strCase, [&](CBackupItem& copy) { ForgeRecords(copy, strCase); }))
+        << client.Status().strStatus;
 
     const std::string strLog = ReadWholeFile(GetLogFilePath());
     for (const char* pszName : {"..\\canary.txt", "data/../../other/canary.txt", DRIVE_CANARY_NAME})
@@ -481,10 +503,7 @@ TEST_F(VkeConfinement, ImportAndNewConfigurationRefuseAFolderThatIsNoFullPath)
                                                    ReasonOfUnusableFolder(strFolder)));
         }
 
-        ChangeAndBackUp(client, DROP_SOURCE_ONLY, strCase);
-        ExpectNothingOutsideChanged(strCase, outside);
-        ASSERT_TRUE(RunVkStop());
-        EXPECT_EQ(0u, engine.WaitForEnd());
+        ChangeBackUpAndStop(engine, client, DROP_SOURCE_ONLY, strCase, outside);
     }
 }
 
@@ -496,15 +515,7 @@ TEST_F(VkeConfinement, SettingsFileWithAFolderThatIsNoFullPathIsKeptAsideAtStart
         SCOPED_TRACE(form.pszName);
         const std::string strCase = MakeCase(&form - UNUSABLE_FOLDERS);
         m_scratch.File("case" + std::to_string(&form - UNUSABLE_FOLDERS) + "\\Backup\\data2\\four.txt", CANARY);
-        {
-            CEngine engine;
-            ASSERT_TRUE(engine.Start(ChannelTest::BinFolder(), strCase));
-            CClient client;
-            ASSERT_EQ(ERR_OK, client.Connect());
-            BackUpValidSet(client, strCase, 0);
-            ASSERT_TRUE(RunVkStop());
-            ASSERT_EQ(0u, engine.WaitForEnd());
-        }
+        BackUpValidSetAndStop(strCase, 0, strCase);
         CBackupItem item;
         ASSERT_EQ(ERR_OK, LoadSettingsFile(GetDataFilePath(), item));
         const std::string strFolder = form.folder(strCase);
@@ -523,10 +534,7 @@ TEST_F(VkeConfinement, SettingsFileWithAFolderThatIsNoFullPathIsKeptAsideAtStart
             << status.strStatus;
         EXPECT_EQ(1u, SettingsFilesKeptAside().size());
 
-        ChangeAndBackUp(client, DROP_SOURCE_ONLY, strCase);
-        ExpectNothingOutsideChanged(strCase, outside);
-        ASSERT_TRUE(RunVkStop());
-        EXPECT_EQ(0u, engine.WaitForEnd());
+        ChangeBackUpAndStop(engine, client, DROP_SOURCE_ONLY, strCase, outside);
         ForgetSettingsFilesKeptAside();
         ForgetEngineData();
     }
@@ -583,15 +591,7 @@ TEST_F(VkeConfinement, ImportRefusesStoredNamesThatAreDevices)
 TEST_F(VkeConfinement, SettingsFileWithStoredNamesThatAreDevicesIsKeptAsideAtStart)
 {
     const std::string strCase = MakeCase(0);
-    {
-        CEngine engine;
-        ASSERT_TRUE(engine.Start());
-        CClient client;
-        ASSERT_EQ(ERR_OK, client.Connect());
-        BackUpValidSet(client, strCase, 0);
-        ASSERT_TRUE(RunVkStop());
-        ASSERT_EQ(0u, engine.WaitForEnd());
-    }
+    BackUpValidSetAndStop(strCase, 0);
     const std::string strValid = ReadWholeFile(GetDataFilePath());
     for (const char* pszDevice : DEVICE_NAMES)
     {
@@ -681,31 +681,14 @@ TEST_F(VkeConfinement, RestoreFromACopyWithStoredNamesThatAreDevicesLeavesThemOu
     CClient client;
     ASSERT_EQ(ERR_OK, client.Connect());
     const std::string strCase = MakeCase(0);
-    BackUpValidSet(client, strCase, 0);
-    const std::string strCopy = strCase + "dest\\" + GetDataFileName();
-    CBackupItem copy;
-    ASSERT_EQ(ERR_OK, LoadSettingsFile(strCopy, copy));
-    CFileInfo* pOne = FindRecord(copy, "one.txt");
-    CFileInfo* pTwo = FindRecord(copy, "two.txt");
-    ASSERT_TRUE(pOne && pTwo);
-    pOne->strRemotePath = "NUL";
-    pTwo->strRemotePath = "data\\CON.txt";
-    ASSERT_EQ(ERR_OK, SaveSettingsFile(strCopy, copy));
-
-    HostInfo remote;
-    remote.nProtocol = HostInfo::PROTOCOL_LOCAL;
-    remote.strFolder = strCase + "dest\\";
-    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::GetRemoteConfig, remote));
-    ASSERT_EQ(6, client.WaitForOperationEnd()) << client.Status().strStatus;
-    FileInfoReply roots;
-    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetRemoteConfigRoots, true, roots));
-    CRestoreTarget target;
-    for (const CFileInfo& root : roots)
-        target.AddItem(root);
-    m_scratch.Folder("case0\\restore");
-    target.SetDestination(strCase + "restore\\");
-    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::RestoreRemote, target));
-    EXPECT_EQ(7, WaitForEndOf(client, "Restore")) << client.Status().strStatus;
+    const int nState = RestoreFromForgedCopy(client, strCase, [](CBackupItem& copy) {
+        CFileInfo* pOne = FindRecord(copy, "one.txt");
+        CFileInfo* pTwo = FindRecord(copy, "two.txt");
+        ASSERT_TRUE(pOne && pTwo);
+        pOne->strRemotePath = "NUL";
+        pTwo->strRemotePath = "data\\CON.txt";
+    });
+    EXPECT_EQ(7, nState) << client.Status().strStatus;
 
     const std::string strLog = ReadWholeFile(GetLogFilePath());
     for (const char* pszName : {"'NUL'", "CON.txt'"})
