@@ -416,7 +416,7 @@ const UnusableFolder UNUSABLE_FOLDERS[] = {
 std::string ReasonOfUnusableFolder(const std::string& strFolder)
 {
     if (strFolder.empty())
-        return "no destination folder is set, yet the record of the backup set names copies stored there.";
+        return "no destination folder is set, yet the record of the backup set names copies stored there";
     return "the destination folder '" + strFolder + "' is not a full path";
 }
 
@@ -691,7 +691,7 @@ TEST_F(VkeConfinement, RestoreFromACopyWithStoredNamesThatAreDevicesLeavesThemOu
     EXPECT_EQ(7, nState) << client.Status().strStatus;
 
     const std::string strLog = ReadWholeFile(GetLogFilePath());
-    for (const char* pszName : {"'NUL'", "CON.txt'"})
+    for (const char* pszName : {"dest\\NUL'", "dest\\data\\CON.txt'"})
         EXPECT_NE(std::string::npos, strLog.find(pszName)) << pszName << " is not named in the log:\n" << strLog;
     EXPECT_EQ(std::string::npos, strLog.find("Restore finished successfully.")) << strLog;
     const FileTree restored = ReadTree(strCase + "restore\\");
