@@ -76,6 +76,7 @@ ErrorID CDestinationCleanup::Execute(ILog& log, CBackupItem& present)
     if (!m_host.IsUsable())
     {
         log.LogError(2, "The previous backup copies were not cleaned up.", ERR_DESTINATION_NOT_SET);
+        m_nFailures = 1;
         return ERR_DESTINATION_NOT_SET;
     }
     CTransferEngine engine;
