@@ -144,8 +144,11 @@ endfunction()
 function(vk_gtest_runs)
     cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;SOURCE_DIR;CASES_PER_RUN;CTEST_FILE;DISCOVERY_TIMEOUT"
                           "EXECUTOR;RUNNER;PROPERTIES" ${ARGN})
-    # Under load a wine program now and then ends at start-up having printed nothing; such a
-    # listing says nothing about the program and is asked again. One that printed stands.
+    # Under load a wine program now and then ends at start-up having printed nothing, whatever
+    # its exit code: a listing without a single case says nothing about the program and is asked
+    # again. A program that still lists no case fails the run by its name: its tests would
+    # otherwise vanish from it, and nothing is written, so the next run asks again.
+    get_filename_component(program "${_EXECUTABLE}" NAME)
     foreach(attempt RANGE 1 3)
         execute_process(COMMAND ${_EXECUTOR} "${_EXECUTABLE}" --gtest_list_tests
                         WORKING_DIRECTORY "${_WORKING_DIR}"
@@ -153,14 +156,20 @@ function(vk_gtest_runs)
                         OUTPUT_VARIABLE output
                         ERROR_VARIABLE errors
                         RESULT_VARIABLE result)
-        if(result EQUAL 0 OR NOT output STREQUAL "")
+        # A case is a line that begins with two blanks, below its suite's line.
+        if("\n${output}" MATCHES "\n  [^ #]")
             break()
         endif()
-        message(STATUS "Listing the tests of ${_EXECUTABLE} ended (${result}) having printed nothing "
+        message(STATUS "Listing the tests of ${program} ended (${result}) with no case listed "
                        "(try ${attempt} of 3)")
     endforeach()
     if(NOT result EQUAL 0)
-        message(FATAL_ERROR "Listing the tests of ${_EXECUTABLE} failed (${result}):\n${output}\n${errors}")
+        message(FATAL_ERROR "Listing the tests of ${program} (${_EXECUTABLE}) failed (${result}):\n"
+                            "${output}\n${errors}")
+    endif()
+    if(NOT "\n${output}" MATCHES "\n  [^ #]")
+        message(FATAL_ERROR "The test program ${program} (${_EXECUTABLE}) lists no test case; its "
+                            "listing printed:\n${output}\n${errors}")
     endif()
     string(REPLACE ";" "\\;" output "${output}")
     string(REPLACE "\n" ";" lines "${output}")

@@ -10,6 +10,22 @@ mkdir -p "$VK_DEPS"
 
 vk_log() { printf '[vaultkeep] %s\n' "$*" >&2; }
 
+# Refuses ctest's own repeats among the arguments "$@" given to the test scripts: a test that
+# ctest runs again reports only its last try, so a failed assertion would pass unseen. The scripts
+# repeat only a test that printed nothing (VK_REPEAT_PRINTED=1 repeats the others too), and each
+# repeat is listed beside the first outcome.
+vk_refuse_ctest_repeats() {
+    local argument
+    for argument in "$@"; do
+        case "$argument" in
+        --repeat | --repeat=* | --repeat-until-fail | --repeat-until-fail=*)
+            vk_log "ctest's $argument is not taken here: a repeated test reports only its last try, so a failed try would pass unseen. Run the command again to see whether a failure comes back, or set VK_REPEAT_PRINTED=1."
+            return 1
+            ;;
+        esac
+    done
+}
+
 # Runs "$@" while holding a lock named $1, so parallel scripts never build one dependency twice.
 vk_locked() {
     local name="$1"; shift

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test under wine64 in virtual displays.
-# Extra arguments go to ctest (for example: -R Channel). scripts/ctest-run.sh runs the tests,
-# prints the summary (its last line: "N passed, N failed, N skipped") and gives the exit code,
-# which follows the cases' verdicts.
+# Extra arguments go to ctest (for example: -R Channel), apart from ctest's repeats (--repeat,
+# --repeat-until-fail), which would report a repeated test's last try alone and are refused.
+# scripts/ctest-run.sh runs the tests, prints the summary (its last line: "N passed, N failed,
+# N skipped") and gives the exit code, which follows the cases' verdicts.
 #
 # ctest runs VK_TEST_JOBS tests at once (default VK_JOBS + 2).
 # Window tests run side by side, each in one of VK_DISPLAY_SLOTS display slots (a virtual display
@@ -10,6 +11,7 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
+vk_refuse_ctest_repeats "$@" || exit 2
 bash "$VK_ROOT/scripts/bootstrap.sh"
 bash "$VK_ROOT/scripts/build.sh"
 

@@ -4,7 +4,8 @@ a failed test stays failed whatever another test's repeat did, skipped cases are
 skips with their reasons and every disabled case is listed; a test that could not run, a case
 that never ran or did not end, and a program that crashed after its cases are failures, and the
 road's exit code follows them; a list of cases that a silent start left empty is asked for
-again. A scratch project runs the road's own CMake files
+again, and a program that lists no case at all fails the run by its name; ctest's own repeats,
+which report only a test's last try, are refused. A scratch project runs the road's own CMake files
 (cmake/VkTesting.cmake, cmake/VkGtestRuns.cmake) and scripts (scripts/ctest-run.sh) on
 stand-in GoogleTest programs: files that list their cases, run by a stand-in executor, and
 stand-in set-up and clean-up scripts.
@@ -29,17 +30,19 @@ ROAD = os.path.join(ROOT, "scripts", "ctest-run.sh")
 # VK_ROAD_ALIVE is set), StartsDeadOnce... (the program's first run with it prints nothing and
 # ends with 3), EndsEarly... (the program ends with 0 in the middle of it), Crashes... (ends
 # with 3 in the middle of it), SkipsThenCrashes... (skips, then the program ends with 3),
-# Vanishes... (listed, but the program no longer holds it), anything else passes. A program
-# with a suite ListedAfterSilentStart... prints nothing and ends with 1 the first time it is asked
-# for its list.
+# Vanishes... (listed, but the program no longer holds it), FailsOnce... (fails the first time
+# it runs, passes after), anything else passes. A program with a suite ListedAfterSilentStart...
+# prints nothing and ends with 1 the first time it is asked for its list, one with a suite
+# ListedAfterQuietStart... prints nothing and ends with 0.
 EXECUTOR = r'''#!PYTHON
 import fnmatch, os, sys
 program, argument = sys.argv[1], sys.argv[2]
 listing = open(program).read()
 if argument == "--gtest_list_tests":
-    if "ListedAfterSilentStart" in listing and not os.path.exists(program + ".listed"):
-        open(program + ".listed", "w").close()
-        sys.exit(1)
+    for suite, code in (("ListedAfterSilentStart", 1), ("ListedAfterQuietStart", 0)):
+        if suite in listing and not os.path.exists(program + ".listed"):
+            open(program + ".listed", "w").close()
+            sys.exit(code)
     sys.stdout.write(listing)
     sys.exit(0)
 cases, suite = [], ""
@@ -73,7 +76,10 @@ for case in chosen:
         print("x.cpp(2): Skipped\nno server on this machine\n")
         print("[  SKIPPED ] %s (0 ms)" % case)
         sys.exit(3)
+    elif name.startswith("FailsOnce") and os.path.exists(case + ".failed"):
+        print("[       OK ] %s (0 ms)" % case)
     elif name.startswith("Fails"):
+        open(case + ".failed", "w").close()
         print("x.cpp(1): error: Value of: answer\n  Actual: false")
         print("[  FAILED  ] %s (0 ms)" % case)
         failed = True
@@ -154,12 +160,13 @@ class ScratchProject:
                               capture_output=True, text=True, env=dict(os.environ, **(env or {})))
 
 
-    def road(self):
-        """scripts/ctest-run.sh on the project: its exit code and the lines it printed."""
+    def road(self, *arguments):
+        """scripts/ctest-run.sh on the project with the ctest arguments: its exit code and the
+        lines it printed."""
         # The settings of the run this test is part of are not the scratch project's.
         env = {name: value for name, value in os.environ.items()
                if name not in ("VK_REPEAT_PRINTED", "VK_TEST_RESOURCES", "VK_TEST_TIMEOUT")}
-        run = subprocess.run(["bash", ROAD, self.build], capture_output=True, text=True,
+        run = subprocess.run(["bash", ROAD, self.build] + list(arguments), capture_output=True, text=True,
                              env=dict(env, VK_TEST_JOBS="4"))
         return run.returncode, run.stdout.splitlines(), run.stdout + run.stderr
 
@@ -206,6 +213,9 @@ ROAD_CASES = [
     ("a program that printed nothing when first asked for its cases is asked again",
      [("LateTests", "ListedAfterSilentStart.\n  Works\n  AlsoWorks\n", False)], None, True,
      ["No test was repeated."], "2 passed, 0 failed, 0 skipped"),
+    ("a program that printed nothing and ended with 0 when first asked for its cases is asked again",
+     [("QuietTests", "ListedAfterQuietStart.\n  Works\n", False)], None, True,
+     ["No test was repeated."], "1 passed, 0 failed, 0 skipped"),
     ("skips the tests asked for and passing cases leave the road green",
      [("FineTests", "Fine.\n  Works\n  SkipsWithoutServer\nAlone.\n  SkipsAlone\n", True)],
      (FINE, FINE), True, ["  Alone.SkipsAlone (no server for SkipsAlone on this machine, in Alone)"],
@@ -326,6 +336,31 @@ class RoadVerdictTest(unittest.TestCase):
                 for line in lines:
                     self.assertIn(line, printed, everything)
                 self.assertEqual(last, printed[-1], everything)
+
+    def test_a_program_that_lists_no_case_fails_the_run_by_its_name(self):
+        # Beside a program whose cases pass: the empty one must not vanish from a green run.
+        configured, road = self.road_of([("EmptyTests", "", False), ("FineTests", "Fine.\n  Works\n", False)],
+                                        None)
+        self.assertEqual(0, configured.returncode, configured.stderr)
+        status, _, everything = road
+        self.assertNotEqual(0, status, everything)
+        self.assertIn("The test program EmptyTests.list", everything)
+        self.assertIn("lists no test case", everything)
+
+    def test_ctest_repeats_are_refused(self):
+        # A case that fails once and then passes: a repeat would report only its passing try.
+        project = ScratchProject(self)
+        project.add_program("tests", "OnceTests", "Once.\n  FailsOnce\n")
+        self.assertEqual(0, project.configure().returncode)
+        for arguments in (["--repeat", "until-pass:2"], ["--repeat=until-pass:2"], ["--repeat-until-fail", "2"]):
+            with self.subTest(" ".join(arguments)):
+                status, printed, everything = project.road(*arguments)
+                self.assertNotEqual(0, status, everything)
+                self.assertIn("is not taken here", everything)
+                self.assertNotIn("No test was repeated.", printed)
+        status, printed, everything = project.road()
+        self.assertNotEqual(0, status, everything)
+        self.assertIn("  Once.FailsOnce (failed, in Once)", printed, everything)
 
 
 # A stand-in openssl whose "req" (a certificate) fails with words of its own.
