@@ -148,7 +148,8 @@ bool IsLargeMessageName(const std::string& strName)
 
 CSharedMemChannel::CSharedMemChannel()
     : m_bClient(false), m_pObserver(nullptr), m_bClosed(false), m_dwReplyTimeout(CHANNEL_REPLY_TIMEOUT_MS),
-      m_nSentTotal(0), m_nSentHash(0), m_bSignalWithoutReply(false)
+      m_nSentTotal(0), m_nSentHash(0), m_bSignalWithoutReply(false), m_nRequestNumber(0), m_bAwaitingReply(false),
+      m_nServedNumber(0)
 {
 }
 
@@ -180,6 +181,7 @@ ErrorID CSharedMemChannel::Open(bool bClient)
         m_clientEvent.Reset();
         m_serverEvent.Reset();
         m_bSignalWithoutReply = false;
+        m_bAwaitingReply = false;
     }
 
     nResult = MapMain();
@@ -257,7 +259,7 @@ ErrorID CSharedMemChannel::CreateServerObjects()
     if (nResult == 0)
         nResult = m_serverEvent.Create(false, false, ObjectName(NAME_SERVER_EVENT).c_str(), pEventAttributes);
     if (nResult == 0)
-        nResult = m_mapping.Create(CHANNEL_MAPPING_SIZE, ObjectName(NAME_MAPPING).c_str(), pMappingAttributes);
+        nResult = m_mapping.Create(CHANNEL_NUMBERED_MAPPING_SIZE, ObjectName(NAME_MAPPING).c_str(), pMappingAttributes);
     if (nResult != 0)
     {
         m_clientEvent.Close();
@@ -304,6 +306,17 @@ ErrorID CSharedMemChannel::SendControl(int32_t nCode)
 
 ErrorID CSharedMemChannel::Send(ISerialStream64RandomIn& message)
 {
+    bool bRequest = false;
+    {
+        CCritSecLock lock(m_lock);
+        bRequest = m_bClient && !m_bClosed;
+    }
+    if (bRequest)
+    {
+        ErrorID nResult = AwaitTurn();
+        if (nResult != 0)
+            return nResult;
+    }
     CCritSecLock lock(m_lock);
     if (!m_view.IsMapped())
         return ERR_NOT_OPEN;
@@ -312,6 +325,10 @@ ErrorID CSharedMemChannel::Send(ISerialStream64RandomIn& message)
         NotifyClosed(true);
         return 1;
     }
+    // A client wrote a request after the one this answers (it stopped waiting for its turn): the
+    // answer would go over that request, and nobody waits for it any more.
+    if (!m_bClient && !m_bClosed && IsNumbered() && *NumberWord(CHANNEL_REQUEST_NUMBER_OFFSET) != m_nServedNumber)
+        return 0;
 
     Stream64::Size nSize = 0;
     ErrorID nResult = message.GetSize(nSize);
@@ -338,9 +355,79 @@ ErrorID CSharedMemChannel::Send(ISerialStream64RandomIn& message)
         return nResult;
 
     if (m_bClient && !m_bClosed)
+    {
         RememberSentBlock();
+        if (IsNumbered())
+        {
+            m_nRequestNumber = ::InterlockedIncrement(NumberWord(CHANNEL_REQUEST_NUMBER_OFFSET));
+            m_bAwaitingReply = true;
+        }
+    }
+    else if (!m_bClient && IsNumbered())
+        *NumberWord(CHANNEL_ANSWERED_NUMBER_OFFSET) = m_nServedNumber;
     (m_bClient ? m_clientEvent : m_serverEvent).Set();
     return 0;
+}
+
+// The server answers one request at a time, in the block that holds it. A request written while
+// it still works on an earlier one (of a client that ended during its exchange, or that stopped
+// waiting for the clients' lock) would go under that answer, and the answer would be read as its
+// own. So a client writes only once the last request written is answered; the answer, which is
+// not its own, is thrown away. A request that no server will answer (its client ended before it
+// signalled) holds the next client up no longer than the clients' lock would.
+ErrorID CSharedMemChannel::AwaitTurn()
+{
+    const DWORD dwStart = ::GetTickCount();
+    for (;;)
+    {
+        HANDLE handles[2];
+        {
+            CCritSecLock lock(m_lock);
+            if (!m_view.IsMapped())
+                return ERR_NOT_OPEN;
+            if (!IsNumbered() ||
+                *NumberWord(CHANNEL_REQUEST_NUMBER_OFFSET) == *NumberWord(CHANNEL_ANSWERED_NUMBER_OFFSET) ||
+                ::GetTickCount() - dwStart >= CHANNEL_CLIENT_LOCK_TIMEOUT_MS)
+                return 0;
+            handles[0] = m_abortEvent;
+            handles[1] = m_serverEvent;
+        }
+        const DWORD dwWait = ::WaitForMultipleObjects(2, handles, FALSE, m_dwReplyTimeout);
+        CCritSecLock lock(m_lock);
+        if (!m_view.IsMapped())
+            return ERR_NOT_OPEN;
+        if (dwWait == WAIT_OBJECT_0 + 1)
+        {
+            ::ResetEvent(handles[1]);
+            if (HoldsClosingBlock())
+            {
+                Close();
+                NotifyClosed(true);
+                return 1;
+            }
+        }
+        else if (dwWait == WAIT_TIMEOUT)
+        {
+            // The server may have gone without its closing block.
+            ErrorID nResult = Reattach();
+            if (nResult != 0)
+            {
+                Close();
+                NotifyClosed(false);
+                return nResult;
+            }
+        }
+        else
+            return ERR_NOT_OPEN;
+    }
+}
+
+// A block that answers another client's request: its client has gone (or stopped waiting); the
+// answer to this client's request comes later.
+bool CSharedMemChannel::IsForeignAnswer() const
+{
+    return m_bAwaitingReply && IsNumbered() && *NumberWord(CHANNEL_ANSWERED_NUMBER_OFFSET) != m_nRequestNumber &&
+           !HoldsClosingBlock();
 }
 
 void CSharedMemChannel::RememberSentBlock()
@@ -457,25 +544,35 @@ ErrorID CSharedMemChannel::Exchange(ISerialStream64RandomIn& request, ISerialStr
 
 ErrorID CSharedMemChannel::Receive(ISerialStream64RandomOut& out)
 {
-    ErrorID nResult = WaitForPeer();
-    if (nResult != 0)
-        return nResult;
-
-    CCritSecLock lock(m_lock);
-    if (!m_view.IsMapped())
-        return ERR_NOT_OPEN;
-    if (m_bClient)
+    for (;;)
     {
+        ErrorID nResult = WaitForPeer();
+        if (nResult != 0)
+            return nResult;
+
+        CCritSecLock lock(m_lock);
+        if (!m_view.IsMapped())
+            return ERR_NOT_OPEN;
+        if (!m_bClient)
+        {
+            if (IsNumbered())
+                m_nServedNumber = *NumberWord(CHANNEL_REQUEST_NUMBER_OFFSET);
+            return ReadBlock(out);
+        }
         m_bSignalWithoutReply = HoldsSentBlock();
-        // A server that has gone by now gave its closing signal; one still there echoed.
+        // A server that has gone by now gave its closing signal; one still there echoed, or (with
+        // another request's number) signalled an earlier answer before this request went over it.
         if (m_bSignalWithoutReply && Reattach() != 0)
         {
             Close();
             NotifyClosed(true);
             return ERR_NOT_OPEN;
         }
+        if (IsForeignAnswer())
+            continue;
+        m_bAwaitingReply = false;
+        return ReadBlock(out);
     }
-    return ReadBlock(out);
 }
 
 // Waits for the peer's signal. A client whose reply is late checks that the server is still
@@ -539,10 +636,13 @@ ErrorID CSharedMemChannel::AfterLateReply(bool& bBlockChangedBefore)
         }
     }
     const bool bSignalWithoutReply = m_bSignalWithoutReply;
+    const bool bAwaitingReply = m_bAwaitingReply;
     Close();
     ErrorID nResult = Open(true);
     if (nResult != 0)
         NotifyClosed(bSignalWithoutReply);
+    // The conversation goes on: the answer to the request keeps its number.
+    m_bAwaitingReply = bAwaitingReply;
     return nResult;
 }
 

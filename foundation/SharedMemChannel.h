@@ -10,6 +10,14 @@
 //            that holds: total (payload + 4), payload
 //   control: 12, -2, code (1 = the writing side closes; anything else is an ErrorID)
 //
+// Past the 64 KB of the block, the server's mapping holds two more words that number the
+// requests: at 0x10000 the number of the last request a client wrote, at 0x10004 the number of
+// the request that the server's last block answers. A client writes a request only once the one
+// before it is answered, and takes as its reply only the block that answers its own number: a
+// client that ended during its exchange leaves an answer that nobody else reads as theirs, and no
+// request goes under an answer to an earlier one. A mapping of the plain 64 KB has no numbers;
+// the channel then works as before them.
+//
 // The names are plain, so anyone may have made objects under them first. A mapping smaller than
 // 64 KB (or one whose pages are only reserved) is refused at open; an event that does not reset
 // itself is reset by the side that wakes on it, so a signal is read once either way.
@@ -28,6 +36,9 @@
 #include <string>
 
 const uint32_t CHANNEL_MAPPING_SIZE = 0x10000;
+const uint32_t CHANNEL_REQUEST_NUMBER_OFFSET = CHANNEL_MAPPING_SIZE;
+const uint32_t CHANNEL_ANSWERED_NUMBER_OFFSET = CHANNEL_MAPPING_SIZE + 4;
+const uint32_t CHANNEL_NUMBERED_MAPPING_SIZE = CHANNEL_MAPPING_SIZE + 8;
 const uint32_t CHANNEL_MAX_INLINE_PAYLOAD = 0xFFFC;
 const int32_t CHANNEL_LARGE_BLOCK = -1;
 const int32_t CHANNEL_CONTROL_BLOCK = -2;
@@ -107,6 +118,10 @@ private:
     void RememberSentBlock();
     bool HoldsSentBlock() const;
     ErrorID WaitForPeer();
+    ErrorID AwaitTurn();
+    bool IsNumbered() const { return m_view.GetSize() >= CHANNEL_NUMBERED_MAPPING_SIZE; }
+    volatile LONG* NumberWord(uint32_t nOffset) const { return reinterpret_cast<volatile LONG*>(View() + nOffset); }
+    bool IsForeignAnswer() const;
     ErrorID AfterLateReply(bool& bBlockChangedBefore);
     ErrorID ReadBlock(ISerialStream64RandomOut& out);
     ErrorID ReadControlBlock(int32_t nCode);
@@ -143,6 +158,11 @@ private:
     int32_t m_nSentTotal;
     uint64_t m_nSentHash;
     bool m_bSignalWithoutReply;
+    // Client: the number of its last request, and whether its answer is still to come. Server: the
+    // number of the request it read last, which its next block answers.
+    LONG m_nRequestNumber;
+    bool m_bAwaitingReply;
+    LONG m_nServedNumber;
     // Keeps a Close from another thread out of a send or a reading receive.
     CCritSec m_lock;
 };

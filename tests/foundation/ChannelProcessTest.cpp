@@ -3,9 +3,13 @@
 
 #include "ChannelTestPeer.h"
 
+#include "foundation/Event.h"
+#include "foundation/Mutex.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace ChannelTest;
@@ -15,6 +19,17 @@ namespace
 
 const DWORD START_TIMEOUT_MS = 30000;
 const DWORD END_TIMEOUT_MS = 30000;
+
+bool WaitFor(const std::function<bool()>& condition, DWORD dwTimeout)
+{
+    for (const DWORD dwStart = ::GetTickCount();; ::Sleep(10))
+    {
+        if (condition())
+            return true;
+        if (::GetTickCount() - dwStart >= dwTimeout)
+            return false;
+    }
+}
 
 class ChannelProcess : public ::testing::Test
 {
@@ -307,4 +322,53 @@ TEST_F(ChannelProcess, TwoClientsEachGetTheRepliesToTheirOwnRequests)
     Bytes reply;
     ASSERT_EQ(0, Round(Request(CMD_REPLY_SIZE, 10), reply));
     EXPECT_TRUE(reply == Pattern(10, 10));
+}
+
+// A client ended while the server works on its request leaves the answer to come. The next client
+// gets the clients' lock at once (it was abandoned) and sends while that answer is still to come:
+// it must get the answer to its own request, and the server must serve that request.
+TEST_F(ChannelProcess, AClientEndedDuringItsExchangeLeavesTheNextClientItsOwnReply)
+{
+    CEvent held;
+    ASSERT_EQ(0, held.Create(true, false, HeldEventName(m_strPrefix).c_str()));
+    StartServer("many");
+    CChildProcess ended;
+    ASSERT_TRUE(ended.Start(BinFolder() + "ChannelTestClient.exe", m_strPrefix + " held"));
+    HANDLE handles[2] = {held, ended.Process()};
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForMultipleObjects(2, handles, FALSE, START_TIMEOUT_MS))
+        << "the server did not get the first client's request";
+    ended.Kill();
+    ASSERT_EQ(99u, ended.Wait(END_TIMEOUT_MS));
+
+    const Bytes request = Request(CMD_ECHO, 0, Pattern(60, 11));
+    ErrorID nResult = ERR_UNSPECIFIED;
+    Bytes reply;
+    std::thread next([&] {
+        CBufferStream requestStream;
+        Fill(requestStream, request);
+        CBufferStream replyStream;
+        nResult = m_client.Exchange(requestStream, replyStream);
+        reply = Contents(replyStream);
+    });
+    // The server lets go of the first request only once the next client is inside its exchange:
+    // it holds the clients' lock from before its request to its reply.
+    CMutex clientLock;
+    const bool bOpened = clientLock.Open((m_strPrefix + "client_lock").c_str()) == 0;
+    EXPECT_TRUE(bOpened);
+    auto heldByAnother = [&] {
+        const DWORD dwWait = clientLock.Wait(0);
+        if (dwWait == WAIT_OBJECT_0 || dwWait == WAIT_ABANDONED)
+            clientLock.Release();
+        return dwWait == WAIT_TIMEOUT;
+    };
+    const bool bInside = bOpened && WaitFor(heldByAnother, START_TIMEOUT_MS);
+    EXPECT_TRUE(bInside) << "the next client never took the clients' lock";
+    ::SetEvent(m_hGo);
+    next.join();
+    EXPECT_EQ(0, nResult);
+    EXPECT_TRUE(reply == request) << "the next client got " << reply.size() << " bytes, not the echo of its request";
+    // The server is still in step: the following exchange is answered as usual.
+    Bytes following;
+    ASSERT_EQ(0, Round(Request(CMD_REPLY_SIZE, 10), following));
+    EXPECT_TRUE(following == Pattern(10, 10));
 }

@@ -2,6 +2,8 @@
 // test program.
 //   ChannelTestClient <name prefix> rounds   echo requests of sizes around the inline limit and
 //                                            a large one, check each reply, then close
+//   ChannelTestClient <name prefix> held     one exchange of a request the server holds until
+//                                            the test's "go" (the test ends this client meanwhile)
 // Exits with 0 when every reply was right.
 
 #include "ChannelTestPeer.h"
@@ -10,13 +12,20 @@ using namespace ChannelTest;
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 || std::string(argv[2]) != "rounds")
+    if (argc != 3 || (std::string(argv[2]) != "rounds" && std::string(argv[2]) != "held"))
         return EXIT_USAGE;
 
     CSharedMemChannel channel;
     channel.SetObjectNamePrefix(argv[1]);
     if (channel.Open(true) != 0)
         return EXIT_OPEN_FAILED;
+    if (std::string(argv[2]) == "held")
+    {
+        CBufferStream request;
+        Fill(request, Request(CMD_HELD_ECHO, 0, Pattern(40, 7)));
+        CBufferStream reply;
+        return channel.Exchange(request, reply) == 0 ? EXIT_PEER_CLOSED : EXIT_RECEIVE_FAILED;
+    }
 
     // Request sizes are these plus the 8 bytes of the request head: 8, 108, 65532, 65533, 3 MB.
     const uint32_t extraSizes[] = {0, 100, 65524, 65525, 3u << 20};

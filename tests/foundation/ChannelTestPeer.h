@@ -27,6 +27,7 @@ enum Command : int32_t
     CMD_CONTROL = 0x12,    // argument code: reply with a control block of that code
     CMD_CLOSE = 0x13,      // the server closes its side and ends
     CMD_SLOW_ECHO = 0x14,  // argument ms: wait that long, then echo
+    CMD_HELD_ECHO = 0x15,  // set "<prefix>held", wait for "<prefix>go", then echo
 };
 
 // Exit codes of the test programs.
@@ -43,6 +44,27 @@ enum ExitCode
 
 inline std::string ReadyEventName(const std::string& strPrefix) { return strPrefix + "ready"; }
 inline std::string GoEventName(const std::string& strPrefix) { return strPrefix + "go"; }
+inline std::string HeldEventName(const std::string& strPrefix) { return strPrefix + "held"; }
+
+// The test's manual-reset events, opened by name.
+inline void SetNamedEvent(const std::string& strName)
+{
+    HANDLE hEvent = ::OpenEventA(EVENT_MODIFY_STATE, FALSE, strName.c_str());
+    if (hEvent != nullptr)
+    {
+        ::SetEvent(hEvent);
+        ::CloseHandle(hEvent);
+    }
+}
+
+inline bool WaitForNamedEvent(const std::string& strName, DWORD dwMilliseconds)
+{
+    HANDLE hEvent = ::OpenEventA(SYNCHRONIZE, FALSE, strName.c_str());
+    const bool bSet = hEvent != nullptr && ::WaitForSingleObject(hEvent, dwMilliseconds) == WAIT_OBJECT_0;
+    if (hEvent != nullptr)
+        ::CloseHandle(hEvent);
+    return bSet;
+}
 
 // Bytes that differ with the seed and never begin with the block markers -1 or -2.
 inline Bytes Pattern(uint32_t nSize, uint32_t nSeed)
@@ -95,8 +117,10 @@ inline ErrorID SendBytes(CSharedMemChannel& channel, const Bytes& bytes)
     return channel.Send(message);
 }
 
-// Answers one request of the test language; true when the server should go on.
-inline ErrorID Serve(CSharedMemChannel& channel, const Bytes& request, bool& bGoOn)
+// Answers one request of the test language; true when the server should go on. strPrefix: the
+// names of the test's events.
+inline ErrorID Serve(CSharedMemChannel& channel, const Bytes& request, bool& bGoOn,
+                     const std::string& strPrefix = std::string())
 {
     bGoOn = true;
     switch (WordAt(request, 0))
@@ -110,6 +134,10 @@ inline ErrorID Serve(CSharedMemChannel& channel, const Bytes& request, bool& bGo
         return channel.Close();
     case CMD_SLOW_ECHO:
         ::Sleep((DWORD)WordAt(request, 4));
+        return SendBytes(channel, request);
+    case CMD_HELD_ECHO:
+        SetNamedEvent(HeldEventName(strPrefix));
+        WaitForNamedEvent(GoEventName(strPrefix), 60000);
         return SendBytes(channel, request);
     default:
         return SendBytes(channel, request);

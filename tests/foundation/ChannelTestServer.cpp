@@ -23,27 +23,18 @@ const DWORD GO_TIMEOUT_MS = 60000;
 
 bool WaitForGo(const std::string& strPrefix)
 {
-    HANDLE hGo = ::OpenEventA(SYNCHRONIZE, FALSE, GoEventName(strPrefix).c_str());
-    bool bGo = hGo != nullptr && ::WaitForSingleObject(hGo, GO_TIMEOUT_MS) == WAIT_OBJECT_0;
-    if (hGo != nullptr)
-        ::CloseHandle(hGo);
-    return bGo;
+    return WaitForNamedEvent(GoEventName(strPrefix), GO_TIMEOUT_MS);
 }
 
 void SignalReady(const std::string& strPrefix)
 {
-    HANDLE hReady = ::OpenEventA(EVENT_MODIFY_STATE, FALSE, ReadyEventName(strPrefix).c_str());
-    if (hReady != nullptr)
-    {
-        ::SetEvent(hReady);
-        ::CloseHandle(hReady);
-    }
+    SetNamedEvent(ReadyEventName(strPrefix));
 }
 
 // Serves one client until it closes, or with bManyClients one client after another until a request
 // ends the server: then a closing block is an empty request that nobody waits for, and the next
 // client's requests follow.
-int ServeRequests(CSharedMemChannel& channel, bool bManyClients)
+int ServeRequests(CSharedMemChannel& channel, bool bManyClients, const std::string& strPrefix)
 {
     for (;;)
     {
@@ -57,7 +48,7 @@ int ServeRequests(CSharedMemChannel& channel, bool bManyClients)
             return EXIT_PEER_CLOSED;
         }
         bool bGoOn = true;
-        if (Serve(channel, Contents(request), bGoOn) != 0)
+        if (Serve(channel, Contents(request), bGoOn, strPrefix) != 0)
             return EXIT_SEND_FAILED;
         if (!bGoOn)
             return EXIT_PEER_CLOSED;
@@ -90,7 +81,7 @@ int main(int argc, char** argv)
         return EXIT_PEER_CLOSED;
     }
     if (strMode == "many")
-        return ServeRequests(channel, true);
+        return ServeRequests(channel, true, strPrefix);
     if (strMode == "serve-on-go" && !WaitForGo(strPrefix))
         return EXIT_NO_GO;
     if (strMode == "stale")
@@ -102,5 +93,5 @@ int main(int argc, char** argv)
         if (SendBytes(channel, Pattern(64, FRESH_SEED)) != 0)
             return EXIT_SEND_FAILED;
     }
-    return ServeRequests(channel, false);
+    return ServeRequests(channel, false, strPrefix);
 }
