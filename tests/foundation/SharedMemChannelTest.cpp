@@ -473,12 +473,24 @@ TEST_F(SharedMemChannel, CloseFromAnotherThreadEndsAClientsWaitingExchange)
         CBufferStream reply;
         nResult = m_client.Exchange(request, reply);
     });
-    ::Sleep(100);
-    const DWORD dwStart = ::GetTickCount();
-    m_client.Close();
+    // The request has arrived: the exchange holds the lock and waits for its reply, which never
+    // comes from here.
+    CBufferStream request;
+    EXPECT_EQ(0, m_server.Receive(request));
+    CEvent closed;
+    ASSERT_EQ(0, closed.Create(true, false));
+    std::thread closer([&] {
+        m_client.Close();
+        closed.Set();
+    });
+    const bool bClosed = closed.Wait(30000) == WAIT_OBJECT_0;
+    // A close that waits for the exchange's lock is let go by the reply, so the test still ends.
+    if (!bClosed)
+        SendBytes(m_server, Pattern(10, 4));
+    closer.join();
     waiter.join();
+    EXPECT_TRUE(bClosed) << "the close waited for the exchange's lock";
     EXPECT_EQ(ERR_NOT_OPEN, nResult);
-    EXPECT_LT(::GetTickCount() - dwStart, CHANNEL_REPLY_TIMEOUT_MS) << "the close waited for the exchange's lock";
 }
 
 TEST_F(SharedMemChannel, NothingMovesOnAChannelThatIsNotOpen)
