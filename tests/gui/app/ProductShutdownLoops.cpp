@@ -6,6 +6,7 @@
 #include "ProductScene.h"
 
 #include "foundation/AppPaths.h"
+#include "foundation/Event.h"
 #include "gui/app/MainFrameIds.h"
 #include "gui/app/MainViewIds.h"
 #include "gui/wizard/LanHostInfoDlgIds.h"
@@ -52,7 +53,9 @@ HWND FindShownOf(DWORD dwProcess, const char* pszClass)
 
 // The texts of the windows of the process that showed while it was watched, apart from those
 // shown when the watch began. A message box shown and ended by the program itself lasts only
-// moments, so the watch looks often.
+// moments, shorter than any look that the machine's load may delay: besides the looks, the watch
+// hears of every window the process creates (wine tells an out-of-context hook of each), and a
+// dialog among them counts whether or not a look still finds it.
 class CShownWindowsWatch
 {
 public:
@@ -60,18 +63,32 @@ public:
     {
         for (HWND hWnd : Shown())
             m_before.insert(hWnd);
+        m_hooked.Create(true, false);
         m_thread = std::thread([this] {
+            s_pWatch = this;
+            const HWINEVENTHOOK hHook =
+                ::SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, nullptr, &CShownWindowsWatch::OnCreated,
+                                  m_dwProcess, 0, WINEVENT_OUTOFCONTEXT);
+            m_bHooked = hHook != nullptr;
+            m_hooked.Set();
             while (!m_bStop)
             {
+                MSG msg;
+                while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                    ::DispatchMessageA(&msg);
                 for (HWND hWnd : Shown())
-                    if (m_before.count(hWnd) == 0 && m_seen.insert(hWnd).second)
-                        m_texts.push_back(Driver::ReadClassName(hWnd) + " \"" + Driver::ReadText(hWnd) + "\" " +
-                                          ::testing::PrintToString(Driver::ReadChildTexts(hWnd)));
-                ::Sleep(1);
+                    Note(hWnd);
+                ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
             }
+            if (hHook != nullptr)
+                ::UnhookWinEvent(hHook);
+            s_pWatch = nullptr;
         });
+        m_hooked.Wait(INFINITE);
     }
     ~CShownWindowsWatch() { Stop(); }
+    // Whether the watch hears of created windows (the looks alone can miss a short box).
+    bool IsHooked() const { return m_bHooked; }
     std::vector<std::string> Stop()
     {
         m_bStop = true;
@@ -81,6 +98,21 @@ public:
     }
 
 private:
+    static void CALLBACK OnCreated(HWINEVENTHOOK, DWORD, HWND hWnd, LONG nObject, LONG, DWORD, DWORD)
+    {
+        // A window gone before its class could be read may be any of wine's own; dialogs are read
+        // while they live, and the process's dialogs are what counts.
+        if (s_pWatch != nullptr && nObject == OBJID_WINDOW && Driver::ReadClassName(hWnd) == "#32770")
+            s_pWatch->Note(hWnd);
+    }
+
+    void Note(HWND hWnd)
+    {
+        if (m_before.count(hWnd) == 0 && m_seen.insert(hWnd).second)
+            m_texts.push_back(Driver::ReadClassName(hWnd) + " \"" + Driver::ReadText(hWnd) + "\" " +
+                              ::testing::PrintToString(Driver::ReadChildTexts(hWnd)));
+    }
+
     std::vector<HWND> Shown() const
     {
         struct Search
@@ -102,12 +134,17 @@ private:
         return search.windows;
     }
 
+    static CShownWindowsWatch* s_pWatch;
     DWORD m_dwProcess;
     std::set<HWND> m_before, m_seen;
     std::vector<std::string> m_texts;
     std::atomic<bool> m_bStop{false};
+    bool m_bHooked = false;
+    CEvent m_hooked;
     std::thread m_thread;
 };
+
+CShownWindowsWatch* CShownWindowsWatch::s_pWatch = nullptr;
 
 std::string ReadLastPath()
 {
@@ -231,6 +268,7 @@ TEST_P(ProductShutdownLoops, VkEndsTheLoopAndItselfWhenTheEngineShutsDown)
     Driver::SaveScreenshot(m_hFrame, std::string("vk_loop_before_engine_shutdown_") + GetParam().pszName);
     const std::string strLastPath = ReadLastPath();
     CShownWindowsWatch shown(VkId());
+    ASSERT_TRUE(shown.IsHooked()) << "the watch hears of no window vk creates";
 
     ChannelTest::CChildProcess vkstop;
     ASSERT_TRUE(vkstop.Start(Program("vkstop.exe"), ""));

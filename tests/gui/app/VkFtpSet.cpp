@@ -110,8 +110,8 @@ protected:
             << ReadLongText(m_hLog);
     }
     // Properties, the Where page's FTP field typed anew, OK; the texts of the message box that
-    // followed (none: empty).
-    std::vector<std::string> ChangeDestination(int nField, const std::string& strText, int nAnswer)
+    // followed (none: empty), waited for when bAsked.
+    std::vector<std::string> ChangeDestination(int nField, const std::string& strText, int nAnswer, bool bAsked)
     {
         // The engine's refresh after a backup may still hold Properties back for a moment.
         HWND hSheet = nullptr;
@@ -132,16 +132,8 @@ protected:
             return {};
         CWindowDriver::Type(hField, strText);
         EXPECT_TRUE(CWindowDriver::PressSheetButton(hSheet, PSBTN_OK));
-        HWND hBox = nullptr;
-        WaitFor([&] { return (hBox = FindWindowOf(Pid(), "#32770", "Vaultkeep")) != nullptr || !::IsWindow(hSheet); },
-                START_TIMEOUT_MS);
-        // The question, when it comes, follows the sheet's end at once.
-        WaitFor([&] { return (hBox = FindWindowOf(Pid(), "#32770", "Vaultkeep")) != nullptr; }, 1500);
-        if (hBox == nullptr)
-            return {};
-        const std::vector<std::string> texts = CWindowDriver::ReadChildTexts(hBox);
-        CWindowDriver::Click(::GetDlgItem(hBox, nAnswer));
-        return texts;
+        EXPECT_TRUE(WaitFor([&] { return FindVkBox() != nullptr || !::IsWindow(hSheet); }, START_TIMEOUT_MS));
+        return AnswerVkBox(bAsked, nAnswer, "vk_ftp_set_message");
     }
     CStaticProperties EnginesSet()
     {
@@ -194,12 +186,12 @@ TEST_F(VkFtpSet, KeepingTheOldDataIsAskedOnlyWhenThePlaceChanged)
 
     // A new password reaches the same place: nothing is asked.
     const std::string strPassword = m_props.host.strPassword;
-    EXPECT_TRUE(ChangeDestination(IDC_HOST_PASSWORD, "another-password", IDOK).empty());
+    EXPECT_TRUE(ChangeDestination(IDC_HOST_PASSWORD, "another-password", IDOK, false).empty());
     ASSERT_TRUE(WaitForIdleCommands());
     // The right one again, then a new folder: asked.
-    EXPECT_TRUE(ChangeDestination(IDC_HOST_PASSWORD, strPassword, IDOK).empty());
+    EXPECT_TRUE(ChangeDestination(IDC_HOST_PASSWORD, strPassword, IDOK, false).empty());
     ASSERT_TRUE(WaitForIdleCommands());
-    const std::vector<std::string> texts = ChangeDestination(IDC_HOST_FOLDER, "/" + m_strMoved + "/", IDNO);
+    const std::vector<std::string> texts = ChangeDestination(IDC_HOST_FOLDER, "/" + m_strMoved + "/", IDNO, true);
     EXPECT_TRUE(Contains(texts, kKeepQuestion)) << ::testing::PrintToString(texts);
     ASSERT_TRUE(WaitForIdleCommands());
     BackupFromTheToolbar(m_strMoved);

@@ -114,7 +114,7 @@ protected:
     // within the time, answered with the button; none when no question came. The set goes to the
     // engine only after the question: a question that came later is ended with vk, and the engine
     // then still holds the old folder.
-    std::vector<std::string> MoveTo(const std::string& strFolder, int nAnswer, DWORD dwWaitForQuestion)
+    std::vector<std::string> MoveTo(const std::string& strFolder, int nAnswer, bool bAsked)
     {
         ::PostMessageA(m_hFrame, WM_COMMAND, kFileProperties, 0);
         const HWND hSheet = WaitForSheet();
@@ -130,17 +130,20 @@ protected:
         Driver::Type(hFolder, strFolder);
         EXPECT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_OK));
         EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hSheet); }, START_TIMEOUT_MS)) << "the sheet stayed open";
-        HWND hBox = nullptr;
-        WaitFor([&] { return (hBox = FindWindowOf(Pid(), "#32770", "Vaultkeep")) != nullptr; }, dwWaitForQuestion);
-        if (hBox == nullptr)
+        // vk asks the engine whether the old place holds copies before it asks the user; unasked,
+        // it sends the set at once, so the engine holding the new place shows vk past the question.
+        if (!bAsked)
+        {
+            EXPECT_TRUE(WaitFor([&] { return EnginesSet().host.strFolder == strFolder || FindVkBox() != nullptr; },
+                                START_TIMEOUT_MS))
+                << "the new place did not reach the engine";
+        }
+        const std::vector<std::string> texts =
+            AnswerVkBox(bAsked, nAnswer, std::string("vk_keep_data_question_") + GetParam().pszName);
+        if (texts.empty())
         {
             EXPECT_FALSE(Driver::SaveScreenshot(m_hFrame, "vk_keep_data_moved_unasked").empty());
-            return {};
         }
-        Driver::WaitForPainted(hBox);
-        EXPECT_FALSE(Driver::SaveScreenshot(hBox, std::string("vk_keep_data_question_") + GetParam().pszName).empty());
-        const std::vector<std::string> texts = Driver::ReadChildTexts(hBox);
-        Driver::Click(::GetDlgItem(hBox, nAnswer));
         return texts;
     }
 
@@ -171,8 +174,7 @@ TEST_P(VkKeepData, TheQuestionComesExactlyWhenTheOldFolderHoldsCopies)
         return;
 
     const std::string strNew = m_scratch.Path("new\\");
-    // The question, when it comes, follows the sheet's end at once.
-    const std::vector<std::string> texts = MoveTo(strNew, IDYES, GetParam().bAsked ? START_TIMEOUT_MS : 2000);
+    const std::vector<std::string> texts = MoveTo(strNew, IDYES, GetParam().bAsked);
     const bool bAsked = std::count(texts.begin(), texts.end(), std::string(kKeepQuestion)) == 1;
     EXPECT_EQ(GetParam().bAsked, bAsked) << ::testing::PrintToString(texts);
     EXPECT_EQ(GetParam().bAsked, !texts.empty()) << ::testing::PrintToString(texts);

@@ -406,12 +406,20 @@ TEST_F(VkMainView, AConfigurationIsSavedAndLoadedAndADamagedOneChangesNothing)
     StartVk();
     chooseFile(kLoadConfig, strSaved);
     ASSERT_TRUE(WaitForIdleCommands());
-    ::Sleep(500);
-    EXPECT_EQ(nullptr, FindWindowOf(Pid(), "#32770", "Vaultkeep"));
-    EXPECT_EQ(0u, CloseVk());
-
+    // The loaded set reaching the engine shows vk past the load; a report would come before.
     CClient client;
     Connect(client);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+        return FindVkBox() != nullptr || (client.Request(KernelCommand::GetProperties, true, held) == ERR_OK &&
+                                          held.host.strFolder == m_props.host.strFolder);
+        },
+        START_TIMEOUT_MS))
+        << "the loaded set did not reach the engine";
+    const std::vector<std::string> said = AnswerVkBox(false, IDOK, "vk_main_view_load_sound_message");
+    EXPECT_TRUE(said.empty()) << ::testing::PrintToString(said);
+    EXPECT_EQ(0u, CloseVk());
+
     ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, held));
     EXPECT_EQ(m_props.host.strFolder, held.host.strFolder);
     EXPECT_TRUE(m_props.source == held.source);
@@ -446,9 +454,10 @@ TEST_F(VkMainViewLongBackup, PropertiesRunOnceAndAChangeTheBusyEngineRefusesIsRe
     HWND hSheet = WaitForSheet();
     ASSERT_NE(nullptr, hSheet);
     // A second Properties while the first runs (a double-click on the link, the toolbar) opens nothing.
-    ::PostMessageA(m_hFrame, WM_COMMAND, kFileProperties, 0);
-    ::PostMessageA(m_hFrame, WM_COMMAND, kFileProperties, 0);
-    ::Sleep(1500);
+    // Sent, not posted: vk answers the probe that follows only once it has handled both.
+    ASSERT_TRUE(::SendNotifyMessageA(m_hFrame, WM_COMMAND, kFileProperties, 0));
+    ASSERT_TRUE(::SendNotifyMessageA(m_hFrame, WM_COMMAND, kFileProperties, 0));
+    EXPECT_TRUE(WaitForVkToAnswer());
     EXPECT_EQ(1u, CountSheets());
 
     // A change on the How page: OK with nothing changed sends nothing.
@@ -541,7 +550,8 @@ TEST_F(VkMainView, APathHandedOverWhilePropertiesAreOpenStaysInTheSet)
     ASSERT_TRUE(CWindowDriver::PressSheetButton(hSheet, PSBTN_OK));
     ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hSheet); }, START_TIMEOUT_MS));
     ASSERT_TRUE(WaitForIdleCommands());
-    EXPECT_EQ(nullptr, FindWindowOf(Pid(), "#32770", "Vaultkeep"));
+    const std::vector<std::string> said = AnswerVkBox(false, IDOK, "vk_main_view_handed_over_message");
+    EXPECT_TRUE(said.empty()) << ::testing::PrintToString(said);
     // A line still waiting for the engine's refresh of the sheet's set is obeyed before vk ends.
     EXPECT_EQ(0u, CloseVk());
 
@@ -769,17 +779,23 @@ TEST_F(VkMainViewNoDestination, TheFirstDestinationIsSetWithoutAskingAboutAPrevi
     ::SendMessageA(hFolder, WM_SETTEXT, 0, (LPARAM)m_strStore.c_str());
     ASSERT_TRUE(CWindowDriver::PressSheetButton(hSheet, PSBTN_OK));
     ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hSheet); }, START_TIMEOUT_MS));
-    HWND hQuestion = nullptr;
-    WaitFor([&] { return (hQuestion = FindWindowOf(Pid(), "#32770", "Vaultkeep")) != nullptr; }, 2000);
-    EXPECT_EQ(nullptr, hQuestion) << ::testing::PrintToString(CWindowDriver::ReadChildTexts(hQuestion));
-    if (hQuestion != nullptr)
-        CWindowDriver::AnswerMessageBox(m_hFrame, IDNO);
-    ASSERT_TRUE(WaitForIdleCommands());
-    EXPECT_EQ(0u, CloseVk());
-
+    // vk asks the engine whether the old place holds copies before it would ask the user; unasked,
+    // it sends the set at once, so the engine holding the destination shows vk past the question.
     CClient client;
     Connect(client);
     CStaticProperties held;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+        return FindVkBox() != nullptr || (client.Request(KernelCommand::GetProperties, true, held) == ERR_OK &&
+                                          held.host.strFolder == m_strStore);
+        },
+        START_TIMEOUT_MS))
+        << "the destination did not reach the engine";
+    const std::vector<std::string> question = AnswerVkBox(false, IDNO, "vk_main_view_first_destination_message");
+    EXPECT_TRUE(question.empty()) << ::testing::PrintToString(question);
+    ASSERT_TRUE(WaitForIdleCommands());
+    EXPECT_EQ(0u, CloseVk());
+
     ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, held));
     EXPECT_EQ(m_strStore, held.host.strFolder);
 }
@@ -894,7 +910,6 @@ TEST_F(VkMainViewLongBackup, ThePadsLinksAreEnabledExactlyWhenTheirCommandsAre)
 // answering meanwhile, and says afterwards that the backup was not started.
 TEST_F(VkMainViewHeldPostCommand, VkAnswersWhileTheEngineHoldsABackupAskedForAsTheLastOneEnds)
 {
-    const DWORD kAnswerMs = 3000;
     StartVk();
     ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
     ASSERT_EQ((DWORD)WAIT_OBJECT_0, m_started.Wait(OPERATION_TIMEOUT_MS)) << ReadLongText(m_hLog);
@@ -905,9 +920,11 @@ TEST_F(VkMainViewHeldPostCommand, VkAnswersWhileTheEngineHoldsABackupAskedForAsT
     // Sent, not posted: the probe that follows reaches vk after the command, whatever its queue
     // holds, so it finds vk in the engine's wait.
     ASSERT_TRUE(::SendNotifyMessageA(m_hFrame, WM_COMMAND, kFileBackup, 0));
-    DWORD_PTR nAnswer = 0;
-    EXPECT_NE(0, ::SendMessageTimeoutA(m_hFrame, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerMs, &nAnswer))
-        << "vk did not answer while the engine held its request";
+    EXPECT_TRUE(WaitForVkToAnswer()) << "vk did not answer while the engine held its request";
+    // The answer came from the engine's wait, not after it: while the held command runs (until it
+    // is let go below) the engine can only refuse, after holding the request 10 s, and vk reports
+    // that refusal before it takes a message again.
+    EXPECT_EQ(nullptr, FindVkBox()) << "vk answered only once the engine had decided";
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_backup_held_by_the_engine").empty());
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_backup_held_by_the_engine";
 

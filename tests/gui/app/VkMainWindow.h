@@ -242,6 +242,39 @@ protected:
         return WaitFor([&] { return CWindowDriver::ReadText(m_hFrame) == strTitle; }, OPERATION_TIMEOUT_MS);
     }
 
+    // vk's message box, when one shows.
+    HWND FindVkBox() { return FindWindowOf(Pid(), "#32770", "Vaultkeep"); }
+    // Whether vk's thread takes messages again (in its own loop or a box's) within the road's
+    // time limit, and not only once the machine's load lets it within a fixed moment.
+    bool WaitForVkToAnswer()
+    {
+        DWORD_PTR nAnswer = 0;
+        return ::SendMessageTimeoutA(m_hFrame, WM_NULL, 0, 0, SMTO_NORMAL, START_TIMEOUT_MS, &nAnswer) != 0;
+    }
+    // After a command that may ask or report something in a box: with bAsked, the box once it
+    // shows; without, the box vk shows before its thread takes messages again (a question or a
+    // report of a command comes before vk goes back to its loop, so none then means none at all,
+    // however long the command took). The box's texts (none: empty), its picture saved, the box
+    // answered with the button.
+    std::vector<std::string> AnswerVkBox(bool bAsked, int nButton, const std::string& strPicture)
+    {
+        HWND hBox = nullptr;
+        if (bAsked)
+            WaitFor([&] { return (hBox = FindVkBox()) != nullptr; }, START_TIMEOUT_MS);
+        else
+        {
+            EXPECT_TRUE(WaitForVkToAnswer()) << "vk took no message after the command";
+            hBox = FindVkBox();
+        }
+        if (hBox == nullptr)
+            return {};
+        CWindowDriver::WaitForPainted(hBox);
+        EXPECT_FALSE(CWindowDriver::SaveScreenshot(hBox, strPicture).empty()) << strPicture;
+        const std::vector<std::string> texts = CWindowDriver::ReadChildTexts(hBox);
+        CWindowDriver::Click(::GetDlgItem(hBox, nButton));
+        return texts;
+    }
+
     std::string StatePane() { return CWindowDriver::ReadStatusPane(m_hStatusBar, 1); }
     HWND WaitForSheet()
     {

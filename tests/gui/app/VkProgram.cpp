@@ -397,10 +397,19 @@ TEST_F(VkProgram, TheIdleCommandsStayDisabledWhileTheStatusPollsFail)
         return (CWindowDriver::ReadToolbarButtonState(hToolBar, nCommand) & TBSTATE_ENABLED) != 0;
     };
     CWindowDriver::WaitForPainted(hFrame);
-    EXPECT_TRUE(WaitFor([&] { return !isEnabled(kBackup) && !isEnabled(kProperties); }))
-        << "Backup and Properties offered for an engine that did not answer";
-    EXPECT_FALSE(isEnabled(kStop)) << "Stop offered for an engine that reported no operation";
-    EXPECT_TRUE(isEnabled(kRefresh));
+    // vk's commands follow its idle updates, one button after another: the whole state is waited
+    // for, not read a button at a time.
+    auto offered = [&] {
+        std::string strOffered;
+        for (const auto& command : {std::make_pair(kBackup, "Backup"), std::make_pair(kStop, "Stop"),
+                                    std::make_pair(kProperties, "Properties"), std::make_pair(kRefresh, "Refresh")})
+            if (isEnabled(command.first))
+                strOffered += std::string(strOffered.empty() ? "" : ", ") + command.second;
+        return strOffered;
+    };
+    // Backup and Properties not for an engine that did not answer, Stop not for one that reported no
+    // operation; Refresh still asks it.
+    EXPECT_TRUE(WaitFor([&] { return offered() == "Refresh"; })) << "offered: " << offered();
     CWindowDriver::SaveScreenshot(hFrame, "vk_frame_engine_without_status");
     ::PostMessageA(hFrame, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, vk.Wait(END_TIMEOUT_MS));

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,18 @@ bool EndsWith(const std::string& strText, const std::string& strEnd)
 {
     return strText.size() >= strEnd.size() &&
            Lower(strText).compare(strText.size() - strEnd.size(), std::string::npos, Lower(strEnd)) == 0;
+}
+
+// The set's roots, in lower case and sorted.
+std::vector<std::string> RootPaths(const CStaticProperties& props)
+{
+    SourceList roots;
+    props.source.GetRoots(roots);
+    std::vector<std::string> paths;
+    for (const SourceInfo& root : roots)
+        paths.push_back(Lower(root.strLocalPath));
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }
 
 // The stored path whose end is "\" + the relative path, or empty.
@@ -141,13 +154,20 @@ protected:
         return files;
     }
 
-    // The engine's set and status, read while vk is connected (the channel may be taken for a moment).
-    void ReadEngine(CStaticProperties& props, COperationStatus& status)
+    // The engine's set and status, read while vk is connected (the channel may be taken for a moment),
+    // once the set is as the predicate wants: vk sends a committed set some time after its sheet ends.
+    void ReadEngine(CStaticProperties& props, COperationStatus& status,
+                    const std::function<bool(const CStaticProperties&)>& isReached = nullptr)
     {
         CClient client;
         Connect(client);
-        EXPECT_TRUE(WaitFor([&] { return client.Request(KernelCommand::GetProperties, true, props) == ERR_OK; },
-                            START_TIMEOUT_MS));
+        EXPECT_TRUE(WaitFor(
+            [&] {
+            return client.Request(KernelCommand::GetProperties, true, props) == ERR_OK &&
+                   (isReached == nullptr || isReached(props));
+            },
+            START_TIMEOUT_MS))
+            << "the engine's set did not change as the sheet did";
         status = client.Status();
     }
 
@@ -182,17 +202,11 @@ protected:
         Driver::WaitForPainted(hWnd);
         EXPECT_FALSE(Driver::SaveScreenshot(hWnd, strName).empty()) << strName;
     }
-    // A message box of vk's, read and answered; its texts, none when no box came within the time.
-    std::vector<std::string> AnswerBox(DWORD nTimeout, int nButton = IDOK)
+    // vk's message box after a command, read and answered (see AnswerVkBox); its texts, none
+    // when none came.
+    std::vector<std::string> AnswerBox(bool bAsked, int nButton = IDOK)
     {
-        HWND hBox = nullptr;
-        WaitFor([&] { return (hBox = FindWindowOf(Pid(), "#32770", "Vaultkeep")) != nullptr; }, nTimeout);
-        if (hBox == nullptr)
-            return {};
-        Screenshot(hBox, "vk_properties_message");
-        const std::vector<std::string> texts = Driver::ReadChildTexts(hBox);
-        Driver::Click(::GetDlgItem(hBox, nButton));
-        return texts;
+        return AnswerVkBox(bAsked, nButton, "vk_properties_message");
     }
 
     // What: the folder "more" added through Add > Folder... and the browser's tree; the file removed.
@@ -290,7 +304,7 @@ protected:
         Screenshot(hSheet, "vk_properties_scheduler_again");
         ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_CANCEL));
         EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hSheet); }, START_TIMEOUT_MS)) << "the sheet stayed open";
-        EXPECT_EQ(std::vector<std::string>{}, AnswerBox(1000));
+        EXPECT_EQ(std::vector<std::string>{}, AnswerBox(false));
     }
 
     // File > "Restore From Backup...": the set's own place, both roots into the user's folder, the
@@ -425,7 +439,7 @@ protected:
         Driver::Type(::GetDlgItem(hDialog, IDC_PASSWORD_CONFIRM), kNewPassword);
         Driver::Click(::GetDlgItem(hDialog, IDOK));
         EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hDialog); }, START_TIMEOUT_MS)) << "the password dialog stayed";
-        return AnswerBox(START_TIMEOUT_MS);
+        return AnswerBox(true);
     }
 };
 
@@ -449,9 +463,10 @@ TEST_F(VkPropertiesEncrypted, ANewPasswordRestoresTheWholeSetAfterTheNextBackup)
         << ::testing::PrintToString(told);
     ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_OK));
     ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hSheet); }, START_TIMEOUT_MS)) << "the sheet stayed open";
-    EXPECT_EQ(std::vector<std::string>{}, AnswerBox(1500));
+    EXPECT_EQ(std::vector<std::string>{}, AnswerBox(false));
     ASSERT_TRUE(WaitForIdleCommands());
-    EXPECT_EQ(kNewPassword, ReadStoredPassword());
+    EXPECT_TRUE(WaitFor([&] { return ReadStoredPassword() == kNewPassword; }, START_TIMEOUT_MS))
+        << "the new password was not stored";
 
     // One file changed since; the backup writes it, and with it every other file.
     m_user.File(strKeep, "changed after the new password");
@@ -501,20 +516,15 @@ TEST_F(VkProperties, ChangedSourcesOptionsAndScheduleReachTheEngineTheNextBackup
     ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_OK));
     ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hSheet); }, START_TIMEOUT_MS)) << "the sheet stayed open";
     // The place is the same: nothing is asked, and nothing is refused.
-    EXPECT_EQ(std::vector<std::string>{}, AnswerBox(1500));
+    EXPECT_EQ(std::vector<std::string>{}, AnswerBox(false));
     ASSERT_TRUE(WaitForIdleCommands());
 
     // The engine holds the changed set; the password is stored sealed for this user.
     CStaticProperties held;
     COperationStatus status;
-    ReadEngine(held, status);
-    SourceList roots;
-    held.source.GetRoots(roots);
-    std::vector<std::string> rootPaths;
-    for (const SourceInfo& root : roots)
-        rootPaths.push_back(Lower(root.strLocalPath));
-    std::sort(rootPaths.begin(), rootPaths.end());
-    EXPECT_EQ((std::vector<std::string>{Lower(m_user / "data\\"), Lower(m_user / "more\\")}), rootPaths);
+    const std::vector<std::string> changedRoots{Lower(m_user / "data\\"), Lower(m_user / "more\\")};
+    ReadEngine(held, status, [&](const CStaticProperties& props) { return RootPaths(props) == changedRoots; });
+    EXPECT_EQ(changedRoots, RootPaths(held));
     EXPECT_TRUE(held.config.HasOption(BACKUP_ENCRYPT));
     EXPECT_TRUE(held.config.HasOption(BACKUP_FULL));
     EXPECT_FALSE(held.config.HasOption(BACKUP_ZIP_FILES | BACKUP_ZIP_FOLDERS | BACKUP_SINGLE_ARCHIVE));
@@ -627,14 +637,15 @@ TEST_F(VkProperties, OpensUnchangedWithTheSetsStartAndItsLinkForAnotherAccount)
     Screenshot(hSheet, "vk_properties_where_account");
     ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_OK));
     ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hSheet); }, START_TIMEOUT_MS)) << "the sheet stayed open";
-    // (The account counts as part of the place, so vk asks whether the data there is kept.)
-    const std::vector<std::string> question = AnswerBox(1500, IDYES);
-    EXPECT_TRUE(question.empty() || std::find(question.begin(), question.end(), "&Yes") != question.end())
+    // The account counts as part of the place, and the old place holds the first backup's copies,
+    // so vk asks whether the data there is kept (after it asked the engine about those copies).
+    const std::vector<std::string> question = AnswerBox(true, IDYES);
+    EXPECT_NE(question.end(), std::find(question.begin(), question.end(), "&Yes"))
         << ::testing::PrintToString(question);
     ASSERT_TRUE(WaitForIdleCommands());
     CStaticProperties held;
     COperationStatus status;
-    ReadEngine(held, status);
+    ReadEngine(held, status, [](const CStaticProperties& props) { return props.host.strUser == "BACKUPS\\keeper"; });
     EXPECT_EQ("BACKUPS\\keeper", held.host.strUser);
     EXPECT_TRUE(IsEqualSystemTime(kScheduledStart, held.schedule.schedule.stStart));
 

@@ -352,9 +352,10 @@ protected:
         return nEnd != std::string::npos && strLog.find("=====", nEnd) != std::string::npos;
     }
 
-    // The Restoring page until its log shows the restore's end; what the page shows at that very
-    // moment (it reads the engine's state after every lines the log brings, so the two agree);
-    // the sheet closed with Finish.
+    // The Restoring page until its log shows the restore's end and the page has taken the
+    // engine's state after those lines (it reads the state after every lines the log brings, and
+    // offers Finish last: the log's text shows a moment before the rest of that step, so the two
+    // are waited for together); what the page shows then; the sheet closed with Finish.
     RestoreEnd FinishRestore(HWND hSheet, const std::string& strShot)
     {
         EXPECT_TRUE(WaitForTitle(hSheet, "Vaultkeep - Restoring", OPERATION_TIMEOUT_MS)) << Driver::ReadText(hSheet);
@@ -362,13 +363,18 @@ protected:
         // The sheet takes the page's title before it shows the page: the log is looked for until
         // it is there.
         HWND hLog = nullptr;
+        const HWND hFinish = ::GetDlgItem(hSheet, kFinishButton);
+        const HWND hStop = ::GetDlgItem(hSheet, IDCANCEL);
         EXPECT_TRUE(Driver::WaitFor(
             [&] {
             hLog = FindVisibleChildById(hSheet, IDC_RESTORING_LOG);
-            return hLog != nullptr && ShowsRestoreEnd(Driver::ReadText(hLog));
+            return hLog != nullptr && ShowsRestoreEnd(Driver::ReadText(hLog)) && hFinish != nullptr &&
+                   Driver::IsVisible(hFinish) && Driver::IsEnabled(hFinish) && !Driver::IsEnabled(hStop);
             },
             OPERATION_TIMEOUT_MS))
-            << (hLog != nullptr ? Driver::ReadText(hLog) : "the page's log is not shown");
+            << (hLog != nullptr ? Driver::ReadText(hLog) : "the page's log is not shown") << "\nFinish "
+            << (Driver::IsEnabled(hFinish) ? "offered" : "not offered") << ", Stop "
+            << (Driver::IsEnabled(hStop) ? "offered" : "not offered");
         // The state and the engine's status text name files: an '&' in a name shows as it is, not
         // as the underline of the letter after it.
         for (const int nText : {IDC_RESTORING_STATE, IDC_RESTORING_DESCRIPTION})
@@ -378,9 +384,6 @@ protected:
                                   Driver::ReadText(FindVisibleChildById(hSheet, IDC_RESTORING_DESCRIPTION)),
                                   Driver::ReadText(hLog), (int)::SendMessageA(hBar, PBM_GETPOS, 0, 0),
                                   (Driver::WaitForPainted(hSheet), PictureColours::CountShown(hBar, kFailedBar))};
-        HWND hFinish = ::GetDlgItem(hSheet, kFinishButton);
-        EXPECT_TRUE(hFinish && Driver::IsVisible(hFinish) && Driver::IsEnabled(hFinish)) << "Finish came late";
-        EXPECT_FALSE(Driver::IsEnabled(::GetDlgItem(hSheet, IDCANCEL))) << "Stop stayed";
         EXPECT_EQ(100, ended.nBarPosition) << ended.strState;
         EXPECT_NE(std::string::npos, ended.strStatus.find("Restore finished")) << ended.strStatus;
         Screenshot(hSheet, "vk_restoring_finished_" + strShot);

@@ -20,7 +20,9 @@ class CWindowDriver
 {
 public:
     // Every wait ends after this many milliseconds at most; a test that waits longer has failed.
-    static const DWORD kDefaultTimeout = 10000;
+    // It is the road's time limit for a window to show or change, so that a condition a loaded
+    // machine meets late is still met: only a fault ends a wait.
+    static const DWORD kDefaultTimeout = 30000;
 
     // True once condition() holds; false when the time limit passed first.
     static bool WaitFor(const std::function<bool()>& condition, DWORD nTimeout = kDefaultTimeout);
