@@ -340,11 +340,12 @@ TEST_F(EngineClient, ConnectStartsTheEngineWhenNoneAnswers)
     const std::string strFolder = engine.Install();
     m_client.SetEnginePath(strFolder + "vke.exe");
 
-    // The freshly started engine may need more than the half second Connect gives it.
+    // The freshly started engine may need more than the half second Connect gives it: the channel
+    // is opened again until it answers, within the road's time limit for a program to start.
     ErrorID nResult = m_client.Connect();
-    for (int i = 0; i < 20 && nResult != ERR_OK; ++i)
+    for (const DWORD dwStart = ::GetTickCount(); nResult != ERR_OK && ::GetTickCount() - dwStart < 30000;)
     {
-        ::Sleep(500);
+        ::Sleep(100);
         nResult = m_client.m_channel.Open(true);
     }
     ASSERT_EQ(ERR_OK, nResult);
