@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -181,17 +182,27 @@ inline std::vector<DWORD> ExpectedSummary(HWND hRemotePanel, const CStaticProper
     return pixels;
 }
 
-// Waits until vk's summary pad shows what ExpectedSummary draws for the set and the status.
-inline bool WaitForSummaryPad(HWND hRemotePanel, const CStaticProperties& props, const COperationStatus& status,
+// Waits until vk's summary pad shows what ExpectedSummary draws for the set and the status that
+// readStatus gives at each look: an engine may move on by itself (it refreshes a changed set), and
+// vk's pad follows it.
+inline bool WaitForSummaryPad(HWND hRemotePanel, const CStaticProperties& props,
+                              const std::function<COperationStatus()>& readStatus,
                               const char* pszPicture = "vk_properties_expected_pads")
 {
     RECT rcTexts = {};
     return WaitFor(
         [&] {
-        const std::vector<DWORD> expected = ExpectedSummary(hRemotePanel, props, status, rcTexts, pszPicture);
+        const std::vector<DWORD> expected = ExpectedSummary(hRemotePanel, props, readStatus(), rcTexts, pszPicture);
         return !expected.empty() && expected == CaptureClientPart(hRemotePanel, rcTexts);
         },
         START_TIMEOUT_MS);
+}
+
+// Waits until vk's summary pad shows what ExpectedSummary draws for the set and the status.
+inline bool WaitForSummaryPad(HWND hRemotePanel, const CStaticProperties& props, const COperationStatus& status,
+                              const char* pszPicture = "vk_properties_expected_pads")
+{
+    return WaitForSummaryPad(hRemotePanel, props, [&] { return status; }, pszPicture);
 }
 
 }   // namespace VkMainWindowDriving

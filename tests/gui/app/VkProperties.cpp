@@ -538,9 +538,14 @@ TEST_F(VkProperties, ChangedSourcesOptionsAndScheduleReachTheEngineTheNextBackup
     EXPECT_EQ(std::string::npos, strStored.find(kPassword));
 
     // The summary pad shows the schedule and the encryption as it shows them for the engine's set,
-    // no longer as for the set before.
-    EXPECT_TRUE(WaitForSummaryPad(m_hTasks, held, status))
-        << "the summary pad does not show the changed set";
+    // no longer as for the set before; with the engine's status as it is when the pad is looked at,
+    // as the engine refreshes the changed set by itself.
+    {
+        CClient client;
+        Connect(client);
+        EXPECT_TRUE(WaitForSummaryPad(m_hTasks, held, [&] { return status = client.Status(); }))
+            << "the summary pad does not show the changed set";
+    }
     RECT rcBefore = {};
     const std::vector<DWORD> before = ExpectedSummary(m_hTasks, m_props, status, rcBefore);
     EXPECT_FALSE(before.empty());
