@@ -215,7 +215,7 @@ bool CTaskPanel::ReadLinkStates()
     CWnd* pMain = GetMainWnd();
     bool bChanged = false;
     for (TaskGroup& group : m_vecGroups)
-        for (TaskItem& item : group.lstItems)
+        for (TaskItem& item : group.Shown())
         {
             if (item.nKind != TaskItemKind::Link)
                 continue;
@@ -231,6 +231,8 @@ bool CTaskPanel::ReadLinkStates()
     return bChanged;
 }
 
+// Between a group's ClearGroup and the Refresh that lays out its new items, the shown items are
+// the ones read and drawn: the new ones have no places yet.
 void CTaskPanel::UpdateLinkStates()
 {
     if (ReadLinkStates())
@@ -262,7 +264,7 @@ bool CTaskPanel::SetImage(UINT nBitmapId)
 bool CTaskPanel::GetItemRect(int nCommand, RECT* pRect) const
 {
     for (const TaskGroup& group : m_vecGroups)
-        for (const TaskItem& item : group.lstItems)
+        for (const TaskItem& item : group.Shown())
             if (item.nKind == TaskItemKind::Link && item.nValue == nCommand)
             {
                 *pRect = item.rcItem;
@@ -303,9 +305,10 @@ void CTaskPanel::RewrapTexts(const CRect& rcClient)
     m_rcExtent.left = rcClient.left;
     m_rcExtent.right = rcClient.right;
     for (TaskGroup& group : m_vecGroups)
-        for (TaskItem& item : group.lstItems)
-            if (IsWrapped(item.nKind))
-                item.strText = WrapText(item.strSource);
+        for (std::list<TaskItem>* pItems : {&group.lstItems, &group.lstShown})
+            for (TaskItem& item : *pItems)
+                if (IsWrapped(item.nKind))
+                    item.strText = WrapText(item.strSource);
 }
 
 CString CTaskPanel::WrapText(const CString& strText)
@@ -356,7 +359,7 @@ void CTaskPanel::Layout()
         std::vector<int> heights;
         int nBody = 0;
         if (group.bExpanded)
-            for (TaskItem& item : group.lstItems)
+            for (TaskItem& item : group.Shown())
             {
                 heights.push_back(MeasureItem(dc, item, rcMeasure));
                 nBody += heights.back();
@@ -369,7 +372,7 @@ void CTaskPanel::Layout()
         {
             int nTop = group.rcHeader.bottom;
             size_t n = 0;
-            for (TaskItem& item : group.lstItems)
+            for (TaskItem& item : group.Shown())
             {
                 item.rcItem = {group.rcGroup.left + kItemIndent, nTop, group.rcGroup.right - kItemIndent,
                                nTop + heights[n]};
@@ -384,7 +387,7 @@ void CTaskPanel::Layout()
     {
         ::OffsetRect(&group.rcGroup, 0, -m_nScroll);
         ::OffsetRect(&group.rcHeader, 0, -m_nScroll);
-        for (TaskItem& item : group.lstItems)
+        for (TaskItem& item : group.Shown())
             ::OffsetRect(&item.rcItem, 0, -m_nScroll);
     }
     m_rcExtent = rcClient;
@@ -507,7 +510,7 @@ void CTaskPanel::DrawGroup(CDC& dc, const TaskGroup& group, bool bHeaderOnly)
     CBrush border(theme.GetThemeBorderColor());
     dc.FrameRect(&group.rcGroup, &border);
     if (!bHeaderOnly && group.bExpanded)
-        for (const TaskItem& item : group.lstItems)
+        for (const TaskItem& item : group.Shown())
             DrawItem(dc, item);
 }
 
@@ -579,7 +582,7 @@ void CTaskPanel::ClearHot()
         }
         if (!group.bExpanded)
             continue;
-        for (TaskItem& item : group.lstItems)
+        for (TaskItem& item : group.Shown())
             if (item.bHot)
             {
                 item.bHot = false;
@@ -606,7 +609,7 @@ void CTaskPanel::OnMouseMove(UINT, CPoint point)
         }
         if (!group.bExpanded)
             continue;
-        for (TaskItem& item : group.lstItems)
+        for (TaskItem& item : group.Shown())
             if (IsActiveLink(item) && ::PtInRect(&item.rcItem, point))
             {
                 if (!item.bHot)
@@ -647,7 +650,7 @@ void CTaskPanel::OnLButtonDown(UINT, CPoint point)
         }
         if (!group.bExpanded)
             continue;
-        for (const TaskItem& item : group.lstItems)
+        for (const TaskItem& item : group.Shown())
             if (IsActiveLink(item) && ::PtInRect(&item.rcItem, point))
             {
                 m_nPressedId = item.nValue;
@@ -680,7 +683,7 @@ void CTaskPanel::OnLButtonUp(UINT, CPoint point)
             }
             if (!group.bExpanded)
                 continue;
-            for (const TaskItem& item : group.lstItems)
+            for (const TaskItem& item : group.Shown())
                 if (IsActiveLink(item) && ::PtInRect(&item.rcItem, point))
                 {
                     if (item.nValue == nPressedId)
@@ -699,7 +702,7 @@ bool CTaskPanel::IsOverTarget(CPoint point) const
         if (::PtInRect(&group.rcHeader, point))
             return true;
         if (group.bExpanded)
-            for (const TaskItem& item : group.lstItems)
+            for (const TaskItem& item : group.Shown())
                 if (IsActiveLink(item) && ::PtInRect(&item.rcItem, point))
                     return true;
     }

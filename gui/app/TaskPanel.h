@@ -39,9 +39,13 @@ struct TaskItem
 struct TaskGroup
 {
     std::list<TaskItem> lstItems;
-    // The items shown before the group was cleared, until the next Refresh compares them.
+    // The items shown before the group was cleared, until the next Refresh compares them: they
+    // are what the panel draws and the mouse meets meanwhile, laid out as the new ones are not.
     std::list<TaskItem> lstShown;
     bool bRefilling = false;
+
+    std::list<TaskItem>& Shown() { return bRefilling ? lstShown : lstItems; }
+    const std::list<TaskItem>& Shown() const { return bRefilling ? lstShown : lstItems; }
     CString strCaption;
     RECT rcGroup = {0, 0, 0, 0};
     RECT rcHeader = {0, 0, 0, 0};

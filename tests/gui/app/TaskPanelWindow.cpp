@@ -6,6 +6,7 @@
 
 #include "gui/controls/ThemeManager.h"
 #include "support/WindowDriver.h"
+#include "ui/CmdUI.h"
 #include "ui/WinApp.h"
 
 #include <gtest/gtest.h>
@@ -312,5 +313,121 @@ TEST(TaskPanelWindow, ARefillWithTheSameItemsDrawsNothingAndKeepsTheHotLink)
     EXPECT_GT(panel.m_nPaints, 0);
     EXPECT_STREQ("State: Backing up...", panel.GetGroups()[nGroup].lstItems.front().strText.GetString());
     ::ReleaseCapture();
+    host.DestroyWindow();
+}
+
+namespace
+{
+// A main window whose route disables one command, as the main view disables Properties while an
+// operation runs.
+class CDisablingHost : public CWnd
+{
+public:
+    UINT m_nDisabled = 0;
+
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, CmdHandlerInfo* pHandlerInfo) override
+    {
+        if (nCode == CN_UPDATE_COMMAND_UI && nID == m_nDisabled)
+        {
+            static_cast<CCmdUI*>(pExtra)->Enable(FALSE);
+            return TRUE;
+        }
+        return CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    }
+};
+
+// What the panel puts on the screen when it is erased, read from a bitmap of our own.
+std::vector<DWORD> ErasedPixels(CTaskPanel& panel, int& nWidth)
+{
+    CRect rcClient;
+    panel.GetClientRect(&rcClient);
+    nWidth = rcClient.Width();
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), rcClient.Width(), -rcClient.Height(), 1, 32, BI_RGB};
+    void* pBits = nullptr;
+    HDC hDC = ::CreateCompatibleDC(nullptr);
+    HBITMAP hBitmap = ::CreateDIBSection(hDC, &info, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    HGDIOBJ hOld = ::SelectObject(hDC, hBitmap);
+    panel.SendMsg(WM_ERASEBKGND, (WPARAM)hDC, 0);
+    ::GdiFlush();
+    const DWORD* pPixels = static_cast<const DWORD*>(pBits);
+    std::vector<DWORD> pixels(pPixels, pPixels + (size_t)rcClient.Width() * rcClient.Height());
+    ::SelectObject(hDC, hOld);
+    ::DeleteObject(hBitmap);
+    ::DeleteDC(hDC);
+    return pixels;
+}
+
+// The rows of rc that hold a dark pixel: the lines of text drawn there.
+int CountDarkRows(const std::vector<DWORD>& pixels, int nWidth, const RECT& rc)
+{
+    int nRows = 0;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x)
+        {
+            const DWORD dwPixel = pixels[(size_t)y * nWidth + x];
+            if (((dwPixel >> 16) & 0xFF) + ((dwPixel >> 8) & 0xFF) + (dwPixel & 0xFF) < 3 * 100)
+            {
+                ++nRows;
+                break;
+            }
+        }
+    return nRows;
+}
+
+RECT BodyOf(const TaskGroup& group)
+{
+    return {group.rcGroup.left + 1, group.rcHeader.bottom, group.rcGroup.right - 1, group.rcGroup.bottom - 1};
+}
+}   // namespace
+
+// The main window asks the links' states (its idle update) while the pads are being filled again:
+// the panel goes on showing what it showed, never items that have no place yet, until the new
+// ones are laid out and drawn.
+TEST(TaskPanelWindow, ALinkStateAskedDuringARefillKeepsTheShownItemsOnScreen)
+{
+    CWinApp app("Task panel test");
+    CDisablingHost host;
+    host.CreateEx(0, nullptr, "Task panel", WS_POPUP | WS_VISIBLE, 10, 10, 220, 400, nullptr, nullptr);
+    app.m_pMainWnd = &host;
+    CTaskPanel panel;
+    panel.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 220, 400, host.m_hWnd, (HMENU)555);
+    const int nSummary = panel.AddGroup("Backup Summary");
+    const int nStatus = panel.AddGroup("Backup Status");
+    auto fill = [&](const char* pszElapsed) {
+        panel.ClearGroup(nSummary);
+        panel.AddText(nSummary, "Destination: C:\\Store", false);
+        panel.AddText(nSummary, "Files Indentical: 0%", false);
+        panel.AddSeparator(nSummary);
+        panel.AddLink(nSummary, ID_PROPERTIES, "Properties...");
+        panel.ClearGroup(nStatus);
+        panel.AddText(nStatus, "Backing up...", true);
+        panel.AddProgress(nStatus, 0);
+        panel.AddText(nStatus, pszElapsed, false);
+        // What the idle update does between the fill and the refresh.
+        panel.UpdateLinkStates();
+        panel.Refresh();
+    };
+    fill("Elapsed: 1 s");
+    ::UpdateWindow(host.m_hWnd);
+    // The operation started: Properties is disabled from now on.
+    host.m_nDisabled = ID_PROPERTIES;
+    const struct
+    {
+        const char* pszName;
+        const char* pszElapsed;
+    } kRefills[] = {{"other items", "Elapsed: 2 s"}, {"the same items", "Elapsed: 2 s"}};
+    for (const auto& refill : kRefills)
+    {
+        SCOPED_TRACE(refill.pszName);
+        fill(refill.pszElapsed);
+        int nWidth = 0;
+        const std::vector<DWORD> pixels = ErasedPixels(panel, nWidth);
+        EXPECT_LT(12, CountDarkRows(pixels, nWidth, BodyOf(panel.GetGroups()[nSummary]))) << "the summary's texts";
+        EXPECT_LT(12, CountDarkRows(pixels, nWidth, BodyOf(panel.GetGroups()[nStatus]))) << "the status's texts";
+        EXPECT_FALSE(panel.GetGroups()[nSummary].lstItems.back().bEnabled);
+    }
+    Driver::SaveScreenshot(host.m_hWnd, "task_panel_refilled_while_busy");
+    app.m_pMainWnd = nullptr;
     host.DestroyWindow();
 }

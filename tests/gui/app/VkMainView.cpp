@@ -436,6 +436,9 @@ TEST_F(VkMainViewLongBackup, StopEndsALongBackupAndTheCommandsFollowTheEnginesSt
     EXPECT_EQ("State: Backing up...", StatePane());
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_backing_up").empty());
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_backing_up";
+    COperationStatus backingUp;
+    backingUp.nState = OPERATION_BACKUP;
+    EXPECT_EQ("", FindBlankPads(m_hTasks, m_props, backingUp)) << "blank in vk_main_view_backing_up";
     // Backup, clicked and disabled under the mouse, shows neither its colours nor a hot face.
     EXPECT_EQ(0, PictureColours::CountColouredShown(PictureColours::ToolbarButtonRect(m_hToolBar, kFileBackup)));
     EXPECT_LT(20, PictureColours::CountColouredShown(PictureColours::ToolbarButtonRect(m_hToolBar, kFileStop)));
@@ -1151,6 +1154,10 @@ TEST_F(VkMainViewLongBackup, ABackupCutOffByTheEnginesEndIsShownAsCutOff)
     EXPECT_EQ("State: Error", StatePane());
     EXPECT_TRUE(WaitFor([&] { return !IsToolEnabled(ID_VIEW_REFRESH); }, OPERATION_TIMEOUT_MS)) << "Refresh stayed lit";
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_engine_lost_in_backup").empty());
+    COperationStatus lost;
+    lost.nState = OPERATION_ERROR;
+    lost.strStatus = "The engine ended while the operation ran.";
+    EXPECT_EQ("", FindBlankPads(m_hTasks, m_props, lost)) << "blank in vk_main_view_engine_lost_in_backup";
 
     ASSERT_TRUE(m_engine.Start());
     EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hClosed) || !::IsWindowVisible(hClosed); }, START_TIMEOUT_MS));

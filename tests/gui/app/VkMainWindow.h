@@ -15,8 +15,10 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -203,6 +205,54 @@ inline bool WaitForSummaryPad(HWND hRemotePanel, const CStaticProperties& props,
                               const char* pszPicture = "vk_properties_expected_pads")
 {
     return WaitForSummaryPad(hRemotePanel, props, [&] { return status; }, pszPicture);
+}
+
+// The rows of a picture of nWidth pixels that hold a pixel far from the picture's most common
+// colour (its background): the rows of its texts, bars and lines.
+inline int CountMarkedRows(const std::vector<DWORD>& pixels, int nWidth)
+{
+    if (nWidth <= 0 || pixels.empty())
+        return 0;
+    std::map<DWORD, size_t> counts;
+    for (DWORD dwPixel : pixels)
+        ++counts[dwPixel & 0xFFFFFF];
+    const DWORD dwBack = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                             return a.second < b.second;
+                         })->first;
+    const auto distance = [](DWORD a, DWORD b) {
+        return std::abs((int)((a >> 16) & 0xFF) - (int)((b >> 16) & 0xFF)) +
+               std::abs((int)((a >> 8) & 0xFF) - (int)((b >> 8) & 0xFF)) + std::abs((int)(a & 0xFF) - (int)(b & 0xFF));
+    };
+    int nRows = 0;
+    for (size_t nRow = 0; (nRow + 1) * (size_t)nWidth <= pixels.size(); ++nRow)
+        for (size_t x = 0; x < (size_t)nWidth; ++x)
+            if (distance(pixels[nRow * nWidth + x] & 0xFFFFFF, dwBack) > 200)
+            {
+                ++nRows;
+                break;
+            }
+    return nRows;
+}
+
+// The captions of vk's pads whose body shows (next to) nothing: the bodies as the pads lay them
+// out for the set and the status, each of which must show a few lines. "" when all show theirs.
+inline std::string FindBlankPads(HWND hRemotePanel, const CStaticProperties& props, const COperationStatus& status)
+{
+    const int kFewLines = 24;
+    CLocalPads pads;
+    if (!pads.Create(hRemotePanel, props, status))
+        return "no pads to compare with";
+    std::string strBlank;
+    for (const TaskGroup& group : pads.Panel().GetGroups())
+    {
+        const RECT rcBody = {group.rcGroup.left + 1, group.rcHeader.bottom, group.rcGroup.right - 1,
+                             group.rcGroup.bottom - 1};
+        const int nRows = CountMarkedRows(CaptureClientPart(hRemotePanel, rcBody), rcBody.right - rcBody.left);
+        if (group.bExpanded && nRows < kFewLines)
+            strBlank += std::string(strBlank.empty() ? "" : ", ") + group.strCaption.GetString() + " (" +
+                        std::to_string(nRows) + " rows)";
+    }
+    return strBlank;
 }
 
 }   // namespace VkMainWindowDriving
