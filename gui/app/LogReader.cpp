@@ -117,6 +117,19 @@ void CLogReader::SetFile(HANDLE hFile)
     m_nBeforeEnd = 0;
 }
 
+void CLogReader::StartAt(DWORD nPosition)
+{
+    if (m_hFile == INVALID_HANDLE_VALUE)
+        return;
+    FILETIME ftWrite = {0, 0};
+    m_bCreationKnown = ::GetFileTime(m_hFile, &m_ftCreation, nullptr, &ftWrite) != FALSE;
+    m_strHead = ReadBytesAt(0, kCompareBytes);
+    if (::SetFilePointer(m_hFile, (LONG)nPosition, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+        ::GetLastError() != NO_ERROR)
+        ::SetFilePointer(m_hFile, 0, nullptr, FILE_BEGIN);
+    RememberBytesBeforePosition();
+}
+
 DWORD CLogReader::Rewind()
 {
     DropOlderLines();

@@ -29,6 +29,9 @@ public:
 
     // Replaces the file (the reader does not close it); the next read starts at its top.
     void SetFile(HANDLE hFile);
+    // The file as if read up to nPosition: the next read starts there, and still tells a new log
+    // (one that shrank below it or was created anew) and shows that from its top.
+    void StartAt(DWORD nPosition);
     HANDLE GetFile() const { return m_hFile; }
 
     // 0, or the system error of the file or the stream. Each read holds the window for a bounded

@@ -34,7 +34,7 @@ void CLogView::StartTail()
     m_nInterval = kTickMs;
 }
 
-void CLogView::Open(const char* pszPath)
+void CLogView::OpenFrom(const char* pszPath, DWORD nStart)
 {
     m_strFileName = pszPath;
     HANDLE hFile = ::CreateFileA(pszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -42,6 +42,8 @@ void CLogView::Open(const char* pszPath)
     if (hFile == INVALID_HANDLE_VALUE)
         return;
     AttachFile(hFile);
+    if (nStart != 0)
+        m_reader.StartAt(nStart);
     Poll();
 }
 

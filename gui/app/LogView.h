@@ -22,7 +22,10 @@ public:
     // what it shows beside the log can be brought up to the same moment.
     void NotifyParentOfReads() { m_bNotifyReads = true; }
     // Opens the log file and reads it at once; a file that does not open leaves the view as it is.
-    void Open(const char* pszPath);
+    void Open(const char* pszPath) { OpenFrom(pszPath, 0); }
+    // The same, with the bytes before nStart taken as read already: only the lines written after
+    // them show, unless the file turns out to be a new log, which shows from its top.
+    void OpenFrom(const char* pszPath, DWORD nStart);
     // Remembers the path only: the view's next tick opens and reads the file, and it comes as soon
     // as the windows have painted, so a window that shows the view is not kept waiting for the log.
     void OpenLater(const char* pszPath);

@@ -20,6 +20,12 @@ void CEngineOperationWatch::Reset()
     m_status = COperationStatus();
 }
 
+void CEngineOperationWatch::MarkLogStart(const char* pszLogPath)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    m_nLogStart = ::GetFileAttributesExA(pszLogPath, GetFileExInfoStandard, &data) ? data.nFileSizeLow : 0;
+}
+
 bool CEngineOperationWatch::Poll()
 {
     if (m_bEnded)

@@ -18,6 +18,12 @@ public:
 
     // No operation is followed any more.
     void Reset();
+    // Remembers how far the engine's log reaches now, before the operation is asked for: what the
+    // operation writes into it comes after (a restore adds its lines to the log of the download
+    // before it).
+    void MarkLogStart(const char* pszLogPath);
+    // That length in bytes; 0 when the log was missing or not marked.
+    DWORD GetLogStart() const { return m_nLogStart; }
     // The engine answered that it started the operation.
     void SetStarted() { m_bStarted = true; }
     bool HasStarted() const { return m_bStarted; }
@@ -32,6 +38,7 @@ private:
     COperationStatus m_status;
     bool m_bStarted;
     bool m_bEnded;
+    DWORD m_nLogStart = 0;
 };
 
 // The wait dialog's condition: the engine's operation has ended.

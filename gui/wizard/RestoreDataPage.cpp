@@ -1,5 +1,6 @@
 #include "gui/wizard/RestoreDataPage.h"
 
+#include "foundation/AppPaths.h"
 #include "gui/app/EngineClient.h"
 #include "gui/app/SmallIconList.h"
 #include "gui/app/SmallIconListIds.h"
@@ -174,6 +175,7 @@ LRESULT CRestoreDataPage::OnWizardNext()
     }
     target.SetDestination((const char*)m_strTarget);
     m_pWatch->Reset();
+    m_pWatch->MarkLogStart(GetLogFilePath().c_str());
     bool bStarted = false;
     if (SendKernelRequest(pClient->m_channel, KernelCommand::RestoreRemote, target, bStarted) != ERR_OK || !bStarted)
     {

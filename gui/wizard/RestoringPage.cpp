@@ -58,7 +58,8 @@ void CRestoringPage::CreateLogView()
     m_logView.NotifyParentOfReads();
     m_logView.StartTail();
     m_logView.SetFocus();
-    m_logView.Open(GetLogFilePath().c_str());
+    // The restore's own lines: those of the download before it stay out.
+    m_logView.OpenFrom(GetLogFilePath().c_str(), m_pWatch->GetLogStart());
 }
 
 BOOL CRestoringPage::OnSetActive()

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -183,6 +184,43 @@ TEST(LogViewWindow, ANewLogIsShownFromItsTop)
         }
         window.view.Poll();
         EXPECT_EQ(c.shown, window.Lines()) << c.pszName;
+    }
+}
+
+// A view opened after a mark shows what was written after it: the lines that an operation adds
+// to the log of the one before it, not those; a log created anew since shows from its top.
+TEST(LogViewWindow, AViewOpenedFromAMarkShowsTheLinesAfterIt)
+{
+    const std::string strBefore = TestLogLine("Downloading backup configuration from remote server.") +
+                                  TestLogLine("Backup configuration was downloaded.", 0, 1, 2);
+    const std::string strAfter = TestLogLine("Restore started.", 0, 1, 3);
+    const struct
+    {
+        const char* pszName;
+        bool bNewLog;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"lines added", false, {"10:00:03\t\tRestore started.", ""}},
+        {"a new log", true, {"10:00:03\t\tRestore started.", ""}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        CTestTempFolder folder("logview");
+        std::unique_ptr<CLogTestWriter> pWriter(new CLogTestWriter(folder / "backup.log"));
+        ASSERT_TRUE(pWriter->Write(strBefore));
+        LogWindow window;
+        window.view.OpenFrom((folder / "backup.log").c_str(), (DWORD)strBefore.size());
+        EXPECT_EQ(Shown({""}), window.Lines()) << "nothing from before the mark";
+        if (c.bNewLog)
+        {
+            pWriter.reset();
+            ::Sleep(20);   // a creation time of its own
+            pWriter.reset(new CLogTestWriter(folder / "backup.log"));
+        }
+        ASSERT_TRUE(pWriter->Write(strAfter));
+        window.view.Poll();
+        EXPECT_EQ(c.shown, window.Lines());
     }
 }
 
@@ -542,3 +580,4 @@ TEST(LogViewWindow, LinesAreSetInTheWindowsFontWithTheTimeOffTheBorder)
     }
     Driver::SaveScreenshot(window.host.m_hWnd, "log_view_columns");
 }
+

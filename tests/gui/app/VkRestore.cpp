@@ -386,6 +386,9 @@ protected:
                                   (Driver::WaitForPainted(hSheet), PictureColours::CountShown(hBar, kFailedBar))};
         EXPECT_EQ(100, ended.nBarPosition) << ended.strState;
         EXPECT_NE(std::string::npos, ended.strStatus.find("Restore finished")) << ended.strStatus;
+        // The page shows its own run: the download of the set's configuration, which the restore's
+        // lines follow in the engine's log, stays out.
+        EXPECT_EQ(std::string::npos, ended.strLog.find("Downloading backup configuration")) << ended.strLog;
         Screenshot(hSheet, "vk_restoring_finished_" + strShot);
         EXPECT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_FINISH));
         EXPECT_TRUE(Driver::WaitFor([&] { return !::IsWindow(hSheet); }));
