@@ -419,6 +419,20 @@ long CLogReader::SelectEnd()
     return range.cpMin;
 }
 
+void CLogReader::ShowEndAgain()
+{
+    if (m_hWnd == nullptr)
+        return;
+    SavedView view;
+    SaveView(view);
+    if (!view.bFollow)
+        return;
+    RestoreView(view);
+    // By position: SB_LEFT scrolls the text to its top as well here.
+    if (::GetScrollPos(m_hWnd, SB_HORZ) != 0)
+        Send(m_hWnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0));
+}
+
 void CLogReader::RestoreView(const SavedView& view)
 {
     int nFirst = view.nFirstLine;
@@ -427,7 +441,10 @@ void CLogReader::RestoreView(const SavedView& view)
         SelectEnd();
         RECT rc = {0, 0, 0, 0};
         ::GetClientRect(m_hWnd, &rc);
-        const int nVisible = (rc.bottom - rc.top - ::GetSystemMetrics(SM_CYHSCROLL)) / m_nLineHeight;
+        // At least the last line: a view with no room (a collapsed pane) would otherwise be
+        // scrolled past the end and show nothing once it has room again.
+        const int nVisible =
+            std::max(1, (int)(rc.bottom - rc.top - ::GetSystemMetrics(SM_CYHSCROLL)) / m_nLineHeight);
         nFirst = (int)Send(m_hWnd, EM_GETLINECOUNT) - nVisible;
         if (nFirst < 0)
             nFirst = 0;

@@ -45,6 +45,9 @@ public:
     bool HasLastReadChanged() const { return m_bChanged; }
     // Empties the control and moves back to the file's beginning.
     DWORD Rewind();
+    // A view that follows the log's end (the caret on its last line) shows that end again at the
+    // left border: after a change of its size, which it may have had none of while lines came.
+    void ShowEndAgain();
 
     int m_nDetail = kLogDetailFull;
     // The newest lines kept in the control; older ones leave it as new ones come.

@@ -9,6 +9,7 @@ BEGIN_MESSAGE_MAP(CLogView, CRichEditCtrl)
 ON_WM_TIMER()
 ON_WM_CONTEXTMENU()
 ON_WM_DESTROY()
+ON_WM_SIZE()
 ON_WM_ERASEBKGND()
 ON_WM_NCPAINT()
 END_MESSAGE_MAP()
@@ -156,6 +157,12 @@ void CLogView::OnDestroy()
 {
     Default();
     m_reader.Detach();
+}
+
+void CLogView::OnSize(UINT, int, int)
+{
+    Default();
+    m_reader.ShowEndAgain();
 }
 
 BOOL CLogView::OnEraseBkgnd(CDC*)

@@ -51,6 +51,7 @@ protected:
     void OnTimer(UINT_PTR nIDEvent);
     void OnContextMenu(CWnd* pWnd, CPoint point);
     void OnDestroy();
+    void OnSize(UINT nType, int cx, int cy);
     BOOL OnEraseBkgnd(CDC* pDC);
     void OnNcPaint();
 

@@ -224,6 +224,51 @@ TEST(LogViewWindow, AViewOpenedFromAMarkShowsTheLinesAfterIt)
     }
 }
 
+// Lines that come while the view has no room (its pane collapsed, or dragged down to a sliver)
+// show once it has room again: the newest at the bottom, the time off the left border.
+TEST(LogViewWindow, AViewGivenRoomAgainShowsTheNewestLinesFromTheLeftBorder)
+{
+    const struct
+    {
+        const char* pszName;
+        int nHeight;
+        bool bHidden;
+    } cases[] = {{"collapsed", 0, true}, {"a sliver", 12, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        CTestTempFolder folder("logview");
+        CLogTestWriter writer(folder / "backup.log");
+        std::string strLog;
+        for (int n = 0; n < 40; ++n)
+            strLog += TestLogLine("First run, line " + std::to_string(n), 0, 1, n % 60);
+        ASSERT_TRUE(writer.Write(strLog));
+        LogWindow window(true, 130);
+        window.view.Open((folder / "backup.log").c_str());
+        window.view.MoveWindow(0, 0, 560, c.nHeight);
+        if (c.bHidden)
+            window.view.ShowWindow(SW_HIDE);
+        ASSERT_TRUE(writer.Write(TestLogLine("Came while small, one", 0, 1, 41) +
+                                 TestLogLine("Came while small, two", 0, 1, 42)));
+        window.view.Poll();
+        window.view.MoveWindow(0, 0, 560, 130);
+        window.view.ShowWindow(SW_SHOW);
+
+        const int nLines = (int)window.view.SendMsg(EM_GETLINECOUNT);
+        ASSERT_EQ("10:00:42\t\tCame while small, two", window.Lines()[(size_t)nLines - 2]);
+        const POINTL ptNewest = window.PositionOf((long)window.view.SendMsg(EM_LINEINDEX, nLines - 2));
+        CRect rcClient;
+        window.view.GetClientRect(&rcClient);
+        EXPECT_GE(ptNewest.y, 0);
+        const int nLineHeight =
+            ptNewest.y - window.PositionOf((long)window.view.SendMsg(EM_LINEINDEX, nLines - 3)).y;
+        EXPECT_LE(ptNewest.y + nLineHeight, rcClient.bottom) << "the newest line below the view";
+        EXPECT_GT(window.view.SendMsg(EM_GETFIRSTVISIBLELINE), 0) << "the view shows the oldest lines";
+        EXPECT_GE(ptNewest.x, 2) << "the time cut at the left border";
+        Driver::SaveScreenshot(window.host.m_hWnd, std::string("log_view_given_room_again_") + c.pszName);
+    }
+}
+
 TEST(LogViewWindow, EachLevelOfDetailShowsItsLines)
 {
     CTestTempFolder folder("logview");
