@@ -443,8 +443,7 @@ void CLogReader::RestoreView(const SavedView& view)
         ::GetClientRect(m_hWnd, &rc);
         // At least the last line: a view with no room (a collapsed pane) would otherwise be
         // scrolled past the end and show nothing once it has room again.
-        const int nVisible =
-            std::max(1, (int)(rc.bottom - rc.top - ::GetSystemMetrics(SM_CYHSCROLL)) / m_nLineHeight);
+        const int nVisible = std::max(1, (int)(rc.bottom - rc.top - ::GetSystemMetrics(SM_CYHSCROLL)) / m_nLineHeight);
         nFirst = (int)Send(m_hWnd, EM_GETLINECOUNT) - nVisible;
         if (nFirst < 0)
             nFirst = 0;

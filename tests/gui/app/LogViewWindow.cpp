@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -260,8 +260,7 @@ TEST(LogViewWindow, AViewGivenRoomAgainShowsTheNewestLinesFromTheLeftBorder)
         CRect rcClient;
         window.view.GetClientRect(&rcClient);
         EXPECT_GE(ptNewest.y, 0);
-        const int nLineHeight =
-            ptNewest.y - window.PositionOf((long)window.view.SendMsg(EM_LINEINDEX, nLines - 3)).y;
+        const int nLineHeight = ptNewest.y - window.PositionOf((long)window.view.SendMsg(EM_LINEINDEX, nLines - 3)).y;
         EXPECT_LE(ptNewest.y + nLineHeight, rcClient.bottom) << "the newest line below the view";
         EXPECT_GT(window.view.SendMsg(EM_GETFIRSTVISIBLELINE), 0) << "the view shows the oldest lines";
         EXPECT_GE(ptNewest.x, 2) << "the time cut at the left border";
@@ -625,4 +624,3 @@ TEST(LogViewWindow, LinesAreSetInTheWindowsFontWithTheTimeOffTheBorder)
     }
     Driver::SaveScreenshot(window.host.m_hWnd, "log_view_columns");
 }
-
