@@ -42,6 +42,7 @@ void CBackupManager::BeginOperation(ILog* pLog, CBasicProgressControl* pProgress
     m_context.pProgressControl = pProgress;
     m_context.bStop = false;
     m_context.nRefusedPaths = 0;
+    m_context.nRefusedLinks = 0;
     m_stopEvent.Reset();
     m_nErrors = 0;
 }

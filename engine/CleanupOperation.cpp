@@ -63,9 +63,10 @@ ErrorID CCleanupOperation::Execute(ILog* pLog)
     }
     ErrorID nResult = m_pScript != nullptr ? m_pScript->Run(&m_context) : ERR_OK;
     // The deletions themselves go on after a failure; one refused for leading out of the
-    // destination folder fails the operation, so that the user looks at the log.
+    // destination folder, or through a link in it, fails the operation, so that the user looks
+    // at the log.
     if (nResult == ERR_OK && m_context.nRefusedPaths > 0)
-        nResult = ERR_OUTSIDE_DESTINATION;
+        nResult = m_context.nRefusedPaths > m_context.nRefusedLinks ? ERR_OUTSIDE_DESTINATION : ERR_LINK_IN_DESTINATION;
     if (pLog != nullptr)
     {
         if (nResult != ERR_OK)

@@ -16,7 +16,7 @@ ErrorID CCleanupSequence::Execute(ILog& log, CBackupItem& present)
     {
         const ErrorID nResult = pPart->Execute(log, present);
         // A refused path must reach the operation's result whatever failed before it.
-        if (nResult != ERR_OK && (nFirstError == ERR_OK || nResult == ERR_OUTSIDE_DESTINATION))
+        if (nResult != ERR_OK && (nFirstError == ERR_OK || (IsRefusedPath(nResult) && !IsRefusedPath(nFirstError))))
             nFirstError = nResult;
     }
     return nFirstError;

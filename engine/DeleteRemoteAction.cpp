@@ -19,11 +19,11 @@ void CDeleteRemoteAction::ActionImpl(IProgressHandler* /*pProgress*/)
     if (m_bFile)
     {
         ReportStatus("Deleting remote file: " + m_strTarget);
-        m_pContext->pEngine->DeleteFile(m_strTarget);
+        CountLinkRefusal(m_pContext->pEngine->DeleteFile(m_strTarget));
     }
     else
     {
         ReportStatus("Deleting remote folder: " + m_strTarget);
-        m_pContext->pEngine->DeleteFolder(m_strTarget);
+        CountLinkRefusal(m_pContext->pEngine->DeleteFolder(m_strTarget));
     }
 }

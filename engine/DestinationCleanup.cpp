@@ -127,12 +127,19 @@ ErrorID CDestinationCleanup::DeleteCopies(ILog& log, CTransferEngine& engine, co
                                           const std::vector<std::string>& folders)
 {
     ErrorID nFirstError = ERR_OK;
+    bool bLinkOnTheWay = false;
     for (const std::string& strFile : files)
     {
         const ErrorID nError = engine.DeleteFile(strFile);
         if (nError == ERR_OK)
         {
             log.LogFormat(LOG_CATEGORY_ACTION, ERR_OK, "Deleted remote file: %s", strFile.c_str());
+        }
+        else if (nError == ERR_LINK_IN_DESTINATION)
+        {
+            // The engine's own line names the link that the path passes through.
+            ++m_nFailures;
+            bLinkOnTheWay = true;
         }
         else if (nError != ERR_FILE_NOT_FOUND)
         {
@@ -144,7 +151,15 @@ ErrorID CDestinationCleanup::DeleteCopies(ILog& log, CTransferEngine& engine, co
     }
     // Folders that still hold something (the new copies among them) stay.
     for (const std::string& strFolder : folders)
-        if (engine.DeleteFolder(strFolder) == ERR_OK)
+    {
+        const ErrorID nError = engine.DeleteFolder(strFolder);
+        if (nError == ERR_OK)
             log.LogFormat(LOG_CATEGORY_ACTION, ERR_OK, "Deleted remote folder: %s", strFolder.c_str());
-    return nFirstError;
+        else if (nError == ERR_LINK_IN_DESTINATION)
+        {
+            ++m_nFailures;
+            bLinkOnTheWay = true;
+        }
+    }
+    return bLinkOnTheWay ? ERR_LINK_IN_DESTINATION : nFirstError;
 }

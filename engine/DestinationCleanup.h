@@ -24,12 +24,20 @@
 
 class CTransferEngine;
 
+// True for the results of a clean-up that refused a path (outside the destination folder, or
+// through a link below it).
+inline bool IsRefusedPath(ErrorID nResult)
+{
+    return nResult == ERR_OUTSIDE_DESTINATION || nResult == ERR_LINK_IN_DESTINATION;
+}
+
 class IPendingCleanup
 {
 public:
     virtual ~IPendingCleanup() {}
     // Deletes at the old destination; present is the set as it is now. A path outside the
-    // destination folder is not deleted, and the result is then ERR_OUTSIDE_DESTINATION.
+    // destination folder is not deleted, and the result is then ERR_OUTSIDE_DESTINATION; nor is
+    // one through a link below it, ERR_LINK_IN_DESTINATION.
     virtual ErrorID Execute(ILog& log, CBackupItem& present) = 0;
     // The deletions of the last Execute that failed or were refused, and a connection that
     // failed: what the operation that ran the clean-up counts among its errors.

@@ -106,6 +106,16 @@ bool CScriptAction::CheckInDestination(const std::string& strRemotePath, const c
     return false;
 }
 
+ErrorID CScriptAction::CountLinkRefusal(ErrorID nResult)
+{
+    if (nResult == ERR_LINK_IN_DESTINATION && m_pContext != nullptr)
+    {
+        ++m_pContext->nRefusedPaths;
+        ++m_pContext->nRefusedLinks;
+    }
+    return nResult;
+}
+
 void CScriptAction::Complete()
 {
     if (m_pProgress != nullptr)

@@ -86,6 +86,10 @@ protected:
     // says what was not done (strWhat, e.g. "deleted") to which path, and the refusal is
     // counted for the operation's result.
     bool CheckInDestination(const std::string& strRemotePath, const char* pszWhat);
+    // Counts a call that the transfer engine refused because its path passes through a link
+    // below the destination folder (the engine's log line names the link); other results are
+    // the caller's. Returns nResult.
+    ErrorID CountLinkRefusal(ErrorID nResult);
     bool IsStopRequested() const { return m_pContext != nullptr && m_pContext->bStop; }
     // The subject when one was set, else the action's own file.
     const std::string& SubjectOr(const std::string& strOwn) const { return m_strSubject.empty() ? strOwn : m_strSubject; }

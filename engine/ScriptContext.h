@@ -38,6 +38,9 @@ struct CScriptContext
     bool bConfined = false;
     std::string strDestinationFolder;
     std::atomic<int> nRefusedPaths{0};
+    // Of those, the paths that the transfer engine refused for passing through a link below the
+    // destination folder.
+    std::atomic<int> nRefusedLinks{0};
 
     // Temporary files that hold the user's data on their way (archives, ".enc" files): each is
     // deleted when it is no longer needed and, whatever happened, when the script ends.

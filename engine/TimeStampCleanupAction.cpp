@@ -42,9 +42,6 @@ std::vector<std::string> CTimeStampCleanupAction::FindOldVersions()
     std::vector<Version> versions;
     for (const CFTPListing::FileInfo& entry : listing.lstFolders)
     {
-        // A link may lead anywhere: it is never taken for a version.
-        if (entry.nType != CFTPListing::TypeFolder)
-            continue;
         Version version;
         const char* pName = entry.strName.c_str();
         if (!ParseTimeStamp(version.time, pTemplate, pTemplateEnd, pName, pName + entry.strName.size()))
@@ -55,6 +52,12 @@ std::vector<std::string> CTimeStampCleanupAction::FindOldVersions()
             continue;
         if (version.strName == m_strRunningVersion)
             continue;
+        // A link may lead anywhere: it is never taken for a version, and the user hears of it.
+        if (entry.nType != CFTPListing::TypeFolder)
+        {
+            RefuseLink(strFolder + entry.strName);
+            continue;
+        }
         versions.push_back(version);
     }
     std::stable_sort(versions.begin(), versions.end(), [](const Version& a, const Version& b) {
@@ -79,16 +82,30 @@ void CTimeStampCleanupAction::DeleteTree(const std::string& strPath, int nDepth)
     pEngine->GetList(strPath, listing);
     for (const CFTPListing::FileInfo& entry : listing.lstFolders)
     {
-        // A link is removed itself; what it leads to is not part of the version.
+        // A link is never emptied: what it leads to is not part of the version. It stays, and
+        // so does the version that holds it.
         if (entry.nType == CFTPListing::TypeFolder)
             DeleteTree(strPath + entry.strName + "\\", nDepth + 1);
-        else if (CheckInDestination(strPath + entry.strName, "deleted"))
-            pEngine->DeleteFile(strPath + entry.strName);
+        else
+            RefuseLink(strPath + entry.strName);
     }
+    // The transfer engine refuses (and names) a link that its listing could not tell apart.
     for (const CFTPListing::FileInfo& entry : listing.lstFiles)
         if (CheckInDestination(strPath + entry.strName, "deleted"))
-            pEngine->DeleteFile(strPath + entry.strName);
-    pEngine->DeleteFolder(strPath);
+            CountLinkRefusal(pEngine->DeleteFile(strPath + entry.strName));
+    CountLinkRefusal(pEngine->DeleteFolder(strPath));
+}
+
+void CTimeStampCleanupAction::RefuseLink(const std::string& strPath)
+{
+    ILog* pLog = m_pContext->pLog;
+    const HostInfo& host = m_pItem->props.host;
+    const std::string strLink = host.RemovePathSeparator(strPath);
+    if (pLog != nullptr)
+        pLog->LogError(LOG_CATEGORY_ACTION,
+                       DescribeLinkRefusal(strLink, "deleted", strLink, host.GetFolderPath()).c_str(),
+                       ERR_LINK_IN_DESTINATION);
+    CountLinkRefusal(ERR_LINK_IN_DESTINATION);
 }
 
 void CTimeStampCleanupAction::ActionImpl(IProgressHandler* /*pProgress*/)

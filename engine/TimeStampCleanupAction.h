@@ -3,7 +3,8 @@
 // within the set's limit. It lists the destination folder, takes as versions only the folders
 // whose name is exactly what the template makes of the time it parses to, and deletes the oldest
 // of them with everything in them, so that the newest remain. At least one version always
-// stays, and the folder of the running backup is never deleted.
+// stays, and the folder of the running backup is never deleted. A link is neither a version nor
+// ever emptied: it stays, named in the log, and the operation ends with errors.
 
 #include "engine/ScriptAction.h"
 
@@ -26,6 +27,8 @@ public:
 
 private:
     void DeleteTree(const std::string& strPath, int nDepth);
+    // Leaves the link as it is, says so in the log and counts it against the operation.
+    void RefuseLink(const std::string& strPath);
 
     CBackupItem* m_pItem;
     std::string m_strRunningVersion;

@@ -40,7 +40,7 @@ void CUnitializeAction::UploadConfigurationCopy()
     file.Close();
     // Failures leave the copy at the destination as it was; nothing else depends on it.
     if (nResult == ERR_OK && m_pContext->pEngine != nullptr)
-        m_pContext->pEngine->UploadFile(nullptr, local.GetPath(), m_strHomeFolder + GetDataFileName());
+        CountLinkRefusal(m_pContext->pEngine->UploadFile(nullptr, local.GetPath(), m_strHomeFolder + GetDataFileName()));
 }
 
 void CUnitializeAction::ActionImpl(IProgressHandler* /*pProgress*/)

@@ -62,6 +62,7 @@ const ErrorID ERR_BLOWFISH_KEY        = (ErrorID)0xA004A500;
 const ErrorID ERR_PASSWORD_MISMATCH   = (ErrorID)0xA004A501; // a copy that its password does not open
 const ErrorID ERR_DESTINATION_NOT_SET = (ErrorID)0xA004A600; // no usable destination for an operation
 const ErrorID ERR_OUTSIDE_DESTINATION = (ErrorID)0xA004A601;    // a name that leads out of the destination folder
+const ErrorID ERR_LINK_IN_DESTINATION = (ErrorID)0xA004A610;    // a path through a link below the destination folder
 const ErrorID ERR_SSH_HOST_KEY_CHANGED = (ErrorID)0xA004A700;   // not the host key recorded for the server
 
 // A Windows error number e > 0 becomes 0x8007xxxx with its low 16 bits; any other value is kept,

@@ -397,6 +397,16 @@ bool IsUsableName(const std::string& strName)
            strName.find_first_of("/\\\r\n") == std::string::npos;
 }
 
+// A symbolic link, a junction or a mount point: its tag names another place. Only the system's
+// own tags that keep data elsewhere (a file in the cloud, a deduplicated file) make an entry like
+// any other; wine reports a Linux link to a folder with the reparse attribute and no valid tag.
+bool IsLinkEntry(const WIN32_FIND_DATAA& data)
+{
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return false;
+    return !IsReparseTagMicrosoft(data.dwReserved0) || IsReparseTagNameSurrogate(data.dwReserved0);
+}
+
 void SetDateTime(const FILETIME& ft, CFTPListing::Date& date, CFTPListing::Time& time)
 {
     SYSTEMTIME st;
@@ -452,7 +462,7 @@ CFTPListing::FileInfo::FileInfo() : nType(0), nSize(0), date{1601, 1, 1}, time{0
 CFTPListing::FileInfo::FileInfo(const WIN32_FIND_DATAA& data) : FileInfo()
 {
     strName = data.cFileName;
-    nType = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TypeFolder : TypeFile;
+    nType = IsLinkEntry(data) ? TypeLink : (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TypeFolder : TypeFile;
     nSize = ((uint64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
     FILETIME ftLocal;
     if (::FileTimeToLocalFileTime(&data.ftLastWriteTime, &ftLocal))

@@ -35,7 +35,8 @@ public:
     {
         // An entry whose date cannot be read carries the zero FILETIME: 1601-01-01 00:00:00.
         FileInfo();
-        // A folder-search entry; its last-write time in local time.
+        // A folder-search entry; its last-write time in local time. A symbolic link or junction
+        // is a link (type 3), whatever it leads to.
         explicit FileInfo(const WIN32_FIND_DATAA& data);
 
         std::string strName;

@@ -190,7 +190,8 @@ ErrorID CLocalTransferEngine::GetList(const std::string& strRemotePath, CFTPList
         if (strcmp(data.cFileName, ".") == 0 || strcmp(data.cFileName, "..") == 0)
             continue;
         CFTPListing::FileInfo info(data);
-        (info.nType == CFTPListing::TypeFolder ? listing.lstFolders : listing.lstFiles).push_back(info);
+        // Links go with the folders, as in a server's listing.
+        (info.nType == CFTPListing::TypeFile ? listing.lstFiles : listing.lstFolders).push_back(info);
     } while (find.FindNext(data));
     return ERR_OK;
 }

@@ -34,6 +34,7 @@ ErrorID CTransferEngine::Create(ILog* pLog, const HostInfo& info)
     m_info = info;
     m_pLog = pLog;
     m_checkedFolders.clear();
+    m_links.Reset(info);
     if (m_pImpl)
     {
         m_pImpl->Close();
@@ -44,6 +45,18 @@ ErrorID CTransferEngine::Create(ILog* pLog, const HostInfo& info)
         return ERR_NOT_OPEN;
     // A failed Create keeps the implementation: later calls fail as it decides.
     return m_pImpl->Create(pLog, info);
+}
+
+ErrorID CTransferEngine::RefuseLinkOnTheWay(const std::string& strRemotePath, const char* pszWhat)
+{
+    const std::string strLink = m_links.FindLink(*m_pImpl, strRemotePath);
+    if (strLink.empty())
+        return ERR_OK;
+    if (m_pLog)
+        m_pLog->LogError(LOG_CATEGORY_PROTOCOL,
+                         DescribeLinkRefusal(strRemotePath, pszWhat, strLink, m_info.GetFolderPath()).c_str(),
+                         ERR_LINK_IN_DESTINATION);
+    return ERR_LINK_IN_DESTINATION;
 }
 
 ErrorID CTransferEngine::Close()
@@ -61,6 +74,9 @@ ErrorID CTransferEngine::UploadFile(IProgressHandler* pHandler, const std::strin
     if (!m_pImpl)
         return ERR_NOT_OPEN;
     const std::string strTarget = m_info.RemovePathSeparator(strRemotePath);
+    const ErrorID nRefused = RefuseLinkOnTheWay(strTarget, "written");
+    if (nRefused != ERR_OK)
+        return nRefused;
     RemoveLeftoverPartials(strTarget);
     return m_pImpl->UploadFile(pHandler, strLocalPath, strTarget);
 }
@@ -82,7 +98,9 @@ void CTransferEngine::RemoveLeftoverPartials(const std::string& strRemoteTarget)
         if (!IsLeftoverPartialName(m_info.nProtocol, file.strName))
             continue;
         const std::string strPath = strFolder + file.strName;
-        ErrorID nResult = m_pImpl->DeleteFile(strPath);
+        ErrorID nResult = RefuseLinkOnTheWay(strPath, "deleted");
+        if (nResult == ERR_OK)
+            nResult = m_pImpl->DeleteFile(strPath);
         if (!m_pLog)
             continue;
         if (nResult == ERR_OK)
@@ -117,7 +135,9 @@ ErrorID CTransferEngine::DeleteFile(const std::string& strRemotePath)
     TRACED_OPERATION("ErrorID CTransferEngine::DeleteFile(const std::string& strRemotePath)");
     if (!m_pImpl)
         return ERR_NOT_OPEN;
-    return m_pImpl->DeleteFile(m_info.RemovePathSeparator(strRemotePath));
+    const std::string strTarget = m_info.RemovePathSeparator(strRemotePath);
+    const ErrorID nRefused = RefuseLinkOnTheWay(strTarget, "deleted");
+    return nRefused != ERR_OK ? nRefused : m_pImpl->DeleteFile(strTarget);
 }
 
 ErrorID CTransferEngine::DeleteFolder(const std::string& strRemotePath)
@@ -125,7 +145,8 @@ ErrorID CTransferEngine::DeleteFolder(const std::string& strRemotePath)
     TRACED_OPERATION("ErrorID CTransferEngine::DeleteFolder(const std::string& strRemotePath)");
     if (!m_pImpl)
         return ERR_NOT_OPEN;
-    return m_pImpl->DeleteFolder(m_info.AppendPathSeparator(strRemotePath));
+    const ErrorID nRefused = RefuseLinkOnTheWay(m_info.RemovePathSeparator(strRemotePath), "deleted");
+    return nRefused != ERR_OK ? nRefused : m_pImpl->DeleteFolder(m_info.AppendPathSeparator(strRemotePath));
 }
 
 ErrorID CTransferEngine::GetList(const std::string& strRemotePath, CFTPListing& listing)

@@ -2,7 +2,10 @@
 // CTransferEngine: the one object through which backups and restores reach a destination.
 // It chooses the implementation from the destination's protocol, keeps a copy of the
 // HostInfo, brings every remote path into the destination's form and passes each call on.
+// No upload (nor the folders it makes), and no deletion, passes through a link below the
+// destination folder: such a call fails with ERR_LINK_IN_DESTINATION and the log names the link.
 
+#include "transfer/LinkGuard.h"
 #include "transfer/TransferEngineInterface.h"
 
 #include <memory>
@@ -40,9 +43,13 @@ private:
     // The first upload into a remote folder removes the partial uploads that a cut connection
     // left there: only names of our own pattern, only in folders this connection writes.
     void RemoveLeftoverPartials(const std::string& strRemoteTarget);
+    // ERR_LINK_IN_DESTINATION, logged with the link, when the path passes through one; pszWhat
+    // says what was not done ("written", "deleted").
+    ErrorID RefuseLinkOnTheWay(const std::string& strRemotePath, const char* pszWhat);
 
     std::unique_ptr<ITransferEngine> m_pImpl;
     HostInfo m_info;
     ILog* m_pLog = nullptr;
     std::set<std::string> m_checkedFolders;
+    CLinkGuard m_links;
 };

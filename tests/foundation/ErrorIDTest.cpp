@@ -53,7 +53,8 @@ TEST(ErrorID, EveryCodeHasAText)
                              ERR_SOCKET_TIMEOUT, ERR_ZIP_BAD_NAME, ERR_ZIP_WRITE, ERR_UNZIP_BAD_PATH,
                              ERR_UNZIP_READ, ERR_ACTION_ARGUMENTS, ERR_FTP_GREETING, ERR_FTP_REPLY,
                              ERR_FTP_NOT_UNDERSTOOD, ERR_FTP_OTHER_FOLDER, ERR_BLOWFISH_KEY, ERR_PASSWORD_MISMATCH,
-                             ERR_DESTINATION_NOT_SET, ERR_OUTSIDE_DESTINATION, ERR_SSH_HOST_KEY_CHANGED,
+                             ERR_DESTINATION_NOT_SET, ERR_OUTSIDE_DESTINATION, ERR_LINK_IN_DESTINATION,
+                             ERR_SSH_HOST_KEY_CHANGED,
                              (ErrorID)0x800B010B};
     for (ErrorID nCode : codes)
     {

@@ -249,3 +249,37 @@ TEST(FTPListing, FolderSearchEntryGivesSizeKindAndLocalTime)
     data.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
     EXPECT_EQ(1, CFTPListing::FileInfo(data).nType);
 }
+
+// Symbolic links and junctions of a folder search are links (type 3), as "l" lines are, also as
+// wine reports a Linux link to a folder (the reparse attribute without a tag); reparse points of
+// the system that only keep a file's data elsewhere are files and folders as before.
+TEST(FTPListing, FolderSearchEntriesTellLinksApart)
+{
+    struct Case
+    {
+        DWORD dwAttributes;
+        DWORD dwTag;
+        int32_t nType;
+    };
+    const DWORD DIR = FILE_ATTRIBUTE_DIRECTORY, REPARSE = FILE_ATTRIBUTE_REPARSE_POINT;
+    const Case cases[] = {
+        {DIR | REPARSE, 0, 3},                            // wine: a Linux link to a folder
+        {DIR | REPARSE, IO_REPARSE_TAG_SYMLINK, 3},
+        {REPARSE, IO_REPARSE_TAG_SYMLINK, 3},
+        {DIR | REPARSE, IO_REPARSE_TAG_MOUNT_POINT, 3},   // a junction
+        {DIR | REPARSE, 0x00001234, 3},                    // another maker's tag may lead anywhere
+        {REPARSE, 0x9000001A, 2},                          // a file kept in the cloud
+        {DIR | REPARSE, 0x9000601A, 1},
+        {REPARSE, IO_REPARSE_TAG_DEDUP, 2},
+        {DIR, IO_REPARSE_TAG_SYMLINK, 1},                  // no reparse point: the tag means nothing
+        {FILE_ATTRIBUTE_NORMAL, IO_REPARSE_TAG_SYMLINK, 2},
+    };
+    for (const Case& c : cases)
+    {
+        WIN32_FIND_DATAA data = {};
+        strcpy(data.cFileName, "entry");
+        data.dwFileAttributes = c.dwAttributes;
+        data.dwReserved0 = c.dwTag;
+        EXPECT_EQ(c.nType, CFTPListing::FileInfo(data).nType) << std::hex << c.dwAttributes << " " << c.dwTag;
+    }
+}

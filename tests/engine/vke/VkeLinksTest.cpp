@@ -1,0 +1,309 @@
+// Backups through the real "vke.exe" into a destination that holds links below its folder: a
+// backed-up folder replaced by a link to a folder of the user's beside the destination, a link
+// named like an old time-stamped version, and links inside an old version. In a local folder,
+// on vsftpd and on OpenSSH's SFTP server alike, whatever the set then does (zip turned on, a
+// source dropped, old versions removed) leaves what the links lead to as it was: nothing deleted
+// or written there, the link itself left, named in the log, and the backup ends with errors.
+
+#include <winsock2.h>
+
+#include "VkeOperations.h"
+#include "foundation/PathUtils.h"
+#include "transfer/TransferEngine.h"
+#include "tests/support/FileSystemLink.h"
+#include "tests/support/FolderContents.h"
+#include "tests/support/TempFolder.h"
+#include "tests/transfer/ftp/VsftpdPeer.h"
+#include "tests/transfer/sftp/SshdPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace VkeTest;
+
+namespace VkeLinkKinds
+{
+enum DestinationKind
+{
+    LOCAL_FOLDER,
+    FTP_PLAIN,
+    SFTP,
+};
+
+inline void PrintTo(DestinationKind kind, std::ostream* pOut)
+{
+    *pOut << (kind == LOCAL_FOLDER ? "local folder" : kind == FTP_PLAIN ? "FTP" : "SFTP");
+}
+} // namespace VkeLinkKinds
+
+using namespace VkeLinkKinds;
+
+namespace
+{
+
+const char CANARY[] = "The user's own file, beside the destination.\r\n";
+
+// One case's folder at the destination's place: the destination "dest" and the user's folders
+// beside it, as the server names them and as this program sees them.
+struct Place
+{
+    HostInfo host;             // its folder: the case's folder, with its closing separator
+    std::string strLocalView;  // the same folder here, ending with "\"
+
+    HostInfo Destination() const
+    {
+        HostInfo destination = host;
+        destination.strFolder = host.strFolder + "dest" + host.GetPathSeparator();
+        return destination;
+    }
+    // The destination's own name of a path below the case's folder (written with "\").
+    std::string Named(const std::string& strRelative) const
+    {
+        return host.RemovePathSeparator(host.strFolder + strRelative);
+    }
+};
+
+// "../" once for each folder between the case's folder and the link.
+std::string RelativeTarget(const std::string& strLinkRelative, const std::string& strTarget)
+{
+    std::string strUp;
+    for (char c : strLinkRelative)
+        if (c == '\\')
+            strUp += "../";
+    return strUp + strTarget;
+}
+
+} // namespace
+
+class VkeLinks : public ::testing::TestWithParam<DestinationKind>
+{
+protected:
+    VkeLinks() : m_scratch("vkelinks") {}
+
+    void SetUp() override
+    {
+        ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
+        ForgetEngineData();
+        m_place = MakePlace(GetParam());
+        ASSERT_TRUE(m_engine.Start());
+        ASSERT_EQ(ERR_OK, m_client.Connect());
+    }
+    void TearDown() override
+    {
+        if (FindEngineWindow() != nullptr)
+        {
+            EXPECT_TRUE(RunVkStop());
+        }
+        EXPECT_EQ(0u, m_engine.WaitForEnd());
+        ForgetEngineData();
+        // The links go without following them; then the rest of the case.
+        EXPECT_TRUE(RemoveTreeKeepingLinkTargets(m_place.strLocalView));
+    }
+
+    Place MakePlace(DestinationKind kind)
+    {
+        const std::string strName =
+            "vkelinks-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount());
+        Place place;
+        if (kind == LOCAL_FOLDER)
+        {
+            place.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+            place.host.strFolder = m_scratch.Path(strName + "\\");
+            place.strLocalView = place.host.strFolder;
+        }
+        else if (kind == FTP_PLAIN)
+        {
+            place.host = vsftpd::Host(vsftpd::Plain);
+            place.host.strFolder = "/" + strName + "/";
+            place.strLocalView = vsftpd::HomeFolder() + "\\" + strName + "\\";
+        }
+        else
+        {
+            place.host.nProtocol = HostInfo::PROTOCOL_SFTP;
+            place.host.strHost = "127.0.0.1";
+            place.host.nPort = (int32_t)sshd::Port();
+            place.host.strUser = sshd::User();
+            place.host.strPassword = sshd::Password();
+            place.host.strFolder = sshd::ServerDataFolder() + "/" + strName + "/";
+            place.strLocalView = sshd::LocalPath(place.host.strFolder);
+        }
+        return place;
+    }
+
+    // Files at the case's folder, written as the server's own user would write them (so that
+    // the server may delete them as it would the user's files), by relative path and content.
+    void PutFiles(const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        CTransferEngine engine;
+        ASSERT_EQ(ERR_OK, engine.Create(nullptr, m_place.host));
+        for (const auto& file : files)
+        {
+            const std::string strLocal = m_scratch.Path("upload.tmp");
+            ASSERT_TRUE(WriteWholeFile(strLocal, file.second));
+            ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, strLocal, m_place.Named(file.first))) << file.first;
+        }
+        engine.Close();
+    }
+
+    // strLink (below the case's folder) becomes a link to strTarget (below it as well).
+    void MakeLink(const std::string& strLink, const std::string& strTarget)
+    {
+        ASSERT_TRUE(MakeFileSystemLink(m_place.strLocalView + strLink, RelativeTarget(strLink, strTarget))) << strLink;
+    }
+
+    // A folder that a backup wrote, replaced by a link to the user's folder "outside".
+    void ReplaceByLink(const std::string& strFolder)
+    {
+        ASSERT_TRUE(RemoveTreeKeepingLinkTargets(m_place.strLocalView + strFolder + "\\"));
+        MakeLink(strFolder, "outside");
+    }
+
+    // The path of the file below the destination folder, with "\".
+    std::string FindBelowDestination(const std::string& strName)
+    {
+        for (const std::string& strFile : ListFilesBelow(m_place.strLocalView + "dest\\"))
+            if (GetFileNamePart(strFile) == strName)
+                return strFile;
+        ADD_FAILURE() << strName << " was not backed up";
+        return strName;
+    }
+
+    void SendSet(const CStaticProperties& props)
+    {
+        ASSERT_EQ(ERR_OK, StartWhenIdle(m_client, KernelCommand::SetPropertiesNoCleanup, props));
+    }
+    void ChangeSet(const CStaticProperties& props)
+    {
+        ASSERT_EQ(ERR_OK, StartWhenIdle(m_client, KernelCommand::SetProperties, props));
+    }
+    int Backup()
+    {
+        EXPECT_EQ(ERR_OK, StartWhenIdle(m_client, KernelCommand::StartBackup, CBackupFilter()));
+        return WaitForEndOf(m_client, "Backup");
+    }
+
+    // A line of the log names the path as a link.
+    void ExpectNamedAsLink(const std::string& strRelative)
+    {
+        const std::string strLog = ReadWholeFile(GetLogFilePath());
+        const std::string strName = "'" + m_place.Named(strRelative) + "'";
+        bool bNamed = false;
+        for (size_t nStart = 0; nStart < strLog.size() && !bNamed;)
+        {
+            const size_t nEnd = std::min(strLog.find('\n', nStart), strLog.size());
+            const std::string strLine = strLog.substr(nStart, nEnd - nStart);
+            bNamed = strLine.find(strName) != std::string::npos &&
+                     strLine.find(" a link inside the destination folder") != std::string::npos;
+            nStart = nEnd + 1;
+        }
+        EXPECT_TRUE(bNamed) << strName << " is not named as a link in the log:\n" << strLog;
+    }
+
+    // The link is still there, as a link.
+    void ExpectLinkKept(const std::string& strRelative)
+    {
+        EXPECT_TRUE(IsFileSystemLink(m_place.strLocalView + strRelative)) << strRelative << " is gone";
+    }
+
+    CStaticProperties MakeSet(int32_t nOptions, const std::vector<std::string>& roots)
+    {
+        CStaticProperties props;
+        props.host = m_place.Destination();
+        props.config.nOptions = nOptions;
+        for (const std::string& strRoot : roots)
+            EXPECT_EQ(ERR_OK, props.source.AddRoot(m_scratch.Path(strRoot + "\\"), false));
+        return props;
+    }
+
+    CTestTempFolder m_scratch;
+    Place m_place;
+    CEngine m_engine;
+    CClient m_client;
+};
+
+// Zip turned on: the clean-up of the plain copies and the archives that the next backup writes
+// both meet the folder that became a link.
+TEST_P(VkeLinks, ZipTurnedOnNeitherDeletesNorWritesThroughAFolderLink)
+{
+    m_scratch.File("data\\top.txt", "top");
+    m_scratch.File("data\\sub\\c.txt", "the set's c.txt");
+    m_scratch.File("data\\sub\\deeper\\e.txt", "the set's e.txt");
+    CStaticProperties props = MakeSet(0, {"data"});
+    SendSet(props);
+    ASSERT_EQ(6, Backup()) << m_client.Status().strStatus;
+
+    const std::string strSub = "dest\\" + RemovePathSeparator(GetFolderPart(FindBelowDestination("c.txt")));
+    PutFiles({{"outside\\c.txt", CANARY}, {"outside\\note.txt", CANARY}});
+    ReplaceByLink(strSub);
+    const FileTree outside = ReadTree(m_place.strLocalView + "outside\\");
+
+    props.config.nOptions |= BACKUP_ZIP_FILES;
+    ChangeSet(props);
+    EXPECT_EQ(7, Backup()) << m_client.Status().strStatus;
+
+    ExpectSameTree(outside, ReadTree(m_place.strLocalView + "outside\\"));
+    ExpectLinkKept(strSub);
+    ExpectNamedAsLink(strSub);
+}
+
+// A dropped source: its copies go at once, and the link in their place stays with what it leads
+// to.
+TEST_P(VkeLinks, DroppedSourceCleanUpDeletesNothingThroughAFolderLink)
+{
+    m_scratch.File("data\\top.txt", "top");
+    m_scratch.File("data2\\sub\\d.txt", "the set's d.txt");
+    CStaticProperties props = MakeSet(0, {"data", "data2"});
+    SendSet(props);
+    ASSERT_EQ(6, Backup()) << m_client.Status().strStatus;
+
+    const std::string strSub = "dest\\" + RemovePathSeparator(GetFolderPart(FindBelowDestination("d.txt")));
+    PutFiles({{"outside\\d.txt", CANARY}});
+    ReplaceByLink(strSub);
+    const FileTree outside = ReadTree(m_place.strLocalView + "outside\\");
+
+    ASSERT_EQ(ERR_OK, props.source.RemoveRoot(m_scratch.Path("data2\\")));
+    ChangeSet(props);
+    EXPECT_EQ(7, Backup()) << m_client.Status().strStatus;
+
+    ExpectSameTree(outside, ReadTree(m_place.strLocalView + "outside\\"));
+    ExpectLinkKept(strSub);
+    ExpectNamedAsLink(strSub);
+}
+
+// Old versions removed: a link named like one is no version, and links inside an old version
+// (to a folder, to a file) are never emptied; the rest of that version goes.
+TEST_P(VkeLinks, OldVersionsRemovedLeaveLinksAndWhatTheyLeadTo)
+{
+    m_scratch.File("data\\top.txt", "top");
+    PutFiles({{"outside\\a.txt", CANARY},
+              {"outside\\inner\\b.txt", CANARY},
+              {"outside2\\c.txt", CANARY},
+              {"outside2\\f.txt", CANARY},
+              {"dest\\2001-01-02\\old.txt", "an old version's copy"}});
+    MakeLink("dest\\2001-01-01", "outside");
+    MakeLink("dest\\2001-01-02\\sub", "outside2");
+    MakeLink("dest\\2001-01-02\\f.txt", "outside2/f.txt");
+    const FileTree outside = ReadTree(m_place.strLocalView + "outside\\");
+    const FileTree outside2 = ReadTree(m_place.strLocalView + "outside2\\");
+
+    CStaticProperties props = MakeSet(BACKUP_TIME_STAMPED, {"data"});
+    props.config.timeStamp.nKeep = 1;
+    SendSet(props);
+    EXPECT_EQ(7, Backup()) << m_client.Status().strStatus;
+
+    ExpectSameTree(outside, ReadTree(m_place.strLocalView + "outside\\"));
+    ExpectSameTree(outside2, ReadTree(m_place.strLocalView + "outside2\\"));
+    for (const char* pszLink : {"dest\\2001-01-01", "dest\\2001-01-02\\sub", "dest\\2001-01-02\\f.txt"})
+    {
+        ExpectLinkKept(pszLink);
+        ExpectNamedAsLink(pszLink);
+    }
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES,
+              ::GetFileAttributesA((m_place.strLocalView + "dest\\2001-01-02\\old.txt").c_str()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, VkeLinks, ::testing::Values(LOCAL_FOLDER, FTP_PLAIN, SFTP));

@@ -1,0 +1,144 @@
+// Links below a local destination folder, made with the real file system (Linux links under
+// wine): the folder's listing tells them apart, and the transfer engine writes, makes and
+// deletes nothing through them, naming the link in its log. The destination folder itself may
+// be a link.
+
+#include "foundation/PathUtils.h"
+#include "transfer/TransferEngine.h"
+#include "tests/support/FileSystemLink.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/FolderContents.h"
+#include "tests/support/RecordingLog.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+namespace
+{
+const char CANARY[] = "beside the destination";
+
+// dest\ with a plain folder, a link to the folder outside\ and a link to a file in it.
+class LocalDestinationLinks : public ::testing::Test
+{
+protected:
+    LocalDestinationLinks() : m_scratch("destlinks") {}
+
+    void SetUp() override
+    {
+        m_scratch.File("outside\\c.txt", CANARY);
+        m_scratch.File("outside\\inner\\d.txt", CANARY);
+        m_scratch.File("dest\\plain\\p.txt", "the set's copy");
+        m_scratch.File("source.txt", "a new copy");
+        ASSERT_TRUE(MakeFileSystemLink(m_scratch.Path("dest\\sub"), "../outside"));
+        ASSERT_TRUE(MakeFileSystemLink(m_scratch.Path("dest\\plain\\f.txt"), "../../outside/c.txt"));
+        m_outside = ListFilesBelow(m_scratch.Path("outside\\"));
+    }
+    void TearDown() override { EXPECT_TRUE(RemoveTreeKeepingLinkTargets(m_scratch.Path())); }
+
+    HostInfo Destination(const std::string& strFolder)
+    {
+        HostInfo host;
+        host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+        host.strFolder = m_scratch.Path(strFolder);
+        return host;
+    }
+
+    void ExpectOutsideUntouched()
+    {
+        EXPECT_EQ(m_outside, ListFilesBelow(m_scratch.Path("outside\\")));
+        EXPECT_EQ(CANARY, ReadWholeFile(m_scratch.Path("outside\\c.txt")));
+        EXPECT_EQ(CANARY, ReadWholeFile(m_scratch.Path("outside\\inner\\d.txt")));
+    }
+
+    CTestTempFolder m_scratch;
+    std::set<std::string> m_outside;
+};
+} // namespace
+
+TEST_F(LocalDestinationLinks, ListingTellsLinksFromFolders)
+{
+    CTransferEngine engine;
+    ASSERT_EQ(ERR_OK, engine.Create(nullptr, Destination("dest\\")));
+    CFTPListing listing;
+    ASSERT_EQ(ERR_OK, engine.GetList(m_scratch.Path("dest\\"), listing));
+    ASSERT_EQ(2u, listing.lstFolders.size());
+    for (const CFTPListing::FileInfo& entry : listing.lstFolders)
+        EXPECT_EQ(entry.strName == "sub" ? CFTPListing::TypeLink : CFTPListing::TypeFolder, entry.nType)
+            << entry.strName;
+}
+
+TEST_F(LocalDestinationLinks, NothingIsWrittenMadeOrDeletedThroughALink)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        const char* pszPath;   // below the destination folder
+        const char* pszLink;
+        std::function<ErrorID(CTransferEngine&, const std::string&)> call;
+    };
+    const auto upload = [&](CTransferEngine& engine, const std::string& strPath) {
+        return engine.UploadFile(nullptr, m_scratch.Path("source.txt"), strPath);
+    };
+    const auto deleteFile = [](CTransferEngine& engine, const std::string& strPath) { return engine.DeleteFile(strPath); };
+    const auto deleteFolder = [](CTransferEngine& engine, const std::string& strPath) {
+        return engine.DeleteFolder(strPath);
+    };
+    const Case cases[] = {
+        {"upload into a folder link", "sub\\c.txt", "sub", upload},
+        {"upload that makes folders below a link", "sub\\new\\deeper\\e.txt", "sub", upload},
+        {"upload onto a file link", "plain\\f.txt", "plain\\f.txt", upload},
+        {"file deleted through a folder link", "sub\\c.txt", "sub", deleteFile},
+        {"file deleted through a folder link, deeper", "sub\\inner\\d.txt", "sub", deleteFile},
+        {"file link deleted", "plain\\f.txt", "plain\\f.txt", deleteFile},
+        {"folder link deleted", "sub\\", "sub", deleteFolder},
+        {"folder deleted below a link", "sub\\inner\\", "sub", deleteFolder},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        CRecordingLog log;
+        CTransferEngine engine;
+        const HostInfo host = Destination("dest\\");
+        ASSERT_EQ(ERR_OK, engine.Create(&log, host));
+        EXPECT_EQ(ERR_LINK_IN_DESTINATION, c.call(engine, host.strFolder + c.pszPath));
+        EXPECT_TRUE(log.Contains("'" + host.strFolder + c.pszLink + "'") || log.Contains("it is a link"))
+            << log.All();
+        EXPECT_TRUE(log.Contains(" is a link inside the destination folder '" + host.strFolder + "'")) << log.All();
+        engine.Close();
+        ExpectOutsideUntouched();
+        EXPECT_FALSE(IsFolder(m_scratch.Path("outside\\new")));
+    }
+    EXPECT_TRUE(IsFileSystemLink(m_scratch.Path("dest\\sub")));
+    EXPECT_TRUE(IsFileSystemLink(m_scratch.Path("dest\\plain\\f.txt")));
+}
+
+// The user may choose a link as the destination folder: only what lies below it counts, and plain
+// paths below a destination work as ever.
+TEST_F(LocalDestinationLinks, DestinationThatIsALinkAndPlainPathsWork)
+{
+    for (const char* pszFolder : {"dest\\sub\\", "dest\\"})
+    {
+        SCOPED_TRACE(pszFolder);
+        CRecordingLog log;
+        CTransferEngine engine;
+        const HostInfo host = Destination(pszFolder);
+        ASSERT_EQ(ERR_OK, engine.Create(&log, host));
+        EXPECT_EQ(ERR_OK, engine.UploadFile(nullptr, m_scratch.Path("source.txt"), host.strFolder + "set\\a\\b.txt"));
+        EXPECT_EQ(ERR_OK, engine.UploadFile(nullptr, m_scratch.Path("source.txt"), host.strFolder + "set\\a\\b.txt"));
+        EXPECT_EQ(ERR_OK, engine.DeleteFile(host.strFolder + "set\\a\\b.txt"));
+        EXPECT_EQ(ERR_OK, engine.DeleteFolder(host.strFolder + "set\\a\\"));
+        EXPECT_EQ(ERR_OK, engine.DeleteFolder(host.strFolder + "set\\"));
+        EXPECT_FALSE(log.Contains("link")) << log.All();
+        engine.Close();
+    }
+    EXPECT_EQ(ERR_OK, [&] {
+        CTransferEngine engine;
+        engine.Create(nullptr, Destination("dest\\"));
+        return engine.DeleteFile(m_scratch.Path("dest\\plain\\p.txt"));
+    }());
+    ExpectOutsideUntouched();
+}
