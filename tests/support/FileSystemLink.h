@@ -77,6 +77,7 @@ inline std::string FinalPath(const std::string& strPath)
 
 } // namespace FileSystemLinkDetail
 
+// The command line is split by the Windows rules: double quotes hold a path with blanks.
 // Makes strLink (a Windows path whose folder exists) a symbolic link to strTarget, a Linux path
 // relative to the link's folder ("../outside"), so that it leads to the same place for a server
 // that sees the folder under another root. True once the link is there.
@@ -88,7 +89,7 @@ inline bool MakeFileSystemLink(const std::string& strLink, const std::string& st
         return false;
     // A Linux program started from wine gives no exit code to wait for: the link tells. Wine
     // lists no link that leads nowhere: the target must be there first.
-    return FileSystemLinkDetail::RunAndWaitFor("/bin/ln -s '" + strTarget + "' '" + strUnixLink + "'",
+    return FileSystemLinkDetail::RunAndWaitFor("/bin/ln -s \"" + strTarget + "\" \"" + strUnixLink + "\"",
                                                [&] { return FileSystemLinkDetail::IsListed(strLink); });
 }
 
@@ -117,9 +118,9 @@ inline bool RemoveTreeKeepingLinkTargets(const std::string& strFolder)
     // "link/" would name what the link leads to.
     while (strUnix.size() > 1 && strUnix.back() == '/')
         strUnix.pop_back();
-    if (strUnix.empty() || strUnix == "/" || strUnix.find('\'') != std::string::npos)
+    if (strUnix.empty() || strUnix == "/" || strUnix.find('"') != std::string::npos)
         return false;
-    return FileSystemLinkDetail::RunAndWaitFor("/bin/rm -rf '" + strUnix + "'", [&] {
+    return FileSystemLinkDetail::RunAndWaitFor("/bin/rm -rf \"" + strUnix + "\"", [&] {
         return ::GetFileAttributesA(strFolder.c_str()) == INVALID_FILE_ATTRIBUTES;
     });
 }
