@@ -138,6 +138,9 @@ protected:
     // the server may delete them as it would the user's files), by relative path and content.
     void PutFiles(const std::vector<std::pair<std::string, std::string>>& files)
     {
+        // The test's own connection to a server needs Winsock, as the engine's does.
+        WSADATA wsa;
+        ASSERT_EQ(0, ::WSAStartup(MAKEWORD(2, 2), &wsa));
         CTransferEngine engine;
         ASSERT_EQ(ERR_OK, engine.Create(nullptr, m_place.host));
         for (const auto& file : files)
@@ -147,6 +150,7 @@ protected:
             ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, strLocal, m_place.Named(file.first))) << file.first;
         }
         engine.Close();
+        ::WSACleanup();
     }
 
     // strLink (below the case's folder) becomes a link to strTarget (below it as well).
