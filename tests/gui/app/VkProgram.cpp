@@ -369,8 +369,8 @@ TEST_F(VkProgram, ClosingConnectionClosedEndsVkWithoutFurtherMessages)
 }
 
 // An engine that answers no status request cannot be taken for an idle one: the commands that
-// need an idle engine (Backup, Properties) stay disabled while its polls fail. Nor for a busy one:
-// the pads show no operation, and Stop is not offered either.
+// need an idle engine (Backup, Properties, Refresh) stay disabled while its polls fail. Nor for a
+// busy one: the pads show no operation, and Stop is not offered either.
 TEST_F(VkProgram, TheIdleCommandsStayDisabledWhileTheStatusPollsFail)
 {
     CTestTempFolder data("vkpolls");
@@ -408,8 +408,8 @@ TEST_F(VkProgram, TheIdleCommandsStayDisabledWhileTheStatusPollsFail)
         return strOffered;
     };
     // Backup and Properties not for an engine that did not answer, Stop not for one that reported no
-    // operation; Refresh still asks it.
-    EXPECT_TRUE(WaitFor([&] { return offered() == "Refresh"; })) << "offered: " << offered();
+    // operation, and Refresh not while its polls fail: it would fail the same way.
+    EXPECT_TRUE(WaitFor([&] { return offered().empty(); })) << "offered: " << offered();
     CWindowDriver::SaveScreenshot(hFrame, "vk_frame_engine_without_status");
     ::PostMessageA(hFrame, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, vk.Wait(END_TIMEOUT_MS));
