@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine needs to build and test Vaultkeep; safe to run again.
+# Installs the Debian packages a fresh Debian 12 machine needs to build and test Vaultkeep; safe to
+# run again. The dependencies that Debian has only as source are built into the cache by
+# scripts/build.sh, which needs their folders anyway (asking for them twice cost a second of every
+# start of the product).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -23,6 +26,3 @@ if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -qq >/dev/null
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-
-# Dependencies that Debian has only as source, built once into the cache.
-vk_build_deps >/dev/null

@@ -116,6 +116,19 @@ place_tray_window() {
     setsid "$VK_WINE" "$VK_BUILD/bin/PlaceTrayWindow.exe" >/dev/null 2>&1 </dev/null &
 }
 
+# The engine is up once it has a window on the display (its tray icon's); an engine that ends
+# before that failed to start. A minute is far more than a start takes on a loaded machine.
+wait_for_engine_window() {
+    local pid
+    pid="$(saved_pid vke)"
+    for _ in $(seq 600); do
+        alive "$pid" || return 1
+        xwininfo -display "$DISPLAY" -root -tree 2>/dev/null | grep -q '("vke.exe" ' && return 0
+        sleep 0.1
+    done
+    vk_log "vke.exe shows no window after a minute; vk.exe starts anyway"
+}
+
 start_product() {
     mkdir -p "$VK_RUN_STATE"
     choose_display
@@ -134,8 +147,7 @@ start_product() {
     else
         setsid "$VK_WINE" "$VK_BUILD/bin/vke.exe" >"$VK_RUN_STATE/vke.out" 2>&1 </dev/null &
         echo $! >"$VK_RUN_STATE/vke.pid"
-        sleep 2
-        alive "$(saved_pid vke)" || { vk_log "vke.exe ended at start-up (see $VK_RUN_STATE/vke.out)"; exit 1; }
+        wait_for_engine_window || { vk_log "vke.exe ended at start-up (see $VK_RUN_STATE/vke.out)"; exit 1; }
         vk_log "vke.exe runs on display $DISPLAY (its icon is in the notification area)"
     fi
     place_tray_window
