@@ -31,7 +31,10 @@ POINTL PositionOf(HWND hWnd, long nChar)
     return pt;
 }
 
-// A shown control draws nothing while its text changes, and all of it once afterwards.
+// A shown control draws nothing while its text changes, and all of it once afterwards: its scroll
+// bars too. With drawing off the control counts as hidden, so a bar that comes, goes or moves
+// meanwhile is not drawn, and the display keeps what it showed there (old lines where a bar came,
+// a thumb where it no longer is) until the frame is painted anew.
 class CRedrawPause
 {
 public:
@@ -45,7 +48,7 @@ public:
         if (!m_hWnd)
             return;
         Send(m_hWnd, WM_SETREDRAW, TRUE);
-        ::InvalidateRect(m_hWnd, nullptr, FALSE);
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
     }
     CRedrawPause(const CRedrawPause&) = delete;
     CRedrawPause& operator=(const CRedrawPause&) = delete;

@@ -5,6 +5,7 @@
 #include "gui/app/LogView.h"
 
 #include "LogTestWriter.h"
+#include "PictureColours.h"
 #include "support/WindowDriver.h"
 #include "tests/support/TempFolder.h"
 
@@ -623,4 +624,42 @@ TEST(LogViewWindow, LinesAreSetInTheWindowsFontWithTheTimeOffTheBorder)
         nTextColumn = nText;
     }
     Driver::SaveScreenshot(window.host.m_hWnd, "log_view_columns");
+}
+
+// Lines that come while the view is shown change its scroll bars as well: a bar that comes covers
+// what the text area showed there, and a thumb moves. What the display shows then is what the view
+// draws when painted anew.
+TEST(LogViewWindow, LinesThatComeLeaveNoStalePaintInTheScrollBars)
+{
+    auto longLines = [](int nFirst, int nCount) {
+        std::string strLines;
+        for (int n = nFirst; n < nFirst + nCount; ++n)
+            strLines += TestLogLine(
+                "Uploading file: C:\\Data\\" + std::string(90, 'w') + "\\" + std::to_string(n) + ".txt", 0, 4, n % 60);
+        return strLines;
+    };
+    const struct
+    {
+        const char* pszName;
+        std::string strShown;
+        std::string strComing;
+    } cases[] = {
+        {"bars_come", TestLogLine("Backup Started.") + TestLogLine("Looking for changes."), longLines(0, 40)},
+        {"thumb_moves", longLines(0, 40), longLines(40, 40)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        CTestTempFolder folder("logview");
+        CLogTestWriter writer(folder / "backup.log");
+        ASSERT_TRUE(writer.Write(c.strShown));
+        LogWindow window(true, 130);
+        window.view.Open((folder / "backup.log").c_str());
+        ASSERT_TRUE(Driver::WaitForPainted(window.host.m_hWnd));
+        ASSERT_TRUE(writer.Write(c.strComing));
+        window.view.Poll();
+        const std::string strPicture = std::string("log_view_lines_came_") + c.pszName;
+        EXPECT_EQ("", PictureColours::FindStalePaint(window.view.m_hWnd, strPicture + "_stale"));
+        Driver::SaveScreenshot(window.host.m_hWnd, strPicture);
+    }
 }

@@ -103,4 +103,38 @@ inline std::string FindUnpaintedBlock(HWND hWnd)
     }
     return std::string();
 }
+
+// Where the window, as the display shows it now, differs from what it draws when painted anew,
+// borders and scroll bars included: paint an earlier picture left behind (old lines in the band
+// where a scroll bar came, a thumb where it no longer is). "" when the two agree; otherwise the
+// picture as shown is saved as strStalePicture. The window must not change by itself meanwhile.
+inline std::string FindStalePaint(HWND hWnd, const std::string& strStalePicture)
+{
+    RECT rc = {};
+    std::vector<DWORD> shown, repainted;
+    if (!CWindowDriver::WaitForPainted(hWnd) || !::GetWindowRect(hWnd, &rc) ||
+        !CWindowDriver::CaptureDisplay(rc, shown))
+        return "no capture";
+    ::RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    if (!CWindowDriver::WaitForPainted(hWnd) || !CWindowDriver::CaptureDisplay(rc, repainted) ||
+        repainted.size() != shown.size())
+        return "no capture";
+    const int nWidth = rc.right - rc.left;
+    RECT rcStale = {nWidth, (LONG)(shown.size() / (size_t)std::max(nWidth, 1)), -1, -1};
+    size_t nStale = 0;
+    for (size_t n = 0; n < shown.size(); ++n)
+        if (shown[n] != repainted[n])
+        {
+            ++nStale;
+            const LONG x = (LONG)(n % (size_t)nWidth), y = (LONG)(n / (size_t)nWidth);
+            rcStale = {std::min(rcStale.left, x), std::min(rcStale.top, y), std::max(rcStale.right, x + 1),
+                       std::max(rcStale.bottom, y + 1)};
+        }
+    if (nStale == 0)
+        return std::string();
+    CWindowDriver::SavePicture(hWnd, strStalePicture, nWidth, rc.bottom - rc.top, shown);
+    return std::to_string(nStale) + " pixels in (" + std::to_string(rcStale.left) + ", " + std::to_string(rcStale.top) +
+           ") to (" + std::to_string(rcStale.right) + ", " + std::to_string(rcStale.bottom) + ") of the " +
+           std::to_string(nWidth) + " x " + std::to_string(rc.bottom - rc.top) + " window";
+}
 }   // namespace PictureColours

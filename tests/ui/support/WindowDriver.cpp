@@ -665,6 +665,14 @@ std::string CWindowDriver::SaveScreenshot(HWND hWnd, const std::string& strName)
     std::vector<DWORD> pixels;
     if (!Capture(hWnd, nWidth, nHeight, pixels))
         return std::string();
+    return SavePicture(hWnd, strName, nWidth, nHeight, pixels);
+}
+
+std::string CWindowDriver::SavePicture(HWND hWnd, const std::string& strName, int nWidth, int nHeight,
+                                       const std::vector<DWORD>& pixels)
+{
+    if (nWidth <= 0 || nHeight <= 0 || pixels.size() != (size_t)nWidth * nHeight)
+        return std::string();
     const std::string strFolder = g_strStartFolder + "screenshots";
     ::CreateDirectoryA(strFolder.c_str(), nullptr);
     std::string strPath = strFolder + "\\" + strName + ".png";

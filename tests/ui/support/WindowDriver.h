@@ -97,6 +97,10 @@ public:
     // it and the window's title and class (the gallery's "Test", "Title" and "Class"); returns
     // the path, empty on failure.
     static std::string SaveScreenshot(HWND hWnd, const std::string& strName);
+    // The same for pixels taken of the window before (e.g. by CaptureDisplay, with nothing
+    // painted anew), nWidth by nHeight.
+    static std::string SavePicture(HWND hWnd, const std::string& strName, int nWidth, int nHeight,
+                                   const std::vector<DWORD>& pixels);
 };
 
 // Memory in the process that owns a window, for the pointers of messages sent to it: the system
