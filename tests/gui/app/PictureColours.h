@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace PictureColours
@@ -104,32 +105,56 @@ inline std::string FindUnpaintedBlock(HWND hWnd)
     return std::string();
 }
 
+// What tells that a window's content changed: its text's length and its first visible line.
+inline std::pair<LRESULT, LRESULT> ContentMark(HWND hWnd)
+{
+    return {::SendMessageA(hWnd, WM_GETTEXTLENGTH, 0, 0), ::SendMessageA(hWnd, EM_GETFIRSTVISIBLELINE, 0, 0)};
+}
+
 // Where the window, as the display shows it now, differs from what it draws when painted anew,
 // borders and scroll bars included: paint an earlier picture left behind (old lines in the band
 // where a scroll bar came, a thumb where it no longer is). "" when the two agree; otherwise the
-// picture as shown is saved as strStalePicture. The window must not change by itself meanwhile.
+// picture as shown is saved as strStalePicture. The blinking caret is left out, and the two are
+// taken again when the window's content changed in between (new lines came).
 inline std::string FindStalePaint(HWND hWnd, const std::string& strStalePicture)
 {
     RECT rc = {};
     std::vector<DWORD> shown, repainted;
-    if (!CWindowDriver::WaitForPainted(hWnd) || !::GetWindowRect(hWnd, &rc) ||
-        !CWindowDriver::CaptureDisplay(rc, shown))
-        return "no capture";
-    ::RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    if (!CWindowDriver::WaitForPainted(hWnd) || !CWindowDriver::CaptureDisplay(rc, repainted) ||
-        repainted.size() != shown.size())
-        return "no capture";
+    for (int nTry = 0; nTry < 5; ++nTry)
+    {
+        const auto mark = ContentMark(hWnd);
+        if (!CWindowDriver::WaitForPainted(hWnd) || !::GetWindowRect(hWnd, &rc) ||
+            !CWindowDriver::CaptureDisplay(rc, shown))
+            return "no capture";
+        ::RedrawWindow(hWnd, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        if (!CWindowDriver::WaitForPainted(hWnd) || !CWindowDriver::CaptureDisplay(rc, repainted) ||
+            repainted.size() != shown.size())
+            return "no capture";
+        if (ContentMark(hWnd) == mark)
+            break;
+    }
+    GUITHREADINFO thread = {};
+    thread.cbSize = sizeof(thread);
+    RECT rcCaret = {0, 0, 0, 0};
+    if (::GetGUIThreadInfo(::GetWindowThreadProcessId(hWnd, nullptr), &thread) && thread.hwndCaret != nullptr)
+    {
+        rcCaret = thread.rcCaret;
+        ::MapWindowPoints(thread.hwndCaret, nullptr, reinterpret_cast<POINT*>(&rcCaret), 2);
+        ::OffsetRect(&rcCaret, -rc.left, -rc.top);
+    }
     const int nWidth = rc.right - rc.left;
-    RECT rcStale = {nWidth, (LONG)(shown.size() / (size_t)std::max(nWidth, 1)), -1, -1};
+    RECT rcStale = {nWidth, rc.bottom - rc.top, -1, -1};
     size_t nStale = 0;
     for (size_t n = 0; n < shown.size(); ++n)
-        if (shown[n] != repainted[n])
-        {
-            ++nStale;
-            const LONG x = (LONG)(n % (size_t)nWidth), y = (LONG)(n / (size_t)nWidth);
-            rcStale = {std::min(rcStale.left, x), std::min(rcStale.top, y), std::max(rcStale.right, x + 1),
-                       std::max(rcStale.bottom, y + 1)};
-        }
+    {
+        const POINT pt = {(LONG)(n % (size_t)nWidth), (LONG)(n / (size_t)nWidth)};
+        if (shown[n] == repainted[n] || ::PtInRect(&rcCaret, pt))
+            continue;
+        ++nStale;
+        rcStale = {std::min(rcStale.left, pt.x), std::min(rcStale.top, pt.y), std::max(rcStale.right, pt.x + 1),
+                   std::max(rcStale.bottom, pt.y + 1)};
+    }
     if (nStale == 0)
         return std::string();
     CWindowDriver::SavePicture(hWnd, strStalePicture, nWidth, rc.bottom - rc.top, shown);

@@ -239,6 +239,116 @@ protected:
     CEvent m_started;
 };
 
+// A set that also holds files of long names, more than the log pane shows: each backup of them
+// logs lines wider than the pane, more than it has room for.
+class VkMainViewLongNames : public VkMainViewBase
+{
+protected:
+    void SetUp() override
+    {
+        VkMainViewBase::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (int nFile = 0; nFile < kLongNames; ++nFile)
+            m_scratch.File(LongName(nFile), "first " + std::to_string(nFile));
+    }
+    static std::string LongName(int nFile)
+    {
+        char szNumber[16];
+        std::snprintf(szNumber, sizeof(szNumber), "%03d", nFile);
+        return "data\\long\\" + std::string("a file whose name is wider than the log pane ") + std::string(60, 'w') +
+               " " + szNumber + ".txt";
+    }
+
+    // The last lines of the engine's log show at the end of the pane: the pane read all that the
+    // engine wrote.
+    bool WaitForLogPaneToCatchUp()
+    {
+        return WaitFor(
+            [&] {
+            const std::vector<std::string> shown = LineTexts(ReadLongText(m_hLog), '\t');
+            const std::vector<std::string> written = LineTexts(ReadWholeFile(GetLogFilePath()), '"');
+            const size_t kLast = 3;
+            return shown.size() >= kLast && written.size() >= kLast &&
+                   std::equal(shown.end() - kLast, shown.end(), written.end() - kLast);
+            },
+            OPERATION_TIMEOUT_MS);
+    }
+    // The texts of the whole lines: what follows the last cText of each (the pane's columns end in
+    // a tab, the engine's text is quoted), without a closing quote.
+    static std::vector<std::string> LineTexts(const std::string& strLines, char cText)
+    {
+        std::vector<std::string> texts;
+        size_t nStart = 0;
+        for (size_t nEnd; (nEnd = strLines.find("\r\n", nStart)) != std::string::npos; nStart = nEnd + 2)
+        {
+            const size_t nMark = cText == '"' ? strLines.find(cText, nStart) : strLines.rfind(cText, nEnd);
+            if (nMark == std::string::npos || nMark < nStart || nMark >= nEnd)
+                texts.emplace_back();
+            else
+                texts.push_back(strLines.substr(nMark + 1, nEnd - nMark - 1 - (strLines[nEnd - 1] == '"' ? 1 : 0)));
+        }
+        return texts;
+    }
+    // A backup from the toolbar to its end, the engine's look at the set after it included.
+    void BackUp()
+    {
+        ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
+        ASSERT_TRUE(WaitForLog("Backup Finished.")) << ReadLongText(m_hLog);
+        ASSERT_TRUE(WaitForIdleCommands());
+        ASSERT_TRUE(WaitFor([&] { return StatePane() == "State: Finished"; }, OPERATION_TIMEOUT_MS)) << StatePane();
+        ASSERT_TRUE(WaitForLogPaneToCatchUp()) << ReadLongText(m_hLog);
+    }
+    // Clicks the log pane's caption, which collapses or expands the pane.
+    void ClickLogCaption()
+    {
+        const HWND hPanes = ::GetParent(m_hLog);
+        RECT rcLog = {};
+        ::GetWindowRect(m_hLog, &rcLog);
+        ::MapWindowPoints(nullptr, hPanes, reinterpret_cast<POINT*>(&rcLog), 2);
+        if (!CWindowDriver::IsVisible(m_hLog))
+        {
+            RECT rcPanes = {};
+            ::GetClientRect(hPanes, &rcPanes);
+            rcLog.top = rcLog.bottom = rcPanes.bottom;
+        }
+        PostClick(hPanes, {(rcLog.left + rcLog.right) / 2, rcLog.top - kCaptionHeight / 2});
+    }
+    // Where the character is shown in the log pane (client coordinates).
+    POINTL LogPosition(long nChar)
+    {
+        POINTL pt = {-1, -1};
+        CRemoteBuffer buffer(m_hLog, sizeof(pt));
+        if (buffer.IsValid() && buffer.Write(0, &pt, sizeof(pt)))
+        {
+            ::SendMessageA(m_hLog, EM_POSFROMCHAR, (WPARAM)buffer.At(), nChar);
+            buffer.Read(0, &pt, sizeof(pt));
+        }
+        return pt;
+    }
+    // The newest line, whole, from its first character, in the log pane; "" when so.
+    std::string FindNewestLineOutOfView()
+    {
+        const int nLines = (int)::SendMessageA(m_hLog, EM_GETLINECOUNT, 0, 0);
+        if (nLines < 3)
+            return "too few lines";
+        const POINTL ptNewest = LogPosition((long)::SendMessageA(m_hLog, EM_LINEINDEX, nLines - 2, 0));
+        const POINTL ptBefore = LogPosition((long)::SendMessageA(m_hLog, EM_LINEINDEX, nLines - 3, 0));
+        RECT rcClient = {};
+        ::GetClientRect(m_hLog, &rcClient);
+        const int nLineHeight = ptNewest.y - ptBefore.y;
+        if (ptNewest.x < 2)
+            return "its first character at x = " + std::to_string(ptNewest.x);
+        if (nLineHeight <= 0 || ptNewest.y < 0 || ptNewest.y + nLineHeight > rcClient.bottom)
+            return "its line at y = " + std::to_string(ptNewest.y) + " to " + std::to_string(ptNewest.y + nLineHeight) +
+                   " in a client area " + std::to_string(rcClient.bottom) + " high";
+        return "";
+    }
+
+    static const int kLongNames = 40;
+    static const int kCaptionHeight = 24;
+};
+
 // The screen rectangle of the picture of the pads' link of that command, laid out as vk lays out
 // the pads for the set and the status.
 RECT PadLinkImage(HWND hTasks, const CStaticProperties& props, const COperationStatus& status, UINT nCommand)
@@ -1176,5 +1286,31 @@ TEST_F(VkMainViewLongBackup, ABackupCutOffByTheEnginesEndIsShownAsCutOff)
         WaitFor([&] { return CWindowDriver::ReadStatusPane(m_hStatusBar, 0) == "Ready"; }, OPERATION_TIMEOUT_MS))
         << CWindowDriver::ReadStatusPane(m_hStatusBar, 0);
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_backup_cut_off").empty());
+    EXPECT_EQ(0u, CloseVk());
+}
+
+// The log pane as a backup of many long lines leaves it, and as it shows the lines that came while
+// it was collapsed: what the display shows is what the pane draws anew (no old lines where its
+// scroll bars came, no thumb left where it was), and the newest line shows whole from its time on.
+TEST_F(VkMainViewLongNames, TheLogPaneShowsTheLinesThatCameAndNothingOfEarlierOnes)
+{
+    StartVk();
+    BackUp();
+    EXPECT_EQ("", PictureColours::FindStalePaint(m_hLog, "vk_main_view_log_after_long_backup_stale"));
+    EXPECT_EQ("", FindNewestLineOutOfView());
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_log_after_long_backup").empty());
+
+    // Collapsed while a backup logs, then expanded again.
+    ClickLogCaption();
+    ASSERT_TRUE(WaitFor([&] { return !CWindowDriver::IsVisible(m_hLog); }, START_TIMEOUT_MS));
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_log_collapsed").empty());
+    for (int nFile = 0; nFile < kLongNames; nFile += 4)
+        m_scratch.File(LongName(nFile), "changed " + std::to_string(nFile));
+    BackUp();
+    ClickLogCaption();
+    ASSERT_TRUE(WaitFor([&] { return CWindowDriver::IsVisible(m_hLog); }, START_TIMEOUT_MS));
+    EXPECT_EQ("", PictureColours::FindStalePaint(m_hLog, "vk_main_view_log_expanded_again_stale"));
+    EXPECT_EQ("", FindNewestLineOutOfView());
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_log_expanded_again").empty());
     EXPECT_EQ(0u, CloseVk());
 }

@@ -375,6 +375,12 @@ protected:
             << (hLog != nullptr ? Driver::ReadText(hLog) : "the page's log is not shown") << "\nFinish "
             << (Driver::IsEnabled(hFinish) ? "offered" : "not offered") << ", Stop "
             << (Driver::IsEnabled(hStop) ? "offered" : "not offered");
+        // The lines came while the page showed them: its log shows no paint of lines that were
+        // there before, in the bands where its scroll bars came.
+        if (hLog != nullptr)
+        {
+            EXPECT_EQ("", PictureColours::FindStalePaint(hLog, "vk_restoring_log_" + strShot + "_stale"));
+        }
         // The state and the engine's status text name files: an '&' in a name shows as it is, not
         // as the underline of the letter after it.
         for (const int nText : {IDC_RESTORING_STATE, IDC_RESTORING_DESCRIPTION})
