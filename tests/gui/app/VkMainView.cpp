@@ -290,9 +290,11 @@ protected:
         }
         return texts;
     }
-    // A backup from the toolbar to its end, the engine's look at the set after it included.
+    // A backup from the toolbar to its end, the engine's look at the set after it included; the
+    // log cleared before, so that only this backup's end is waited for.
     void BackUp()
     {
+        ASSERT_TRUE(ClearLog());
         ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
         ASSERT_TRUE(WaitForLog("Backup Finished.")) << ReadLongText(m_hLog);
         ASSERT_TRUE(WaitForIdleCommands());
@@ -345,7 +347,7 @@ protected:
         return "";
     }
 
-    static const int kLongNames = 40;
+    static const int kLongNames = 80;
     static const int kCaptionHeight = 24;
 };
 
@@ -1304,7 +1306,7 @@ TEST_F(VkMainViewLongNames, TheLogPaneShowsTheLinesThatCameAndNothingOfEarlierOn
     ClickLogCaption();
     ASSERT_TRUE(WaitFor([&] { return !CWindowDriver::IsVisible(m_hLog); }, START_TIMEOUT_MS));
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_log_collapsed").empty());
-    for (int nFile = 0; nFile < kLongNames; nFile += 4)
+    for (int nFile = 0; nFile < kLongNames; ++nFile)
         m_scratch.File(LongName(nFile), "changed " + std::to_string(nFile));
     BackUp();
     ClickLogCaption();
@@ -1312,5 +1314,19 @@ TEST_F(VkMainViewLongNames, TheLogPaneShowsTheLinesThatCameAndNothingOfEarlierOn
     EXPECT_EQ("", PictureColours::FindStalePaint(m_hLog, "vk_main_view_log_expanded_again_stale"));
     EXPECT_EQ("", FindNewestLineOutOfView());
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_log_expanded_again").empty());
+    EXPECT_EQ(0u, CloseVk());
+
+    // Started again on that long log: the pane shows its last screen first and puts the older
+    // lines in above it, the thumb staying with the newest lines at the bottom.
+    StartVk();
+    const std::string strLog = ReadWholeFile(GetLogFilePath());
+    const size_t nWritten = LineTexts(strLog, '"').size();
+    ASSERT_TRUE(WaitFor([&] { return (size_t)::SendMessageA(m_hLog, EM_GETLINECOUNT, 0, 0) == nWritten + 1; },
+                        OPERATION_TIMEOUT_MS))
+        << "the older lines did not come: " << ::SendMessageA(m_hLog, EM_GETLINECOUNT, 0, 0) << " lines of "
+        << nWritten << " (" << strLog.size() << " bytes)";
+    EXPECT_EQ("", PictureColours::FindStalePaint(m_hLog, "vk_main_view_log_long_at_start_stale"));
+    EXPECT_EQ("", FindNewestLineOutOfView());
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_log_long_at_start").empty());
     EXPECT_EQ(0u, CloseVk());
 }
