@@ -49,24 +49,25 @@ struct ColumnDefinition
     int nWidth;
 };
 
-// The shown columns share the list's width so that, in the main window as it first opens, a
-// state, two full dates and a size fit whole with no horizontal scroll bar, also once a long
-// folder brings a vertical one (the dates and the state are then at their least widths, and the
-// shares leave room for them).
+// The shown columns' shares are worked out from their least widths (ColumnShares); the hidden
+// ones keep these, and shown through the header's menu they make the list scroll sideways.
 const ColumnDefinition kColumns[] = {
-    {SET_COLUMN_NAME, "Name", true, 0, 12},
-    {SET_COLUMN_STATE, "State", true, 0, 21},
+    {SET_COLUMN_NAME, "Name", true, 0, 0},
+    {SET_COLUMN_STATE, "State", true, 0, 0},
     {SET_COLUMN_LOCAL_PATH, "Local Path", false, 0, 30},
     {SET_COLUMN_REMOTE_PATH, "Remote Path", false, 0, 30},
-    {SET_COLUMN_MODIFIED, "Last Modified", true, 0, 25},
-    {SET_COLUMN_LAST_RUN, "Last Run Time", true, 0, 25},
-    {SET_COLUMN_SIZE, "Size", true, 1, 15},
+    {SET_COLUMN_MODIFIED, "Last Modified", true, 0, 0},
+    {SET_COLUMN_LAST_RUN, "Last Run Time", true, 0, 0},
+    {SET_COLUMN_SIZE, "Size", true, 1, 0},
     {SET_COLUMN_TYPE, "Type", false, 0, 10},
 };
 
-// Beside the text: the cell's own inset and a little air, so that no date or state loses its
-// middle.
-const int kCellMargin = 16;
+// A cell's text starts 4 px inside it; past its end a little air before the next column's text.
+const int kCellMargin = 10;
+// A row's icon comes before the text of the first column.
+const int kRowIcon = 16;
+// A usual file name ("readme.txt", "Holiday 2026.jpg", "IMG_1234.JPG") has up to this many letters.
+const int kUsualNameLetters = 15;
 
 bool IsTimeColumn(int nId)
 {
@@ -86,6 +87,7 @@ int MeasureWidestText(CWnd& list, const std::vector<CString>& texts)
 // The least widths of the columns whose texts must show whole.
 struct ColumnMinimums
 {
+    int nName;
     int nTime;
     int nState;
     int nSize;
@@ -116,12 +118,31 @@ int MeasureSizeWidth(CWnd& list)
     return MeasureWidestText(list, texts);
 }
 
+// A usual name in letters of the font's average width (taken over the small letters, which names
+// are mostly made of), after the row's icon.
+int MeasureUsualNameWidth(CWnd& list)
+{
+    const char kLetters[] = "abcdefghijklmnopqrstuvwxyz";
+    const int nLetters = (int)sizeof(kLetters) - 1;
+    const int nAlphabet = MeasureWidestText(list, {CString(kLetters)});
+    return kRowIcon + 4 + (nAlphabet * kUsualNameLetters + nLetters - 1) / nLetters;
+}
+
+ColumnMinimums MeasureMinimums(CWnd& list)
+{
+    return {MeasureUsualNameWidth(list), MeasureDateTimeWidth(list) + kCellMargin,
+            MeasureStateWidth(list) + kCellMargin, MeasureSizeWidth(list) + kCellMargin};
+}
+
 // The header with its sort mark fits too: a narrow window scrolls the list rather than cut a
 // column to its first letter.
 int MinimumWidth(CWnd& list, const ColumnDefinition& definition, const ColumnMinimums& minimums)
 {
+    const int kHeaderMargin = 16;
     const int kSortMark = 16;
-    const int nHeader = MeasureWidestText(list, {CString(definition.pszName)}) + kCellMargin + kSortMark;
+    const int nHeader = MeasureWidestText(list, {CString(definition.pszName)}) + kHeaderMargin + kSortMark;
+    if (definition.nId == SET_COLUMN_NAME)
+        return std::max(nHeader, minimums.nName);
     if (IsTimeColumn(definition.nId))
         return std::max(nHeader, minimums.nTime);
     if (definition.nId == SET_COLUMN_STATE)
@@ -129,6 +150,29 @@ int MinimumWidth(CWnd& list, const ColumnDefinition& definition, const ColumnMin
     if (definition.nId == SET_COLUMN_SIZE)
         return std::max(nHeader, minimums.nSize);
     return std::max(nHeader, 10);
+}
+
+// Each shown column's share is its part of the shown columns' least widths, rounded down: all of
+// them reach their least widths at one list width. A wider list widens them all with nothing
+// scrolled; a narrower one holds them at their least widths and scrolls sideways, and no name,
+// state, date or size is cut. The shares add up to at least 98 %, so that they follow the list's
+// width; what rounding leaves goes to the names.
+std::vector<int> ColumnShares(const std::vector<int>& minimums, const std::vector<bool>& shown, size_t nNamePos)
+{
+    long long nTotal = 0;
+    for (size_t i = 0; i < minimums.size(); ++i)
+        if (shown[i])
+            nTotal += minimums[i];
+    std::vector<int> shares(minimums.size(), 0);
+    if (nTotal <= 0)
+        return shares;
+    int nSum = 0;
+    for (size_t i = 0; i < minimums.size(); ++i)
+        if (shown[i])
+            nSum += shares[i] = (int)(minimums[i] * 100LL / nTotal);
+    if (nSum < 98)
+        shares[nNamePos] += 98 - nSum;
+    return shares;
 }
 
 }   // namespace
@@ -183,19 +227,28 @@ BOOL CBackupSetView::Create(CWnd* pParent, CEngineClient* pClient)
                          LVS_OWNERDATA,
                      rcEmpty, this, IDC_SET_VIEW_LIST);
     m_wndList.SetImageList(&g_SystemImageLists[1], LVSIL_SMALL);
-    const ColumnMinimums minimums = {MeasureDateTimeWidth(m_wndList) + kCellMargin,
-                                     MeasureStateWidth(m_wndList) + kCellMargin,
-                                     MeasureSizeWidth(m_wndList) + kCellMargin};
+    const ColumnMinimums minimums = MeasureMinimums(m_wndList);
+    std::vector<int> widths;
+    std::vector<bool> shown;
+    size_t nNamePos = 0;
     for (const ColumnDefinition& definition : kColumns)
     {
+        if (definition.nId == SET_COLUMN_NAME)
+            nNamePos = widths.size();
+        widths.push_back(MinimumWidth(m_wndList, definition, minimums));
+        shown.push_back(definition.bVisible);
+    }
+    const std::vector<int> shares = ColumnShares(widths, shown, nNamePos);
+    for (size_t i = 0; i < std::size(kColumns); ++i)
+    {
+        const ColumnDefinition& definition = kColumns[i];
         CListColumn column;
         column.nId = definition.nId;
         column.strName = definition.pszName;
         column.bVisible = definition.bVisible;
         column.nFormat = definition.nFormat;
-        column.nDefaultWidth = definition.nWidth;
-        column.nWidth = definition.nWidth;
-        column.nMinWidth = MinimumWidth(m_wndList, definition, minimums);
+        column.nDefaultWidth = column.nWidth = definition.bVisible ? shares[i] : definition.nWidth;
+        column.nMinWidth = widths[i];
         m_wndList.AddColumn(column);
     }
     m_wndList.UpdateColumns();

@@ -1,6 +1,7 @@
 // The real "vk.exe" with the real "vke.exe": the backup-set view as a user drives it. A local file
 // deleted shows "Missing Locally" and Restore Selected brings it back; Remove From Backup Set
-// takes an item out of the engine's set; a folder of 10,000 files. Rows are read across the
+// takes an item out of the engine's set; a folder of 10,000 files; the names and the other cells
+// whole in the window as it first opens. Rows are read across the
 // process boundary as another program reads them.
 
 #include "PictureColours.h"
@@ -111,6 +112,15 @@ protected:
         return szText;
     }
     void Command(UINT nCommand) { ::PostMessageA(m_hFrame, WM_COMMAND, nCommand, 0); }
+    // The width of the text in the list's own font, as vk measures it.
+    int TextWidth(const std::string& strText)
+    {
+        CRemoteBuffer buffer(m_hList, strText.size() + 1);
+        if (!buffer.Write(0, strText.c_str(), strText.size() + 1))
+            return -1;
+        return (int)buffer.Send(LVM_GETSTRINGWIDTHA, 0);
+    }
+    int ColumnWidth(int nColumn) { return (int)::SendMessageA(m_hList, LVM_GETCOLUMNWIDTH, nColumn, 0); }
 
     CTestTempFolder m_scratch;
     HWND m_hList = nullptr;
@@ -198,4 +208,43 @@ TEST_F(VkSetView, AFolderOfTenThousandFiles)
     EXPECT_EQ("Missing in Backup", Cell(0, 1));
     Driver::SaveScreenshot(m_hFrame, "vk_set_view_10000_files");
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_set_view_10000_files";
+}
+
+// In the main window as it first opens, beside a state, two dates (one of them empty before the
+// first backup) and a size, a file's usual name shows whole, and so does every other cell, with no
+// sideways scrolling.
+TEST_F(VkSetView, AUsualNameAndEveryOtherCellShowWholeAtTheFirstSize)
+{
+    const std::vector<std::string> names = {"Big & Heavy.bin", "IMG_1234.JPG", "readme.txt"};
+    for (const std::string& strName : names)
+        m_scratch.File("data\\" + strName, std::string(40000, 'b'));
+    StartEngine(false);
+    StartVk();
+    Open(m_scratch.Path("data"));
+    ASSERT_TRUE(WaitFor([&] { return Names() == names; }, START_TIMEOUT_MS)) << ::testing::PrintToString(Names());
+    Driver::WaitForPainted(m_hFrame);
+    Driver::SaveScreenshot(m_hFrame, "vk_set_view_names_whole");
+
+    const HWND hHeader = (HWND)::SendMessageA(m_hList, LVM_GETHEADER, 0, 0);
+    const int nColumns = (int)::SendMessageA(hHeader, HDM_GETITEMCOUNT, 0, 0);
+    ASSERT_EQ(5, nColumns) << "Name, State, Last Modified, Last Run Time, Size";
+    // A cell's text starts 4 px inside it; in the first column after the row's icon as well.
+    const int kIcon = 16;
+    const int kInset = 4;
+    int nRow = 0;
+    for (int nColumn = 0; nColumn < nColumns; ++nColumn)
+    {
+        nRow += ColumnWidth(nColumn);
+        for (size_t nItem = 0; nItem < names.size(); ++nItem)
+        {
+            const std::string strText = Cell((int)nItem, nColumn);
+            const int nRoom = ColumnWidth(nColumn) - kInset - (nColumn == 0 ? kIcon : 0);
+            EXPECT_GE(nRoom, TextWidth(strText)) << "\"" << strText << "\" is cut in column " << nColumn;
+        }
+    }
+    EXPECT_EQ("", Cell(0, 3)) << "the set was never backed up";
+    RECT rcList = {};
+    ::GetClientRect(m_hList, &rcList);
+    EXPECT_LE(nRow, rcList.right) << "the list scrolls sideways";
+    EXPECT_EQ(0, ::GetWindowLongA(m_hList, GWL_STYLE) & WS_HSCROLL);
 }
