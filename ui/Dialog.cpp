@@ -10,6 +10,22 @@ INT_PTR CALLBACK NullDialogProc(HWND, UINT, WPARAM, LPARAM)
     return FALSE;
 }
 
+namespace
+{
+// A one-line box keeps its caret where the typing ended, and so shows the end of a long path with
+// its start cut off once it is left. Left, it shows its start, as a box the program filled does;
+// coming back by Tab selects the whole text anyway.
+void ShowStartOfLeftBox(HWND hControl)
+{
+    char szClass[8] = "";
+    if (!::GetClassNameA(hControl, szClass, sizeof(szClass)) || ::lstrcmpiA(szClass, "Edit") != 0 ||
+        (::GetWindowLongA(hControl, GWL_STYLE) & ES_MULTILINE) != 0)
+        return;
+    ::SendMessageA(hControl, EM_SETSEL, 0, 0);
+    ::SendMessageA(hControl, EM_SCROLLCARET, 0, 0);
+}
+}
+
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
     ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
     ON_COMMAND(IDOK, OnOK)
@@ -122,6 +138,13 @@ void CDialog::EndDialog(int nResult)
     }
     else if (m_hWnd)
         ::EndDialog(m_hWnd, nResult);
+}
+
+BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (HIWORD(wParam) == EN_KILLFOCUS && lParam != 0)
+        ShowStartOfLeftBox((HWND)lParam);
+    return CWnd::OnCommand(wParam, lParam);
 }
 
 LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM)

@@ -48,6 +48,8 @@ public:
 
 protected:
     DECLARE_MESSAGE_MAP()
+    // A one-line edit box that loses the focus shows the start of its text again.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT HandleInitDialog(WPARAM, LPARAM);
     void EndModalLoop(int nResult) override;
     // The owner of a modal dialog: the parent's top-level window, else the active window.
