@@ -179,3 +179,25 @@ TEST(UiDialogTest, DataExchangeWithAControlIdTheTemplateLacksFailsAndIsTraced)
     EXPECT_TRUE(bTraced);
     UnregisterTracedThread();
 }
+
+// A one-line box keeps its caret where the typing ended: left with Tab, it shows the start of a
+// text longer than itself again, not its end.
+TEST(UiDialogTest, AOneLineBoxThatIsLeftShowsTheStartOfItsText)
+{
+    OpenDialog open;
+    ASSERT_NE(nullptr, open.hDialog);
+    const HWND hName = open.Item(IDC_NAME);
+    ASSERT_TRUE(Driver::WaitFor([&]() { return Driver::ReadFocus(open.hDialog) == hName; }));
+    Driver::Type(hName, "C:\\Documents and Settings\\a rather long folder name\\and another one below it\\");
+    RECT rc = {};
+    ::GetClientRect(hName, &rc);
+    const LPARAM lLeftEdge = MAKELPARAM(2, rc.bottom / 2);
+    EXPECT_NE(0, LOWORD(::SendMessageA(hName, EM_CHARFROMPOS, 0, lLeftEdge))) << "the text fits its box";
+
+    Driver::PressKey(hName, VK_TAB);
+    ASSERT_TRUE(Driver::WaitFor([&]() { return Driver::ReadFocus(open.hDialog) == open.Item(IDC_PORT); }));
+    EXPECT_EQ(0, LOWORD(::SendMessageA(hName, EM_CHARFROMPOS, 0, lLeftEdge)));
+    EXPECT_FALSE(Driver::SaveScreenshot(open.hDialog, "DemoSettingsLongNameLeft").empty());
+    Driver::Click(::GetDlgItem(open.hDialog, IDCANCEL));
+    ASSERT_TRUE(open.pThread->WaitDone());
+}
