@@ -62,8 +62,10 @@ const ColumnDefinition kColumns[] = {
     {SET_COLUMN_TYPE, "Type", false, 0, 10},
 };
 
-// A cell's text starts 4 px inside it; past its end a little air before the next column's text.
-const int kCellMargin = 10;
+// A cell's text starts a few pixels inside it; past its end a little air before the next column's
+// text.
+const int kCellInset = 4;
+const int kCellMargin = kCellInset + 6;
 // A row's icon comes before the text of the first column.
 const int kRowIcon = 16;
 // A usual file name ("readme.txt", "Holiday 2026.jpg", "IMG_1234.JPG") has up to this many letters.
@@ -125,7 +127,7 @@ int MeasureUsualNameWidth(CWnd& list)
     const char kLetters[] = "abcdefghijklmnopqrstuvwxyz";
     const int nLetters = (int)sizeof(kLetters) - 1;
     const int nAlphabet = MeasureWidestText(list, {CString(kLetters)});
-    return kRowIcon + 4 + (nAlphabet * kUsualNameLetters + nLetters - 1) / nLetters;
+    return kRowIcon + kCellInset + (nAlphabet * kUsualNameLetters + nLetters - 1) / nLetters;
 }
 
 ColumnMinimums MeasureMinimums(CWnd& list)
@@ -156,7 +158,7 @@ int MinimumWidth(CWnd& list, const ColumnDefinition& definition, const ColumnMin
 // them reach their least widths at one list width. A wider list widens them all with nothing
 // scrolled; a narrower one holds them at their least widths and scrolls sideways, and no name,
 // state, date or size is cut. The shares add up to at least 98 %, so that they follow the list's
-// width; what rounding leaves goes to the names.
+// width: when rounding leaves them below that, the names take the rest.
 std::vector<int> ColumnShares(const std::vector<int>& minimums, const std::vector<bool>& shown, size_t nNamePos)
 {
     long long nTotal = 0;
