@@ -6,7 +6,7 @@
 // import into an engine that starts without any.
 #include <winsock2.h>
 
-#include "VkeOperations.h"
+#include "VkeFirstStart.h"
 #include "engine/BackupItem.h"
 #include "foundation/PathUtils.h"
 #include "model/StoredPassword.h"
@@ -115,15 +115,14 @@ Destination MakeServerDestination(DestinationKind kind)
     return destination;
 }
 
-class VkeBackup : public ::testing::Test
+class VkeBackup : public CFirstStartTest
 {
 protected:
-    VkeBackup() : m_scratch("vkebackup") {}
+    VkeBackup() : CFirstStartTest("vkebackup") {}
 
     void SetUp() override
     {
-        ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
-        ForgetEngineData();
+        ASSERT_NO_FATAL_FAILURE(CFirstStartTest::SetUp());
         m_strData = m_scratch.Path("data\\");
         m_scratch.File("data\\readme.txt", "The set's first file.\r\n");
         m_scratch.File("data\\empty.txt", "");
@@ -134,10 +133,9 @@ protected:
     }
     void TearDown() override
     {
-        WriteStoredPassword("");
-        ForgetEngineData();
         if (!m_strServerFolder.empty())
             CTestTempFolder::RemoveTree(m_strServerFolder);
+        CFirstStartTest::TearDown();
     }
 
     // The destination of the kind; a server's folder goes when the test ends.
@@ -195,7 +193,6 @@ protected:
         ExpectSameTree(ReadTree(m_strData), ReadTree(m_scratch.Path("restore\\data\\")));
     }
 
-    CTestTempFolder m_scratch;
     std::string m_strData;
     std::string m_strServerFolder;
 };

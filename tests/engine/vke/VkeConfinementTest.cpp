@@ -10,7 +10,7 @@
 // names that Windows opens as devices (NUL, CON.txt, COM1, ...) and for items that request 9 adds
 // to the record later.
 
-#include "VkeOperations.h"
+#include "VkeFirstStart.h"
 #include "engine/BackupItem.h"
 #include "foundation/PathUtils.h"
 #include "model/BackupSourceRecord.h"
@@ -125,24 +125,21 @@ const Forgery TEMPLATE = {"version template climbs", 0,
                           },
                           {}};
 
-class VkeConfinement : public ::testing::Test
+class VkeConfinement : public CFirstStartTest
 {
 protected:
-    VkeConfinement() : m_scratch("vkeconfined") {}
+    VkeConfinement() : CFirstStartTest("vkeconfined") {}
 
     void SetUp() override
     {
-        ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
-        ForgetEngineData();
-        ForgetSettingsFilesKeptAside();
+        ASSERT_NO_FATAL_FAILURE(CFirstStartTest::SetUp());
         m_strDriveCanary = DriveRoot(m_scratch.Path()) + DRIVE_CANARY_NAME;
         ASSERT_TRUE(WriteWholeFile(m_strDriveCanary, CANARY));
     }
     void TearDown() override
     {
         ::DeleteFileA(m_strDriveCanary.c_str());
-        ForgetEngineData();
-        ForgetSettingsFilesKeptAside();
+        CFirstStartTest::TearDown();
     }
 
     // The case's folder: the source (data\ and data2\ as roots, data3\ beside them), the
@@ -258,7 +255,6 @@ protected:
         EXPECT_FALSE(IsFolder(strCase + "rootclimb"));
     }
 
-    CTestTempFolder m_scratch;
     std::string m_strDriveCanary;
 };
 

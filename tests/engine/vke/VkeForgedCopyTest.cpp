@@ -3,7 +3,7 @@
 // nothing outside the destination, says which files it refused, and ends with errors; the files
 // that are stored where they belong come back.
 
-#include "VkeOperations.h"
+#include "VkeFirstStart.h"
 #include "engine/BackupItem.h"
 #include "foundation/PathUtils.h"
 #include "tests/support/FolderContents.h"
@@ -31,19 +31,10 @@ struct ForgeryCase
     std::vector<std::string> restored;
 };
 
-class VkeForgedCopy : public ::testing::Test
+class VkeForgedCopy : public CFirstStartTest
 {
 protected:
-    VkeForgedCopy() : m_scratch("vkeforged") {}
-
-    void SetUp() override
-    {
-        ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
-        ForgetEngineData();
-    }
-    void TearDown() override { ForgetEngineData(); }
-
-    CTestTempFolder m_scratch;
+    VkeForgedCopy() : CFirstStartTest("vkeforged") {}
 };
 
 // The record of a file of the set, found by its name.

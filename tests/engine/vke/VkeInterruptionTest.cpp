@@ -8,7 +8,7 @@
 // own copy of its settings at the destination is not taken for another set's) and restores
 // every file.
 
-#include "VkeOperations.h"
+#include "VkeFirstStart.h"
 #include "engine/BackupItem.h"
 #include "foundation/PathUtils.h"
 #include "model/StoredPassword.h"
@@ -133,15 +133,14 @@ void EndSession(CEngine& engine)
 }
 
 // A set of many small files in a local folder, and the engine's data of a first start.
-class VkeCut : public ::testing::Test
+class VkeCut : public CFirstStartTest
 {
 protected:
-    VkeCut(int32_t nOptions, int nFiles) : m_scratch("vkecut"), m_nOptions(nOptions), m_nFiles(nFiles) {}
+    VkeCut(int32_t nOptions, int nFiles) : CFirstStartTest("vkecut"), m_nOptions(nOptions), m_nFiles(nFiles) {}
 
     void SetUp() override
     {
-        ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
-        ForgetEngineData();
+        ASSERT_NO_FATAL_FAILURE(CFirstStartTest::SetUp());
         for (int nFolder = 0; nFolder < SET_FOLDERS; ++nFolder)
             for (int nFile = 0; nFile < m_nFiles / SET_FOLDERS; ++nFile)
             {
@@ -152,11 +151,6 @@ protected:
         m_strData = m_scratch.Path("data\\");
         m_strStore = m_scratch.Path("store\\");
         m_scratch.Folder("store");
-    }
-    void TearDown() override
-    {
-        WriteStoredPassword("");
-        ForgetEngineData();
     }
 
     CStaticProperties LocalSet() const
@@ -218,7 +212,6 @@ protected:
         ExpectSameTree(ReadTree(m_strData), ReadTree(m_scratch.Path(strFolder + "\\data\\")));
     }
 
-    CTestTempFolder m_scratch;
     const int32_t m_nOptions;
     const int m_nFiles;
     std::string m_strData;

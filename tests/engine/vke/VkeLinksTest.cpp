@@ -7,7 +7,7 @@
 
 #include <winsock2.h>
 
-#include "VkeOperations.h"
+#include "VkeFirstStart.h"
 #include "foundation/PathUtils.h"
 #include "transfer/TransferEngine.h"
 #include "tests/support/FileSystemLink.h"
@@ -79,15 +79,14 @@ std::string RelativeTarget(const std::string& strLinkRelative, const std::string
 
 } // namespace
 
-class VkeLinks : public ::testing::TestWithParam<DestinationKind>
+class VkeLinks : public CFirstStartTest, public ::testing::WithParamInterface<DestinationKind>
 {
 protected:
-    VkeLinks() : m_scratch("vkelinks") {}
+    VkeLinks() : CFirstStartTest("vkelinks") {}
 
     void SetUp() override
     {
-        ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
-        ForgetEngineData();
+        ASSERT_NO_FATAL_FAILURE(CFirstStartTest::SetUp());
         m_place = MakePlace(GetParam());
         ASSERT_TRUE(m_engine.Start());
         ASSERT_EQ(ERR_OK, m_client.Connect());
@@ -99,7 +98,7 @@ protected:
             EXPECT_TRUE(RunVkStop());
         }
         EXPECT_EQ(0u, m_engine.WaitForEnd());
-        ForgetEngineData();
+        CFirstStartTest::TearDown();
         // The links go without following them; then the rest of the case.
         EXPECT_TRUE(RemoveTreeKeepingLinkTargets(m_place.strLocalView));
     }
@@ -223,7 +222,6 @@ protected:
         return props;
     }
 
-    CTestTempFolder m_scratch;
     Place m_place;
     CEngine m_engine;
     CClient m_client;

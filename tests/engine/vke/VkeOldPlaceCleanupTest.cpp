@@ -5,7 +5,7 @@
 // request or as the engine's own settings file, whose destination is a folder of the user's own
 // files and whose records name them, deletes none of them.
 
-#include "VkeOperations.h"
+#include "VkeFirstStart.h"
 #include "engine/BackupItem.h"
 #include "foundation/FileHandle.h"
 #include "model/SourceInfo.h"
@@ -26,22 +26,10 @@ namespace
 
 const char USER_FILE[] = "The user's own file, never backed up.\r\n";
 
-class VkeOldPlaceCleanup : public ::testing::Test
+class VkeOldPlaceCleanup : public CFirstStartTest
 {
 protected:
-    VkeOldPlaceCleanup() : m_scratch("vkeoldplace") {}
-
-    void SetUp() override
-    {
-        ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
-        ForgetEngineData();
-        ForgetSettingsFilesKeptAside();
-    }
-    void TearDown() override
-    {
-        ForgetEngineData();
-        ForgetSettingsFilesKeptAside();
-    }
+    VkeOldPlaceCleanup() : CFirstStartTest("vkeoldplace") {}
 
     // The case's folder: the source data\ (two roots' worth: docs\ and extra\), the first
     // destination store\ and an empty second one store2\.
@@ -81,8 +69,6 @@ protected:
         change(props);
         ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetProperties, props));
     }
-
-    CTestTempFolder m_scratch;
 };
 
 // The lines of the last backup in the log, from its start line on.

@@ -3,7 +3,7 @@
 // only knows the channel's plain names, its mutex and its window class, so these tests take
 // their turn with every other test that uses them.
 
-#include "VkeEngine.h"
+#include "VkeFirstStart.h"
 #include "support/WindowDriver.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
@@ -97,16 +97,10 @@ private:
     HANDLE m_hMutex;
 };
 
-class VkeProgram : public ::testing::Test
+class VkeProgram : public CFirstStartTest
 {
 protected:
-    // Every test starts as a first start: no settings file, no log.
-    void SetUp() override
-    {
-        ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
-        ForgetEngineData();
-    }
-    void TearDown() override { ForgetEngineData(); }
+    VkeProgram() : CFirstStartTest("vkeprogram") {}
 };
 
 } // namespace

@@ -2,7 +2,7 @@
 // schedule a few seconds ahead and goes away; the backup runs with nobody connected, and a
 // program that connects afterwards finds the set at the destination, the status and the log.
 
-#include "VkeOperations.h"
+#include "VkeFirstStart.h"
 #include "ScheduleTimes.h"
 #include "model/TimeUtils.h"
 #include "tests/support/TempFolder.h"
@@ -23,22 +23,18 @@ SYSTEMTIME ToLocal(const SYSTEMTIME& stUtc)
     return stLocal;
 }
 
-class VkeSchedule : public ::testing::Test
+class VkeSchedule : public CFirstStartTest
 {
 protected:
-    VkeSchedule() : m_scratch("vkeschedule") {}
+    VkeSchedule() : CFirstStartTest("vkeschedule") {}
 
     void SetUp() override
     {
-        ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
-        ForgetEngineData();
+        ASSERT_NO_FATAL_FAILURE(CFirstStartTest::SetUp());
         m_scratch.File("data\\first.txt", "Backed up on time.\r\n");
         m_scratch.File("data\\sub\\second.bin", PatternBytes(50000, 3));
         m_scratch.Folder("store");
     }
-    void TearDown() override { ForgetEngineData(); }
-
-    CTestTempFolder m_scratch;
 };
 
 } // namespace

@@ -5,7 +5,7 @@
 // holds, and a run that ends without errors leaves none of its partial files behind.
 #include <winsock2.h>
 
-#include "VkeOperations.h"
+#include "VkeFirstStart.h"
 #include "foundation/PathUtils.h"
 #include "model/StoredPassword.h"
 #include "tests/support/TempFolder.h"
@@ -60,11 +60,11 @@ size_t CountOf(const std::string& strText, const std::string& strPart)
     return nCount;
 }
 
-class VkeServerFaults : public ::testing::Test
+class VkeServerFaults : public CFirstStartTest
 {
 protected:
     // Winsock for the relays.
-    VkeServerFaults() : m_scratch("vkefaults")
+    VkeServerFaults() : CFirstStartTest("vkefaults")
     {
         WSADATA data;
         ::WSAStartup(MAKEWORD(2, 2), &data);
@@ -73,9 +73,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
-        ForgetEngineData();
-        ASSERT_TRUE(WriteStoredPassword(""));
+        ASSERT_NO_FATAL_FAILURE(CFirstStartTest::SetUp());
         m_strData = m_scratch.Path("data\\");
         m_scratch.File("data\\readme.txt", "The set's first file.\r\n");
         m_scratch.File("data\\empty.txt", "");
@@ -86,9 +84,9 @@ protected:
     }
     void TearDown() override
     {
-        ForgetEngineData();
         if (!m_strServerFolder.empty())
             CTestTempFolder::RemoveTree(m_strServerFolder);
+        CFirstStartTest::TearDown();
     }
 
     // The plain FTP server's folder of the test, reached through the port given.
@@ -139,7 +137,6 @@ protected:
         return partials;
     }
 
-    CTestTempFolder m_scratch;
     std::string m_strData;
     std::string m_strName;
     std::string m_strServerFolder;

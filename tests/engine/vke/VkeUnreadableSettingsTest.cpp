@@ -3,7 +3,7 @@
 // says so, the log and the status that the user's program shows say where, and the engine runs
 // with a new set whose first save leaves the kept file alone.
 
-#include "VkeOperations.h"
+#include "VkeFirstStart.h"
 #include "engine/BackupItem.h"
 #include "tests/support/TempFolder.h"
 
@@ -17,24 +17,10 @@ using namespace VkeTest;
 namespace
 {
 
-class VkeUnreadableSettings : public ::testing::Test
+class VkeUnreadableSettings : public CFirstStartTest
 {
 protected:
-    VkeUnreadableSettings() : m_scratch("vkeunread") {}
-
-    void SetUp() override
-    {
-        ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
-        ForgetEngineData();
-        ForgetSettingsFilesKeptAside();
-    }
-    void TearDown() override
-    {
-        ForgetEngineData();
-        ForgetSettingsFilesKeptAside();
-    }
-
-    CTestTempFolder m_scratch;
+    VkeUnreadableSettings() : CFirstStartTest("vkeunread") {}
 };
 
 }   // namespace

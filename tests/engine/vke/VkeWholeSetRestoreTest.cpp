@@ -3,7 +3,7 @@
 // file comes back byte for byte and none is reported as not restored: the second backup rewrote
 // one folder's copy only, and the copies of the other folders are still at the destination.
 
-#include "VkeOperations.h"
+#include "VkeFirstStart.h"
 #include "model/StoredPassword.h"
 #include "tests/support/TempFolder.h"
 
@@ -24,21 +24,10 @@ struct OptionCase
     int32_t nOptions;
 };
 
-class VkeWholeSetRestore : public ::testing::Test
+class VkeWholeSetRestore : public CFirstStartTest
 {
 protected:
-    VkeWholeSetRestore() : m_scratch("vkewhole") {}
-
-    void SetUp() override
-    {
-        ASSERT_EQ(nullptr, FindEngineWindow()) << "an engine of another test still runs";
-        ForgetEngineData();
-    }
-    void TearDown() override
-    {
-        WriteStoredPassword("");
-        ForgetEngineData();
-    }
+    VkeWholeSetRestore() : CFirstStartTest("vkewhole") {}
 
     // Files at the root and in three folders, one of them nested.
     void MakeData(const std::string& strData)
@@ -76,8 +65,6 @@ protected:
         StartRestoreOfTheRoot(client, m_scratch.Path(strRestore + "\\"), PASSWORD);
         EXPECT_EQ(6, WaitForEndOf(client, "Restore")) << client.Status().strStatus;
     }
-
-    CTestTempFolder m_scratch;
 };
 
 }   // namespace
