@@ -414,7 +414,9 @@ bool CBackupPlanner::CompareWithRecord(const SourceInfo& info, bool bOpen)
         return true;
     if (pRecord->strRemotePath.empty())
     {
-        pRecord->nState = FILE_STATE_MISSING_IN_BACKUP;
+        // A file whose first transfer failed stays in error until a backup stores it.
+        if (pRecord->nState != FILE_STATE_ERROR)
+            pRecord->nState = FILE_STATE_MISSING_IN_BACKUP;
         return true;
     }
     bool bChanged = false;

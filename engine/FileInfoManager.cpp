@@ -202,11 +202,15 @@ ErrorID CFileInfoManager::UpdateFileInfo(OperationType operation, const std::str
             pInfo = FindByRemotePath(strRelativePath);
         if (pInfo == nullptr)
             return ERR_INVALID_ARG;
-        pInfo->strRemotePath = strRelativePath;
-        pInfo->nRemoteSize = nRemoteSize;
-        pInfo->nState = state;
+        // Only a transfer that ended stored anything: after a failed one the record still names
+        // the copy it had, and a file that never reached the destination keeps naming none.
         if (state == FILE_STATE_BACKED_UP)
+        {
+            pInfo->strRemotePath = strRelativePath;
+            pInfo->nRemoteSize = nRemoteSize;
             ++pInfo->nBackupCount;
+        }
+        pInfo->nState = state;
         FILETIME ftNow;
         ::GetSystemTimeAsFileTime(&ftNow);
         pInfo->ftLastOperation = RecordTime(ftNow);
@@ -382,8 +386,10 @@ void CFileInfoManager::ListFolder(const std::string& strPath, std::vector<CFileI
     contents.reserve(contents.size() + itFolder->second.size());
     for (const std::string* pKey : itFolder->second)
     {
-        CFileInfo& record = m_records.find(*pKey)->second;
-        if (!isPresent(*pKey, record))
+        const auto it = m_records.find(*pKey);
+        CFileInfo& record = it->second;
+        // Gone with no copy anywhere, it is missing nowhere: the next refresh forgets it.
+        if (!isPresent(*pKey, record) && HoldsStoredCopy(it))
             SetStateWithAncestors(&record, FILE_STATE_MISSING_LOCALLY, FILE_STATE_BACKED_UP);
         contents.push_back(record);
     }
@@ -401,6 +407,21 @@ void CFileInfoManager::MarkFoldersPartlyBackedUp(const CFileInfo* pInfo)
         if (pParent->nState == FILE_STATE_MISSING_IN_BACKUP || pParent->nState == FILE_STATE_MODIFIED)
             pParent->nState = FILE_STATE_PARTIALLY_BACKED_UP;
     }
+}
+
+bool CFileInfoManager::HoldsStoredCopy(FileInfoMap::const_iterator it) const
+{
+    if (it->second.nType != SourceInfo::Folder)
+        return !it->second.strRemotePath.empty();
+    // What lies below a folder follows its key and a separator, in key order.
+    const std::string strPrefix = it->first + "\\";
+    for (auto itBelow = m_records.lower_bound(strPrefix);
+         itBelow != m_records.end() && itBelow->first.compare(0, strPrefix.size(), strPrefix) == 0; ++itBelow)
+    {
+        if (itBelow->second.nType != SourceInfo::Folder && !itBelow->second.strRemotePath.empty())
+            return true;
+    }
+    return false;
 }
 
 // The record gets the state; each ancestor gets it too, when nOnlyFrom is -1 or its state is nOnlyFrom.
@@ -435,7 +456,7 @@ ErrorID CFileInfoManager::LookupMissingLocallyItems(const std::function<bool(con
             continue;
         }
         const DWORD dwError = ::GetLastError();
-        if (record.nState == FILE_STATE_MISSING_IN_BACKUP)
+        if (record.nState == FILE_STATE_MISSING_IN_BACKUP || !HoldsStoredCopy(it))
         {
             it = Erase(it);
             continue;

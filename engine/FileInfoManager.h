@@ -77,15 +77,16 @@ public:
     void Clear();
     // Appends copies of the records that lie directly in the folder (lower-cased, ending with
     // "\"), in key order. A record whose item is gone becomes "Missing Locally", and so does every
-    // "Backed Up" folder above it.
+    // "Backed Up" folder above it, unless no copy of it was ever stored.
     void GetFolderContents(const std::string& strPath, std::vector<CFileInfo>& contents);
     // The same, for a caller that has just listed the folder: presentKeys holds the keys of the
     // items found there, and a record that is not among them is the one whose item is gone. The
     // disk is not asked again for every record (ten thousand files cost most of a second so).
     void GetFolderContents(const std::string& strPath, std::vector<CFileInfo>& contents,
                            const std::set<std::string>& presentKeys);
-    // Drops never backed-up records whose item is gone; marks the others, and the folders above,
-    // "Missing Locally" ("Error" when access is denied).
+    // Drops the records of gone items of which no copy was ever stored (never backed up, or every
+    // transfer failed); marks the others, and the folders above, "Missing Locally" ("Error" when
+    // access is denied).
     ErrorID LookupMissingLocallyItems();
     // The same, where the caller has just found on disk the items of the records it names.
     ErrorID LookupMissingLocallyItems(const std::function<bool(const CFileInfo& record)>& isFound);
@@ -126,6 +127,9 @@ private:
     FileInfoMap::iterator Erase(FileInfoMap::iterator it);
     void IndexRecord(const FileInfoMap::iterator& it);
     void SetStateWithAncestors(CFileInfo* pInfo, int nState, int nOnlyFrom);
+    // Whether a copy of the item, or of anything below a folder, is at the destination: a file's
+    // record names its copy from the first transfer of it that ended until that copy is deleted.
+    bool HoldsStoredCopy(FileInfoMap::const_iterator it) const;
     void MarkFoldersPartlyBackedUp(const CFileInfo* pInfo);
     // Whether the item of a record (given with its key) is still there.
     typedef std::function<bool(const std::string& strKey, const CFileInfo& record)> PresenceTest;

@@ -257,7 +257,7 @@ TEST(FileInfoManager, FolderListingShowsDirectChildrenAndMarksMissingOnes)
     CFileInfoManager manager = ManagerOf({
         Record(SourceInfo::Folder, strRoot + "Docs\\"),
         Record(SourceInfo::File, strRoot + "Docs\\a.txt"),
-        Record(SourceInfo::File, strRoot + "Docs\\B-gone.txt"),
+        Record(SourceInfo::File, strRoot + "Docs\\B-gone.txt", FILE_STATE_BACKED_UP, "Docs\\B-gone.txt"),
         Record(SourceInfo::Folder, strRoot + "Docs\\Sub\\"),
         Record(SourceInfo::File, strRoot + "Docs\\Sub\\deep.txt"),
         Record(SourceInfo::Folder, strRoot + "Docs2\\"),
@@ -293,7 +293,7 @@ TEST(FileInfoManager, MissingItemsAreDroppedOrMarkedWithTheirFolders)
         Record(SourceInfo::File, strRoot + "a\\kept.txt"),
         Record(SourceInfo::File, strRoot + "a\\never.txt", FILE_STATE_MISSING_IN_BACKUP),
         Record(SourceInfo::Folder, strRoot + "a\\gone\\", FILE_STATE_MODIFIED),
-        Record(SourceInfo::File, strRoot + "a\\gone\\was.txt", FILE_STATE_BACKED_UP),
+        Record(SourceInfo::File, strRoot + "a\\gone\\was.txt", FILE_STATE_BACKED_UP, "a\\gone\\was.txt"),
     });
     EXPECT_EQ(ERR_OK, manager.LookupMissingLocallyItems());
     EXPECT_EQ(nullptr, manager.Find(strRoot + "a\\never.txt"));
@@ -304,6 +304,104 @@ TEST(FileInfoManager, MissingItemsAreDroppedOrMarkedWithTheirFolders)
     EXPECT_EQ(4u, manager.GetCount());
     EXPECT_EQ((std::vector<std::string>{strRoot + "a\\gone\\", strRoot + "a\\kept.txt"}),
               Listing(manager, LowerPath(strRoot + "a\\")));
+}
+
+// Whether a gone item counts as missing locally depends on a copy of it being stored, not on its
+// state: a file whose every transfer failed, or that a folder listing already found gone, has
+// none, and neither has a folder with nothing stored below it.
+TEST(FileInfoManager, GoneItemsWithoutAStoredCopyAreDroppedWhateverTheirState)
+{
+    CTempTree tree("FileInfoNoCopy");
+    tree.File("a\\kept.txt");
+    const std::string strRoot = tree.Root();
+    const struct
+    {
+        const char* pszPath;
+        int nType;
+        int nState;
+        const char* pszRemote;
+        int nStateAfter;   // -1: dropped
+    } cases[] = {
+        {"a\\", SourceInfo::Folder, FILE_STATE_BACKED_UP, "a\\", FILE_STATE_MISSING_LOCALLY},
+        {"a\\kept.txt", SourceInfo::File, FILE_STATE_BACKED_UP, "a\\kept.txt", FILE_STATE_BACKED_UP},
+        {"a\\failed.txt", SourceInfo::File, FILE_STATE_ERROR, "", -1},
+        {"a\\listed gone.txt", SourceInfo::File, FILE_STATE_MISSING_LOCALLY, "", -1},
+        {"a\\stored then failed.txt", SourceInfo::File, FILE_STATE_ERROR, "a\\stored then failed.txt",
+         FILE_STATE_MISSING_LOCALLY},
+        {"a\\none stored\\", SourceInfo::Folder, FILE_STATE_ERROR, "a\\none stored\\", -1},
+        {"a\\none stored\\failed.txt", SourceInfo::File, FILE_STATE_ERROR, "", -1},
+        {"a\\none stored\\deeper\\", SourceInfo::Folder, FILE_STATE_EMPTY, "a\\none stored\\deeper\\", -1},
+        {"a\\one stored\\", SourceInfo::Folder, FILE_STATE_PARTIALLY_BACKED_UP, "a\\one stored\\",
+         FILE_STATE_MISSING_LOCALLY},
+        {"a\\one stored\\failed.txt", SourceInfo::File, FILE_STATE_ERROR, "", -1},
+        {"a\\one stored\\deeper\\", SourceInfo::Folder, FILE_STATE_BACKED_UP, "a\\one stored\\deeper\\",
+         FILE_STATE_MISSING_LOCALLY},
+        {"a\\one stored\\deeper\\stored.txt", SourceInfo::File, FILE_STATE_BACKED_UP,
+         "a\\one stored\\deeper\\stored.txt", FILE_STATE_MISSING_LOCALLY},
+    };
+    std::vector<CFileInfo> records;
+    for (const auto& c : cases)
+        records.push_back(Record(c.nType, strRoot + c.pszPath, c.nState, c.pszRemote));
+
+    // A folder listing marks only what it finds gone with a copy stored.
+    CFileInfoManager listed = ManagerOf(records);
+    std::vector<CFileInfo> contents;
+    listed.GetFolderContents(LowerPath(strRoot + "a\\none stored\\"), contents);
+    listed.GetFolderContents(LowerPath(strRoot + "a\\"), contents);
+    for (const auto& c : cases)
+        for (const CFileInfo& record : contents)
+            if (record.strLocalPath == strRoot + c.pszPath)
+            {
+                EXPECT_EQ(c.nStateAfter == FILE_STATE_MISSING_LOCALLY ? c.nStateAfter : c.nState, record.nState)
+                    << c.pszPath;
+            }
+    EXPECT_EQ(8u, contents.size());
+    EXPECT_EQ(FILE_STATE_MISSING_LOCALLY, listed.Find(strRoot + "a")->nState);
+
+    CFileInfoManager manager = ManagerOf(records);
+    EXPECT_EQ(ERR_OK, manager.LookupMissingLocallyItems());
+    for (const auto& c : cases)
+    {
+        const CFileInfo* pRecord = manager.Find(strRoot + c.pszPath);
+        EXPECT_EQ(c.nStateAfter, pRecord != nullptr ? pRecord->nState : -1) << c.pszPath;
+    }
+}
+
+// A transfer that failed stored nothing: the record keeps the copy it named, or none.
+TEST(FileInfoManager, AFailedTransferLeavesTheStoredCopyAsItWas)
+{
+    CTempTree tree("FileInfoFailed");
+    tree.File("a\\f.txt", "abc");
+    CFileInfoManager manager;
+    manager.UpdateLocalFileInfo(Source(SourceInfo::Folder, tree.Path("a\\"), "a"), nullptr);
+    manager.UpdateLocalFileInfo(Source(SourceInfo::File, tree.Path("a\\f.txt")), nullptr);
+    const std::string strFile = tree.Path("a\\f.txt");
+
+    const struct
+    {
+        OperationType operation;
+        FileBackupState state;
+        const char* pszRemote;
+        uint64_t nSize;
+        const char* pszRemoteAfter;
+        uint64_t nSizeAfter;
+        int nCountAfter;
+    } cases[] = {
+        {OPERATION_UPLOAD, FILE_STATE_ERROR, "a/f.txt.zip", 90, "", 0, 0},
+        {OPERATION_UPLOAD, FILE_STATE_BACKED_UP, "a/f.txt", 3, "a/f.txt", 3, 1},
+        {OPERATION_UPLOAD, FILE_STATE_ERROR, "a/f.txt.zip", 90, "a/f.txt", 3, 1},
+        {OPERATION_DOWNLOAD, FILE_STATE_ERROR, "a/f.txt", 0, "a/f.txt", 3, 1},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(ERR_OK, manager.UpdateFileInfo(c.operation, strFile, c.state, c.pszRemote, c.nSize));
+        const CFileInfo* pFile = manager.Find(strFile);
+        EXPECT_EQ(c.state, pFile->nState);
+        EXPECT_EQ(c.pszRemoteAfter, pFile->strRemotePath);
+        EXPECT_EQ(c.nSizeAfter, pFile->nRemoteSize);
+        EXPECT_EQ(c.nCountAfter, pFile->nBackupCount);
+        EXPECT_NE(0u, Ticks(pFile->ftLastOperation));
+    }
 }
 
 TEST(FileInfoManager, RemotePathsCarryTheLastTimeStampFolder)

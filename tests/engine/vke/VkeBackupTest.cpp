@@ -770,6 +770,129 @@ TEST_F(VkeBackup, AFileThatCannotBeStoredIsNamedInTheLogAndItsState)
     ::DeleteFileW(LongForm(strFile).c_str());
 }
 
+namespace
+{
+// Another program's hold on a file that lets nobody else open it, as an editor saving it keeps.
+class CExclusiveHold
+{
+public:
+    explicit CExclusiveHold(const std::string& strPath)
+        : m_hFile(::CreateFileW(LongForm(strPath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+    }
+    ~CExclusiveHold() { Release(); }
+    bool IsHeld() const { return m_hFile != INVALID_HANDLE_VALUE; }
+    void Release()
+    {
+        if (m_hFile != INVALID_HANDLE_VALUE)
+            ::CloseHandle(m_hFile);
+        m_hFile = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE m_hFile;
+};
+} // namespace
+
+// A file that a backup could not store is deleted by the user, and the set refreshed. One that
+// never reached the destination has no copy anywhere: the refresh forgets it as it forgets a file
+// never backed up, and neither it nor its folder counts as missing locally. One that was stored
+// before and only failed since still has its copy: it and its folder are missing locally.
+TEST_F(VkeBackup, ADeletedFileCountsAsMissingLocallyOnlyWhenACopyOfItWasStored)
+{
+    const Destination destination = MakeDestination(LOCAL_FOLDER);
+    const struct
+    {
+        const char* pszName;
+        std::string strName;
+        int32_t nOptions;
+        // How the backup fails to store it: its place at the destination is a folder (else its
+        // stored form cannot be made), and after a first backup that stored it, it changed and
+        // another program holds it while the next backup runs.
+        bool bPlaceTaken;
+        bool bStoredFirst;
+        bool bMissingLocally;
+        const char* pszSummary;
+    } cases[] = {
+        {"never stored: its name is too long for its archive", std::string(251, 'n') + ".txt", BACKUP_ZIP_FILES,
+         false, false, false, "All files are identical."},
+        {"never stored: its place at the destination is taken", "taken.txt", 0, true, false, false,
+         "All files are identical."},
+        {"stored once, changed and held by another program since", "held.txt", 0, false, true, true,
+         "1 files are locally missing."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        ForgetEngineData();
+        RemoveTreeAnyLength(destination.strLocalView);
+        m_scratch.Folder("store");
+        const std::string strFile = m_strData + "docs\\" + c.strName;
+        ASSERT_TRUE(WriteAnyLength(strFile, PatternBytes(3000, 9)));
+        if (c.bPlaceTaken)
+        {
+            ASSERT_TRUE(WriteAnyLength(destination.strLocalView + "data\\docs\\" + c.strName + "\\in the way.txt", "x"));
+        }
+        CEngine engine;
+        ASSERT_TRUE(engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        SendSet(client, MakeSet(destination.host, c.nOptions));
+        if (c.bStoredFirst)
+        {
+            Backup(client);
+            // The status then tells the end of the next backup from the end of this one.
+            ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::Refresh, CBackupFilter()));
+            ASSERT_EQ(6, WaitForEndOf(client, "Refresh")) << client.Status().strStatus;
+            ASSERT_TRUE(WriteAnyLength(strFile, PatternBytes(3100, 10)));   // changed: to be stored again
+        }
+        {
+            CExclusiveHold hold(strFile);
+            if (c.bStoredFirst)
+            {
+                ASSERT_TRUE(hold.IsHeld());
+            }
+            else
+                hold.Release();
+            ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+            ASSERT_NE(-1, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
+            ASSERT_EQ(FILE_STATE_ERROR, RecordOf(client, strFile).nState);
+        }
+        if (c.bStoredFirst)
+        {
+            EXPECT_EQ(PatternBytes(3000, 9), ReadAnyLength(destination.strLocalView + "data\\docs\\" + c.strName));
+        }
+
+        ASSERT_TRUE(::DeleteFileW(LongForm(strFile).c_str()));
+        const size_t nLogBefore = ReadWholeFile(GetLogFilePath()).size();
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::Refresh, CBackupFilter()));
+        ASSERT_EQ(6, WaitForEndOf(client, "Refresh")) << client.Status().strStatus;
+        const std::string strRefreshLog = ReadWholeFile(GetLogFilePath()).substr(nLogBefore);
+        EXPECT_NE(std::string::npos, strRefreshLog.find(c.pszSummary)) << strRefreshLog;
+        FileInfoReply docs;
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetFolderList, m_strData + "docs\\", docs));
+        const auto itRecord = std::find_if(docs.begin(), docs.end(),
+                                           [&](const CFileInfo& record) { return record.strName == c.strName; });
+        if (c.bMissingLocally)
+        {
+            ASSERT_NE(docs.end(), itRecord);
+            EXPECT_EQ(FILE_STATE_MISSING_LOCALLY, itRecord->nState);
+        }
+        else
+            EXPECT_EQ(docs.end(), itRecord) << "state " << itRecord->nState;
+        EXPECT_EQ(c.bMissingLocally ? FILE_STATE_MISSING_LOCALLY : FILE_STATE_BACKED_UP,
+                  RecordOf(client, m_strData + "docs").nState);
+        FileInfoReply roots;
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetFolderList, std::string(), roots));
+        ASSERT_EQ(1u, roots.size());
+        EXPECT_EQ(c.bMissingLocally ? FILE_STATE_MISSING_LOCALLY : FILE_STATE_BACKED_UP, roots[0].nState);
+        ASSERT_TRUE(RunVkStop());
+        EXPECT_EQ(0u, engine.WaitForEnd());
+    }
+    RemoveTreeAnyLength(destination.strLocalView);
+}
+
 // A restore from a destination asked at the version folder that holds the set's copy, as a user
 // picks it: the set's folder is the one holding that version folder, named as the user typed it
 // (servers tell "Backups" from "backups"). A copy whose version name was forged to a folder
