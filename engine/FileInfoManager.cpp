@@ -388,9 +388,15 @@ void CFileInfoManager::ListFolder(const std::string& strPath, std::vector<CFileI
     {
         const auto it = m_records.find(*pKey);
         CFileInfo& record = it->second;
-        // Gone with no copy anywhere, it is missing nowhere: the next refresh forgets it.
-        if (!isPresent(*pKey, record) && HoldsStoredCopy(it))
-            SetStateWithAncestors(&record, FILE_STATE_MISSING_LOCALLY, FILE_STATE_BACKED_UP);
+        if (!isPresent(*pKey, record))
+        {
+            // The folders above lose nothing with an item of which no copy was stored: the next
+            // refresh forgets it, and would leave them marked.
+            if (HoldsStoredCopy(it))
+                SetStateWithAncestors(&record, FILE_STATE_MISSING_LOCALLY, FILE_STATE_BACKED_UP);
+            else
+                record.nState = FILE_STATE_MISSING_LOCALLY;
+        }
         contents.push_back(record);
     }
 }

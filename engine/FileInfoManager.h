@@ -77,7 +77,7 @@ public:
     void Clear();
     // Appends copies of the records that lie directly in the folder (lower-cased, ending with
     // "\"), in key order. A record whose item is gone becomes "Missing Locally", and so does every
-    // "Backed Up" folder above it, unless no copy of it was ever stored.
+    // "Backed Up" folder above it when a copy of it was stored.
     void GetFolderContents(const std::string& strPath, std::vector<CFileInfo>& contents);
     // The same, for a caller that has just listed the folder: presentKeys holds the keys of the
     // items found there, and a record that is not among them is the one whose item is gone. The

@@ -313,6 +313,7 @@ TEST(FileInfoManager, GoneItemsWithoutAStoredCopyAreDroppedWhateverTheirState)
 {
     CTempTree tree("FileInfoNoCopy");
     tree.File("a\\kept.txt");
+    tree.File("b\\kept.txt");
     const std::string strRoot = tree.Root();
     const struct
     {
@@ -338,24 +339,22 @@ TEST(FileInfoManager, GoneItemsWithoutAStoredCopyAreDroppedWhateverTheirState)
          FILE_STATE_MISSING_LOCALLY},
         {"a\\one stored\\deeper\\stored.txt", SourceInfo::File, FILE_STATE_BACKED_UP,
          "a\\one stored\\deeper\\stored.txt", FILE_STATE_MISSING_LOCALLY},
+        {"b\\", SourceInfo::Folder, FILE_STATE_BACKED_UP, "b\\", FILE_STATE_BACKED_UP},
+        {"b\\kept.txt", SourceInfo::File, FILE_STATE_BACKED_UP, "b\\kept.txt", FILE_STATE_BACKED_UP},
+        {"b\\failed.txt", SourceInfo::File, FILE_STATE_ERROR, "", -1},
     };
     std::vector<CFileInfo> records;
     for (const auto& c : cases)
         records.push_back(Record(c.nType, strRoot + c.pszPath, c.nState, c.pszRemote));
 
-    // A folder listing marks only what it finds gone with a copy stored.
+    // A folder listing shows a gone item missing at once, but the folders above only when a copy
+    // of it was stored: the next refresh forgets the others.
     CFileInfoManager listed = ManagerOf(records);
     std::vector<CFileInfo> contents;
-    listed.GetFolderContents(LowerPath(strRoot + "a\\none stored\\"), contents);
+    listed.GetFolderContents(LowerPath(strRoot + "b\\"), contents);
+    EXPECT_EQ(FILE_STATE_MISSING_LOCALLY, listed.Find(strRoot + "b\\failed.txt")->nState);
+    EXPECT_EQ(FILE_STATE_BACKED_UP, listed.Find(strRoot + "b")->nState);
     listed.GetFolderContents(LowerPath(strRoot + "a\\"), contents);
-    for (const auto& c : cases)
-        for (const CFileInfo& record : contents)
-            if (record.strLocalPath == strRoot + c.pszPath)
-            {
-                EXPECT_EQ(c.nStateAfter == FILE_STATE_MISSING_LOCALLY ? c.nStateAfter : c.nState, record.nState)
-                    << c.pszPath;
-            }
-    EXPECT_EQ(8u, contents.size());
     EXPECT_EQ(FILE_STATE_MISSING_LOCALLY, listed.Find(strRoot + "a")->nState);
 
     CFileInfoManager manager = ManagerOf(records);

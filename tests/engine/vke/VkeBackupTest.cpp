@@ -865,6 +865,8 @@ TEST_F(VkeBackup, ADeletedFileCountsAsMissingLocallyOnlyWhenACopyOfItWasStored)
         }
 
         ASSERT_TRUE(::DeleteFileW(LongForm(strFile).c_str()));
+        // The set view lists the folder before the user refreshes: the file shows gone at once.
+        EXPECT_EQ(FILE_STATE_MISSING_LOCALLY, RecordOf(client, strFile).nState);
         const size_t nLogBefore = ReadWholeFile(GetLogFilePath()).size();
         ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::Refresh, CBackupFilter()));
         ASSERT_EQ(6, WaitForEndOf(client, "Refresh")) << client.Status().strStatus;
