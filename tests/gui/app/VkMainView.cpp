@@ -1330,3 +1330,46 @@ TEST_F(VkMainViewLongNames, TheLogPaneShowsTheLinesThatCameAndNothingOfEarlierOn
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_log_long_at_start").empty());
     EXPECT_EQ(0u, CloseVk());
 }
+
+// A file that never reached the destination (its place there is taken), then deleted by the
+// user: vk's Refresh finds nothing missing. The set's root shows Backed Up, the log says all
+// files are identical, and the summary pad counts every file of the set identical.
+TEST_F(VkMainView, AFileNeverStoredAndThenDeletedIsNotShownMissingLocally)
+{
+    const std::string strFile = "data\\part0\\never stored.txt";
+    m_scratch.File(strFile, "This file never reaches the destination.");
+    m_scratch.File("store\\" + strFile + "\\in the way.txt", "x");
+    {
+        CClient client;
+        Connect(client);
+        bool bStarted = false;
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::StartBackup, CBackupFilter(), bStarted));
+        ASSERT_TRUE(WaitFor([&] { return client.Status().nState == OPERATION_ERROR; }, OPERATION_TIMEOUT_MS))
+            << client.Status().strStatus;
+    }
+    ASSERT_TRUE(::DeleteFileA(m_scratch.Path(strFile).c_str()));
+    StartVk();
+    const HWND hList = FindChildOfClass(m_hFrame, WC_LISTVIEWA);
+    ASSERT_NE(nullptr, hList);
+    ASSERT_TRUE(ClearLog());
+    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kViewRefresh));
+    ASSERT_TRUE(WaitForLog("Refresh finished")) << ReadLongText(m_hLog);
+    ASSERT_TRUE(WaitForIdleCommands());
+    const std::string strLog = ReadLongText(m_hLog);
+    EXPECT_EQ(std::string::npos, strLog.find("locally missing")) << strLog;
+    EXPECT_NE(std::string::npos, strLog.find("All files are identical.")) << strLog;
+
+    CClient client;
+    Connect(client);
+    COperationStatus status;
+    ASSERT_TRUE(WaitFor([&] { return IsIdleOperationState((status = client.Status()).nState); }, OPERATION_TIMEOUT_MS));
+    EXPECT_TRUE(WaitFor([&] { return CWindowDriver::ReadListItems(hList, 1) == std::vector<std::string>{"Backed Up"}; },
+                        START_TIMEOUT_MS))
+        << ::testing::PrintToString(CWindowDriver::ReadListItems(hList, 1));
+    COperationStatus shown = status;
+    shown.dIdenticalRatio = 1.0;
+    EXPECT_TRUE(WaitForSummaryPad(m_hTasks, m_props, shown, "vk_main_view_expected_nothing_missing"))
+        << "the summary pad does not count every file identical";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_deleted_file_never_stored").empty());
+    EXPECT_EQ(0u, CloseVk());
+}
