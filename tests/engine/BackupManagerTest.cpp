@@ -14,6 +14,7 @@
 #include "tests/engine/DecryptedFile.h"
 #include "tests/engine/FakeEngineClock.h"
 #include "tests/support/FolderContents.h"
+#include "tests/support/HeldFile.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/RecordingLog.h"
 #include "tests/support/TempFolder.h"
@@ -34,27 +35,6 @@ std::string Child(const std::string& strArguments)
 {
     return "\"" + GetTestBinFolder() + "CommandTestChild.exe\" " + strArguments;
 }
-
-// An open handle that keeps others from reading (share 0) or from replacing the file.
-class CHeldFile
-{
-public:
-    CHeldFile(const std::string& strPath, DWORD dwShare)
-        : m_h(::CreateFileA(strPath.c_str(), GENERIC_READ, dwShare, nullptr, OPEN_EXISTING, 0, nullptr))
-    {
-    }
-    ~CHeldFile() { Release(); }
-    bool IsHeld() const { return m_h != INVALID_HANDLE_VALUE; }
-    void Release()
-    {
-        if (m_h != INVALID_HANDLE_VALUE)
-            ::CloseHandle(m_h);
-        m_h = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE m_h;
-};
 
 class BackupManagerTest : public ::testing::Test
 {

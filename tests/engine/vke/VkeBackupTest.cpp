@@ -12,6 +12,7 @@
 #include "model/StoredPassword.h"
 #include "transfer/CertificateTrust.h"
 #include "tests/support/FolderContents.h"
+#include "tests/support/HeldFile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/transfer/ftp/VsftpdPeer.h"
 #include "tests/transfer/sftp/SshdPeer.h"
@@ -770,31 +771,6 @@ TEST_F(VkeBackup, AFileThatCannotBeStoredIsNamedInTheLogAndItsState)
     ::DeleteFileW(LongForm(strFile).c_str());
 }
 
-namespace
-{
-// Another program's hold on a file that lets nobody else open it, as an editor saving it keeps.
-class CExclusiveHold
-{
-public:
-    explicit CExclusiveHold(const std::string& strPath)
-        : m_hFile(::CreateFileW(LongForm(strPath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr))
-    {
-    }
-    ~CExclusiveHold() { Release(); }
-    bool IsHeld() const { return m_hFile != INVALID_HANDLE_VALUE; }
-    void Release()
-    {
-        if (m_hFile != INVALID_HANDLE_VALUE)
-            ::CloseHandle(m_hFile);
-        m_hFile = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE m_hFile;
-};
-} // namespace
-
 // A file that a backup could not store is deleted by the user, and the set refreshed. One that
 // never reached the destination has no copy anywhere: the refresh forgets it as it forgets a file
 // never backed up, and neither it nor its folder counts as missing locally. One that was stored
@@ -848,7 +824,7 @@ TEST_F(VkeBackup, ADeletedFileCountsAsMissingLocallyOnlyWhenACopyOfItWasStored)
             ASSERT_TRUE(WriteAnyLength(strFile, PatternBytes(3100, 10)));   // changed: to be stored again
         }
         {
-            CExclusiveHold hold(strFile);
+            CHeldFile hold(strFile, 0);
             if (c.bStoredFirst)
             {
                 ASSERT_TRUE(hold.IsHeld());
