@@ -301,20 +301,45 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return StatePane() == "State: Finished"; }, OPERATION_TIMEOUT_MS)) << StatePane();
         ASSERT_TRUE(WaitForLogPaneToCatchUp()) << ReadLongText(m_hLog);
     }
-    // Clicks the log pane's caption, which collapses or expands the pane.
-    void ClickLogCaption()
+    // Whether the log pane is expanded, as the panes are laid out: collapsed, the pane above takes
+    // its room. The log control's own visibility cannot tell: it reads as hidden for the moment it
+    // takes in lines with drawing off.
+    bool IsLogPaneExpanded()
+    {
+        const HWND hPanes = ::GetParent(m_hLog);
+        RECT rcLog = {};
+        ::GetWindowRect(m_hLog, &rcLog);
+        for (HWND hChild = ::GetWindow(hPanes, GW_CHILD); hChild != nullptr; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
+        {
+            RECT rcChild = {};
+            if (hChild != m_hLog && ::GetWindowRect(hChild, &rcChild) && rcChild.bottom > rcLog.top)
+                return false;
+        }
+        return true;
+    }
+    // Clicks the log pane's caption, which collapses or expands the pane; returns once vk handled
+    // the click, so that what is looked at next is the pane after it.
+    bool ClickLogCaption()
     {
         const HWND hPanes = ::GetParent(m_hLog);
         RECT rcLog = {};
         ::GetWindowRect(m_hLog, &rcLog);
         ::MapWindowPoints(nullptr, hPanes, reinterpret_cast<POINT*>(&rcLog), 2);
-        if (!CWindowDriver::IsVisible(m_hLog))
+        if (!IsLogPaneExpanded())
         {
             RECT rcPanes = {};
             ::GetClientRect(hPanes, &rcPanes);
             rcLog.top = rcLog.bottom = rcPanes.bottom;
         }
-        PostClick(hPanes, {(rcLog.left + rcLog.right) / 2, rcLog.top - kCaptionHeight / 2});
+        const LPARAM lPos = MAKELPARAM((rcLog.left + rcLog.right) / 2, rcLog.top - kCaptionHeight / 2);
+        for (const UINT nMessage : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP})
+        {
+            DWORD_PTR nAnswer = 0;
+            if (!::SendMessageTimeoutA(hPanes, nMessage, nMessage == WM_LBUTTONDOWN ? MK_LBUTTON : 0, lPos, SMTO_NORMAL,
+                                       START_TIMEOUT_MS, &nAnswer))
+                return false;
+        }
+        return true;
     }
     // Where the character is shown in the log pane (client coordinates).
     POINTL LogPosition(long nChar)
@@ -1303,13 +1328,15 @@ TEST_F(VkMainViewLongNames, TheLogPaneShowsTheLinesThatCameAndNothingOfEarlierOn
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_log_after_long_backup").empty());
 
     // Collapsed while a backup logs, then expanded again.
-    ClickLogCaption();
-    ASSERT_TRUE(WaitFor([&] { return !CWindowDriver::IsVisible(m_hLog); }, START_TIMEOUT_MS));
+    ASSERT_TRUE(ClickLogCaption());
+    ASSERT_FALSE(IsLogPaneExpanded());
+    EXPECT_FALSE(CWindowDriver::IsVisible(m_hLog));
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_log_collapsed").empty());
     for (int nFile = 0; nFile < kLongNames; ++nFile)
         m_scratch.File(LongName(nFile), "changed " + std::to_string(nFile));
     BackUp();
-    ClickLogCaption();
+    ASSERT_TRUE(ClickLogCaption());
+    ASSERT_TRUE(IsLogPaneExpanded());
     ASSERT_TRUE(WaitFor([&] { return CWindowDriver::IsVisible(m_hLog); }, START_TIMEOUT_MS));
     EXPECT_EQ("", PictureColours::FindStalePaint(m_hLog, "vk_main_view_log_expanded_again_stale"));
     EXPECT_EQ("", FindNewestLineOutOfView());
@@ -1319,6 +1346,7 @@ TEST_F(VkMainViewLongNames, TheLogPaneShowsTheLinesThatCameAndNothingOfEarlierOn
     // Started again on that long log: the pane shows its last screen first and puts the older
     // lines in above it, the thumb staying with the newest lines at the bottom.
     StartVk();
+    ASSERT_TRUE(IsLogPaneExpanded()) << "vk did not keep the pane as it was left";
     const std::string strLog = ReadWholeFile(GetLogFilePath());
     const size_t nWritten = LineTexts(strLog, '"').size();
     ASSERT_TRUE(WaitFor([&] { return (size_t)::SendMessageA(m_hLog, EM_GETLINECOUNT, 0, 0) == nWritten + 1; },
