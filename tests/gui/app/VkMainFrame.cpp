@@ -340,7 +340,8 @@ TEST_F(VkMainFrame, AWholeFrameRedrawShowsEveryChildsOwnPicture)
     ASSERT_NE(nullptr, hUp);
     ASSERT_NE(nullptr, hLog);
     ASSERT_TRUE(::IsWindowVisible(hUp));
-    ASSERT_TRUE(::IsWindowVisible(hLog));
+    // The log control reads as hidden for the moment it takes in lines with drawing off.
+    ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(hLog) != FALSE; }, START_TIMEOUT_MS));
     ASSERT_GT(WindowRect(hLog).Height(), 20) << "the log pane is open at first";
 
     int nWidth = 0, nHeight = 0;
