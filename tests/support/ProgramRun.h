@@ -39,23 +39,6 @@ inline DWORD RunProgramToEnd(const std::string& strCommandLine, DWORD nTimeout =
     return nExitCode;
 }
 
-// Starts the command line and leaves it running; false when it could not start. For Linux
-// programs started from wine, which give no exit code to wait for: the caller waits for what the
-// program does.
-inline bool StartProgram(const std::string& strCommandLine)
-{
-    std::vector<char> command(strCommandLine.begin(), strCommandLine.end());
-    command.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return false;
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    return true;
-}
-
 // The command lines a CommandRecorder copied to strProgramPath has recorded, oldest first.
 inline std::vector<std::string> ReadRecordedCommands(const std::string& strProgramPath)
 {

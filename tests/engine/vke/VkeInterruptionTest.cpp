@@ -13,7 +13,6 @@
 #include "foundation/PathUtils.h"
 #include "model/StoredPassword.h"
 #include "tests/support/FolderContents.h"
-#include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -96,8 +95,16 @@ void FreezeProcess(DWORD dwProcessId)
 bool KillEngineProcess(CEngine& engine)
 {
     FreezeProcess(::GetProcessId(engine.Process().Process()));
+    std::string strCommand = KillHelperCommand();
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    if (!::CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return false;
     // A Linux program started from wine gives no exit code to wait for: the engine's end tells.
-    return StartProgram(KillHelperCommand()) && engine.WaitForEnd() != STILL_ACTIVE;
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+    return engine.WaitForEnd() != STILL_ACTIVE;
 }
 
 // The tray menu's "Shutdown", posted as vkstop posts it, but without the time a program takes to
