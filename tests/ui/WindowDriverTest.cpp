@@ -1,5 +1,6 @@
 // The window driver finds the window that an action opened, not any window that shows meanwhile:
-// a tooltip, or a message box over another window of the same process.
+// a tooltip, or a message box over another window of the same process. It reads a text whole
+// while the window changes it.
 #include "support/WindowDriver.h"
 #include "support/UiThread.h"
 
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <ostream>
 
 namespace
 {
@@ -35,7 +38,111 @@ HWND ShowTooltip(HWND hOwner)
     ::ShowWindow(hTip, SW_SHOWNOACTIVATE);
     return hTip;
 }
+
+// A window whose text changes the moment its length was asked for, as a status text does that
+// the window's own thread replaces between a reader's two messages: each WM_GETTEXTLENGTH answers
+// the text shown, then the next text of the list shows (the last one stays).
+struct ChangingText
+{
+    std::vector<std::string> texts;
+    size_t nShown = 0;
+};
+
+LRESULT CALLBACK ChangingTextProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    ChangingText* pText = reinterpret_cast<ChangingText*>(::GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+    if (pText == nullptr)
+        return ::DefWindowProcA(hWnd, message, wParam, lParam);
+    const std::string& strShown = pText->texts[pText->nShown];
+    switch (message)
+    {
+    case WM_GETTEXTLENGTH:
+        if (pText->nShown + 1 < pText->texts.size())
+            ++pText->nShown;
+        return (LRESULT)strShown.size();
+    case WM_GETTEXT:
+    {
+        if (wParam == 0)
+            return 0;
+        const size_t nCopied = std::min<size_t>(strShown.size(), wParam - 1);
+        std::memcpy(reinterpret_cast<char*>(lParam), strShown.data(), nCopied);
+        reinterpret_cast<char*>(lParam)[nCopied] = '\0';
+        return (LRESULT)nCopied;
+    }
+    default: return ::DefWindowProcA(hWnd, message, wParam, lParam);
+    }
+}
+
+HWND MakeChangingTextWindow(ChangingText& text)
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = &ChangingTextProc;
+    windowClass.hInstance = ::GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "WindowDriverChangingText";
+    ::RegisterClassA(&windowClass);
+    HWND hWnd = ::CreateWindowExA(0, windowClass.lpszClassName, nullptr, WS_OVERLAPPEDWINDOW, 0, 0, 300, 150, nullptr,
+                                  nullptr, windowClass.hInstance, nullptr);
+    ::SetWindowLongPtrA(hWnd, GWLP_USERDATA, (LONG_PTR)&text);
+    return hWnd;
+}
+
+struct TextChangeCase
+{
+    const char* pszName;
+    std::vector<std::string> texts;
+};
+
+void PrintTo(const TextChangeCase& change, std::ostream* pStream)
+{
+    *pStream << change.pszName;
+}
+
+// A long text is told by its length and its end.
+std::string Shortened(const std::string& strText)
+{
+    return strText.size() <= 100 ? strText
+                                 : std::to_string(strText.size()) + " characters ending in \"" +
+                                       strText.substr(strText.size() - 20) + "\"";
+}
+
+class WindowDriverReadsChangingText : public ::testing::TestWithParam<TextChangeCase>
+{
+};
 }   // namespace
+
+// The text read is the whole text the window held when it answered, never one cut to a length
+// asked for before.
+TEST_P(WindowDriverReadsChangingText, ReadsTheWholeTextTheWindowHolds)
+{
+    ChangingText text{GetParam().texts};
+    std::atomic<HWND> hWnd{nullptr};
+    std::atomic<bool> bRead{false};
+    CUiThread owner([&]() {
+        hWnd = MakeChangingTextWindow(text);
+        MSG msg;
+        while (!bRead && ::GetMessageA(&msg, nullptr, 0, 0) > 0)
+            ::DispatchMessageA(&msg);
+        ::DestroyWindow(hWnd);
+    });
+    ASSERT_TRUE(Driver::WaitFor([&]() { return hWnd != nullptr; }));
+
+    const std::string strRead = Driver::ReadText(hWnd);
+    bRead = true;
+    ::PostMessageA(hWnd, WM_NULL, 0, 0);
+    ASSERT_TRUE(owner.WaitDone());
+    ASSERT_GE(text.nShown, 1u) << "the window's text never changed while it was read";
+    EXPECT_EQ(Shortened(text.texts[text.nShown]), Shortened(strRead));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Changes, WindowDriverReadsChangingText, ::testing::Values(
+    TextChangeCase{"Grows", {"Download of the backup configuration started.",
+                             "Download of the backup configuration finished with no errors."}},
+    TextChangeCase{"GrowsFromNothing", {"", "Restore finished with errors."}},
+    TextChangeCase{"GrowsManyTimesOver", {"Started.", std::string(5000, 'x') + " and the end"}},
+    TextChangeCase{"Shrinks", {"Restore finished with errors.", "Ready."}}),
+    [](const ::testing::TestParamInfo<TextChangeCase>& info) { return std::string(info.param.pszName); });
+// clang-format on
 
 TEST(WindowDriverTest, AnswersTheMessageBoxOverItsOwnerAndNoOtherWindow)
 {
@@ -82,4 +189,35 @@ TEST(WindowDriverTest, AnswersTheMessageBoxOverItsOwnerAndNoOtherWindow)
     EXPECT_TRUE(Contains(Driver::AnswerMessageBox(hOther, IDOK), "A box over another window"));
     ASSERT_TRUE(other.WaitDone());
     EXPECT_EQ(IDOK, nOtherAnswer);
+}
+
+// A wait for a text ends on that very text, past the states on the way; when it never comes, the
+// failure names the text waited for and the last one read.
+TEST(WindowDriverTest, WaitsForTheExactTextAndNamesTheLastOneRead)
+{
+    std::atomic<HWND> hWnd{nullptr};
+    std::atomic<bool> bDone{false};
+    CUiThread owner([&]() {
+        hWnd = MakeTopWindow("Download of the backup configuration started.", 0);
+        const char* const texts[] = {"Download of the backup configuration finished",
+                                     "Download of the backup configuration finished with no errors."};
+        for (const char* pszText : texts)
+            ::SetWindowTextA(hWnd, pszText);
+        MSG msg;
+        while (!bDone && ::GetMessageA(&msg, nullptr, 0, 0) > 0)
+            ::DispatchMessageA(&msg);
+        ::DestroyWindow(hWnd);
+    });
+    ASSERT_TRUE(Driver::WaitFor([&]() { return hWnd != nullptr; }));
+
+    EXPECT_TRUE(Driver::WaitForText(hWnd, "Download of the backup configuration finished with no errors."));
+    const ::testing::AssertionResult never = Driver::WaitForText(hWnd, "Restore finished.", 100);
+    EXPECT_FALSE(never);
+    EXPECT_NE(std::string::npos, std::string(never.message()).find("\"Restore finished.\"")) << never.message();
+    EXPECT_NE(std::string::npos,
+              std::string(never.message()).find("\"Download of the backup configuration finished with no errors.\""))
+        << never.message();
+    bDone = true;
+    ::PostMessageA(hWnd, WM_NULL, 0, 0);
+    ASSERT_TRUE(owner.WaitDone());
 }

@@ -42,9 +42,7 @@ struct LogWindow
     std::vector<std::string> Lines() const
     {
         std::vector<std::string> lines;
-        // The whole text: the driver's cross-process read stops at 4 KB.
-        std::string strText((size_t)view.SendMsg(WM_GETTEXTLENGTH) + 1, '\0');
-        strText.resize((size_t)view.SendMsg(WM_GETTEXT, strText.size(), (LPARAM)&strText[0]));
+        const std::string strText = CWindowDriver::ReadText(view.m_hWnd);
         size_t nStart = 0;
         for (size_t nEnd; (nEnd = strText.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1)
             lines.push_back(strText.substr(nStart, nEnd - nStart - (nEnd > nStart && strText[nEnd - 1] == '\r')));

@@ -37,13 +37,10 @@ inline HWND FindChildOfClass(HWND hParent, const char* pszClass)
     return CWindowDriver::FindChild(hParent, pszClass, nullptr);
 }
 
+// The whole text of a window that takes in lines as it is read (the log pane).
 inline std::string ReadLongText(HWND hWnd)
 {
-    const LRESULT nLength = ::SendMessageA(hWnd, WM_GETTEXTLENGTH, 0, 0);
-    std::string strText((size_t)nLength + 1, '\0');
-    ::SendMessageA(hWnd, WM_GETTEXT, (WPARAM)strText.size(), (LPARAM)&strText[0]);
-    strText.resize(std::strlen(strText.c_str()));
-    return strText;
+    return CWindowDriver::ReadText(hWnd);
 }
 
 inline size_t CountOf(const std::string& strText, const std::string& strPart)

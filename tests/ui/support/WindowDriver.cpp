@@ -124,6 +124,8 @@ int FindMenuItem(HMENU hMenu, const std::string& strText)
 }
 
 const size_t kTextSize = 1024;
+// No window of the tests holds a text this long: a window that claims one fails its reads.
+const size_t kLongestText = 64 * 1024 * 1024;
 
 // A structure followed by a text buffer in the target, the text read back as a string.
 template <class T>
@@ -158,7 +160,7 @@ void ReadTreeLevel(HWND hTree, CRemoteBuffer& buffer, HTREEITEM hItem, int nDept
 LRESULT SendWithTimeout(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     DWORD_PTR nResult = 0;
-    if (!::SendMessageTimeoutA(hWnd, message, wParam, lParam, SMTO_NORMAL, 5000, &nResult))
+    if (!::SendMessageTimeoutA(hWnd, message, wParam, lParam, SMTO_NORMAL, CWindowDriver::kSendTimeout, &nResult))
         return 0;
     return (LRESULT)nResult;
 }
@@ -289,6 +291,21 @@ bool CWindowDriver::WaitFor(const std::function<bool()>& condition, DWORD nTimeo
     }
 }
 
+::testing::AssertionResult CWindowDriver::WaitForText(const std::function<std::string()>& read,
+                                                      const std::string& strExpected, DWORD nTimeout)
+{
+    std::string strRead;
+    if (WaitFor([&]() { return (strRead = read()) == strExpected; }, nTimeout))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "waited " << nTimeout << " ms for the text \"" << strExpected
+                                         << "\"; the last text read was \"" << strRead << "\"";
+}
+
+::testing::AssertionResult CWindowDriver::WaitForText(HWND hWnd, const std::string& strExpected, DWORD nTimeout)
+{
+    return WaitForText([hWnd]() { return ReadText(hWnd); }, strExpected, nTimeout);
+}
+
 HWND CWindowDriver::FindTopWindow(const char* pszClass, const char* pszTitle)
 {
     TopSearch search = { pszClass, pszTitle, nullptr, false };
@@ -353,14 +370,23 @@ HWND CWindowDriver::FindChildById(HWND hParent, int nID)
 
 std::string CWindowDriver::ReadText(HWND hWnd)
 {
-    // Texts of any length, a failure report's details say: the length first, then the text.
+    // Texts of any length, a failure report's details say. The length asked for first is a hint
+    // only: the window's thread may change the text before it answers WM_GETTEXT. A copy that left
+    // room in the buffer is the whole text; one that filled it is read again into a larger one.
     DWORD_PTR nLength = 0;
-    if (!::SendMessageTimeoutA(hWnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 5000, &nLength))
+    if (!::SendMessageTimeoutA(hWnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kSendTimeout, &nLength))
         return std::string();
-    std::vector<char> text(nLength + 1, '\0');
-    if (!::SendMessageTimeoutA(hWnd, WM_GETTEXT, text.size(), (LPARAM)text.data(), SMTO_NORMAL, 5000, &nLength))
-        return std::string();
-    return std::string(text.data(), std::min<size_t>(nLength, text.size() - 1));
+    for (size_t nSize = nLength + kTextSize;; nSize *= 2)
+    {
+        std::vector<char> text(nSize, '\0');
+        DWORD_PTR nCopied = 0;
+        if (!::SendMessageTimeoutA(hWnd, WM_GETTEXT, nSize, (LPARAM)text.data(), SMTO_NORMAL, kSendTimeout, &nCopied))
+            return std::string();
+        // The terminating zero says how much came: a copy for another process may count otherwise.
+        const size_t nRead = ::strnlen(text.data(), nSize);
+        if (nRead + 1 < nSize || nSize >= kLongestText)
+            return std::string(text.data(), nRead);
+    }
 }
 
 std::vector<std::string> CWindowDriver::ReadChildTexts(HWND hParent)
@@ -538,9 +564,10 @@ std::vector<std::string> CWindowDriver::ReadComboItems(HWND hCombo)
         wchar_t szText[kTextSize] = L"";
         char szAnsi[kTextSize * 2] = "";
         DWORD_PTR nLength = 0;
-        if (::SendMessageTimeoutW(hCombo, CB_GETLBTEXTLEN, i, 0, SMTO_NORMAL, 5000, &nLength) &&
+        if (::SendMessageTimeoutW(hCombo, CB_GETLBTEXTLEN, i, 0, SMTO_NORMAL, CWindowDriver::kSendTimeout, &nLength) &&
             nLength < kTextSize)
-            ::SendMessageTimeoutW(hCombo, CB_GETLBTEXT, i, (LPARAM)szText, SMTO_NORMAL, 5000, &nLength);
+            ::SendMessageTimeoutW(hCombo, CB_GETLBTEXT, i, (LPARAM)szText, SMTO_NORMAL, CWindowDriver::kSendTimeout,
+                                  &nLength);
         szText[kTextSize - 1] = L'\0';
         ::WideCharToMultiByte(CP_ACP, 0, szText, -1, szAnsi, sizeof(szAnsi), nullptr, nullptr);
         items.push_back(szAnsi);
@@ -581,7 +608,7 @@ bool CWindowDriver::WaitForPainted(HWND hWnd, DWORD nTimeout)
             ::Sleep(10);
         }
         for (int i = 0; i < 2; ++i)
-            if (!::SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr))
+            if (!::SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, CWindowDriver::kSendTimeout, nullptr))
                 return false;
     } while (HasPendingPaint(hWnd) && timeLeft());
     ::GdiFlush();

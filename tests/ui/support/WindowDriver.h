@@ -12,6 +12,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,8 +26,20 @@ public:
     // machine meets late is still met: only a fault ends a wait.
     static const DWORD kDefaultTimeout = 30000;
 
+    // A message sent to a window waits this long for its answer: a window's thread that is busy
+    // on a loaded machine answers late, and only a thread that hangs does not answer at all.
+    static const DWORD kSendTimeout = kDefaultTimeout;
+
     // True once condition() holds; false when the time limit passed first.
     static bool WaitFor(const std::function<bool()>& condition, DWORD nTimeout = kDefaultTimeout);
+    // Success once read() gives strExpected, the very text a test then checks (a text that is
+    // merely no longer an earlier one may be a state on the way). The failure names the text
+    // waited for and the last one read.
+    static ::testing::AssertionResult WaitForText(const std::function<std::string()>& read,
+                                                  const std::string& strExpected, DWORD nTimeout = kDefaultTimeout);
+    // The same for the window's own text (ReadText).
+    static ::testing::AssertionResult WaitForText(HWND hWnd, const std::string& strExpected,
+                                                  DWORD nTimeout = kDefaultTimeout);
 
     // Top-level windows (visible or not) of any process; a null class or title matches any.
     static HWND FindTopWindow(const char* pszClass, const char* pszTitle);
@@ -48,6 +62,7 @@ public:
     static HWND FindChild(HWND hParent, const char* pszClass, const char* pszText);
     static HWND FindChildById(HWND hParent, int nID);
 
+    // The window's whole text, also while its thread changes it; empty when it does not answer.
     static std::string ReadText(HWND hWnd);
     static std::string ReadClassName(HWND hWnd);
     // The texts of all descendants (e.g. to find the message of a message box).
