@@ -410,7 +410,7 @@ TEST_F(VkeBackup, FirstBackupOfANewSetKeepsTheBackupsOfTheSetRestoredFromItsFold
     CClient client;
     ASSERT_EQ(ERR_OK, client.Connect());
     ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::GetRemoteConfig, destination.host));
-    ASSERT_EQ(6, client.WaitForOperationEnd()) << client.Status().strStatus;
+    ASSERT_EQ(6, WaitForEndOf(client, CONFIG_DOWNLOAD)) << client.Status().strStatus;
     // The download restored nothing, and its end does not read as a restore's.
     EXPECT_EQ("Download of the backup configuration finished with no errors.", client.Status().strStatus);
     SendSet(client, MakeSet(destination.host, 0));
@@ -941,7 +941,7 @@ TEST_F(VkeBackup, ARestoreFromAVersionFolderReadsOnlyBelowTheFolderHoldingIt)
         HostInfo typed = host;
         typed.strFolder += strVersion + strSeparator;
         ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::GetRemoteConfig, typed));
-        ASSERT_EQ(6, client.WaitForOperationEnd()) << client.Status().strStatus;
+        ASSERT_EQ(6, WaitForEndOf(client, CONFIG_DOWNLOAD)) << client.Status().strStatus;
         CStaticProperties remote;
         ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetRemoteProperties, true, remote));
         EXPECT_EQ(c.bForged ? typed.strFolder : host.strFolder, remote.host.strFolder);

@@ -204,7 +204,7 @@ protected:
         remote.nProtocol = HostInfo::PROTOCOL_LOCAL;
         remote.strFolder = strCase + "dest\\";
         EXPECT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::GetRemoteConfig, remote));
-        EXPECT_EQ(6, client.WaitForOperationEnd()) << client.Status().strStatus;
+        EXPECT_EQ(6, WaitForEndOf(client, CONFIG_DOWNLOAD)) << client.Status().strStatus;
         FileInfoReply roots;
         EXPECT_EQ(ERR_OK, client.Request(KernelCommand::GetRemoteConfigRoots, true, roots));
         EXPECT_EQ(2u, roots.size());
@@ -228,9 +228,9 @@ protected:
             CStaticProperties props;
             ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, props));
             change(props, strCase);
-            StartWhenIdle(client, KernelCommand::SetProperties, props);
+            ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetProperties, props));
             ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
-            WaitForEndOf(client, "Backup");
+            ASSERT_TRUE(IsEndState(WaitForEndOf(client, "Backup"))) << client.Status().strStatus;
         }
     }
 

@@ -92,19 +92,33 @@ public:
         return status;
     }
 
-    // Waits until the engine is idle again after an operation that was started; the state of
-    // its end (Finished, Error, Canceled), or -1.
-    int WaitForOperationEnd()
+    // Whether no operation runs: the engine takes a request that it serves only when idle, a
+    // removal of nothing from the set, which changes nothing. A worker that was started but has not
+    // begun, or that has shown its end and still takes its last steps, keeps it busy.
+    bool IsIdle()
     {
-        int nState = -1;
-        WaitFor(
-            [&] {
-                nState = Status().nState;
-                return nState == 6 || nState == 7 || nState == 8;
-            },
-            OPERATION_TIMEOUT_MS);
-        return nState;
+        bool bRemoved = false;
+        return Request(KernelCommand::RemoveFromBackupSet, FileInfoList(), bRemoved) == ERR_OK;
     }
+
+    // The end of an operation whose status text begins with the name (any operation for an empty
+    // name), once its worker is gone: a start only counts a worker that begins later, so until
+    // then the status still shows the end of the operation before it. The state of the end
+    // (Finished, Error, Canceled), or -1 when it did not come within the limit.
+    int WaitForEndOf(const std::string& strOperation, DWORD dwTimeout = OPERATION_TIMEOUT_MS)
+    {
+        COperationStatus status;
+        auto shownEnded = [&] {
+            status = Status();
+            return (status.nState == 6 || status.nState == 7 || status.nState == 8) &&
+                   status.strStatus.compare(0, strOperation.size(), strOperation) == 0;
+        };
+        // The status once more after the idle engine: the worker may have run whole meanwhile.
+        return WaitFor([&] { return shownEnded() && IsIdle() && shownEnded(); }, dwTimeout) ? status.nState : -1;
+    }
+
+    // The end of the operation that was started, whichever it is.
+    int WaitForOperationEnd() { return WaitForEndOf(std::string()); }
 
     CSharedMemChannel& Channel() { return m_channel; }
 

@@ -116,7 +116,7 @@ TEST_F(VkeForgedCopy, RestoreReadsNothingOutsideTheDestinationAndSaysWhatItRefus
 
         HostInfo remote = props.host;
         ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::GetRemoteConfig, remote));
-        ASSERT_EQ(6, client.WaitForOperationEnd()) << client.Status().strStatus;
+        ASSERT_EQ(6, WaitForEndOf(client, CONFIG_DOWNLOAD)) << client.Status().strStatus;
         FileInfoReply roots;
         ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetRemoteConfigRoots, true, roots));
         ASSERT_EQ(1u, roots.size());

@@ -109,21 +109,16 @@ inline std::string PatternBytes(size_t nSize, unsigned nSeed)
     return strData;
 }
 
+// How the status names the download of a destination's configuration.
+const char CONFIG_DOWNLOAD[] = "Download of the backup configuration";
+
 inline bool IsEndState(int nState) { return nState == 6 || nState == 7 || nState == 8; }
 
-// The end of the operation whose status text begins with the name (a status read right after a
-// start may still show the end of the operation before it); the state, or -1 after the limit.
+// The end of the operation whose status text begins with the name, once the engine is idle again
+// (see CClient::WaitForEndOf); the state, or -1 after the limit.
 inline int WaitForEndOf(CClient& client, const std::string& strOperation, DWORD dwTimeout = OPERATION_TIMEOUT_MS)
 {
-    int nState = -1;
-    WaitFor(
-        [&] {
-            const COperationStatus status = client.Status();
-            nState = status.nState;
-            return IsEndState(nState) && status.strStatus.compare(0, strOperation.size(), strOperation) == 0;
-        },
-        dwTimeout);
-    return nState;
+    return client.WaitForEndOf(strOperation, dwTimeout);
 }
 
 // The engine's record of the file, as the set view asks for its folder.
