@@ -13,16 +13,33 @@ vk_log() { printf '[vaultkeep] %s\n' "$*" >&2; }
 # Refuses ctest's own repeats among the arguments "$@" given to the test scripts: a test that
 # ctest runs again reports only its last try, so a failed assertion would pass unseen. The scripts
 # repeat only a test that printed nothing (VK_REPEAT_PRINTED=1 repeats the others too), and each
-# repeat is listed beside the first outcome.
+# repeat is listed beside the first outcome. A test preset (--preset) that repeats, as ctest reads
+# it in FOLDER (where ctest runs), is refused as well.
+#   vk_refuse_ctest_repeats FOLDER [ctest arguments]
 vk_refuse_ctest_repeats() {
-    local argument
+    local folder="$1" argument preset="" after_preset="" repeat
+    shift
+    local advice="Run the command again to see whether a failure comes back, or set VK_REPEAT_PRINTED=1."
     for argument in "$@"; do
+        if [ -n "$after_preset" ]; then
+            preset="$argument"
+            after_preset=""
+        fi
         case "$argument" in
         --repeat | --repeat=* | --repeat-until-fail | --repeat-until-fail=*)
-            vk_log "ctest's $argument is not taken here: a repeated test reports only its last try, so a failed try would pass unseen. Run the command again to see whether a failure comes back, or set VK_REPEAT_PRINTED=1."
+            vk_log "ctest's $argument is not taken here: a repeated test reports only its last try, so a failed try would pass unseen. $advice"
             return 1
             ;;
+        --preset) after_preset=1 ;;
+        --preset=*) preset="${argument#--preset=}" ;;
         esac
+        if [ -n "$preset" ]; then
+            if repeat="$(python3 "$VK_ROOT/scripts/ctest_preset_repeats.py" "$folder" "$preset")"; then
+                vk_log "ctest's test preset $preset repeats its tests ($repeat) and is not taken here: a repeated test reports only its last try, so a failed try would pass unseen. $advice"
+                return 1
+            fi
+            preset=""
+        fi
     done
 }
 

@@ -10,7 +10,7 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 build="$(cd "$1" && pwd)"
 shift
-vk_refuse_ctest_repeats "$@" || exit 2
+vk_refuse_ctest_repeats "$build" "$@" || exit 2
 
 cd "$build"
 test_jobs="${VK_TEST_JOBS:-$((VK_JOBS + 2))}"

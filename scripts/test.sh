@@ -11,7 +11,7 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-vk_refuse_ctest_repeats "$@" || exit 2
+vk_refuse_ctest_repeats "$VK_BUILD" "$@" || exit 2
 bash "$VK_ROOT/scripts/bootstrap.sh"
 bash "$VK_ROOT/scripts/build.sh"
 

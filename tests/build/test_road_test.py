@@ -358,9 +358,32 @@ class RoadVerdictTest(unittest.TestCase):
                 self.assertNotEqual(0, status, everything)
                 self.assertIn("is not taken here", everything)
                 self.assertNotIn("No test was repeated.", printed)
+        # A test preset that repeats, its own setting or one it inherits; one that does not
+        # repeat runs as ever.
+        write(os.path.join(project.build, "CMakePresets.json"), """\
+            {"version": 3,
+             "configurePresets": [{"name": "here", "binaryDir": "${sourceDir}"}],
+             "testPresets": [
+               {"name": "plain", "configurePreset": "here"},
+               {"name": "repeating", "configurePreset": "here",
+                "execution": {"repeat": {"mode": "until-pass", "count": 2}}},
+               {"name": "heir", "inherits": ["plain", "repeating"]}]}
+            """)
+        for arguments in (["--preset=repeating"], ["--preset", "repeating"], ["--preset=heir"]):
+            with self.subTest(" ".join(arguments)):
+                status, printed, everything = project.road(*arguments)
+                self.assertNotEqual(0, status, everything)
+                self.assertIn("test preset", everything)
+                self.assertIn("is not taken here", everything)
+                self.assertNotIn("No test was repeated.", printed)
         status, printed, everything = project.road()
         self.assertNotEqual(0, status, everything)
         self.assertIn("  Once.FailsOnce (failed, in Once)", printed, everything)
+        # The case has failed once: it now passes, also run through a preset.
+        status, printed, everything = project.road("--preset=plain")
+        self.assertEqual(0, status, everything)
+        self.assertNotIn("is not taken here", everything)
+        self.assertEqual("1 passed, 0 failed, 0 skipped", printed[-1], everything)
 
 
 # A stand-in openssl whose "req" (a certificate) fails with words of its own.
