@@ -20,19 +20,24 @@ const uint32_t MAX_LARGE_PAYLOAD = 0x7FFFFFFB;
 // this many tries is far beyond what two processes can hold at once.
 const DWORD LARGE_NAME_TRIES = 4096;
 
-// Holds the clients' lock for one step. A lock that cannot be had in time (a program keeps it) or
-// at all is done without, as a lone client does.
+// Holds the clients' lock for one step. A lock that cannot be made (or waited on) is done without,
+// as a lone client does. A lock that another client keeps past the wait is not had: the step then
+// leaves the block and the signals alone, as that client's exchange goes on.
 class CClientLockHold
 {
 public:
-    explicit CClientLockHold(CMutex* pLock) : m_pLock(pLock != nullptr && pLock->IsValid() ? pLock : nullptr)
+    CClientLockHold(CMutex* pLock, DWORD dwTimeout)
+        : m_pLock(pLock != nullptr && pLock->IsValid() ? pLock : nullptr), m_bHeld(true)
     {
         if (m_pLock == nullptr)
             return;
-        const DWORD dwWait = m_pLock->Wait(CHANNEL_CLIENT_LOCK_TIMEOUT_MS);
+        const DWORD dwWait = m_pLock->Wait(dwTimeout);
         // Abandoned: a client ended during its exchange; the lock is ours now.
         if (dwWait != WAIT_OBJECT_0 && dwWait != WAIT_ABANDONED)
+        {
             m_pLock = nullptr;
+            m_bHeld = dwWait != WAIT_TIMEOUT;
+        }
     }
     ~CClientLockHold()
     {
@@ -42,8 +47,12 @@ public:
     CClientLockHold(const CClientLockHold&) = delete;
     CClientLockHold& operator=(const CClientLockHold&) = delete;
 
+    // False when another client's exchange kept the lock for the whole wait.
+    bool Held() const { return m_bHeld; }
+
 private:
     CMutex* m_pLock;
+    bool m_bHeld;
 };
 
 int32_t ReadWord(const uint8_t* pView, size_t nOffset)
@@ -148,8 +157,8 @@ bool IsLargeMessageName(const std::string& strName)
 
 CSharedMemChannel::CSharedMemChannel()
     : m_bClient(false), m_pObserver(nullptr), m_bClosed(false), m_dwReplyTimeout(CHANNEL_REPLY_TIMEOUT_MS),
-      m_nSentTotal(0), m_nSentHash(0), m_bSignalWithoutReply(false), m_nRequestNumber(0), m_bAwaitingReply(false),
-      m_nServedNumber(0)
+      m_dwReplyLimit(CHANNEL_REPLY_LIMIT_MS), m_dwLockTimeout(CHANNEL_CLIENT_LOCK_TIMEOUT_MS), m_nSentTotal(0),
+      m_nSentHash(0), m_bSignalWithoutReply(false), m_nRequestNumber(0), m_bAwaitingReply(false), m_nServedNumber(0)
 {
 }
 
@@ -163,7 +172,7 @@ ErrorID CSharedMemChannel::Open(bool bClient)
     // An open resets both events: not while another client waits for its reply.
     if (bClient)
         OpenClientLock();
-    CClientLockHold hold(bClient ? &m_clientLock : nullptr);
+    CClientLockHold hold(bClient ? &m_clientLock : nullptr, m_dwLockTimeout);
     CCritSecLock lock(m_lock);
     UnmapMain();
     m_bClosed = false;
@@ -175,11 +184,16 @@ ErrorID CSharedMemChannel::Open(bool bClient)
     nResult = bClient ? OpenClientObjects() : CreateServerObjects();
     if (nResult != 0)
         return nResult;
-    if (bClient)
+    // A signal left from an earlier conversation must not pass for the answer to this one. While
+    // another client's exchange goes on, the signals are that client's: the numbers of the requests
+    // keep an earlier answer from passing for this client's.
+    if (bClient && hold.Held())
     {
-        // A signal left from an earlier conversation must not pass for the answer to this one.
         m_clientEvent.Reset();
         m_serverEvent.Reset();
+    }
+    if (bClient)
+    {
         m_bSignalWithoutReply = false;
         m_bAwaitingReply = false;
     }
@@ -281,9 +295,9 @@ ErrorID CSharedMemChannel::Close()
         bClientOpen = m_bClient && m_view.IsMapped();
     }
     // The closing block goes over the block: not while another client waits for its reply.
-    CClientLockHold hold(bClientOpen ? &m_clientLock : nullptr);
+    CClientLockHold hold(bClientOpen ? &m_clientLock : nullptr, m_dwLockTimeout);
     CCritSecLock lock(m_lock);
-    if (m_view.IsMapped())
+    if (m_view.IsMapped() && hold.Held())
         SendControl(CHANNEL_CODE_CLOSING);
     UnmapMain();
     m_mapping.Close();
@@ -387,7 +401,7 @@ ErrorID CSharedMemChannel::AwaitTurn()
                 return ERR_NOT_OPEN;
             if (!IsNumbered() ||
                 *NumberWord(CHANNEL_REQUEST_NUMBER_OFFSET) == *NumberWord(CHANNEL_ANSWERED_NUMBER_OFFSET) ||
-                ::GetTickCount() - dwStart >= CHANNEL_CLIENT_LOCK_TIMEOUT_MS)
+                ::GetTickCount() - dwStart >= m_dwLockTimeout)
                 return 0;
             handles[0] = m_abortEvent;
             handles[1] = m_serverEvent;
@@ -533,9 +547,13 @@ ErrorID CSharedMemChannel::ReadLarge(ISerialStream64RandomOut& out, const std::s
     return WritePayload(out, large.GetView() + 4, (uint32_t)nTotal - 4);
 }
 
+// A client goes ahead only with the clients' lock: without it, its request would go over another
+// client's request or answer, and both would wait on the one signal of the server.
 ErrorID CSharedMemChannel::Exchange(ISerialStream64RandomIn& request, ISerialStream64RandomOut& reply)
 {
-    CClientLockHold hold(m_bClient ? &m_clientLock : nullptr);
+    CClientLockHold hold(m_bClient ? &m_clientLock : nullptr, m_dwLockTimeout);
+    if (!hold.Held())
+        return ErrorFromWin32(ERROR_TIMEOUT);
     ErrorID nResult = Send(request);
     if (nResult != 0)
         return nResult;
@@ -544,9 +562,10 @@ ErrorID CSharedMemChannel::Exchange(ISerialStream64RandomIn& request, ISerialStr
 
 ErrorID CSharedMemChannel::Receive(ISerialStream64RandomOut& out)
 {
+    const DWORD dwStart = ::GetTickCount();
     for (;;)
     {
-        ErrorID nResult = WaitForPeer();
+        ErrorID nResult = WaitForPeer(dwStart);
         if (nResult != 0)
             return nResult;
 
@@ -576,8 +595,10 @@ ErrorID CSharedMemChannel::Receive(ISerialStream64RandomOut& out)
 }
 
 // Waits for the peer's signal. A client whose reply is late checks that the server is still
-// there (AfterLateReply) and waits again.
-ErrorID CSharedMemChannel::WaitForPeer()
+// there (AfterLateReply) and waits again, up to its limit from dwStart. A reply that has not come
+// by then ends the wait with ERROR_TIMEOUT and leaves the block as it is: the server may still be
+// at work on the request, and the next request waits for that answer (AwaitTurn).
+ErrorID CSharedMemChannel::WaitForPeer(DWORD dwStart)
 {
     bool bBlockChangedBefore = false;
     for (;;)
@@ -590,7 +611,7 @@ ErrorID CSharedMemChannel::WaitForPeer()
             handles[0] = m_abortEvent;
             handles[1] = m_bClient ? m_serverEvent : m_clientEvent;
         }
-        DWORD dwWait = ::WaitForMultipleObjects(2, handles, FALSE, m_bClient ? m_dwReplyTimeout : INFINITE);
+        DWORD dwWait = ::WaitForMultipleObjects(2, handles, FALSE, m_bClient ? NextReplyWait(dwStart) : INFINITE);
         if (dwWait == WAIT_OBJECT_0 + 1)
         {
             // Our own events reset themselves; an event of that name that someone made to stay
@@ -600,10 +621,20 @@ ErrorID CSharedMemChannel::WaitForPeer()
         }
         if (dwWait != WAIT_TIMEOUT || !m_bClient)
             return ERR_NOT_OPEN;
+        if (::GetTickCount() - dwStart >= m_dwReplyLimit)
+            return ErrorFromWin32(ERROR_TIMEOUT);
         ErrorID nResult = AfterLateReply(bBlockChangedBefore);
         if (nResult != 0)
             return nResult;
     }
+}
+
+// One wait of the client: the reply time-out, or what is left of the limit when that is less.
+DWORD CSharedMemChannel::NextReplyWait(DWORD dwStart) const
+{
+    const DWORD dwElapsed = ::GetTickCount() - dwStart;
+    const DWORD dwLeft = dwElapsed < m_dwReplyLimit ? m_dwReplyLimit - dwElapsed : 0;
+    return dwLeft < m_dwReplyTimeout ? dwLeft : m_dwReplyTimeout;
 }
 
 // While the request is still in the block, the server has not answered it; it may not even have

@@ -2,7 +2,8 @@
 // The request channel between the user's program (client) and the engine (server): one named
 // 64 KB mapping and two named auto-reset events, one message in flight at a time. Clients take a
 // named lock for each exchange, open and close, so that two programs on the channel never go over
-// each other's messages.
+// each other's messages, nor wait on the one signal of the server together. A client that does not
+// get the lock in time does not go ahead, and every wait of a client has an end.
 //
 // Blocks at offset 0 of the mapping, 32-bit little-endian words:
 //   inline:  total (payload + 4), payload
@@ -44,8 +45,13 @@ const int32_t CHANNEL_LARGE_BLOCK = -1;
 const int32_t CHANNEL_CONTROL_BLOCK = -2;
 const int32_t CHANNEL_CODE_CLOSING = 1;
 const DWORD CHANNEL_REPLY_TIMEOUT_MS = 5000;
-// How long a client waits for another program's exchange to end before it goes ahead anyway.
+// How long a client waits for another program's exchange to end; its own exchange then fails with
+// ERROR_TIMEOUT, and an open or a close leaves the block and the signals to that exchange.
 const DWORD CHANNEL_CLIENT_LOCK_TIMEOUT_MS = 30000;
+// How long a client waits for the reply to its request, the server's checks and reopenings
+// included, before its receive fails with ERROR_TIMEOUT. Shorter than the lock's wait, so that a
+// client waiting for the lock gets it once an exchange has run out.
+const DWORD CHANNEL_REPLY_LIMIT_MS = 25000;
 
 // "shared_mem_" followed by the tick count as eight lower-case hexadecimal digits.
 std::string MakeLargeMessageName(DWORD dwTick);
@@ -104,9 +110,11 @@ public:
 
     void SetObserver(IChannelObserver* pObserver) { m_pObserver = pObserver; }
     IChannelObserver* GetObserver() const { return m_pObserver; }
-    // Tests shorten the client's wait and keep parallel channels apart; the engine and the
-    // user's program keep the defaults (5000 ms, the plain names).
+    // Tests shorten the client's waits and keep parallel channels apart; the engine and the
+    // user's program keep the defaults (the constants above, the plain names).
     void SetReplyTimeout(DWORD dwMilliseconds) { m_dwReplyTimeout = dwMilliseconds; }
+    void SetReplyLimit(DWORD dwMilliseconds) { m_dwReplyLimit = dwMilliseconds; }
+    void SetClientLockTimeout(DWORD dwMilliseconds) { m_dwLockTimeout = dwMilliseconds; }
     void SetObjectNamePrefix(const std::string& strPrefix) { m_strNamePrefix = strPrefix; }
 
 private:
@@ -117,7 +125,8 @@ private:
     ErrorID Reattach();
     void RememberSentBlock();
     bool HoldsSentBlock() const;
-    ErrorID WaitForPeer();
+    ErrorID WaitForPeer(DWORD dwStart);
+    DWORD NextReplyWait(DWORD dwStart) const;
     ErrorID AwaitTurn();
     bool IsNumbered() const { return m_view.GetSize() >= CHANNEL_NUMBERED_MAPPING_SIZE; }
     volatile LONG* NumberWord(uint32_t nOffset) const { return reinterpret_cast<volatile LONG*>(View() + nOffset); }
@@ -151,6 +160,8 @@ private:
     IChannelObserver* m_pObserver;
     bool m_bClosed;
     DWORD m_dwReplyTimeout;
+    DWORD m_dwReplyLimit;
+    DWORD m_dwLockTimeout;
     std::string m_strNamePrefix;
     std::string m_strClientLockName;
     // Client: the length and hash of the last request's block, and whether the last signal of the

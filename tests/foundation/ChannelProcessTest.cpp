@@ -372,3 +372,70 @@ TEST_F(ChannelProcess, AClientEndedDuringItsExchangeLeavesTheNextClientItsOwnRep
     ASSERT_EQ(0, Round(Request(CMD_REPLY_SIZE, 10), following));
     EXPECT_TRUE(following == Pattern(10, 10));
 }
+
+// A client whose exchange outlasts another client's wait for the clients' lock keeps its own reply,
+// and the other client's exchange ends with a time-out without writing into the block.
+TEST_F(ChannelProcess, AnExchangeOutlastingAnotherClientsLockWaitKeepsItsReplyAndTheOtherWaitEnds)
+{
+    CEvent held;
+    ASSERT_EQ(0, held.Create(true, false, HeldEventName(m_strPrefix).c_str()));
+    StartServer("many");
+    CChildProcess slow;
+    ASSERT_TRUE(slow.Start(BinFolder() + "ChannelTestClient.exe", m_strPrefix + " held"));
+    HANDLE handles[2] = {held, slow.Process()};
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForMultipleObjects(2, handles, FALSE, START_TIMEOUT_MS))
+        << "the server did not get the slow client's request";
+
+    // The server holds the slow client's request until "go", which comes only once the other
+    // client has ended: its wait for the lock must run out.
+    CChildProcess other;
+    ASSERT_TRUE(other.Start(BinFolder() + "ChannelTestClient.exe", m_strPrefix + " echo 300"));
+    const DWORD dwOther = other.Wait(END_TIMEOUT_MS);
+    ::SetEvent(m_hGo);
+    const DWORD dwSlow = slow.Wait(END_TIMEOUT_MS);
+    EXPECT_EQ((DWORD)EXIT_TIMED_OUT, dwOther) << "the other client (259: still waiting)";
+    EXPECT_EQ((DWORD)EXIT_PEER_CLOSED, dwSlow) << "the slow client (259: still waiting, 6: a reply not its own)";
+    // The server is still in step.
+    Bytes reply;
+    ASSERT_EQ(0, Round(Request(CMD_REPLY_SIZE, 10), reply));
+    EXPECT_TRUE(reply == Pattern(10, 10));
+}
+
+// A reply that does not come within the client's limit ends its wait; when it comes later, the
+// client's next exchange does not take it for the reply to the next request.
+TEST_F(ChannelProcess, AReplyPastTheLimitEndsTheWaitAndIsNotTakenForTheNextReply)
+{
+    CEvent held;
+    ASSERT_EQ(0, held.Create(true, false, HeldEventName(m_strPrefix).c_str()));
+    m_client.SetReplyTimeout(200);
+    m_client.SetReplyLimit(1000);
+    StartServer("many");
+    std::atomic<bool> bFirstEnded(false);
+    ErrorID nFirst = ERR_UNSPECIFIED;
+    std::thread first([&] {
+        CBufferStream request;
+        Fill(request, Request(CMD_HELD_ECHO, 0, Pattern(40, 5)));
+        CBufferStream reply;
+        nFirst = m_client.Exchange(request, reply);
+        bFirstEnded = true;
+    });
+    // The server holds the request until "go", given only once the wait has ended.
+    const bool bEnded = WaitFor([&] { return bFirstEnded.load(); }, END_TIMEOUT_MS);
+    if (!bEnded)
+        m_client.Close();
+    first.join();
+    ASSERT_TRUE(bEnded) << "the wait for a reply that did not come had no end";
+    EXPECT_EQ(ErrorFromWin32(ERROR_TIMEOUT), nFirst);
+    // The request stayed in the block for the server, which may come to it only now.
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(held, START_TIMEOUT_MS)) << "the server never got the first request";
+
+    ::SetEvent(m_hGo);
+    const Bytes request = Request(CMD_ECHO, 0, Pattern(60, 9));
+    CBufferStream requestStream;
+    Fill(requestStream, request);
+    CBufferStream replyStream;
+    ASSERT_EQ(0, m_client.Exchange(requestStream, replyStream));
+    EXPECT_TRUE(Contents(replyStream) == request)
+        << Contents(replyStream).size() << " bytes came back, not the echo of the request";
+    EXPECT_EQ(0, m_observer.m_nPeerClosed + m_observer.m_nReopenFailed);
+}

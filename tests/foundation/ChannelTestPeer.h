@@ -40,6 +40,7 @@ enum ExitCode
     EXIT_SEND_FAILED = 5,
     EXIT_WRONG_REPLY = 6,
     EXIT_NO_GO = 7,
+    EXIT_TIMED_OUT = 8,    // the exchange ended with ERROR_TIMEOUT
 };
 
 inline std::string ReadyEventName(const std::string& strPrefix) { return strPrefix + "ready"; }
