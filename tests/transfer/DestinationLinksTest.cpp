@@ -57,6 +57,21 @@ protected:
     CTestTempFolder m_scratch;
     std::set<std::string> m_outside;
 };
+// One line refuses the path and names the link it would go through: the link's own path, or "it"
+// when the path is the link itself.
+bool NamesTheLink(CRecordingLog& log, const std::string& strPath, const std::string& strLink,
+                  const std::string& strFolder)
+{
+    const std::string strNamed = RemovePathSeparator(strPath) == strLink ? "it" : "'" + strLink + "'";
+    const std::string strReason = ": " + strNamed + " is a link inside the destination folder '" + strFolder + "'";
+    for (const CRecordingLog::Line& line : log.Lines())
+        if (line.strText.find(strReason) != std::string::npos &&
+            (line.strText.rfind("'" + strPath + "' was not ", 0) == 0 ||
+             line.strText.rfind("'" + RemovePathSeparator(strPath) + "' was not ", 0) == 0))
+            return true;
+    return false;
+}
+
 } // namespace
 
 TEST_F(LocalDestinationLinks, ListingTellsLinksFromFolders)
@@ -105,9 +120,8 @@ TEST_F(LocalDestinationLinks, NothingIsWrittenMadeOrDeletedThroughALink)
         const HostInfo host = Destination("dest\\");
         ASSERT_EQ(ERR_OK, engine.Create(&log, host));
         EXPECT_EQ(ERR_LINK_IN_DESTINATION, c.call(engine, host.strFolder + c.pszPath));
-        EXPECT_TRUE(log.Contains("'" + host.strFolder + c.pszLink + "'") || log.Contains("it is a link"))
+        EXPECT_TRUE(NamesTheLink(log, host.strFolder + c.pszPath, host.strFolder + c.pszLink, host.strFolder))
             << log.All();
-        EXPECT_TRUE(log.Contains(" is a link inside the destination folder '" + host.strFolder + "'")) << log.All();
         engine.Close();
         ExpectOutsideUntouched();
         EXPECT_FALSE(IsFolder(m_scratch.Path("outside\\new")));
