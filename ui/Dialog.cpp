@@ -48,6 +48,8 @@ INT_PTR CDialog::DoModal()
     TRACED_OPERATION("INT_PTR CDialog::DoModal()");
     HWND hOwner = FindOwner();
     bool bOwnerWasEnabled = hOwner && ::IsWindowEnabled(hOwner);
+    m_hModalOwner = hOwner;
+    m_bOwnerWasEnabled = bOwnerWasEnabled;
 
     m_bModal = true;
     m_bEndModal = false;
@@ -78,6 +80,8 @@ INT_PTR CDialog::DoModal()
         hOwner = nullptr;
     EndModalRun(hOwner, bOwnerWasEnabled && hOwner, m_bActiveAtEnd);
     m_bActiveAtEnd = false;
+    m_hModalOwner = nullptr;
+    m_bOwnerWasEnabled = false;
     m_bModal = false;
     return m_nModalResult;
 }
@@ -131,9 +135,9 @@ void CDialog::EndDialog(int nResult)
     if (m_bModal)
     {
         m_bEndModal = true;
-        // Hidden, it loses the activation to another window: whether it had it is known now only.
         m_bActiveAtEnd = m_hWnd != nullptr && ::GetActiveWindow() == m_hWnd;
-        ShowWindow(SW_HIDE);
+        const HWND hOwner = m_hModalOwner != nullptr && ::IsWindow(m_hModalOwner) ? m_hModalOwner : nullptr;
+        HideForOwner(hOwner, m_bOwnerWasEnabled && hOwner != nullptr);
         PostMsg(WM_NULL);   // wakes the modal loop
     }
     else if (m_hWnd)

@@ -61,6 +61,8 @@ private:
     bool m_bModal = false;
     bool m_bEndModal = false;
     bool m_bActiveAtEnd = false;   // the modal dialog was the active window when it ended
+    HWND m_hModalOwner = nullptr;   // the window disabled for the modal run, or null
+    bool m_bOwnerWasEnabled = false;
     int m_nModalResult = -1;
 };
 

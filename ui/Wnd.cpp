@@ -359,6 +359,29 @@ void CWnd::EndModalRun(HWND hOwner, bool bOwnerWasEnabled, bool bWasActive)
         DestroyWindow();
 }
 
+void CWnd::HideForOwner(HWND hOwner, bool bEnableOwner)
+{
+    // Hidden the plain way while its owner is still disabled, an active window hands the
+    // activation to the next window in the system's order: another program's, such as wine's
+    // notification-area window. Wine framing its windows itself (no window manager) then leaves the
+    // display's keyboard focus off the owner, though it reports the owner active once it is given
+    // the activation back: the owner's keys went nowhere until a click.
+    const bool bWasActive = m_hWnd != nullptr && ::GetActiveWindow() == m_hWnd;
+    if (bEnableOwner)
+        ::EnableWindow(hOwner, TRUE);
+    if (m_hWnd == nullptr)
+        return;
+    if (hOwner == nullptr)
+    {
+        ShowWindow(SW_HIDE);   // no owner to take the activation: the system picks the next window
+        return;
+    }
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                   SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+    if (bWasActive)
+        ActivateOwner(hOwner);
+}
+
 bool CWnd::InModalRun()
 {
     if (!ThreadModalRuns().empty())

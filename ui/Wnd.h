@@ -270,6 +270,10 @@ protected:
     // is enabled again before the window goes and gets the activation back when the window had it
     // (bWasActive: it had it when it was hidden at its end); then the window is destroyed.
     void EndModalRun(HWND hOwner, bool bOwnerWasEnabled, bool bWasActive = false);
+    // Hides a modal window whose run ends, in the order Windows keeps: the owner enabled again
+    // (bEnableOwner) before the window goes, the window hidden without handing the activation on,
+    // then the owner activated when the window had it.
+    void HideForOwner(HWND hOwner, bool bEnableOwner);
     // The modal loop of this window starts or has returned (temporaries are purged then).
     void EnterModalRun();
     void LeaveModalRun();

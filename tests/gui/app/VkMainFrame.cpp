@@ -17,8 +17,9 @@
 #include "tests/support/TempFolder.h"
 #include "ui/Geometry.h"
 
-#include "support/WindowDriver.h"
 #include "gui/app/MainFrameIds.h"
+#include "support/DisplayKeys.h"
+#include "support/WindowDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -576,6 +577,76 @@ TEST_F(VkMainFrame, AClosedDialogGivesTheFrameItsActivationBack)
     }
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_active_after_about").empty());
     EXPECT_EQ(0u, CloseVk(vk, hFrame));
+}
+
+namespace
+{
+const char kAboutClosedByOk[] = "About closed by OK";
+
+class VkMainFrameKeys : public VkMainFrame
+{
+protected:
+    HWND WaitForDialogOf(ChannelTest::CChildProcess& vk, const char* pszTitle)
+    {
+        HWND hDialog = nullptr;
+        WaitFor([&] { return (hDialog = FindWindowOf(::GetProcessId(vk.Process()), "#32770", pszTitle)) != nullptr; },
+                START_TIMEOUT_MS);
+        return hDialog != nullptr && CWindowDriver::WaitFor([&] { return ::GetForegroundWindow() == hDialog; })
+                   ? hDialog
+                   : nullptr;
+    }
+    // Opens the dialog of the case and has it closed; the dialog, or null when it did not come.
+    HWND OpenAndClose(const std::string& strCase, ChannelTest::CChildProcess& vk, HWND hFrame)
+    {
+        if (strCase != kAboutClosedByOk)
+            return nullptr;
+        ::PostMessageA(hFrame, WM_COMMAND, kAppAbout, 0);
+        const HWND hAbout = WaitForDialogOf(vk, "About Vaultkeep");
+        if (hAbout != nullptr)
+            CWindowDriver::Click(::GetDlgItem(hAbout, IDOK));
+        return hAbout;
+    }
+};
+}   // namespace
+
+// Keys pressed on the display (not handed to wine's focus as the driver's are) reach the frame
+// once a dialog of vk closed, whichever way it closed, with wine framing the windows itself as on
+// the main command's display and the pointer resting where no window is.
+TEST_F(VkMainFrameKeys, KeysOfTheDisplayReachTheFrameOnceADialogClosed)
+{
+    CSavedRegistryValue managed(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", "Managed");
+    ASSERT_TRUE(managed.SetText("N"));
+    // Another program's window framed by wine, as its notification window is from the second
+    // start of a prefix on.
+    ChannelTest::CChildProcess standIn;
+    ASSERT_TRUE(standIn.Start(ChannelTest::BinFolder() + "FramedWindowStandIn.exe", ""));
+    ASSERT_NE(nullptr, CWindowDriver::WaitForShownWindow("VkFramedWindowStandIn", "Framed Stand-In"));
+    for (const char* pszCase : {kAboutClosedByOk})
+    {
+        SCOPED_TRACE(pszCase);
+        ChannelTest::CChildProcess vk;
+        HWND hFrame = StartVk(vk);
+        ASSERT_NE(nullptr, hFrame);
+        ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == hFrame; }, START_TIMEOUT_MS));
+        const HWND hDialog = OpenAndClose(pszCase, vk, hFrame);
+        ASSERT_NE(nullptr, hDialog);
+        ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hDialog) && ::IsWindowEnabled(hFrame); }, START_TIMEOUT_MS));
+        ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == hFrame; }, START_TIMEOUT_MS));
+        // Alt+H opens the frame's Help menu whatever the engine's state.
+        std::string strOutcome;
+        ASSERT_TRUE(DisplayKeys::Press({"Alt_L+h"}, strOutcome)) << strOutcome;
+        const DWORD dwVk = ::GetProcessId(vk.Process());
+        EXPECT_TRUE(CWindowDriver::WaitFor([&] { return FindWindowOf(dwVk, "#32768", "") != nullptr; }))
+            << "the display's keys went elsewhere (" << strOutcome << ", the frame's X window "
+            << ::GetPropA(hFrame, "__wine_x11_whole_window") << ")";
+        if (FindWindowOf(dwVk, "#32768", "") != nullptr)
+        {
+            EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_keys_after_dialog").empty());
+            ASSERT_TRUE(DisplayKeys::Press({"Escape", "Escape"}, strOutcome)) << strOutcome;
+            EXPECT_TRUE(CWindowDriver::WaitFor([&] { return FindWindowOf(dwVk, "#32768", "") == nullptr; }));
+        }
+        EXPECT_EQ(0u, CloseVk(vk, hFrame));
+    }
 }
 
 TEST_F(VkMainFrame, WebPageAndFeedbackReachTheirProgramsWithTheExactText)
