@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -95,7 +96,8 @@ public:
     // The time of an MDTM reply's text; ERR_FTP_REPLY for anything else.
     static ErrorID ParseModifiedTime(const std::string& strText, FILETIME& ftUtc);
 
-    // The name an upload has until it is complete, beside its target.
+    // The name one attempt of an upload stores under until it is complete, beside its target:
+    // "<name>.<process>-<tick>-<count>.vkpart", new for every call.
     static std::string PartialUploadName(const std::string& strTarget);
 
     // How long any wait of the session's connections may last; the default unless set.
@@ -129,6 +131,14 @@ private:
     void NoteFinalReply(const CFTPResponse& reply);
     // The reply that ended the attempt says the path is missing, whatever its class.
     bool IsMissingPathReply(const CFTPRequest& request) const;
+    // Gives the request of the next attempt of one transfer (a failure ends the transfer with it),
+    // and what is done when an attempt failed (before any new login).
+    typedef std::function<ErrorID(const CFTPRequest*& pRequest)> AttemptRequest;
+    typedef std::function<void()> AttemptFailed;
+    // The retry policy of ProcessTransferRequest, with a request that may differ per attempt.
+    ErrorID TransferWithRetries(IProgressHandler* pHandler, const AttemptRequest& attemptRequest,
+                                const AttemptFailed& attemptFailed, ISerialStream64Out* pStreamIn,
+                                ISerialStream64In* pStreamOut);
     // Repeats a failed attempt where that can help: a new login for a lost connection, the
     // other mode for a data connection that failed. False when the failure is final.
     bool PrepareRetry(ErrorID nResult, bool& bModeSwitched);

@@ -118,9 +118,21 @@ ErrorID CFTPSession::ProcessTransferRequest(IProgressHandler* pHandler, const CF
     TRACED_OPERATION("ErrorID CFTPSession::ProcessTransferRequest( IProgressHandler* pHandler, const CFTPRequest& request, ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut )");
     if (!request.IsValid())
         return ERR_INVALID_ARG;
+    auto sameRequest = [&](const CFTPRequest*& pRequest) {
+        pRequest = &request;
+        return ERR_OK;
+    };
+    return TransferWithRetries(pHandler, sameRequest, nullptr, pStreamIn, pStreamOut);
+}
+
+ErrorID CFTPSession::TransferWithRetries(IProgressHandler* pHandler, const AttemptRequest& attemptRequest,
+                                         const AttemptFailed& attemptFailed, ISerialStream64Out* pStreamIn,
+                                         ISerialStream64In* pStreamOut)
+{
     const StreamMarks marks = MarkStreams(pStreamIn, pStreamOut);
     bool bModeSwitched = false;
     ErrorID nResult = ERR_UNEXPECTED;
+    std::string strCommand;
     for (int nAttempt = 0; nAttempt < MaxTransferAttempts; ++nAttempt)
     {
         // A repeated STOR would store only the rest of the file, a repeated RETR append the
@@ -128,10 +140,18 @@ ErrorID CFTPSession::ProcessTransferRequest(IProgressHandler* pHandler, const CF
         if (nAttempt > 0 && m_bDataMoved && !RewindStreams(marks, pStreamIn, pStreamOut))
             return nResult;
         m_bDataMoved = false;
+        const CFTPRequest* pRequest = nullptr;
+        const ErrorID nRequest = attemptRequest(pRequest);
+        if (nRequest != ERR_OK)
+            return nRequest;
+        const CFTPRequest& request = *pRequest;
+        strCommand = request.GetText();
         nResult = ProcessTransferRequestImpl(pHandler, request, pStreamIn, pStreamOut);
         if (nResult == ERR_OK || nResult == ERR_CANCELLED)
             return nResult;
         SettleAfterFailure();
+        if (attemptFailed)
+            attemptFailed();
         // The user's Close ends the transfer, however it failed.
         if (m_bClosed)
             return ERR_CANCELLED;
@@ -142,7 +162,7 @@ ErrorID CFTPSession::ProcessTransferRequest(IProgressHandler* pHandler, const CF
     {
         // The refusal may have come while the data connection failed: it is the answer.
         nResult = m_nRefusal;
-        WriteLog(LOGGER_ERROR, ("The server refused " + request.GetText() + ": " + m_strRefusal).c_str(), nResult);
+        WriteLog(LOGGER_ERROR, ("The server refused " + strCommand + ": " + m_strRefusal).c_str(), nResult);
     }
     return nResult;
 }
@@ -627,23 +647,29 @@ ErrorID CFTPSession::Upload(IProgressHandler* pHandler, LPCTSTR szFileName, ISer
         return nResult;
     RemoveAbandonedPartials();
     // The file goes up under a name of its own beside the target and replaces it only when
-    // complete: a failed or cut upload must never destroy the previous good copy.
+    // complete: a failed or cut upload must never destroy the previous good copy. Each attempt
+    // has a name of its own: a server session given up as silent may still write into the file
+    // it opened, and that must never be the file that a later attempt completes and renames.
     const std::string strTarget = szFileName;
-    const std::string strPartial = PartialUploadName(strTarget);
+    std::string strPartial;
     CFTPRequest request;
-    nResult = request.Create(CFTPRequest::REQ_STOR, strPartial.c_str());
-    if (nResult != ERR_OK)
-        return nResult;
-    nResult = ProcessTransferRequest(pHandler, request, nullptr, pStream);
+    auto attemptRequest = [&](const CFTPRequest*& pRequest) {
+        strPartial = PartialUploadName(strTarget);
+        pRequest = &request;
+        return request.Create(CFTPRequest::REQ_STOR, strPartial.c_str());
+    };
+    // Listed before any new login, which removes the listed partial files first.
+    auto attemptFailed = [&] { m_abandonedPartials.push_back(strPartial); };
+    nResult = TransferWithRetries(pHandler, attemptRequest, attemptFailed, nullptr, pStream);
     if (nResult == ERR_OK)
-        nResult = RenameOver(strPartial, strTarget);
-    if (nResult != ERR_OK && nResult != ERR_CANCELLED)
     {
-        // Without a connection now, the partial file goes once the session has one again.
-        m_abandonedPartials.push_back(strPartial);
-        if (IsConnected())
-            RemoveAbandonedPartials();
+        nResult = RenameOver(strPartial, strTarget);
+        if (nResult != ERR_OK && nResult != ERR_CANCELLED)
+            m_abandonedPartials.push_back(strPartial);
     }
+    // Without a connection now, the partial files go once the session has one again.
+    if (nResult != ERR_CANCELLED && IsConnected())
+        RemoveAbandonedPartials();
     return nResult;
 }
 
@@ -673,7 +699,13 @@ void CFTPSession::RemoveAbandonedPartials()
 
 std::string CFTPSession::PartialUploadName(const std::string& strTarget)
 {
-    return FitLastName(strTarget + ".vkpart");
+    // Unique to the attempt within the process and, by the process id and the time, across
+    // processes: no two attempts ever write into one file.
+    static volatile LONG s_nCounter = 0;
+    char szId[40];
+    snprintf(szId, sizeof(szId), ".%lx-%lx-%lx", (unsigned long)::GetCurrentProcessId(),
+             (unsigned long)::GetTickCount(), (unsigned long)::InterlockedIncrement(&s_nCounter));
+    return FitLastName(strTarget + szId + ".vkpart");
 }
 
 ErrorID CFTPSession::Rename(const std::string& strFrom, const std::string& strTo)

@@ -7,6 +7,7 @@
 #include "transfer/BaseSocket.h"
 #include "transfer/FTPSession.h"
 #include "transfer/FTPTransferEngine.h"
+#include "transfer/LeftoverPartials.h"
 #include "transfer/TransferEngine.h"
 
 #include "tests/support/FileContents.h"
@@ -16,6 +17,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
+#include <set>
 
 namespace
 {
@@ -61,6 +65,16 @@ bool Sent(const ScriptedFtpPeer& peer, const std::string& strPrefix)
 {
     return std::any_of(peer.commands.begin(), peer.commands.end(),
                        [&](const std::string& c) { return c.compare(0, strPrefix.size(), strPrefix) == 0; });
+}
+
+// A partial upload's name for the target: the target's name, an id of the attempt, ".vkpart".
+bool IsPartialOf(const std::string& strTarget, const std::string& strPartial)
+{
+    const std::string strEnd = ".vkpart";
+    return strPartial.size() > strTarget.size() + 1 + strEnd.size() &&
+           strPartial.compare(0, strTarget.size() + 1, strTarget + ".") == 0 &&
+           strPartial.compare(strPartial.size() - strEnd.size(), strEnd.size(), strEnd) == 0 &&
+           IsLeftoverPartialName(HostInfo::PROTOCOL_FTP, strPartial.substr(strPartial.rfind('/') + 1));
 }
 
 // The stream an upload reads, holding the data from its start.
@@ -378,11 +392,13 @@ TEST(FTPSessionPeer, FoldersWithBlanksAreListedAndUploadsReplaceTheTargetOnlyWhe
     ASSERT_EQ(ERR_OK, session.Upload(nullptr, "/my docs/a.zip", &stream));
     session.Close();
     peer.Join();
-    const std::vector<std::string> expected = {"STOR /my docs/a.zip.vkpart", "RNFR /my docs/a.zip.vkpart",
-                                               "RNTO /my docs/a.zip", "DELE /my docs/a.zip",
-                                               "RNFR /my docs/a.zip.vkpart", "RNTO /my docs/a.zip"};
-    auto it = std::find(peer.commands.begin(), peer.commands.end(), expected.front());
+    auto it = std::find_if(peer.commands.begin(), peer.commands.end(),
+                           [](const std::string& c) { return c.compare(0, 5, "STOR ") == 0; });
     ASSERT_NE(peer.commands.end(), it);
+    const std::string strPartial = it->substr(5);
+    EXPECT_TRUE(IsPartialOf("/my docs/a.zip", strPartial)) << strPartial;
+    const std::vector<std::string> expected = {"STOR " + strPartial,  "RNFR " + strPartial, "RNTO /my docs/a.zip",
+                                               "DELE /my docs/a.zip", "RNFR " + strPartial, "RNTO /my docs/a.zip"};
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), it));
     EXPECT_TRUE(log.Has("deleting the old copy first"));
 }
@@ -565,8 +581,8 @@ TEST(FTPSessionPeer, AFolderTheServerMakesUnderAnotherNameIsRefused)
         if (c.storedIn)
         {
             EXPECT_EQ(1u, CountSent(peer, "MKD"));
-            EXPECT_TRUE(Sent(peer, "STOR " + std::string(c.storedIn) + "a.zip.vkpart"));
-            EXPECT_TRUE(Sent(peer, "STOR " + std::string(c.storedIn) + "b.zip.vkpart"));
+            EXPECT_TRUE(Sent(peer, "STOR " + std::string(c.storedIn) + "a.zip."));
+            EXPECT_TRUE(Sent(peer, "STOR " + std::string(c.storedIn) + "b.zip."));
         }
         else
         {
@@ -662,7 +678,7 @@ TEST(FTPSessionPeer, AnUploadWhoseServerIsLostAsItsDataStartsIsRepeatedOnANewLog
                                   lost.lose(c);
                               },
                               [&](Peer& c) {
-                                  c.LogIn();
+                                  c.LogInAgain();
                                   c.Expect("PASV", c.OpenPassive());
                                   c.ReadLine();   // STOR
                                   c.AcceptData();
@@ -690,13 +706,184 @@ TEST(FTPSessionPeer, AnUploadWhoseServerIsLostAsItsDataStartsIsRepeatedOnANewLog
     }
 }
 
+namespace
+{
+// A server's files as its sessions hold them: a session that opened a file for STOR writes into
+// that file, under whatever name it has by then, as a server process writes through its open
+// handle. STOR of an existing name truncates that same file; a rename moves the file itself.
+class ServerFiles
+{
+public:
+    typedef std::shared_ptr<std::string> File;
+    File Open(const std::string& strName)
+    {
+        File& file = m_names[strName];
+        if (!file)
+            file = std::make_shared<std::string>();
+        file->clear();
+        return file;
+    }
+    bool Rename(const std::string& strFrom, const std::string& strTo)
+    {
+        auto it = m_names.find(strFrom);
+        if (it == m_names.end())
+            return false;
+        File file = it->second;
+        m_names.erase(it);
+        m_names[strTo] = file;
+        return true;
+    }
+    bool Remove(const std::string& strName) { return m_names.erase(strName) != 0; }
+    std::map<std::string, std::string> Contents() const
+    {
+        std::map<std::string, std::string> contents;
+        for (const auto& name : m_names)
+            contents[name.first] = *name.second;
+        return contents;
+    }
+
+private:
+    std::map<std::string, File> m_names;
+};
+
+// Serves a session's commands on the files until the client ends it; afterRename runs once a
+// rename has been answered.
+void ServeFiles(Peer& c, ServerFiles& files, const std::function<void()>& afterRename)
+{
+    std::string strFrom;
+    for (std::string cmd = c.ReadLine(); !cmd.empty() && cmd != "QUIT"; cmd = c.ReadLine())
+    {
+        const std::string verb = cmd.substr(0, cmd.find(' '));
+        const std::string arg = cmd.size() > verb.size() ? cmd.substr(verb.size() + 1) : std::string();
+        if (verb == "CWD")
+            c.Send("250 here\r\n");
+        else if (verb == "PASV")
+            c.Send(c.OpenPassive());
+        else if (verb == "STOR")
+        {
+            ServerFiles::File file = files.Open(arg);
+            c.AcceptData();
+            c.Send("150 go\r\n");
+            *file = c.ReceiveData();
+            c.CloseData();
+            c.Send("226 stored\r\n");
+        }
+        else if (verb == "DELE")
+            c.Send(files.Remove(arg) ? "250 deleted\r\n" : "550 no such file\r\n");
+        else if (verb == "RNFR")
+        {
+            strFrom = arg;
+            c.Send("350 ready\r\n");
+        }
+        else if (verb == "RNTO")
+        {
+            c.Send(files.Rename(strFrom, arg) ? "250 renamed\r\n" : "550 no such file\r\n");
+            afterRename();
+        }
+        else
+            c.Send("502 not here\r\n");
+    }
+}
+
+// The data an upload reads, which changes when the upload starts again from the beginning, as a
+// file that was written to while its first upload hung.
+class ChangingStream : public CBufferStream
+{
+public:
+    ChangingStream(const std::string& strFirst, const std::string& strThen) : m_strThen(strThen) { Fill(strFirst); }
+    ErrorID Seek(Stream64::Offset nOffset, uint32_t nOrigin) override
+    {
+        if (nOffset == 0 && nOrigin == 0 && !m_strThen.empty())
+        {
+            Fill(m_strThen);
+            m_strThen.clear();
+        }
+        return CBufferStream::Seek(nOffset, nOrigin);
+    }
+
+private:
+    void Fill(const std::string& strData)
+    {
+        SetSize(0);
+        CBufferStream::Seek(0, 0);
+        Stream64::Size nWritten = 0;
+        Write(strData.data(), strData.size(), &nWritten);
+        CBufferStream::Seek(0, 0);
+    }
+    std::string m_strThen;
+};
+}   // namespace
+
+// The server's session of an upload stalls with part of the data taken and not yet written, as a
+// server process that was stopped; the file changes meanwhile. The upload gives the session up,
+// logs in again and stores the new data, and reports it stored. Then the stalled session goes on
+// and writes what it held into the file it opened. That file is its own partial file, removed by
+// the new login: the stored copy is what the upload sent.
+TEST(FTPSessionPeer, AStalledSessionThatWritesLateNeverReachesTheCopyStoredAfterIt)
+{
+    // More than the socket buffers of both sides take, so the sender must wait for the peer.
+    const std::string strOld(16 * 1024 * 1024, 'o');
+    const std::string strNew(16 * 1024 * 1024, 'n');
+    const size_t nHeld = 1024 * 1024;
+    ServerFiles files;
+    ServerFiles::File staleFile;
+    std::string strHeld;
+    bool bWroteLate = false;
+    auto writeLate = [&] {
+        if (!staleFile || bWroteLate)
+            return;
+        staleFile->replace(0, std::min(strHeld.size(), staleFile->size()), strHeld);
+        bWroteLate = true;
+    };
+    auto stalled = [&](Peer& c) {
+        c.LogIn();
+        c.Expect("PASV", c.OpenPassive());
+        const std::string cmd = c.ReadLine();   // STOR
+        staleFile = files.Open(cmd.substr(5));
+        c.AcceptData();
+        c.Send("150 go\r\n");
+        char buf[65536];
+        int n = 0;
+        while (strHeld.size() < nHeld && (n = ::recv(c.m_data, buf, sizeof(buf), 0)) > 0)
+            strHeld.append(buf, n);
+        // Stalled: nothing more is read or answered until the client gives the session up.
+        c.ReadLine();
+    };
+    auto loggedInAgain = [&](Peer& c) {
+        c.LogIn();
+        ServeFiles(c, files, writeLate);
+    };
+    ScriptedFtpPeer peer({stalled, loggedInAgain});
+    CapturedLog log;
+    CFTPSession session;
+    session.SetTimeout(2);
+    Connect(session, peer, &log);
+    ASSERT_EQ(ERR_OK, session.Connect());
+    ChangingStream stream(strOld, strNew);
+    ErrorID nResult = ERR_UNEXPECTED;
+    RunWithinLimit([&] { nResult = session.Upload(nullptr, "/big.bin", &stream); }, 120000);
+    EXPECT_EQ(ERR_OK, nResult);
+    session.Close();
+    peer.Join();
+    EXPECT_TRUE(log.Has("logging in again"));
+    EXPECT_TRUE(bWroteLate);
+    const auto contents = files.Contents();
+    ASSERT_EQ(1u, contents.size()) << contents.begin()->first;
+    ASSERT_EQ("/big.bin", contents.begin()->first);
+    const std::string& strStored = contents.begin()->second;
+    EXPECT_TRUE(strStored == strNew)
+        << "stored " << strStored.size() << " bytes, first difference at "
+        << std::mismatch(strStored.begin(), strStored.end(), strNew.begin(), strNew.end()).first - strStored.begin();
+}
+
 // Every attempt of an upload meets a server session that dies once the data starts, so the
-// upload fails with its partial file left on the server. The next command logs in again, and
-// the partial file is deleted then, with a line in the log, before the command goes on.
+// upload fails with its partial files left on the server. Each new login deletes the partial
+// file of the attempt before it, and the next command's login the last one, with a line in the
+// log, before the command goes on.
 TEST(FTPSessionPeer, APartialFileOfAFailedUploadIsDeletedOnceLoggedInAgain)
 {
     auto dying = [](Peer& c) {
-        c.LogIn();
+        c.LogInAgain();
         c.Expect("PASV", c.OpenPassive());
         c.ReadLine();   // STOR
         c.AcceptData();
@@ -729,7 +916,19 @@ TEST(FTPSessionPeer, APartialFileOfAFailedUploadIsDeletedOnceLoggedInAgain)
     session.Close();
     peer.Join();
     ASSERT_FALSE(afterLogin.empty());
-    EXPECT_EQ("DELE /a.zip.vkpart", afterLogin.front());
+    EXPECT_EQ(0u, afterLogin.front().find("DELE /a.zip."));
     EXPECT_NE(afterLogin.end(), std::find(afterLogin.begin(), afterLogin.end(), "SIZE /other.zip"));
-    EXPECT_TRUE(log.Has("partial file that a failed upload left: /a.zip.vkpart"));
+    std::set<std::string> stored, deleted;
+    for (const std::string& cmd : peer.commands)
+        if (cmd.compare(0, 5, "STOR ") == 0)
+            stored.insert(cmd.substr(5));
+        else if (cmd.compare(0, 5, "DELE ") == 0)
+            deleted.insert(cmd.substr(5));
+    EXPECT_EQ(3u, stored.size());
+    EXPECT_EQ(stored, deleted);
+    for (const std::string& strPartial : stored)
+    {
+        EXPECT_TRUE(IsPartialOf("/a.zip", strPartial)) << strPartial;
+        EXPECT_TRUE(log.Has("partial file that a failed upload left: " + strPartial)) << strPartial;
+    }
 }

@@ -55,6 +55,22 @@ public:
             Expect("PWD", "257 \"/\"\r\n");
             Expect("TYPE I", "200 binary\r\n");
         }
+        // A new login after a failed upload, which first deletes the partial files that the upload
+        // left: each DELE is answered, and the next command is left for the script to read.
+        void LogInAgain()
+        {
+            LogIn();
+            for (std::string strLine = ReadLine(); !strLine.empty(); strLine = ReadLine())
+            {
+                if (strLine.compare(0, 5, "DELE ") != 0)
+                {
+                    commands.pop_back();
+                    m_pending.insert(0, strLine + "\r\n");
+                    return;
+                }
+                Send("250 deleted\r\n");
+            }
+        }
         // A passive data port; the reply text names nAdvertised as its address.
         std::string OpenPassive(const char* szAdvertised = "127,0,0,1")
         {

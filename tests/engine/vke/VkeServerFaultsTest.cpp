@@ -60,6 +60,14 @@ size_t CountOf(const std::string& strText, const std::string& strPart)
     return nCount;
 }
 
+// An upload's STOR of a partial file for the target path's end.
+bool IsUploadOf(const std::string& strCommand, const std::string& strTargetEnd)
+{
+    const size_t nEnd = strCommand.rfind(strTargetEnd + ".");
+    return StartsWith(strCommand, "STOR ") && nEnd != std::string::npos &&
+           IsLeftoverPartialName(HostInfo::PROTOCOL_FTP, strCommand.substr(nEnd + 1));
+}
+
 class VkeServerFaults : public CFirstStartTest
 {
 protected:
@@ -218,7 +226,7 @@ TEST_F(VkeServerFaults, AFailedFtpUploadLeavesNoPartialFileOnceTheServerIsReache
     m_scratch.File("data\\big.bin", PatternBytes(300000, 9));
     const HostInfo server = vsftpd::Host(vsftpd::Plain);
     CFtpCommandRelay relay((unsigned)server.nPort, [](int, const std::string& strCommand) {
-        if (StartsWith(strCommand, "STOR ") && EndsWith(strCommand, "/big.bin.vkpart"))
+        if (IsUploadOf(strCommand, "/big.bin"))
             return CFtpCommandRelay::CutAtReply(strCommand);
         return CFtpCommandRelay::Pass(strCommand);
     });
@@ -272,7 +280,7 @@ TEST_F(VkeServerFaults, ABackupWhoseServerSessionDiesAsALargeUploadStartsEnds)
     m_scratch.File("data\\big.bin", PatternBytes(24 * 1024 * 1024, 5));
     const HostInfo server = vsftpd::Host(vsftpd::Plain);
     CFtpCommandRelay relay((unsigned)server.nPort, [](int, const std::string& strCommand) {
-        if (StartsWith(strCommand, "STOR ") && EndsWith(strCommand, "/big.bin.vkpart"))
+        if (IsUploadOf(strCommand, "/big.bin"))
             return CFtpCommandRelay::Cut();
         return CFtpCommandRelay::Pass(strCommand);
     });

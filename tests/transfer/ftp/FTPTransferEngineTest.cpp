@@ -4,6 +4,7 @@
 #include "VsftpdPeer.h"
 
 #include "foundation/BufferStream.h"
+#include "tests/support/FolderContents.h"
 #include "transfer/BaseSocket.h"
 #include "transfer/CertificateTrust.h"
 #include "transfer/FTPTransferEngine.h"
@@ -230,7 +231,8 @@ TEST(FTPTransferEngine, AnonymousLoginReadsButCannotWrite)
     EXPECT_EQ(ERR_FTP_REPLY, engine.UploadFile(nullptr, strLocal + "readme.txt", "/copy.txt"));
     EXPECT_EQ(1u, CountLines(log, "0 STOR "));
     EXPECT_EQ(1u, CountLines(log, "0 USER "));
-    EXPECT_TRUE(log.Has("2 The server refused STOR /copy.txt.vkpart: 550 "));
+    EXPECT_TRUE(log.Has("2 The server refused STOR /copy.txt."));
+    EXPECT_TRUE(log.Has(".vkpart: 550 "));
     // The session stays in step: the next command gets its own reply.
     ASSERT_EQ(ERR_OK, engine.DownloadFile(nullptr, strLocal + "again.txt", "/readme.txt"));
     EXPECT_EQ("read-only area\n", ReadWholeFile(strLocal + "again.txt"));
@@ -384,8 +386,7 @@ TEST(FTPTransferEngine, FailedUploadKeepsThePreviousCopyAndLeavesNoPartialFile)
         EXPECT_EQ(ERR_ACCESS_DENIED, session.Upload(nullptr, "/safe/archive.zip", &broken));
         const std::string strFolder = HomeFolder(nServer) + "\\safe\\";
         EXPECT_EQ("previous good copy", ReadWholeFile(strFolder + "archive.zip"));
-        EXPECT_EQ(INVALID_FILE_ATTRIBUTES,
-                  GetFileAttributesA((strFolder + CFTPSession::PartialUploadName("archive.zip")).c_str()));
+        EXPECT_EQ(std::set<std::string>{"archive.zip"}, ListFilesBelow(strFolder));
         // A complete upload replaces it.
         CBufferStream newer;
         newer.Write("newer copy", 10, &nWritten);
