@@ -16,6 +16,9 @@ HINSTANCE g_hEngineInstance = nullptr;
 // The first version of the structure: every version of the notification area understands it.
 const DWORD NOTIFY_ICON_V1_SIZE = 88;
 
+// The class of wine's own notification-area window, shown where no desktop has a taskbar.
+const char STANDALONE_AREA_CLASS[] = "__winex11_standalone_tray";
+
 bool RunningXPLook()
 {
     OSVERSIONINFOA version = {};
@@ -57,10 +60,27 @@ bool IsXPLookVersion(const OSVERSIONINFOA& version)
     return version.dwMajorVersion > 5 || (version.dwMajorVersion == 5 && version.dwMinorVersion != 0);
 }
 
-CTrayIcon::CTrayIcon() : m_bXPLook(RunningXPLook()), m_hWnd(nullptr), m_nLastIcon(0), m_bShown(false) {}
+CTrayIcon::CTrayIcon()
+    : m_bXPLook(RunningXPLook()), m_hWnd(nullptr), m_nLastIcon(0), m_bShown(false), m_bAreaSeen(false)
+{
+}
+
+void CTrayIcon::KeepAreaShown()
+{
+    if (!m_bShown)
+        return;
+    const HWND hArea = ::FindWindowA(STANDALONE_AREA_CLASS, nullptr);
+    if (hArea == nullptr)
+        m_bAreaSeen = false;
+    else if (::IsWindowVisible(hArea))
+        m_bAreaSeen = true;
+    else if (m_bAreaSeen)
+        ::ShowWindowAsync(hArea, SW_SHOWNA);   // the icons stayed in it; its program may be slow to answer
+}
 
 void CTrayIcon::Update()
 {
+    KeepAreaShown();
     static CTrayStatus s_status;   // built at the first tick
     TrayFacts facts;
     facts.bGuiRunning = IsGuiRunning();
@@ -98,6 +118,9 @@ void AddTrayIcon(HWND hWnd)
     data.hIcon = LoadTrayImage(GetTrayIcon().UsesXPLook() ? IDI_TRAY_IDLE_XP : IDI_TRAY_IDLE_CLASSIC);
     CopyTip(data, LoadResString(IDS_PRODUCT_NAME));
     GetTrayIcon().SetShown(::Shell_NotifyIconA(NIM_ADD, &data) != FALSE);
+    // The area shows the window as it takes the icon: closed before the first tick, it still
+    // counts as seen.
+    GetTrayIcon().KeepAreaShown();
     ::SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER);
 }
 

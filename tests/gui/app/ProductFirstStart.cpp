@@ -135,3 +135,27 @@ TEST_F(ProductFirstStart, TheInstallPageOpensOnceVkStartsTheEngineAndTheWizardsF
                   return file.first.size() > 4 && file.first.compare(file.first.size() - 4, 4, ".txt") == 0;
               }));
 }
+
+// Wine's notification-area window has a close box (wine frames it itself on a display without a
+// window manager). Closed, it hides every icon in it for the rest of wine's session: the engine,
+// still running, shows it again with its icon and so keeps its menu within reach.
+TEST_F(ProductFirstStart, TheEnginesIconComesBackWhenTheNotificationWindowIsClosed)
+{
+    StartEngine({});
+    const HWND hTray = RaiseTrayWindow();
+    ASSERT_NE(nullptr, hTray);
+    ASSERT_TRUE(Driver::WaitFor([&] { return TrayShows(hTray, IDI_TRAY_IDLE_XP, IDI_TRAY_IDLE_CLASSIC); }));
+    for (int nRound = 1; nRound <= 2; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        // What the close box sends.
+        ::SendMessageA(hTray, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_TRUE(Driver::WaitFor([&] {
+            return ::IsWindowVisible(hTray) && TrayShows(hTray, IDI_TRAY_IDLE_XP, IDI_TRAY_IDLE_CLASSIC);
+        })) << "the notification window stayed hidden";
+    }
+    Driver::SaveScreenshot(hTray, "tray_engine_idle_after_close");
+    // The window serves the later tests of this display whatever happened.
+    if (!::IsWindowVisible(hTray))
+        ::ShowWindow(hTray, SW_SHOWNA);
+}
