@@ -402,12 +402,12 @@ TEST_F(MainFrameWindow, TheFrameOnTheDisplayShowsTheFlatMenuBarInEachState)
         return RGB((dw >> 16) & 0xFF, (dw >> 8) & 0xFF, dw & 0xFF) == GetThemeBorderColor();
     };
     OnFrame([&] { ::SetForegroundWindow(m_hFrame); });
-    EXPECT_TRUE(CWindowDriver::WaitFor(lineShown, 3000));
+    EXPECT_TRUE(CWindowDriver::WaitFor(lineShown)) << "the bar's line, shown at first";
     CWindowDriver::SaveScreenshot(m_hFrame, "frame_normal");
 
     // Resizing repaints the frame in the look.
     OnFrame([&] { ::SetWindowPos(m_hFrame, nullptr, 0, 0, 700, 460, SWP_NOMOVE | SWP_NOZORDER); });
-    EXPECT_TRUE(CWindowDriver::WaitFor(lineShown, 3000));
+    EXPECT_TRUE(CWindowDriver::WaitFor(lineShown)) << "the bar's line, resized";
 
     ::SendMessageA(m_hToolBar, TB_SETHOTITEM, ButtonIndex(ID_FILE_BACKUP), 0);
     CWindowDriver::SaveScreenshot(m_hFrame, "frame_toolbar_hot");
@@ -426,13 +426,13 @@ TEST_F(MainFrameWindow, TheFrameOnTheDisplayShowsTheFlatMenuBarInEachState)
         ::SetForegroundWindow(hOther);
     });
     EXPECT_TRUE(CWindowDriver::WaitFor([&] { return ::GetForegroundWindow() != m_hFrame; }));
-    EXPECT_TRUE(CWindowDriver::WaitFor(lineShown, 3000));
+    EXPECT_TRUE(CWindowDriver::WaitFor(lineShown)) << "the bar's line, inactive";
     CWindowDriver::SaveScreenshot(m_hFrame, "frame_inactive");
     OnFrame([&] {
         ::DestroyWindow(hOther);
         ::SetForegroundWindow(m_hFrame);
     });
-    EXPECT_TRUE(CWindowDriver::WaitFor(lineShown, 3000));
+    EXPECT_TRUE(CWindowDriver::WaitFor(lineShown)) << "the bar's line, active again";
 
     // Each menu open over the frame.
     const char* kMenus[] = {"file", "view", "tools", "help"};
@@ -454,7 +454,7 @@ TEST_F(MainFrameWindow, TheFrameOnTheDisplayShowsTheFlatMenuBarInEachState)
             return hMenu == nullptr || !::IsWindowVisible(hMenu);
         })) << kMenus[i];
     }
-    EXPECT_TRUE(CWindowDriver::WaitFor(lineShown, 3000));
+    EXPECT_TRUE(CWindowDriver::WaitFor(lineShown)) << "the bar's line, after the menus";
 }
 
 TEST_F(MainFrameWindow, AWindowOverTheMenuBarKeepsItsPixelsWhileTheFramePaintsTheBar)

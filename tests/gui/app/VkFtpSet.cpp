@@ -171,10 +171,10 @@ TEST_F(VkFtpSet, BackupFromTheTaskPanelStoresTheSetOnTheServer)
     EXPECT_LT(strLog.find("Backup Started."), strLog.find("Backup Finished."));
     EXPECT_EQ(std::string::npos, strLog.find("Backup failed")) << strLog;
     ASSERT_TRUE(WaitForIdleCommands());
-    EXPECT_EQ("State: Finished", StatePane());
+    EXPECT_TRUE(CWindowDriver::WaitForText([&] { return StatePane(); }, "State: Finished", OPERATION_TIMEOUT_MS));
     ExpectServerHoldsTheData(m_strPlace);
-    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_ftp_set_after_backup").empty());
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_ftp_set_after_backup";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_ftp_set_after_backup").empty());
     EXPECT_EQ(0u, CloseVk());
 }
 

@@ -236,9 +236,11 @@ TEST_F(VkMainFrame, OneFrameWithMenuToolbarAndStatusBarOpensAndASecondCopyAddsNo
     // The view fills the panes from the engine's status.
     EXPECT_TRUE(WaitFor([&] { return CWindowDriver::ReadStatusPane(hStatusBar, 1).rfind("State: ", 0) == 0; },
                         START_TIMEOUT_MS));
-    EXPECT_EQ(0u, CWindowDriver::ReadStatusPane(hStatusBar, 2).rfind("Last Run: ", 0));
-    EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_idle").empty());
+    EXPECT_TRUE(WaitFor([&] { return CWindowDriver::ReadStatusPane(hStatusBar, 2).rfind("Last Run: ", 0) == 0; },
+                        START_TIMEOUT_MS))
+        << CWindowDriver::ReadStatusPane(hStatusBar, 2);
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(hFrame)) << "unpainted in vk_frame_idle";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_idle").empty());
     // The menu bar in one piece: the same rows under its first item and beyond its last, from the
     // caption's end to the line under the bar.
     int nWidth = 0, nHeight = 0;

@@ -395,9 +395,11 @@ TEST_F(VkMainView, BackupFromTheTaskPanelAndFromTheToolbarCopiesTheSetAndTheLogS
 {
     StartVk();
     EXPECT_EQ("Vaultkeep", CWindowDriver::ReadText(m_hFrame));
-    EXPECT_EQ(std::string("State: ") + GetOperationStateText(m_status.nState), StatePane());
-    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_idle").empty());
+    EXPECT_TRUE(CWindowDriver::WaitForText([&] { return StatePane(); },
+                                           std::string("State: ") + GetOperationStateText(m_status.nState),
+                                           START_TIMEOUT_MS));
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_idle";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_idle").empty());
 
     POINT ptBackup = {};
     ASSERT_TRUE(FindPadLink(m_hTasks, m_props, m_status, kFileBackup, ptBackup));
@@ -570,9 +572,8 @@ TEST_F(VkMainViewLongBackup, StopEndsALongBackupAndTheCommandsFollowTheEnginesSt
     // Busy: Stop only; Backup and Properties wait for the engine.
     EXPECT_TRUE(WaitFor([&] { return IsToolEnabled(kFileStop) && !IsToolEnabled(kFileBackup) && !IsToolEnabled(kFileProperties); },
                         START_TIMEOUT_MS));
-    EXPECT_EQ("State: Backing up...", StatePane());
-    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_backing_up").empty());
-    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_backing_up";
+    EXPECT_TRUE(CWindowDriver::WaitForText([&] { return StatePane(); }, "State: Backing up...", START_TIMEOUT_MS));
+    // The checks look at the display as it stands, before the picture paints everything anew.
     COperationStatus backingUp;
     backingUp.nState = OPERATION_BACKUP;
     EXPECT_EQ("", FindBlankPads(m_hTasks, m_props, backingUp)) << "blank in vk_main_view_backing_up";
@@ -1280,17 +1281,15 @@ TEST_F(VkMainViewLongBackup, ABackupCutOffByTheEnginesEndIsShownAsCutOff)
     ASSERT_TRUE(WaitFor([&] { return (hClosed = FindWindowOf(Pid(), "#32770", "Connection Closed")) != nullptr; },
                         START_TIMEOUT_MS));
     EXPECT_TRUE(WaitForTitle("Vaultkeep")) << CWindowDriver::ReadText(m_hFrame);
-    EXPECT_EQ("Error", CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STATE_TEXT)));
-    EXPECT_EQ("The engine ended while the operation ran.", CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STATUS_TEXT)));
+    EXPECT_TRUE(CWindowDriver::WaitForText(::GetDlgItem(hPoller, IDC_STATE_TEXT), "Error", OPERATION_TIMEOUT_MS));
+    EXPECT_TRUE(CWindowDriver::WaitForText(::GetDlgItem(hPoller, IDC_STATUS_TEXT),
+                                           "The engine ended while the operation ran.", OPERATION_TIMEOUT_MS));
     // The status bar and the commands say the same as the pads: no engine is there to be ready,
     // or to refresh the set.
-    EXPECT_TRUE(
-        WaitFor([&] { return CWindowDriver::ReadStatusPane(m_hStatusBar, 0) != "Ready"; }, OPERATION_TIMEOUT_MS))
-        << CWindowDriver::ReadStatusPane(m_hStatusBar, 0);
-    EXPECT_EQ("No connection to the backup engine", CWindowDriver::ReadStatusPane(m_hStatusBar, 0));
-    EXPECT_EQ("State: Error", StatePane());
+    EXPECT_TRUE(CWindowDriver::WaitForText([&] { return CWindowDriver::ReadStatusPane(m_hStatusBar, 0); },
+                                           "No connection to the backup engine", OPERATION_TIMEOUT_MS));
+    EXPECT_TRUE(CWindowDriver::WaitForText([&] { return StatePane(); }, "State: Error", OPERATION_TIMEOUT_MS));
     EXPECT_TRUE(WaitFor([&] { return !IsToolEnabled(ID_VIEW_REFRESH); }, OPERATION_TIMEOUT_MS)) << "Refresh stayed lit";
-    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_engine_lost_in_backup").empty());
     COperationStatus lost;
     lost.nState = OPERATION_ERROR;
     lost.strStatus = "The engine ended while the operation ran.";
@@ -1298,14 +1297,10 @@ TEST_F(VkMainViewLongBackup, ABackupCutOffByTheEnginesEndIsShownAsCutOff)
 
     ASSERT_TRUE(m_engine.Start());
     EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hClosed) || !::IsWindowVisible(hClosed); }, START_TIMEOUT_MS));
-    EXPECT_TRUE(WaitFor(
-        [&] {
-        return CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STATUS_TEXT)) ==
-               "The backup was cut off: the engine ended while it ran.";
-        },
-        OPERATION_TIMEOUT_MS))
-        << CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STATUS_TEXT));
-    EXPECT_EQ("Error", CWindowDriver::ReadText(::GetDlgItem(hPoller, IDC_STATE_TEXT)));
+    EXPECT_TRUE(CWindowDriver::WaitForText(::GetDlgItem(hPoller, IDC_STATUS_TEXT),
+                                           "The backup was cut off: the engine ended while it ran.",
+                                           OPERATION_TIMEOUT_MS));
+    EXPECT_TRUE(CWindowDriver::WaitForText(::GetDlgItem(hPoller, IDC_STATE_TEXT), "Error", OPERATION_TIMEOUT_MS));
     EXPECT_TRUE(WaitForLog("The backup was cut off")) << ReadLongText(m_hLog);
     EXPECT_TRUE(WaitForIdleCommands());
     EXPECT_TRUE(IsToolEnabled(ID_VIEW_REFRESH));

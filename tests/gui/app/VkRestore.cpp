@@ -523,9 +523,9 @@ TEST_F(VkRestore, AnEncryptedSetRestoresWithItsPasswordOnlyAndAWrongOneWritesNot
     // text) says what ended, not that a restore finished.
     const HWND hPoller = FindStatusPoller(Pid());
     ASSERT_NE(nullptr, hPoller);
-    EXPECT_TRUE(Driver::WaitFor([&] { return ReadPolledStatus(hPoller) != "Restore finished with errors."; },
-                                OPERATION_TIMEOUT_MS));
-    EXPECT_EQ("Download of the backup configuration finished with no errors.", ReadPolledStatus(hPoller));
+    EXPECT_TRUE(Driver::WaitForText([&] { return ReadPolledStatus(hPoller); },
+                                    "Download of the backup configuration finished with no errors.",
+                                    OPERATION_TIMEOUT_MS));
     RestoreDataNext(hSheet, strTarget, "EncryptedRight");
     ASSERT_FALSE(HasFatalFailure());
     AnswerDialog(hSheet, IDOK, "vk_restore_password_right",

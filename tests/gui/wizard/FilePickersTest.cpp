@@ -65,8 +65,7 @@ bool OkBecomes(HWND hBrowser, bool bEnabled)
         [&]() {
         Driver::WaitForPainted(hBrowser);
         return Driver::IsEnabled(BrowserOkButton(hBrowser)) == bEnabled;
-        },
-        3000);
+        });
 }
 
 // Opens "My Computer", the C: drive and the named folder below it, as the user clicks them open.

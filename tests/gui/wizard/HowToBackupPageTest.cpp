@@ -174,8 +174,10 @@ TEST(HowToBackupPage, ChoosingEncryptionWithoutAPasswordAsksForOneAndCancelTurns
     EXPECT_FALSE(Driver::SaveScreenshot(hDialog, "BlowfishPasswordMatching").empty());
     Driver::Click(::GetDlgItem(hDialog, IDCANCEL));
     ASSERT_TRUE(Driver::WaitFor([&]() { return !::IsWindow(hDialog); }));
-    EXPECT_EQ(0, (int)::SendMessageA(run.Item(IDC_HOW_ENCRYPTION), CB_GETCURSEL, 0, 0));
-    EXPECT_FALSE(Driver::IsEnabled(run.Item(IDC_HOW_SET_PASSWORD)));
+    // The page goes back to no encryption once the dialog's end reached it, not at once.
+    EXPECT_TRUE(Driver::WaitFor([&]() { return ::SendMessageA(run.Item(IDC_HOW_ENCRYPTION), CB_GETCURSEL, 0, 0) == 0; }))
+        << ::SendMessageA(run.Item(IDC_HOW_ENCRYPTION), CB_GETCURSEL, 0, 0);
+    EXPECT_TRUE(Driver::WaitFor([&]() { return !Driver::IsEnabled(run.Item(IDC_HOW_SET_PASSWORD)); }));
 
     // A password stored for an earlier set is not this set's: it is asked for all the same, and
     // the dialog does not offer the old one.
@@ -189,7 +191,8 @@ TEST(HowToBackupPage, ChoosingEncryptionWithoutAPasswordAsksForOneAndCancelTurns
     EXPECT_FALSE(Driver::SaveScreenshot(hDialog, "BlowfishPasswordOfANewSet").empty());
     Driver::Click(::GetDlgItem(hDialog, IDCANCEL));
     ASSERT_TRUE(Driver::WaitFor([&]() { return !::IsWindow(hDialog); }));
-    EXPECT_EQ(0, (int)::SendMessageA(run.Item(IDC_HOW_ENCRYPTION), CB_GETCURSEL, 0, 0));
+    EXPECT_TRUE(Driver::WaitFor([&]() { return ::SendMessageA(run.Item(IDC_HOW_ENCRYPTION), CB_GETCURSEL, 0, 0) == 0; }))
+        << ::SendMessageA(run.Item(IDC_HOW_ENCRYPTION), CB_GETCURSEL, 0, 0);
     run.Press(PSBTN_CANCEL);
     run.Finish();
     EXPECT_EQ("left over", ReadStoredPassword());

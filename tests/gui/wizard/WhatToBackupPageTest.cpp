@@ -217,7 +217,7 @@ TEST(WhatToBackupPage, RemoveAndTheMenusFollowTheSelection)
     ASSERT_TRUE(::SendMessageA(hTree, TVM_GETITEMRECT, TRUE, (LPARAM)&rcItem));
     ::MapWindowPoints(hTree, nullptr, reinterpret_cast<POINT*>(&rcItem), 2);
     ::PostMessageA(hTree, WM_CONTEXTMENU, (WPARAM)hTree, MAKELPARAM(-1, -1));
-    HWND hPopup = Driver::WaitForShownWindow("#32768", nullptr, 3000);
+    HWND hPopup = Driver::WaitForShownWindow("#32768", nullptr);
     ASSERT_NE(nullptr, hPopup) << "the keyboard's menu request on the tree opened no menu";
     RECT rcPopup = {};
     ::GetWindowRect(hPopup, &rcPopup);

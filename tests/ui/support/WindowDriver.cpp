@@ -8,6 +8,7 @@
 #include <prsht.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -597,6 +598,14 @@ bool CWindowDriver::WaitForPainted(HWND hWnd, DWORD nTimeout)
 {
     DWORD nStart = ::GetTickCount();
     auto timeLeft = [&]() { return ::GetTickCount() - nStart < nTimeout; };
+    // A picture that fails says which wait ran out, and for which window (named without a message
+    // to it: its thread may be the one that does not answer).
+    auto fail = [&](const char* pszWait) {
+        std::printf("The window %p (%s) did not finish painting within %lu ms: %s.\n", (void*)hWnd,
+                    ReadClassName(hWnd).c_str(), (unsigned long)nTimeout, pszWait);
+        std::fflush(stdout);
+        return false;
+    };
     // Paints still pending are done now (for another thread's window the paint is sent to it);
     // then the window's thread goes back to its queue between two answers, and there it hands
     // what it painted to the display. A paint that came up meanwhile starts it over.
@@ -608,28 +617,34 @@ bool CWindowDriver::WaitForPainted(HWND hWnd, DWORD nTimeout)
             ::Sleep(10);
         }
         for (int i = 0; i < 2; ++i)
-            if (!::SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, CWindowDriver::kSendTimeout, nullptr))
-                return false;
+        {
+            const DWORD nElapsed = ::GetTickCount() - nStart;
+            if (nElapsed >= nTimeout ||
+                !::SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, nTimeout - nElapsed, nullptr))
+                return fail("its thread did not answer");
+        }
     } while (HasPendingPaint(hWnd) && timeLeft());
+    if (HasPendingPaint(hWnd))
+        return fail("it kept a part to paint");
     ::GdiFlush();
     // The display has it when two pictures in a row agree (each is a round trip to the server).
     RECT rc;
     if (!::GetWindowRect(hWnd, &rc) || rc.right <= rc.left || rc.bottom <= rc.top)
-        return false;
+        return fail("it has no area on the display");
     std::vector<DWORD> before, after;
     ShowWhatThisThreadPainted();
     if (!GrabScreen(rc, before))
-        return false;
+        return fail("the display gave no picture");
     while (timeLeft())
     {
         ShowWhatThisThreadPainted();
         if (!GrabScreen(rc, after))
-            return false;
+            return fail("the display gave no picture");
         if (after == before)
             return true;
         before.swap(after);
     }
-    return false;
+    return fail("its picture on the display kept changing");
 }
 
 bool CWindowDriver::CaptureDisplay(const RECT& rc, std::vector<DWORD>& pixels)
