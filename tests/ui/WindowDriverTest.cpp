@@ -221,3 +221,87 @@ TEST(WindowDriverTest, WaitsForTheExactTextAndNamesTheLastOneRead)
     ::PostMessageA(hWnd, WM_NULL, 0, 0);
     ASSERT_TRUE(owner.WaitDone());
 }
+
+namespace
+{
+const COLORREF kPainted = RGB(40, 96, 200);
+const COLORREF kWiped = RGB(250, 250, 250);
+
+// A window that paints its client area in one colour whenever it is asked to.
+LRESULT CALLBACK PaintedProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_PAINT)
+        return ::DefWindowProcA(hWnd, message, wParam, lParam);
+    PAINTSTRUCT paint;
+    HDC hDC = ::BeginPaint(hWnd, &paint);
+    HBRUSH hBrush = ::CreateSolidBrush(kPainted);
+    ::FillRect(hDC, &paint.rcPaint, hBrush);
+    ::DeleteObject(hBrush);
+    ::EndPaint(hWnd, &paint);
+    return 0;
+}
+
+HWND MakePaintedWindow()
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = &PaintedProc;
+    windowClass.hInstance = ::GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "WindowDriverPainted";
+    ::RegisterClassA(&windowClass);
+    return ::CreateWindowExA(WS_EX_TOPMOST, windowClass.lpszClassName, "Painted", WS_POPUP | WS_VISIBLE, 60, 60, 200,
+                             120, nullptr, nullptr, windowClass.hInstance, nullptr);
+}
+
+int CountNear(const std::vector<DWORD>& pixels, COLORREF cr)
+{
+    const DWORD dwWanted = ((DWORD)GetRValue(cr) << 16) | ((DWORD)GetGValue(cr) << 8) | GetBValue(cr);
+    return (int)std::count(pixels.begin(), pixels.end(), dwWanted);
+}
+}   // namespace
+
+// A part wiped and never drawn again (a change that nothing redrew) is seen as the display shows
+// it by the capture without a repaint; the gallery's capture paints the window anew and sees it
+// whole.
+TEST(WindowDriverTest, CapturesAPartThatNothingRedrewAsTheDisplayShowsIt)
+{
+    std::atomic<HWND> hWnd{nullptr};
+    std::atomic<bool> bWipe{false}, bDone{false};
+    CUiThread owner([&]() {
+        hWnd = MakePaintedWindow();
+        MSG msg;
+        while (!bDone && ::GetMessageA(&msg, nullptr, 0, 0) > 0)
+        {
+            if (bWipe.exchange(false))
+            {
+                // Drawn over outside a paint, with no part of the window marked to be painted again.
+                HDC hDC = ::GetDC(hWnd);
+                HBRUSH hBrush = ::CreateSolidBrush(kWiped);
+                const RECT rcWiped = {0, 0, 100, 120};
+                ::FillRect(hDC, &rcWiped, hBrush);
+                ::DeleteObject(hBrush);
+                ::ReleaseDC(hWnd, hDC);
+            }
+            ::DispatchMessageA(&msg);
+        }
+        ::DestroyWindow(hWnd);
+    });
+    ASSERT_TRUE(Driver::WaitFor([&]() { return hWnd != nullptr; }));
+    int nWidth = 0, nHeight = 0;
+    std::vector<DWORD> pixels;
+    ASSERT_TRUE(Driver::CaptureShown(hWnd, nWidth, nHeight, pixels));
+    EXPECT_EQ(200 * 120, CountNear(pixels, kPainted));
+
+    bWipe = true;
+    ::PostMessageA(hWnd, WM_NULL, 0, 0);
+    ASSERT_TRUE(Driver::WaitFor([&]() { return !bWipe; }));
+    ASSERT_TRUE(Driver::CaptureShown(hWnd, nWidth, nHeight, pixels));
+    EXPECT_FALSE(Driver::SavePicture(hWnd, "window_driver_part_wiped_as_shown").empty());
+    EXPECT_EQ(100 * 120, CountNear(pixels, kWiped));
+    EXPECT_EQ(100 * 120, CountNear(pixels, kPainted));
+
+    ASSERT_TRUE(Driver::Capture(hWnd, nWidth, nHeight, pixels));
+    EXPECT_EQ(200 * 120, CountNear(pixels, kPainted));
+    bDone = true;
+    ::PostMessageA(hWnd, WM_NULL, 0, 0);
+    ASSERT_TRUE(owner.WaitDone());
+}

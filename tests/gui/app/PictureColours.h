@@ -70,15 +70,16 @@ inline RECT ToolbarButtonRect(HWND hToolBar, UINT nCommand)
     return rc;
 }
 
-// Where the client area of hWnd, as the display shows it, holds a square of kUnpainted x kUnpainted
-// pure black pixels: a part that no window painted shows the display's black (or what it showed
-// before), while the product's own drawing has no black area that large. "" when there is none.
+// Where the client area of hWnd, as the display shows it (nothing painted anew), holds a square of
+// kUnpainted x kUnpainted pure black pixels: a part that no window painted shows the display's
+// black (or what it showed before), while the product's own drawing has no black area that large.
+// "" when there is none.
 const int kUnpainted = 4;
 inline std::string FindUnpaintedBlock(HWND hWnd)
 {
     int nWidth = 0, nHeight = 0;
     std::vector<DWORD> pixels;
-    if (!CWindowDriver::Capture(hWnd, nWidth, nHeight, pixels))
+    if (!CWindowDriver::CaptureShown(hWnd, nWidth, nHeight, pixels))
         return "no capture";
     RECT rcWindow = {}, rcClient = {};
     ::GetWindowRect(hWnd, &rcWindow);

@@ -144,8 +144,8 @@ TEST_F(ProductExplorer, FilesFoldersAndADriveReachTheSetWithVkClosedAndWithVkRun
     AddToBackupSet({m_installed / "data\\notes.txt", m_installed / "data\\Docs"});
     HWND hFrame = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (hFrame = FindVkFrame()) != nullptr; }, START_TIMEOUT_MS));
-    Driver::SaveScreenshot(hFrame, "vk_opened_by_add_to_backup_set");
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(hFrame)) << "unpainted in vk_opened_by_add_to_backup_set";
+    Driver::SaveScreenshot(hFrame, "vk_opened_by_add_to_backup_set");
     CloseVk(hFrame);
     const std::set<std::string> first = Roots();
     EXPECT_TRUE(first.count(m_installed / "data\\notes.txt")) << ::testing::PrintToString(first);

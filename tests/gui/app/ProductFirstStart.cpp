@@ -128,8 +128,8 @@ TEST_F(ProductFirstStart, TheInstallPageOpensOnceVkStartsTheEngineAndTheWizardsF
     EXPECT_TRUE(
         Driver::WaitFor([&] { return TrayShows(hTray, IDI_TRAY_IDLE_XP, IDI_TRAY_IDLE_CLASSIC); }, START_TIMEOUT_MS));
     Driver::SaveScreenshot(hTray, "tray_engine_idle_after_backup");
-    Driver::SaveScreenshot(hFrame, "vk_first_backup");
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(hFrame)) << "unpainted in vk_first_backup";
+    Driver::SaveScreenshot(hFrame, "vk_first_backup");
     const FileTree stored = ReadTree(m_installed / "backups\\");
     EXPECT_EQ(3001, std::count_if(stored.begin(), stored.end(), [](const FileTree::value_type& file) {
                   return file.first.size() > 4 && file.first.compare(file.first.size() - 4, 4, ".txt") == 0;

@@ -160,8 +160,8 @@ TEST_F(ProductSchedule, AScheduledBackupShowsInTheMainViewTheLogTheSetViewAndThe
     const std::string strBefore = RootState(m_hList);
     EXPECT_NE("Backed Up", strBefore);
     EXPECT_EQ("Vaultkeep", Driver::ReadText(m_hFrame)) << "vk took longer to start than the schedule's lead";
-    Driver::SaveScreenshot(m_hFrame, "vk_main_view_before_scheduled_backup");
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_before_scheduled_backup";
+    Driver::SaveScreenshot(m_hFrame, "vk_main_view_before_scheduled_backup");
 
     Seen seen;
     ASSERT_TRUE(WatchTheBackup(seen)) << Driver::ReadText(m_hLog);
@@ -180,8 +180,8 @@ TEST_F(ProductSchedule, AScheduledBackupShowsInTheMainViewTheLogTheSetViewAndThe
     const std::string strFinished = std::string("State: ") + GetOperationStateText(OPERATION_FINISHED);
     EXPECT_TRUE(WaitFor([&] { return Driver::ReadStatusPane(m_hStatusBar, 1) == strFinished; }, OPERATION_TIMEOUT_MS))
         << Driver::ReadStatusPane(m_hStatusBar, 1);
-    Driver::SaveScreenshot(m_hFrame, "vk_main_view_after_scheduled_backup");
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_after_scheduled_backup";
+    Driver::SaveScreenshot(m_hFrame, "vk_main_view_after_scheduled_backup");
 
     // The destination holds every file of the set.
     const FileTree source = ReadTree(m_installed / "data\\");

@@ -350,8 +350,8 @@ TEST_F(VkMainFrame, AWholeFrameRedrawShowsEveryChildsOwnPicture)
     int nWidth = 0, nHeight = 0;
     std::vector<DWORD> frame;
     ASSERT_TRUE(CWindowDriver::Capture(hFrame, nWidth, nHeight, frame));
-    EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_whole_redraw").empty());
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(hFrame)) << "unpainted in vk_frame_whole_redraw";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_whole_redraw").empty());
     const std::vector<DWORD> up = PixelsOf(hFrame, frame, nWidth, hUp);
     EXPECT_GT(CountNear(up, PictureColours::kGreen), 20u) << "the up button's arrow";
     EXPECT_LT(CountNear(up, RGB(0, 0, 0)), up.size() / 4);
@@ -401,8 +401,8 @@ TEST_F(VkMainFrameLongSet, TheSetViewsColumnsFitItsDefaultWidthWithTheStateReada
     EXPECT_GT(widths[1], size.cx + 8) << "State";
     for (int i : {2, 3})
         EXPECT_GE(widths[i], 100) << "a date and time column";
-    EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_set_view_columns").empty());
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(hFrame)) << "unpainted in vk_frame_set_view_columns";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_set_view_columns").empty());
     EXPECT_EQ(0u, CloseVk(vk, hFrame));
 }
 
@@ -421,8 +421,8 @@ TEST_F(VkMainFrame, HiddenBarsAndThePlacementAreKeptAndRestored)
         EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(hStatusBar); }, START_TIMEOUT_MS));
         EXPECT_TRUE(::IsWindowVisible(hToolBar));
         EXPECT_TRUE(WaitFor([&] { return WindowRect(hFrame) == rcPlaced; }, START_TIMEOUT_MS));
-        EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_without_status_bar").empty());
         EXPECT_EQ("", PictureColours::FindUnpaintedBlock(hFrame)) << "unpainted in vk_frame_without_status_bar";
+        EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_without_status_bar").empty());
         ASSERT_EQ(0u, CloseVk(vk, hFrame));
     }
     DWORD dwValue = 7;
@@ -496,8 +496,8 @@ TEST_F(VkMainFrame, AStoredPlacementIsUsedOnlyWhenItIsSound)
         EXPECT_TRUE(rcOnScreen.IntersectRect(&rcScreen, &rcFrame));
         if (c.bMaximised)
         {
-            EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_maximised").empty());
             EXPECT_EQ("", PictureColours::FindUnpaintedBlock(hFrame)) << "unpainted in vk_frame_maximised";
+            EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_maximised").empty());
         }
         EXPECT_EQ(0u, CloseVk(vk, hFrame));
     }

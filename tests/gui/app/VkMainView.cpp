@@ -414,8 +414,8 @@ TEST_F(VkMainView, BackupFromTheTaskPanelAndFromTheToolbarCopiesTheSetAndTheLogS
         [&] { return StatePane() == "State: Finished" && CWindowDriver::ReadStatusPane(m_hStatusBar, 2) != "Last Run: "; },
         OPERATION_TIMEOUT_MS))
         << StatePane() << ", " << CWindowDriver::ReadStatusPane(m_hStatusBar, 2);
-    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_after_backup").empty());
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_after_backup";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_after_backup").empty());
 
     // Clear Log empties the pane; a changed file goes with the toolbar's Backup.
     ASSERT_TRUE(ClearLog());
@@ -441,8 +441,8 @@ TEST_F(VkMainView, LogDetailLevelsFilterTheLogAndTheChoiceIsKept)
     ASSERT_TRUE(WaitForLog("Backup Finished."));
     ASSERT_TRUE(WaitForIdleCommands());
     const std::string strFull = ReadLongText(m_hLog);
-    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_log_full").empty());
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_log_full";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_log_full").empty());
 
     // Basic: the information message names the level; the log keeps its headlines only.
     ::PostMessageA(m_hFrame, WM_COMMAND, kLogBasic, 0);
@@ -461,8 +461,8 @@ TEST_F(VkMainView, LogDetailLevelsFilterTheLogAndTheChoiceIsKept)
         OPERATION_TIMEOUT_MS))
         << strBasic;
     EXPECT_NE(std::string::npos, strBasic.find("Backup Started."));
-    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_log_basic").empty());
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_log_basic";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_log_basic").empty());
     EXPECT_EQ(0u, CloseVk());
     DWORD dwDetail = 7;
     EXPECT_TRUE(RegReadDword(HKEY_CURRENT_USER, kLogSettingsKey, "Detail", dwDetail));
@@ -577,6 +577,8 @@ TEST_F(VkMainViewLongBackup, StopEndsALongBackupAndTheCommandsFollowTheEnginesSt
     COperationStatus backingUp;
     backingUp.nState = OPERATION_BACKUP;
     EXPECT_EQ("", FindBlankPads(m_hTasks, m_props, backingUp)) << "blank in vk_main_view_backing_up";
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_backing_up";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_backing_up").empty());
     // Backup, clicked and disabled under the mouse, shows neither its colours nor a hot face.
     EXPECT_EQ(0, PictureColours::CountColouredShown(PictureColours::ToolbarButtonRect(m_hToolBar, kFileBackup)));
     EXPECT_LT(20, PictureColours::CountColouredShown(PictureColours::ToolbarButtonRect(m_hToolBar, kFileStop)));
@@ -1066,8 +1068,8 @@ TEST_F(VkMainViewHeldPostCommand, VkAnswersWhileTheEngineHoldsABackupAskedForAsT
     // is let go below) the engine can only refuse, after holding the request 10 s, and vk reports
     // that refusal before it takes a message again.
     EXPECT_EQ(nullptr, FindVkBox()) << "vk answered only once the engine had decided";
-    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_backup_held_by_the_engine").empty());
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_backup_held_by_the_engine";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_backup_held_by_the_engine").empty());
 
     // Let go, the engine decides: it refuses the backup once the last one's refresh has begun, or
     // starts it when that refresh passed between two of its looks.
@@ -1294,6 +1296,7 @@ TEST_F(VkMainViewLongBackup, ABackupCutOffByTheEnginesEndIsShownAsCutOff)
     lost.nState = OPERATION_ERROR;
     lost.strStatus = "The engine ended while the operation ran.";
     EXPECT_EQ("", FindBlankPads(m_hTasks, m_props, lost)) << "blank in vk_main_view_engine_lost_in_backup";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_engine_lost_in_backup").empty());
 
     ASSERT_TRUE(m_engine.Start());
     EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hClosed) || !::IsWindowVisible(hClosed); }, START_TIMEOUT_MS));
@@ -1395,4 +1398,35 @@ TEST_F(VkMainView, AFileNeverStoredAndThenDeletedIsNotShownMissingLocally)
         << "the summary pad does not count every file identical";
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_deleted_file_never_stored").empty());
     EXPECT_EQ(0u, CloseVk());
+}
+
+// The pad check looks at the display as it stands: a pad whose body was wiped and never drawn
+// again (a change that nothing redrew) is found blank, though the panel would draw it whole if
+// asked to paint. The same pads drawn whole pass.
+TEST(VkMainViewPadCheck, APadThatNothingRedrewIsFoundBlank)
+{
+    CStaticProperties props;
+    props.host.nProtocol = HostInfo::PROTOCOL_LOCAL;
+    props.host.strFolder = "C:\\backups\\store\\";
+    COperationStatus status;
+    // The size of vk's panel comes from a window of that size; the pads lie over it on the display.
+    CWnd pattern;
+    ASSERT_TRUE(pattern.CreateEx(0, RegisterWindowClass(0), "pattern", WS_POPUP, CRect(40, 40, 280, 600), nullptr, 0));
+    CLocalPads shown;
+    ASSERT_TRUE(shown.Create(pattern.m_hWnd, props, status, true));
+    const HWND hPanel = shown.Panel().m_hWnd;
+    EXPECT_EQ("", FindBlankPads(hPanel, props, status));
+
+    const TaskGroup& group = shown.Panel().GetGroups().front();
+    const RECT rcBody = {group.rcGroup.left + 1, group.rcHeader.bottom, group.rcGroup.right - 1,
+                         group.rcGroup.bottom - 1};
+    HDC hDC = ::GetDC(hPanel);
+    const COLORREF crBack = ::GetPixel(hDC, rcBody.left + 1, rcBody.bottom - 2);
+    HBRUSH hBack = ::CreateSolidBrush(crBack);
+    ::FillRect(hDC, &rcBody, hBack);
+    ::DeleteObject(hBack);
+    ::ReleaseDC(hPanel, hDC);
+    EXPECT_FALSE(CWindowDriver::SavePicture(shown.Host(), "vk_pads_one_left_blank_as_shown").empty());
+    EXPECT_EQ(std::string(group.strCaption.GetString()) + " (0 rows)", FindBlankPads(hPanel, props, status));
+    pattern.DestroyWindow();
 }

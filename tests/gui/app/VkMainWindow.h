@@ -147,12 +147,14 @@ inline bool FindPadLink(HWND hRemotePanel, const CStaticProperties& props, const
     return true;
 }
 
-// The screen's pixels of the rectangle of the window (client coordinates) once it has painted.
+// The display's pixels of the rectangle of the window (client coordinates) as it shows them once
+// the window's pending paints are done, nothing painted anew: a part that nothing redrew is seen as
+// it was left. Empty when the window did not finish painting.
 inline std::vector<DWORD> CaptureClientPart(HWND hWnd, RECT rc)
 {
     std::vector<DWORD> pixels;
-    ::RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    CWindowDriver::WaitForPainted(hWnd);
+    if (!CWindowDriver::WaitForPainted(hWnd))
+        return pixels;
     ::MapWindowPoints(hWnd, nullptr, reinterpret_cast<POINT*>(&rc), 2);
     CWindowDriver::CaptureDisplay(rc, pixels);
     return pixels;

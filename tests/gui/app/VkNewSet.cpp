@@ -197,8 +197,8 @@ TEST_F(VkNewSet, TheWizardsSetReachesTheEngineTheBalloonPointsAtBackupOnceAndThe
         },
         START_TIMEOUT_MS))
         << ::testing::PrintToString(names);
-    Driver::SaveScreenshot(hFrame, "vk_new_set_view");
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(hFrame)) << "unpainted in vk_new_set_view";
+    Driver::SaveScreenshot(hFrame, "vk_new_set_view");
     const HWND hLog = Driver::FindChild(hFrame, "RICHEDIT", nullptr);
     ASSERT_NE(nullptr, hLog);
     ASSERT_TRUE(WaitFor([&] { return (Driver::ReadToolbarButtonState(hToolBar, kFileBackup) & TBSTATE_ENABLED) != 0; },
@@ -208,8 +208,8 @@ TEST_F(VkNewSet, TheWizardsSetReachesTheEngineTheBalloonPointsAtBackupOnceAndThe
                         OPERATION_TIMEOUT_MS))
         << Driver::ReadText(hLog);
     ExpectStoreHoldsTheSources();
-    Driver::SaveScreenshot(hFrame, "vk_new_set_first_backup");
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(hFrame)) << "unpainted in vk_new_set_first_backup";
+    Driver::SaveScreenshot(hFrame, "vk_new_set_first_backup");
     EXPECT_EQ(0u, CloseVk(hFrame));
 
     // A later start has the set: no wizard, and the balloon stays away.

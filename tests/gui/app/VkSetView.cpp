@@ -143,8 +143,8 @@ TEST_F(VkSetView, MissingLocallyIsRestoredAndRemovedItemsLeaveTheSet)
         },
         START_TIMEOUT_MS));
     EXPECT_EQ("Backed Up", State("lost.txt"));
-    Driver::SaveScreenshot(m_hFrame, "vk_set_view_backed_up");
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_set_view_backed_up";
+    Driver::SaveScreenshot(m_hFrame, "vk_set_view_backed_up");
 
     ASSERT_TRUE(::DeleteFileA(m_scratch.Path("data\\lost.txt").c_str()));
     Command(kViewRefresh);
@@ -161,8 +161,8 @@ TEST_F(VkSetView, MissingLocallyIsRestoredAndRemovedItemsLeaveTheSet)
     EXPECT_TRUE(WaitFor([&] { return Driver::ReadText(hLog).find("1 files are locally missing.") != std::string::npos; },
                         OPERATION_TIMEOUT_MS))
         << Driver::ReadText(hLog);
-    Driver::SaveScreenshot(m_hFrame, "vk_set_view_missing_locally");
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_set_view_missing_locally";
+    Driver::SaveScreenshot(m_hFrame, "vk_set_view_missing_locally");
 
     ASSERT_TRUE(Select("lost.txt"));
     Command(kRestoreSelected);
@@ -183,8 +183,8 @@ TEST_F(VkSetView, MissingLocallyIsRestoredAndRemovedItemsLeaveTheSet)
                                      "Are you sure you want to remove selected files from backup set?"));
     EXPECT_TRUE(WaitFor([&] { return State("keep.txt") == "<none>"; }, OPERATION_TIMEOUT_MS));
     EXPECT_EQ("keep", CTestTempFolder::ReadFile(m_scratch.Path("data\\keep.txt")));
-    Driver::SaveScreenshot(m_hFrame, "vk_set_view_removed");
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_set_view_removed";
+    Driver::SaveScreenshot(m_hFrame, "vk_set_view_removed");
 }
 
 TEST_F(VkSetView, AFolderOfTenThousandFiles)
@@ -206,8 +206,8 @@ TEST_F(VkSetView, AFolderOfTenThousandFiles)
     EXPECT_EQ("file00000.dat", Cell(0, 0));
     EXPECT_EQ("file09999.dat", Cell(kFiles - 1, 0));
     EXPECT_EQ("Missing in Backup", Cell(0, 1));
-    Driver::SaveScreenshot(m_hFrame, "vk_set_view_10000_files");
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_set_view_10000_files";
+    Driver::SaveScreenshot(m_hFrame, "vk_set_view_10000_files");
 }
 
 // In the main window as it first opens, beside a state, two dates (one of them empty before the

@@ -654,16 +654,19 @@ bool CWindowDriver::CaptureDisplay(const RECT& rc, std::vector<DWORD>& pixels)
 
 bool CWindowDriver::Capture(HWND hWnd, int& nWidth, int& nHeight, std::vector<DWORD>& pixels)
 {
+    // Everything shown is painted anew, and the picture is taken once it is finished.
+    ::RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+    return CaptureShown(hWnd, nWidth, nHeight, pixels);
+}
+
+bool CWindowDriver::CaptureShown(HWND hWnd, int& nWidth, int& nHeight, std::vector<DWORD>& pixels)
+{
     RECT rc;
     if (!::GetWindowRect(hWnd, &rc))
         return false;
     nWidth = rc.right - rc.left;
     nHeight = rc.bottom - rc.top;
-    if (nWidth <= 0 || nHeight <= 0)
-        return false;
-    // Everything shown is painted anew, and the picture is taken once it is finished.
-    ::RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-    if (!WaitForPainted(hWnd))
+    if (nWidth <= 0 || nHeight <= 0 || !WaitForPainted(hWnd))
         return false;
     return GrabScreen(rc, pixels);
 }
@@ -706,6 +709,15 @@ std::string CWindowDriver::SaveScreenshot(HWND hWnd, const std::string& strName)
     int nWidth = 0, nHeight = 0;
     std::vector<DWORD> pixels;
     if (!Capture(hWnd, nWidth, nHeight, pixels))
+        return std::string();
+    return SavePicture(hWnd, strName, nWidth, nHeight, pixels);
+}
+
+std::string CWindowDriver::SavePicture(HWND hWnd, const std::string& strName)
+{
+    int nWidth = 0, nHeight = 0;
+    std::vector<DWORD> pixels;
+    if (!CaptureShown(hWnd, nWidth, nHeight, pixels))
         return std::string();
     return SavePicture(hWnd, strName, nWidth, nHeight, pixels);
 }

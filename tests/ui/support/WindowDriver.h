@@ -102,9 +102,13 @@ public:
     // Waits until the window has finished painting: its pending paints (and its children's) are
     // done, its thread answered round-trip messages, and the picture on the display holds still.
     static bool WaitForPainted(HWND hWnd, DWORD nTimeout = kDefaultTimeout);
-    // What the window shows on the display, as 0x00RRGGBB pixels top row first, once it has
-    // finished painting.
+    // What the window shows on the display once it is painted anew (everything invalidated), as
+    // 0x00RRGGBB pixels top row first: what it draws when asked, the gallery's pictures.
     static bool Capture(HWND hWnd, int& nWidth, int& nHeight, std::vector<DWORD>& pixels);
+    // What the display shows of the window as it stands, once its pending paints are done and
+    // nothing painted anew: a part that nothing redrew shows as it was left (blank, or an earlier
+    // picture). The checks for blank and stale parts look at this.
+    static bool CaptureShown(HWND hWnd, int& nWidth, int& nHeight, std::vector<DWORD>& pixels);
     // What the display shows in the rectangle (screen coordinates) now, nothing painted anew.
     static bool CaptureDisplay(const RECT& rc, std::vector<DWORD>& pixels);
     // Saves the capture as screenshots/<name>.png in the folder the program started in (the
@@ -112,8 +116,10 @@ public:
     // it and the window's title and class (the gallery's "Test", "Title" and "Class"); returns
     // the path, empty on failure.
     static std::string SaveScreenshot(HWND hWnd, const std::string& strName);
-    // The same for pixels taken of the window before (e.g. by CaptureDisplay, with nothing
-    // painted anew), nWidth by nHeight.
+    // The same for what the display shows of the window as it stands (CaptureShown), nothing
+    // painted anew.
+    static std::string SavePicture(HWND hWnd, const std::string& strName);
+    // The same for pixels taken of the window before (e.g. by CaptureDisplay), nWidth by nHeight.
     static std::string SavePicture(HWND hWnd, const std::string& strName, int nWidth, int nHeight,
                                    const std::vector<DWORD>& pixels);
 };
