@@ -197,6 +197,14 @@ protected:
     std::vector<ChannelTest::CChildProcess*> m_running;
 };
 
+// A popup menu of the process that shows.
+HWND FindShownMenuOf(DWORD dwProcess)
+{
+    return FindTopWindowOf(dwProcess, [](HWND hWnd) {
+        return ::IsWindowVisible(hWnd) && CWindowDriver::ReadClassName(hWnd) == "#32768";
+    });
+}
+
 // A set of more roots than the set view shows at once.
 class VkMainFrameLongSet : public VkMainFrame
 {
@@ -576,6 +584,20 @@ TEST_F(VkMainFrame, AClosedDialogGivesTheFrameItsActivationBack)
         EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == hFrame; }, START_TIMEOUT_MS))
             << "the activation went to \"" << CWindowDriver::ReadText(::GetForegroundWindow()) << "\" ("
             << CWindowDriver::ReadClassName(::GetForegroundWindow()) << ")";
+        // The activation holds and acts, not only for a moment: the keys the user presses now reach
+        // the frame, whose Help menu opens for Alt+H.
+        ASSERT_TRUE(CWindowDriver::PressKeysAsUser({VK_MENU, 'H'}));
+        HWND hMenu = nullptr;
+        EXPECT_TRUE(WaitFor([&] { return (hMenu = FindShownMenuOf(::GetProcessId(vk.Process()))) != nullptr; },
+                            START_TIMEOUT_MS))
+            << "Alt+H went to \"" << CWindowDriver::ReadText(::GetForegroundWindow()) << "\" ("
+            << CWindowDriver::ReadClassName(::GetForegroundWindow()) << ")";
+        if (hMenu != nullptr)
+        {
+            ::PostMessageA(hFrame, WM_CANCELMODE, 0, 0);
+            EXPECT_TRUE(WaitFor([&] { return FindShownMenuOf(::GetProcessId(vk.Process())) == nullptr; },
+                                START_TIMEOUT_MS));
+        }
     }
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_active_after_about").empty());
     EXPECT_EQ(0u, CloseVk(vk, hFrame));

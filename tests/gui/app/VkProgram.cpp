@@ -408,8 +408,21 @@ TEST_F(VkProgram, TheIdleCommandsStayDisabledWhileTheStatusPollsFail)
         return strOffered;
     };
     // Backup and Properties not for an engine that did not answer, Stop not for one that reported no
-    // operation, and Refresh not while its polls fail: it would fail the same way.
-    EXPECT_TRUE(WaitFor([&] { return offered().empty(); })) << "offered: " << offered();
+    // operation, and Refresh not while its polls fail: it would fail the same way. Not at one moment
+    // (vk offers nothing at its start either) but all the while the polls fail: vk has handled a
+    // failed poll once the next one reaches the engine, and from then on nothing is offered at any
+    // look for three polls more.
+    const auto requests = [&] { return m_engine.Log().size(); };
+    const size_t nAtStart = requests();
+    ASSERT_TRUE(WaitFor([&] { return requests() >= nAtStart + 2; })) << "vk polled the engine less than twice";
+    const size_t nHandled = requests();
+    std::string strOffered;
+    EXPECT_TRUE(WaitFor([&] {
+        if (strOffered.empty())
+            strOffered = offered();
+        return requests() >= nHandled + 3;
+    })) << "vk stopped polling the engine";
+    EXPECT_EQ("", strOffered) << "offered while the polls failed";
     CWindowDriver::SaveScreenshot(hFrame, "vk_frame_engine_without_status");
     ::PostMessageA(hFrame, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, vk.Wait(END_TIMEOUT_MS));
