@@ -189,6 +189,8 @@ private:
     CCritSec m_downloadLock;
     CTransferEngine* m_pDownloadEngine = nullptr;
     bool m_bDownloadStopped = false;
+    // The clean-up that a worker is running, which StopBackup stops; under m_downloadLock.
+    IPendingCleanup* m_pRunningCleanup = nullptr;
     CBackupItem m_remoteItem;
     std::unique_ptr<IPendingCleanup> m_pCleanupAction;
 };

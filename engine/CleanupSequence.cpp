@@ -38,6 +38,12 @@ bool CCleanupSequence::WaitsForBackup() const
     return false;
 }
 
+void CCleanupSequence::Stop()
+{
+    for (const auto& pPart : m_parts)
+        pPart->Stop();
+}
+
 std::unique_ptr<IPendingCleanup> ChainCleanup(std::unique_ptr<IPendingCleanup> pPending,
                                               std::unique_ptr<IPendingCleanup> pNext)
 {

@@ -22,6 +22,8 @@ public:
     // The whole sequence waits when one part does: deleting the old copy of a moved set must
     // not come before its new copy is complete, and the rest may as well wait with it.
     bool WaitsForBackup() const override;
+    // Every part: the running one ends, the later ones start none of their deletions.
+    void Stop() override;
 
     size_t GetCount() const { return m_parts.size(); }
 

@@ -80,7 +80,12 @@ ErrorID CDestinationCleanup::Execute(ILog& log, CBackupItem& present)
         return ERR_DESTINATION_NOT_SET;
     }
     CTransferEngine engine;
+    const CRunningEngine running(*this, engine);
+    if (m_bStopped)
+        return ERR_CANCELLED;
     ErrorID nResult = engine.Create(&log, m_host);
+    if (m_bStopped)
+        return ERR_CANCELLED;
     if (nResult != ERR_OK)
     {
         log.LogError(2, "The previous backup copies were not cleaned up.", nResult);
@@ -120,7 +125,30 @@ ErrorID CDestinationCleanup::Execute(ILog& log, CBackupItem& present)
     }
     engine.Close();
     m_nFailures += nRefused;
+    if (m_bStopped)
+        return ERR_CANCELLED;
     return nRefused > 0 ? ERR_OUTSIDE_DESTINATION : nResult;
+}
+
+void CDestinationCleanup::Stop()
+{
+    m_bStopped = true;
+    CCritSecLock lock(m_stopLock);
+    if (m_pRunning != nullptr)
+        m_pRunning->Close();
+}
+
+CDestinationCleanup::CRunningEngine::CRunningEngine(CDestinationCleanup& cleanup, CTransferEngine& engine)
+    : m_cleanup(cleanup)
+{
+    CCritSecLock lock(m_cleanup.m_stopLock);
+    m_cleanup.m_pRunning = &engine;
+}
+
+CDestinationCleanup::CRunningEngine::~CRunningEngine()
+{
+    CCritSecLock lock(m_cleanup.m_stopLock);
+    m_cleanup.m_pRunning = nullptr;
 }
 
 ErrorID CDestinationCleanup::DeleteCopies(ILog& log, CTransferEngine& engine, const std::vector<std::string>& files,
@@ -130,6 +158,8 @@ ErrorID CDestinationCleanup::DeleteCopies(ILog& log, CTransferEngine& engine, co
     bool bLinkOnTheWay = false;
     for (const std::string& strFile : files)
     {
+        if (m_bStopped)
+            return ERR_CANCELLED;
         const ErrorID nError = engine.DeleteFile(strFile);
         if (nError == ERR_OK)
         {
@@ -152,6 +182,8 @@ ErrorID CDestinationCleanup::DeleteCopies(ILog& log, CTransferEngine& engine, co
     // Folders that still hold something (the new copies among them) stay.
     for (const std::string& strFolder : folders)
     {
+        if (m_bStopped)
+            return ERR_CANCELLED;
         const ErrorID nError = engine.DeleteFolder(strFolder);
         if (nError == ERR_OK)
             log.LogFormat(LOG_CATEGORY_ACTION, ERR_OK, "Deleted remote folder: %s", strFolder.c_str());

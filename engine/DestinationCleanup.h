@@ -14,10 +14,12 @@
 // identity, and each deletion is named in the log.
 
 #include "engine/BackupItem.h"
+#include "foundation/CritSec.h"
 #include "foundation/ErrorID.h"
 #include "foundation/HostInfo.h"
 #include "foundation/Log.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +47,9 @@ public:
     // True when the old copy must stay until a backup of the whole set in the new place or layout
     // has succeeded: deleting it earlier would leave the user without any complete copy.
     virtual bool WaitsForBackup() const = 0;
+    // The user's stop, from another thread while Execute runs: the connection it works on is
+    // closed, so no wait on the server outlasts the stop, and no further deletion starts.
+    virtual void Stop() {}
 };
 
 class CDestinationCleanup : public IPendingCleanup
@@ -57,6 +62,7 @@ public:
     ErrorID Execute(ILog& log, CBackupItem& present) override;
     int GetFailureCount() const override { return m_nFailures; }
     bool WaitsForBackup() const override { return m_bWaitsForBackup; }
+    void Stop() override;
     bool IsEmpty() const { return m_files.empty() && m_folders.empty(); }
 
     const std::vector<std::string>& GetFiles() const { return m_files; }
@@ -76,6 +82,20 @@ private:
     std::string m_strIdentity;
     std::string m_strOwnCopy;
     int m_nFailures = 0;
+    // Makes the engine of Execute known to Stop for as long as it lives.
+    class CRunningEngine
+    {
+    public:
+        CRunningEngine(CDestinationCleanup& cleanup, CTransferEngine& engine);
+        ~CRunningEngine();
+
+    private:
+        CDestinationCleanup& m_cleanup;
+    };
+    // The connection of a running Execute, which Stop closes.
+    CCritSec m_stopLock;
+    CTransferEngine* m_pRunning = nullptr;
+    std::atomic<bool> m_bStopped{false};
 };
 
 // The full remote paths of the item's records that have been backed up, lower-cased, as a sorted

@@ -134,6 +134,9 @@ ErrorID CBackupKernel::StopBackup(const bool&, bool& result)
             m_bDownloadStopped = true;
             m_pDownloadEngine->Close();
         }
+        // A clean-up runs a connection of its own, which the backup's stop does not reach.
+        if (m_pRunningCleanup != nullptr)
+            m_pRunningCleanup->Stop();
     }
     const ErrorID nResult = m_pManager->Stop();
     result = nResult == ERR_OK;
@@ -235,7 +238,15 @@ int CBackupKernel::RunPendingCleanup(ILog& log, bool bBackupSucceeded)
             return 0;
         pCleanup = std::move(m_pCleanupAction);
     }
+    {
+        CCritSecLock lock(m_downloadLock);
+        m_pRunningCleanup = pCleanup.get();
+    }
     pCleanup->Execute(log, m_item);
+    {
+        CCritSecLock lock(m_downloadLock);
+        m_pRunningCleanup = nullptr;
+    }
     return pCleanup->GetFailureCount();
 }
 

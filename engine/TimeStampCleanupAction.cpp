@@ -75,8 +75,9 @@ std::vector<std::string> CTimeStampCleanupAction::FindOldVersions()
 void CTimeStampCleanupAction::DeleteTree(const std::string& strPath, int nDepth)
 {
     CTransferEngine* pEngine = m_pContext->pEngine;
-    // A name from a server's listing is outside input as much as the template is.
-    if (pEngine == nullptr || nDepth > MAX_TREE_DEPTH || !CheckInDestination(strPath, "deleted"))
+    // A name from a server's listing is outside input as much as the template is. A stop closes
+    // the connection, but a closed folder destination still deletes: the flag ends the walk.
+    if (pEngine == nullptr || m_pContext->bStop || nDepth > MAX_TREE_DEPTH || !CheckInDestination(strPath, "deleted"))
         return;
     CFTPListing listing;
     pEngine->GetList(strPath, listing);
@@ -91,9 +92,14 @@ void CTimeStampCleanupAction::DeleteTree(const std::string& strPath, int nDepth)
     }
     // The transfer engine refuses (and names) a link that its listing could not tell apart.
     for (const CFTPListing::FileInfo& entry : listing.lstFiles)
+    {
+        if (m_pContext->bStop)
+            return;
         if (CheckInDestination(strPath + entry.strName, "deleted"))
             CountLinkRefusal(pEngine->DeleteFile(strPath + entry.strName));
-    CountLinkRefusal(pEngine->DeleteFolder(strPath));
+    }
+    if (!m_pContext->bStop)
+        CountLinkRefusal(pEngine->DeleteFolder(strPath));
 }
 
 void CTimeStampCleanupAction::RefuseLink(const std::string& strPath)
@@ -119,6 +125,8 @@ void CTimeStampCleanupAction::ActionImpl(IProgressHandler* /*pProgress*/)
         ReportStatus("Found old time stamp backup versions. Removing...");
         for (const std::string& strName : lstOld)
         {
+            if (m_pContext->bStop)
+                break;
             ReportStatus("Removing version: " + strName + ".");
             DeleteTree(m_pItem->props.host.GetFolderPath() + strName + "\\", 0);
         }

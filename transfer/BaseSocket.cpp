@@ -30,6 +30,7 @@ ErrorID CBaseSocket::get_available(unsigned* pCount) { return Handler()->get_ava
 ErrorID CBaseSocket::StartSSL() { return Handler()->StartSSL(); }
 bool CBaseSocket::ReceiveTakesAllWaiting() { return Handler()->ReceiveTakesAllWaiting(); }
 void CBaseSocket::SetTimeout(int nSeconds) { Handler()->SetTimeout(nSeconds); }
+ErrorID CBaseSocket::Abort() { return Handler()->Abort(); }
 
 CBaseSocketPtr CBaseSocket::SetHandler(const CBaseSocketPtr& pHandler)
 {

@@ -65,6 +65,10 @@ public:
     virtual bool ReceiveTakesAllWaiting();
     // The longest any single send or receive of the connection may wait for its peer.
     virtual void SetTimeout(int nSeconds);
+    // Ends the connection at once, from any thread and without a farewell to the peer: the
+    // call that waits on it in another thread fails within one wait slice, and a peer that
+    // stopped reading cannot hold the caller.
+    virtual ErrorID Abort();
 
     // Returns the previous handler.
     CBaseSocketPtr SetHandler(const CBaseSocketPtr& pHandler);

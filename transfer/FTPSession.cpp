@@ -37,7 +37,8 @@ std::string GetAnonymousPassword()
 CFTPSession::CFTPSession()
     : m_nPort(0), m_nProtocol(FTP_PROTOCOL_PLAIN), m_nTimeout(CBaseSocket::DefaultTimeoutSeconds), m_bPassive(true),
       m_pLog(nullptr), m_bReplyPending(false), m_bDataMoved(false), m_bRecovering(false), m_bModifiedTimeUsable(true),
-      m_nFailure(FailNone), m_bServerSilent(false), m_nFinalReply(0), m_nRefusal(ERR_OK), m_bClosed(false)
+      m_nFailure(FailNone), m_bServerSilent(false), m_nFinalReply(0), m_nRefusal(ERR_OK), m_bClosed(false),
+      m_dwWorker(0), m_nSilentLogins(0), m_nSilentLoginFailure(ERR_OK)
 {
 }
 
@@ -81,10 +82,12 @@ void CFTPSession::DropControl()
 ErrorID CFTPSession::Connect()
 {
     TRACED_OPERATION("ErrorID CFTPSession::Connect()");
+    m_dwWorker = ::GetCurrentThreadId();
     m_bClosed = false;
     // The mode learned on a server (active where passive failed) outlives a new login.
     m_bPassive = GetPassiveMode();
     m_bModifiedTimeUsable = true;
+    m_nSilentLogins = 0;
     return Reconnect();
 }
 
@@ -92,6 +95,34 @@ ErrorID CFTPSession::Reconnect()
 {
     if (m_bClosed)
         return ERR_CANCELLED;
+    if (m_nSilentLogins >= MaxSilentLogins)
+        return m_nSilentLoginFailure;
+    // A command of the login that fails ends the login; it never starts another one itself.
+    const bool bWasRecovering = m_bRecovering;
+    m_bRecovering = true;
+    const ErrorID nResult = LogInAnew();
+    m_bRecovering = bWasRecovering;
+    if (nResult != ERR_SOCKET_TIMEOUT || m_bClosed)
+    {
+        if (nResult == ERR_OK)
+            m_nSilentLogins = 0;
+        return nResult;
+    }
+    m_nSilentLoginFailure = nResult;
+    if (++m_nSilentLogins == MaxSilentLogins)
+    {
+        char szLine[200];
+        snprintf(szLine, sizeof(szLine),
+                 "The server did not answer %d logins in a row within the time-out; nothing more is asked of it "
+                 "on this connection.",
+                 MaxSilentLogins);
+        WriteLog(LOGGER_ERROR, szLine, nResult);
+    }
+    return nResult;
+}
+
+ErrorID CFTPSession::LogInAnew()
+{
     // Not Close: a new login is no cancel, and later failures must still be recovered.
     if (IsConnected())
         Disconnect();
@@ -116,6 +147,13 @@ ErrorID CFTPSession::Reconnect()
         CCritSecLock lock(m_lock);
         m_pControl = pControl;
         m_pControlTls = pTls;
+        // A Close that came while the old connection went finds this one only from here on.
+        if (m_bClosed)
+        {
+            m_pControl = nullptr;
+            m_pControlTls = nullptr;
+            return ERR_CANCELLED;
+        }
     }
     ErrorID nResult = pControl->create();
     if (nResult != ERR_OK)
@@ -281,16 +319,55 @@ ErrorID CFTPSession::Close()
 {
     TRACED_OPERATION("ErrorID CFTPSession::Close()");
     m_bClosed = true;
-    return Disconnect();
+    // The data connection first: a transfer waiting on a server that stopped taking its data
+    // would not notice the control connection go until its own time-out.
+    CBaseSocketPtr pListen, pData;
+    {
+        CCritSecLock lock(m_lock);
+        pListen = m_pDataListen;
+        pData = m_pData;
+    }
+    if (pListen)
+        pListen->Abort();
+    if (pData)
+        pData->Abort();
+    return Disconnect(IsCancelFromAnotherThread());
 }
 
-ErrorID CFTPSession::Disconnect()
+bool CFTPSession::IsCancelFromAnotherThread() const
+{
+    return m_dwWorker != 0 && m_dwWorker != ::GetCurrentThreadId();
+}
+
+void CFTPSession::HoldDataSockets(const CBaseSocketPtr& pListen, const CBaseSocketPtr& pData)
+{
+    CCritSecLock lock(m_lock);
+    m_pDataListen = pListen;
+    m_pData = pData;
+    // Close looks at the sockets after it marks the session closed: one of the two sees the other.
+    if (!m_bClosed)
+        return;
+    if (pListen)
+        pListen->Abort();
+    if (pData)
+        pData->Abort();
+}
+
+void CFTPSession::ReleaseDataSockets()
+{
+    CCritSecLock lock(m_lock);
+    m_pDataListen = nullptr;
+    m_pData = nullptr;
+}
+
+ErrorID CFTPSession::Disconnect(bool bAbort)
 {
     if (!IsConnected())
         return ERR_OK;
     CCritSecLock lock(m_lock);
     SendRequest(CFTPRequest(CFTPRequest::REQ_QUIT, nullptr));
-    ErrorID nResult = m_pControl ? m_pControl->close() : ERR_OK;
+    // A TLS farewell waits for the server's answer, which a server that hangs never gives.
+    ErrorID nResult = !m_pControl ? ERR_OK : bAbort ? m_pControl->Abort() : m_pControl->close();
     m_pControl = nullptr;
     m_pControlTls = nullptr;
     return nResult;

@@ -114,6 +114,8 @@ public:
     static const int SettleSeconds = 5;
     // How long the server has to connect to us in active mode.
     static const int AcceptSeconds = 5;
+    // Logins in a row that the server let run into the time-out before the session gives up.
+    static const int MaxSilentLogins = 2;
 
 private:
     // What made a transfer attempt fail, which decides whether and how it is tried again.
@@ -150,8 +152,11 @@ private:
     // another thread can never free it while this thread still uses it.
     CBaseSocketPtr GetControl() const;
     // Connect without forgetting a Close from the user: reconnecting after it would undo the
-    // cancel that it means.
+    // cancel that it means. A server that let logins run into the time-out MaxSilentLogins
+    // times in a row is not asked again until the caller connects anew: each try would cost
+    // a whole time-out, for every command of every file.
     ErrorID Reconnect();
+    ErrorID LogInAnew();
     // Reconnect and return to the current folder, which a repeated command may depend on.
     ErrorID ReconnectInFolder();
     ErrorID Rename(const std::string& strFrom, const std::string& strTo);
@@ -163,8 +168,9 @@ private:
     void RemoveAbandonedPartials();
     // Rename over an existing file; where the server refuses that, the old copy is deleted first.
     ErrorID RenameOver(const std::string& strFrom, const std::string& strTo);
-    // QUIT and the end of the control connection, without marking the session as closed.
-    ErrorID Disconnect();
+    // QUIT and the end of the control connection, without marking the session as closed;
+    // with bAbort the connection ends without waiting for the server's farewell.
+    ErrorID Disconnect(bool bAbort = false);
     // A failure that is retried, and why, for the log: the retry itself must not be silent.
     void LogRetry(const char* szWhy, ErrorID nFailure);
     ErrorID LogIn();
@@ -173,13 +179,21 @@ private:
     // The certificate remembered for this server, in words for the log.
     std::string DescribeTrusted() const;
     CBaseSocketPtr MakeDataSocket(bool bStartOnConnect) const;
-    ErrorID AcceptDataConnection(CBufferSocket* pListen, CBufferSocket* pData, bool bSending);
+    ErrorID AcceptDataConnection(const CBaseSocketPtr& pListenSocket, const CBaseSocketPtr& pDataSocket, bool bSending);
     // With bPreliminaryUnread the data went out before the command's preliminary reply was read.
     ErrorID FinishTransfer(CBufferSocket* pData, ISerialStream64Out* pStreamIn, ISerialStream64In* pStreamOut,
                            IProgressHandler* pHandler, bool bPreliminaryUnread = false);
     void SettleAfterFailure();
     void DrainUnasked(CBufferSocket* pSocket);
     void DropControl();
+    // Makes the listener and the data connection of the attempt under way known to Close,
+    // which ends them from another thread: a wait on them would not see the control
+    // connection go. A Close that came first ends them at once.
+    void HoldDataSockets(const CBaseSocketPtr& pListen, const CBaseSocketPtr& pData);
+    void ReleaseDataSockets();
+    // Close came from another thread than the one that logged in: an operation may be
+    // waiting on the server, which must not hold the cancel.
+    bool IsCancelFromAnotherThread() const;
 
     std::string m_strHost;
     UINT m_nPort;
@@ -215,4 +229,12 @@ private:
     ErrorID m_nRefusal;         // and its code
     // Close was called; cleared by the next Connect.
     std::atomic<bool> m_bClosed;
+    // The data sockets of the transfer attempt under way, under m_lock.
+    CBaseSocketPtr m_pDataListen;
+    CBaseSocketPtr m_pData;
+    // The thread that last logged in: the one that runs the session's operations.
+    std::atomic<DWORD> m_dwWorker;
+    // Logins in a row that ran into the time-out, and the failure of the last one.
+    int m_nSilentLogins;
+    ErrorID m_nSilentLoginFailure;
 };

@@ -149,10 +149,13 @@ ErrorID CFTPSession::TransferWithRetries(IProgressHandler* pHandler, const Attem
         nResult = ProcessTransferRequestImpl(pHandler, request, pStreamIn, pStreamOut);
         if (nResult == ERR_OK || nResult == ERR_CANCELLED)
             return nResult;
-        SettleAfterFailure();
+        // The attempt's partial is the next login's to remove, whether or not a retry follows.
         if (attemptFailed)
             attemptFailed();
-        // The user's Close ends the transfer, however it failed.
+        // The user's Close ends the transfer, however it failed, and nothing more is waited for.
+        if (m_bClosed)
+            return ERR_CANCELLED;
+        SettleAfterFailure();
         if (m_bClosed)
             return ERR_CANCELLED;
         if (nAttempt + 1 == MaxTransferAttempts || IsMissingPathReply(request) || !PrepareRetry(nResult, bModeSwitched))
@@ -242,6 +245,10 @@ ErrorID CFTPSession::ProcessTransferRequestImpl(IProgressHandler* pHandler, cons
     m_bServerSilent = false;
     ErrorID nResult = m_bPassive ? ProcessTransferRequestImplPasv(pHandler, request, pStreamIn, pStreamOut)
                                  : ProcessTransferRequestImplPort(pHandler, request, pStreamIn, pStreamOut);
+    ReleaseDataSockets();
+    // Whatever failed once the user closed the session failed because of it.
+    if (nResult != ERR_OK && m_bClosed)
+        return ERR_CANCELLED;
     if (nResult != ERR_OK)
         NoteFailure(FailOther);
     return nResult;
@@ -336,6 +343,7 @@ ErrorID CFTPSession::ProcessTransferRequestImplPasv(IProgressHandler* pHandler, 
         nResult = pData->create();
     if (nResult == ERR_OK)
     {
+        HoldDataSockets(nullptr, pData);
         TuneDataSocket(pData.get(), pStreamOut != nullptr);
         // The address in the reply is the server's say; connecting wherever it points would
         // let it aim us at any host. The data connection goes to the control connection's peer.
@@ -414,6 +422,7 @@ ErrorID CFTPSession::ProcessTransferRequestImplPort(IProgressHandler* pHandler, 
     // The listener starts no TLS by itself: the caller is checked before any handshake.
     CBaseSocketPtr pListen = MakeDataSocket(false);
     ErrorID nResult = pListen->create();
+    HoldDataSockets(pListen, nullptr);
     sockaddr_in local = {};
     int nLocal = sizeof(local);
     if (nResult == ERR_OK)
@@ -448,8 +457,7 @@ ErrorID CFTPSession::ProcessTransferRequestImplPort(IProgressHandler* pHandler, 
         nResult = pData->create();
     if (nResult == ERR_OK)
     {
-        nResult = AcceptDataConnection(static_cast<CBufferSocket*>(pListen.get()),
-                                       static_cast<CBufferSocket*>(pData.get()), pStreamOut != nullptr);
+        nResult = AcceptDataConnection(pListen, pData, pStreamOut != nullptr);
         if (nResult != ERR_OK)
         {
             NoteFailure(FailDataConnection);
@@ -467,11 +475,15 @@ ErrorID CFTPSession::ProcessTransferRequestImplPort(IProgressHandler* pHandler, 
     return FinishTransfer(static_cast<CBufferSocket*>(pData.get()), pStreamIn, pStreamOut, pHandler);
 }
 
-ErrorID CFTPSession::AcceptDataConnection(CBufferSocket* pListen, CBufferSocket* pData, bool bSending)
+ErrorID CFTPSession::AcceptDataConnection(const CBaseSocketPtr& pListenSocket, const CBaseSocketPtr& pDataSocket,
+                                          bool bSending)
 {
+    CBufferSocket* pListen = static_cast<CBufferSocket*>(pListenSocket.get());
+    CBufferSocket* pData = static_cast<CBufferSocket*>(pDataSocket.get());
     ErrorID nResult = pListen->accept(pData, AcceptSeconds);
     if (nResult != ERR_OK)
         return nResult;
+    HoldDataSockets(pListenSocket, pDataSocket);
     TuneDataSocket(pData, bSending);
     // Only the server may deliver the data; anyone else who found the port is turned away.
     CSyncSocket* pPlain = static_cast<CSyncSocket*>(pData->GetHandler().get());

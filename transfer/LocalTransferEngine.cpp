@@ -106,9 +106,11 @@ ErrorID CLocalTransferEngine::UploadFile(IProgressHandler* /*pHandler*/, const s
     TRACED_OPERATION("ErrorID UploadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const std::string& strRemotePath)");
     std::string strTarget = RemovePathSeparator(strRemotePath, '\\');
     ErrorID nResult = ERR_OK;
-    if (CopyToNewFile(strLocalPath, strTarget, nullptr, nResult))
+    // A stop (Close from another thread) ends an upload as it ends a download: the copy under
+    // way is given up, and the careful copy keeps the good copy already there.
+    if (CopyToNewFile(strLocalPath, strTarget, (BOOL*)&m_bCancel, nResult))
         return nResult;
-    return CopyFileCreatingPath(strLocalPath, strTarget, nullptr);
+    return CopyFileCreatingPath(strLocalPath, strTarget, (BOOL*)&m_bCancel);
 }
 
 ErrorID CLocalTransferEngine::DownloadFile(IProgressHandler* /*pHandler*/, const std::string& strLocalPath,

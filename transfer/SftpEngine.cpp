@@ -153,8 +153,21 @@ public:
     HRESULT GetLastErrorText(const char** pszText) override;
     HRESULT GetAbandonedFile(const char** pszPath) override;
     HRESULT SetTimeout(unsigned nMs) override;
+    HRESULT Abort() override;
 
 private:
+    // The library runs without blocking and says when it must wait for the socket; the waits
+    // are ours (WaitForSocket). Run repeats a call until it is done, as the library's own
+    // blocking mode would, and fails it when a wait fails.
+    template <class Call>
+    int Run(Call call);
+    template <class T, class Call>
+    T* RunForPointer(Call call);
+    // 0, or the library's code for the failed wait, whose words go to m_strWaitFailure. A
+    // failed wait leaves the session in the middle of an exchange: it is over.
+    int WaitForSocket();
+    // The code of the last failure: the failed wait's, or the library's own.
+    int LastErrno() const;
     HRESULT Authenticate(const SftpAuthInfo& auth);
     bool AuthenticateWithKey(const SftpAuthInfo& auth);
     bool AuthenticateWithPassword(const SftpAuthInfo& auth);
@@ -200,7 +213,84 @@ private:
     std::vector<char> m_buffer;
     // Only while keyboard-interactive authentication runs.
     const char* m_szInteractivePassword = nullptr;
+    int m_nWaitFailure = 0;
+    std::string m_strWaitFailure;
 };
+
+template <class Call>
+int CSftpEngine::Run(Call call)
+{
+    for (;;)
+    {
+        if (m_nWaitFailure != 0)
+            return m_nWaitFailure;
+        const int nCode = (int)call();
+        if (nCode != LIBSSH2_ERROR_EAGAIN)
+            return nCode;
+        const int nWait = WaitForSocket();
+        if (nWait != 0)
+            return nWait;
+    }
+}
+
+template <class T, class Call>
+T* CSftpEngine::RunForPointer(Call call)
+{
+    for (;;)
+    {
+        if (m_nWaitFailure != 0)
+            return nullptr;
+        T* p = call();
+        if (p != nullptr || libssh2_session_last_errno(m_pSession) != LIBSSH2_ERROR_EAGAIN)
+            return p;
+        if (WaitForSocket() != 0)
+            return nullptr;
+    }
+}
+
+int CSftpEngine::WaitForSocket()
+{
+    // What the library said must be out before it can hear the answer.
+    CSshSocketBatch::WaitResult nResult = CSshSocketBatch::READY;
+    if (!m_batch.Flush(m_socket))
+        nResult = m_batch.GetSendFailure();
+    else
+    {
+        const int nDirections = libssh2_session_block_directions(m_pSession);
+        const bool bWritable =
+            (nDirections & LIBSSH2_SESSION_BLOCK_OUTBOUND) != 0 && (nDirections & LIBSSH2_SESSION_BLOCK_INBOUND) == 0;
+        nResult = m_batch.Wait(m_socket, bWritable);
+    }
+    switch (nResult)
+    {
+    case CSshSocketBatch::READY: return 0;
+    case CSshSocketBatch::TIMED_OUT:
+        m_nWaitFailure = LIBSSH2_ERROR_TIMEOUT;
+        m_strWaitFailure = "the server sent nothing and took nothing for " +
+                           std::to_string(m_batch.GetTimeoutMs() / 1000) + " seconds (the time-out)";
+        break;
+    case CSshSocketBatch::ABORTED:
+        m_nWaitFailure = LIBSSH2_ERROR_SOCKET_DISCONNECT;
+        m_strWaitFailure = "the session was closed";
+        break;
+    default:
+        m_nWaitFailure = LIBSSH2_ERROR_SOCKET_RECV;
+        m_strWaitFailure = "the connection failed";
+        break;
+    }
+    return m_nWaitFailure;
+}
+
+int CSftpEngine::LastErrno() const
+{
+    return m_nWaitFailure != 0 ? m_nWaitFailure : libssh2_session_last_errno(m_pSession);
+}
+
+HRESULT CSftpEngine::Abort()
+{
+    m_batch.Abort();
+    return S_OK;
+}
 
 HRESULT CSftpEngine::QueryInterface(REFIID riid, void** ppv)
 {
@@ -256,6 +346,8 @@ HRESULT CSftpEngine::Connect(SOCKET s, const SftpAuthInfo* pAuth, const SftpCiph
         return ConnectFailure(E_OUTOFMEMORY, "The SSH session could not be made.");
     m_socket = s;
     m_batch.Reset();
+    m_nWaitFailure = 0;
+    m_strWaitFailure.clear();
     libssh2_session_callback_set2(m_pSession, LIBSSH2_CALLBACK_SEND,
                                   reinterpret_cast<libssh2_cb_generic*>(&CSftpEngine::SendBatched));
     libssh2_session_callback_set2(m_pSession, LIBSSH2_CALLBACK_RECV,
@@ -268,13 +360,13 @@ HRESULT CSftpEngine::Connect(SOCKET s, const SftpAuthInfo* pAuth, const SftpCiph
     // stream-cipher families is offered.
     libssh2_session_method_pref(m_pSession, LIBSSH2_METHOD_CRYPT_CS, MODERN_CIPHERS);
     libssh2_session_method_pref(m_pSession, LIBSSH2_METHOD_CRYPT_SC, MODERN_CIPHERS);
-    libssh2_session_set_blocking(m_pSession, 1);
-    // Without a time-out a key exchange that the server abandons hangs for ever.
-    libssh2_session_set_timeout(m_pSession, (long)m_batch.GetTimeoutMs());
+    // Not blocking: the library's own waits count their time-out from the start of each call
+    // (a whole block of an upload) and no other thread can end them.
+    libssh2_session_set_blocking(m_pSession, 0);
     CSftpKnownHosts knownHosts(CSftpKnownHosts::GetDefaultFile());
     knownHosts.PreferRecordedKeyTypes(m_pSession, szHost, nPort);
 
-    int nCode = libssh2_session_handshake(m_pSession, (libssh2_socket_t)s);
+    int nCode = Run([&] { return libssh2_session_handshake(m_pSession, (libssh2_socket_t)s); });
     if (nCode != 0)
     {
         HRESULT hr = nCode == LIBSSH2_ERROR_TIMEOUT ? HRESULT_FROM_WIN32(WSAETIMEDOUT)
@@ -304,7 +396,8 @@ HRESULT CSftpEngine::Authenticate(const SftpAuthInfo& auth)
 {
     const char* szUser = auth.szUser != nullptr ? auth.szUser : "";
     // Also starts the exchange: a server that lets the user in without any method says so here.
-    char* szMethods = libssh2_userauth_list(m_pSession, szUser, (unsigned)strlen(szUser));
+    char* szMethods =
+        RunForPointer<char>([&] { return libssh2_userauth_list(m_pSession, szUser, (unsigned)strlen(szUser)); });
     if (szMethods == nullptr && libssh2_userauth_authenticated(m_pSession))
         return S_OK;
 
@@ -331,7 +424,7 @@ HRESULT CSftpEngine::Authenticate(const SftpAuthInfo& auth)
 
 HRESULT CSftpEngine::AuthenticationFailure(const SftpAuthInfo& auth)
 {
-    int nCode = libssh2_session_last_errno(m_pSession);
+    int nCode = LastErrno();
     if (IsTransportError(nCode))
         return ConnectFailure(HRESULT_FROM_WIN32(ERROR_CONNECTION_ABORTED),
                               "The connection ended during authentication: " + LibraryMessage());
@@ -354,27 +447,34 @@ bool CSftpEngine::AuthenticateWithKey(const SftpAuthInfo& auth)
                                                                                            : nullptr;
     const char* szPassphrase = auth.szPassphrase != nullptr && *auth.szPassphrase != 0 ? auth.szPassphrase
                                                                                        : nullptr;
-    return libssh2_userauth_publickey_fromfile_ex(m_pSession, szUser, (unsigned)strlen(szUser), szPublic,
-                                                  szPrivate, szPassphrase) == 0;
+    return Run([&] {
+               return libssh2_userauth_publickey_fromfile_ex(m_pSession, szUser, (unsigned)strlen(szUser), szPublic,
+                                                             szPrivate, szPassphrase);
+           }) == 0;
 }
 
 bool CSftpEngine::AuthenticateWithPassword(const SftpAuthInfo& auth)
 {
     const char* szUser = auth.szUser != nullptr ? auth.szUser : "";
     const char* szPassword = auth.szPassword != nullptr ? auth.szPassword : "";
-    char* szMethods = libssh2_userauth_list(m_pSession, szUser, (unsigned)strlen(szUser));
+    char* szMethods =
+        RunForPointer<char>([&] { return libssh2_userauth_list(m_pSession, szUser, (unsigned)strlen(szUser)); });
     if (szMethods == nullptr)
         return libssh2_userauth_authenticated(m_pSession) != 0;
     if (strstr(szMethods, "password") != nullptr &&
-        libssh2_userauth_password_ex(m_pSession, szUser, (unsigned)strlen(szUser), szPassword,
-                                     (unsigned)strlen(szPassword), nullptr) == 0)
+        Run([&] {
+            return libssh2_userauth_password_ex(m_pSession, szUser, (unsigned)strlen(szUser), szPassword,
+                                                (unsigned)strlen(szPassword), nullptr);
+        }) == 0)
         return true;
     // Servers that check passwords through a login dialogue offer only this method.
     if (strstr(szMethods, "keyboard-interactive") == nullptr)
         return false;
     m_szInteractivePassword = szPassword;
-    int nCode = libssh2_userauth_keyboard_interactive_ex(m_pSession, szUser, (unsigned)strlen(szUser),
-                                                         &CSftpEngine::KeyboardInteractive);
+    int nCode = Run([&] {
+        return libssh2_userauth_keyboard_interactive_ex(m_pSession, szUser, (unsigned)strlen(szUser),
+                                                        &CSftpEngine::KeyboardInteractive);
+    });
     m_szInteractivePassword = nullptr;
     return nCode == 0;
 }
@@ -419,26 +519,29 @@ HRESULT CSftpEngine::OpenSession()
         return FailStatus(SFTP_STATUS_NO_CONNECTION, "No SSH connection is open.");
     if (m_pSftp != nullptr)
         return S_OK;
-    m_pSftp = libssh2_sftp_init(m_pSession);
+    m_pSftp = RunForPointer<LIBSSH2_SFTP>([&] { return libssh2_sftp_init(m_pSession); });
     if (m_pSftp == nullptr)
-        return Fail(libssh2_session_last_errno(m_pSession), "The server did not start SFTP");
+        return Fail(LastErrno(), "The server did not start SFTP");
     char szHome[4096];
-    int nLength = libssh2_sftp_realpath(m_pSftp, ".", szHome, sizeof(szHome) - 1);
+    int nLength = Run([&] { return libssh2_sftp_realpath(m_pSftp, ".", szHome, sizeof(szHome) - 1); });
     m_strCurrentDir = nLength > 0 ? NormalisePath(std::string(szHome, nLength)) : "/";
     return S_OK;
 }
 
 void CSftpEngine::Disconnect()
 {
+    // After a failed wait the session stands in the middle of an exchange: no farewell then.
     if (m_pSftp != nullptr)
     {
-        libssh2_sftp_shutdown(m_pSftp);
+        if (m_nWaitFailure == 0)
+            Run([&] { return libssh2_sftp_shutdown(m_pSftp); });
         m_pSftp = nullptr;
     }
     if (m_pSession != nullptr)
     {
+        // Once, without waiting: the server answers a farewell with nothing.
         libssh2_session_disconnect(m_pSession, "Closed by the client");
-        // Nothing waits for an answer to the farewell: it goes out here.
+        // It goes out here, as far as the socket takes it at once after a stop.
         m_batch.Flush(m_socket);
         libssh2_session_free(m_pSession);
         m_pSession = nullptr;
@@ -483,9 +586,11 @@ HRESULT CSftpEngine::Fail(int nCode, const std::string& strWhat)
     DWORD nStatus = SFTP_STATUS_FAILURE;
     if (nCode == LIBSSH2_ERROR_SFTP_PROTOCOL && m_pSftp != nullptr)
         nStatus = (DWORD)libssh2_sftp_last_error(m_pSftp);
+    else if (nCode == LIBSSH2_ERROR_TIMEOUT)
+        nStatus = SFTP_STATUS_TIMED_OUT;
     else if (IsTransportError(nCode))
         nStatus = SFTP_STATUS_CONNECTION_LOST;
-    std::string strMessage = LibraryMessage();
+    std::string strMessage = m_nWaitFailure != 0 && nCode == m_nWaitFailure ? m_strWaitFailure : LibraryMessage();
     return FailStatus(nStatus, strMessage.empty() ? strWhat + "." : strWhat + ": " + strMessage);
 }
 
@@ -532,10 +637,12 @@ HRESULT CSftpEngine::ReadFile(const char* szPath, ISerialStream64Out* pOut, LONG
     if (pOut == nullptr)
         return FailStatus(SFTP_STATUS_FAILURE, "No stream was given.");
     const std::string strPath = Resolve(szPath);
-    LIBSSH2_SFTP_HANDLE* pFile = libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size(),
-                                                      LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
+    LIBSSH2_SFTP_HANDLE* pFile = RunForPointer<LIBSSH2_SFTP_HANDLE>([&] {
+        return libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size(), LIBSSH2_FXF_READ, 0,
+                                    LIBSSH2_SFTP_OPENFILE);
+    });
     if (pFile == nullptr)
-        return Fail(libssh2_session_last_errno(m_pSession), "Cannot open " + strPath);
+        return Fail(LastErrno(), "Cannot open " + strPath);
     std::vector<char>& block = Buffer(TRANSFER_BLOCK);
     HRESULT hr = S_OK;
     // The library asks for the whole block ahead; a small file would leave most of those
@@ -543,7 +650,7 @@ HRESULT CSftpEngine::ReadFile(const char* szPath, ISerialStream64Out* pOut, LONG
     size_t nAsk = FIRST_READ_BLOCK;
     for (;;)
     {
-        ssize_t nRead = libssh2_sftp_read(pFile, block.data(), nAsk);
+        ssize_t nRead = Run([&] { return libssh2_sftp_read(pFile, block.data(), nAsk); });
         nAsk = std::min(nAsk * 2, TRANSFER_BLOCK);
         if (nRead < 0)
         {
@@ -561,7 +668,7 @@ HRESULT CSftpEngine::ReadFile(const char* szPath, ISerialStream64Out* pOut, LONG
         }
         Progress((size_t)nRead);
     }
-    int nClose = libssh2_sftp_close_handle(pFile);
+    int nClose = Run([&] { return libssh2_sftp_close_handle(pFile); });
     if (SUCCEEDED(hr) && nClose != 0)
         hr = Fail(nClose, "Closing " + strPath + " failed");
     return hr;
@@ -589,14 +696,15 @@ HRESULT CSftpEngine::WriteFile(const char* szPath, ISerialStream64In* pIn, LONGL
 
 HRESULT CSftpEngine::Store(const std::string& strTemp, const std::string& strTarget, ISerialStream64In* pIn)
 {
-    LIBSSH2_SFTP_HANDLE* pFile =
-        libssh2_sftp_open_ex(m_pSftp, strTemp.c_str(), (unsigned)strTemp.size(),
-                             LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_TRUNC | LIBSSH2_FXF_EXCL,
-                             LIBSSH2_SFTP_S_IRUSR | LIBSSH2_SFTP_S_IWUSR | LIBSSH2_SFTP_S_IRGRP |
-                                 LIBSSH2_SFTP_S_IROTH,
-                             LIBSSH2_SFTP_OPENFILE);
+    LIBSSH2_SFTP_HANDLE* pFile = RunForPointer<LIBSSH2_SFTP_HANDLE>([&] {
+        return libssh2_sftp_open_ex(m_pSftp, strTemp.c_str(), (unsigned)strTemp.size(),
+                                    LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_TRUNC | LIBSSH2_FXF_EXCL,
+                                    LIBSSH2_SFTP_S_IRUSR | LIBSSH2_SFTP_S_IWUSR | LIBSSH2_SFTP_S_IRGRP |
+                                        LIBSSH2_SFTP_S_IROTH,
+                                    LIBSSH2_SFTP_OPENFILE);
+    });
     if (pFile == nullptr)
-        return Fail(libssh2_session_last_errno(m_pSession), "Cannot create " + strTarget);
+        return Fail(LastErrno(), "Cannot create " + strTarget);
     // The library turns every byte it has not seen yet into write requests at once, and
     // answers with what the server acknowledged; the caller hands in the unacknowledged rest
     // again. Topping that rest up with the next data keeps requests in flight all the time,
@@ -626,7 +734,7 @@ HRESULT CSftpEngine::Store(const std::string& strTemp, const std::string& strTar
         }
         if (nHave == 0)
             continue;   // the end came with the last read
-        ssize_t nWritten = libssh2_sftp_write(pFile, window.data() + nFront, nHave);
+        ssize_t nWritten = Run([&] { return libssh2_sftp_write(pFile, window.data() + nFront, nHave); });
         if (nWritten < 0)
         {
             hr = Fail((int)nWritten, "Writing " + strTarget + " failed");
@@ -643,7 +751,7 @@ HRESULT CSftpEngine::Store(const std::string& strTemp, const std::string& strTar
         }
     }
     // Only the server's answer to the close says that every byte was stored.
-    int nClose = libssh2_sftp_close_handle(pFile);
+    int nClose = Run([&] { return libssh2_sftp_close_handle(pFile); });
     if (SUCCEEDED(hr) && nClose != 0)
         hr = Fail(nClose, "Closing " + strTarget + " failed");
     return hr;
@@ -653,16 +761,20 @@ HRESULT CSftpEngine::MoveOver(const std::string& strTemp, const std::string& str
 {
     bTargetDeleted = false;
     // The server's atomic replace, where it offers one.
-    int nCode = libssh2_sftp_posix_rename_ex(m_pSftp, strTemp.c_str(), (unsigned)strTemp.size(), strTarget.c_str(),
-                                             (unsigned)strTarget.size());
+    int nCode = Run([&] {
+        return libssh2_sftp_posix_rename_ex(m_pSftp, strTemp.c_str(), (unsigned)strTemp.size(), strTarget.c_str(),
+                                            (unsigned)strTarget.size());
+    });
     if (nCode == 0)
         return S_OK;
     if (IsTransportError(nCode))
         return Fail(nCode, "Renaming the uploaded file to " + strTarget + " failed");
     // The protocol's own rename, which replaces the target on servers that honour its flags.
     const long nFlags = LIBSSH2_SFTP_RENAME_OVERWRITE | LIBSSH2_SFTP_RENAME_ATOMIC | LIBSSH2_SFTP_RENAME_NATIVE;
-    nCode = libssh2_sftp_rename_ex(m_pSftp, strTemp.c_str(), (unsigned)strTemp.size(), strTarget.c_str(),
-                                   (unsigned)strTarget.size(), nFlags);
+    nCode = Run([&] {
+        return libssh2_sftp_rename_ex(m_pSftp, strTemp.c_str(), (unsigned)strTemp.size(), strTarget.c_str(),
+                                      (unsigned)strTarget.size(), nFlags);
+    });
     if (nCode == 0)
         return S_OK;
     HRESULT hr = Fail(nCode, "Renaming the uploaded file to " + strTarget + " failed");
@@ -670,11 +782,13 @@ HRESULT CSftpEngine::MoveOver(const std::string& strTemp, const std::string& str
         return hr;
     // A server that renames only onto a free name: the old file goes first. Its new content is
     // complete by now, in the temporary file.
-    if (libssh2_sftp_unlink_ex(m_pSftp, strTarget.c_str(), (unsigned)strTarget.size()) != 0)
+    if (Run([&] { return libssh2_sftp_unlink_ex(m_pSftp, strTarget.c_str(), (unsigned)strTarget.size()); }) != 0)
         return hr;
     bTargetDeleted = true;
-    nCode = libssh2_sftp_rename_ex(m_pSftp, strTemp.c_str(), (unsigned)strTemp.size(), strTarget.c_str(),
-                                   (unsigned)strTarget.size(), nFlags);
+    nCode = Run([&] {
+        return libssh2_sftp_rename_ex(m_pSftp, strTemp.c_str(), (unsigned)strTemp.size(), strTarget.c_str(),
+                                      (unsigned)strTarget.size(), nFlags);
+    });
     if (nCode != 0)
         return Fail(nCode, "The previous " + strTarget + " was deleted, but the uploaded file could not take its "
                            "place; it is kept as " + strTemp);
@@ -688,7 +802,9 @@ void CSftpEngine::Discard(const std::string& strTemp)
     const std::string strError = m_strLastError;
     // On a lost session the file stays: whoever logs in again removes it.
     if (m_nStatus == SFTP_STATUS_CONNECTION_LOST || m_nStatus == SFTP_STATUS_NO_CONNECTION ||
-        IsTransportError(libssh2_sftp_unlink_ex(m_pSftp, strTemp.c_str(), (unsigned)strTemp.size())))
+        m_nStatus == SFTP_STATUS_TIMED_OUT || IsTransportError(Run([&] {
+            return libssh2_sftp_unlink_ex(m_pSftp, strTemp.c_str(), (unsigned)strTemp.size());
+        })))
         m_strAbandoned = strTemp;
     m_nStatus = nStatus;
     m_strLastError = strError;
@@ -720,16 +836,18 @@ HRESULT CSftpEngine::ListFolder(const char* szPath, ISftpListCallback* pCallback
     if (pCallback == nullptr)
         return FailStatus(SFTP_STATUS_FAILURE, "No listing receiver was given.");
     const std::string strPath = Resolve(szPath);
-    LIBSSH2_SFTP_HANDLE* pDir = libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size(), 0, 0,
-                                                     LIBSSH2_SFTP_OPENDIR);
+    LIBSSH2_SFTP_HANDLE* pDir = RunForPointer<LIBSSH2_SFTP_HANDLE>([&] {
+        return libssh2_sftp_open_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size(), 0, 0, LIBSSH2_SFTP_OPENDIR);
+    });
     if (pDir == nullptr)
-        return Fail(libssh2_session_last_errno(m_pSession), "Cannot open the folder " + strPath);
+        return Fail(LastErrno(), "Cannot open the folder " + strPath);
     std::vector<char> name(4096), line(8192);
     HRESULT hr = S_OK;
     for (;;)
     {
         LIBSSH2_SFTP_ATTRIBUTES attrs;
-        int nLength = libssh2_sftp_readdir_ex(pDir, name.data(), name.size(), line.data(), line.size(), &attrs);
+        int nLength = Run(
+            [&] { return libssh2_sftp_readdir_ex(pDir, name.data(), name.size(), line.data(), line.size(), &attrs); });
         if (nLength < 0)
         {
             hr = Fail(nLength, "Listing " + strPath + " failed");
@@ -747,7 +865,7 @@ HRESULT CSftpEngine::ListFolder(const char* szPath, ISftpListCallback* pCallback
             break;
         }
     }
-    libssh2_sftp_close_handle(pDir);
+    Run([&] { return libssh2_sftp_close_handle(pDir); });
     return hr;
 }
 
@@ -756,9 +874,11 @@ HRESULT CSftpEngine::MakeDir(const char* szPath)
     if (!HasSession())
         return FailStatus(SFTP_STATUS_NO_CONNECTION, "No SFTP session is open.");
     const std::string strPath = Resolve(szPath);
-    int nCode = libssh2_sftp_mkdir_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size(),
-                                      LIBSSH2_SFTP_S_IRWXU | LIBSSH2_SFTP_S_IRGRP | LIBSSH2_SFTP_S_IXGRP |
-                                          LIBSSH2_SFTP_S_IROTH | LIBSSH2_SFTP_S_IXOTH);
+    int nCode = Run([&] {
+        return libssh2_sftp_mkdir_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size(),
+                                     LIBSSH2_SFTP_S_IRWXU | LIBSSH2_SFTP_S_IRGRP | LIBSSH2_SFTP_S_IXGRP |
+                                         LIBSSH2_SFTP_S_IROTH | LIBSSH2_SFTP_S_IXOTH);
+    });
     return nCode == 0 ? S_OK : Fail(nCode, "Cannot create the folder " + strPath);
 }
 
@@ -768,7 +888,9 @@ HRESULT CSftpEngine::ChangeDir(const char* szPath)
         return FailStatus(SFTP_STATUS_NO_CONNECTION, "No SFTP session is open.");
     const std::string strPath = Resolve(szPath);
     LIBSSH2_SFTP_ATTRIBUTES attrs;
-    int nCode = libssh2_sftp_stat_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size(), LIBSSH2_SFTP_STAT, &attrs);
+    int nCode = Run([&] {
+        return libssh2_sftp_stat_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size(), LIBSSH2_SFTP_STAT, &attrs);
+    });
     if (nCode != 0)
         return Fail(nCode, "Cannot enter " + strPath);
     if ((attrs.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS) != 0 && !LIBSSH2_SFTP_S_ISDIR(attrs.permissions))
@@ -785,7 +907,9 @@ HRESULT CSftpEngine::GetFileInfo(const char* szPath, ISerialStream64Out* pOut)
         return FailStatus(SFTP_STATUS_FAILURE, "No stream was given.");
     const std::string strPath = Resolve(szPath);
     LIBSSH2_SFTP_ATTRIBUTES attrs;
-    int nCode = libssh2_sftp_stat_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size(), LIBSSH2_SFTP_STAT, &attrs);
+    int nCode = Run([&] {
+        return libssh2_sftp_stat_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size(), LIBSSH2_SFTP_STAT, &attrs);
+    });
     if (nCode != 0)
         return Fail(nCode, "Cannot read the information of " + strPath);
     if ((attrs.flags & LIBSSH2_SFTP_ATTR_SIZE) == 0 || (attrs.flags & LIBSSH2_SFTP_ATTR_ACMODTIME) == 0)
@@ -800,7 +924,7 @@ HRESULT CSftpEngine::DeleteFile(const char* szPath)
     if (!HasSession())
         return FailStatus(SFTP_STATUS_NO_CONNECTION, "No SFTP session is open.");
     const std::string strPath = Resolve(szPath);
-    int nCode = libssh2_sftp_unlink_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size());
+    int nCode = Run([&] { return libssh2_sftp_unlink_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size()); });
     return nCode == 0 ? S_OK : Fail(nCode, "Cannot delete " + strPath);
 }
 
@@ -809,7 +933,7 @@ HRESULT CSftpEngine::DeleteDir(const char* szPath)
     if (!HasSession())
         return FailStatus(SFTP_STATUS_NO_CONNECTION, "No SFTP session is open.");
     const std::string strPath = Resolve(szPath);
-    int nCode = libssh2_sftp_rmdir_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size());
+    int nCode = Run([&] { return libssh2_sftp_rmdir_ex(m_pSftp, strPath.c_str(), (unsigned)strPath.size()); });
     return nCode == 0 ? S_OK : Fail(nCode, "Cannot delete the folder " + strPath);
 }
 
@@ -829,10 +953,8 @@ HRESULT CSftpEngine::GetCurrentDir(const char** pszPath)
 
 HRESULT CSftpEngine::SetTimeout(unsigned nMs)
 {
-    // Every wait: the library's for the server's packets, and ours for a send to go out.
+    // Every wait is ours (WaitForSocket): the library does not block.
     m_batch.SetTimeoutMs(nMs);
-    if (m_pSession != nullptr)
-        libssh2_session_set_timeout(m_pSession, (long)nMs);
     return S_OK;
 }
 

@@ -21,6 +21,8 @@ enum SftpStatus
     SFTP_STATUS_NO_CONNECTION = 6,
     SFTP_STATUS_CONNECTION_LOST = 7,
     SFTP_STATUS_OP_UNSUPPORTED = 8,
+    // The server sent nothing and took nothing for the whole time-out.
+    SFTP_STATUS_TIMED_OUT = 9,
 };
 
 // Authentication methods of SftpAuthInfo: bit 0 the key, bit 1 the password; 0 is the password.
@@ -125,8 +127,12 @@ public:
     // The temporary file of an upload that the lost session cut before it could be removed, to
     // be removed over a new session; an empty text when there is none. The engine keeps owning it.
     virtual HRESULT GetAbandonedFile(const char** pszPath) = 0;
-    // The longest any wait for the server may last, from the next Connect on.
+    // The longest the server may stay silent (nothing sent, nothing taken) in any wait, from
+    // the next Connect on.
     virtual HRESULT SetTimeout(unsigned nMs) = 0;
+    // From another thread: ends the wait of a call running on the engine at once, and fails it.
+    // The connection is then over; the engine says farewell without waiting for the server.
+    virtual HRESULT Abort() = 0;
 };
 
 // How long an SFTP session waits for its server unless told otherwise.

@@ -94,9 +94,11 @@ bool ParseFileInfoText(const std::string& strText, uint64_t& nSize, uint32_t& nT
 // before it makes it, and a file is looked up by listing it.
 const char MISSING_PATH[] = "The server has no such file or folder.";
 
+// A session whose server stayed silent for the time-out stands in the middle of an exchange:
+// it is as lost as one whose connection ended.
 bool IsSessionLoss(ErrorID err)
 {
-    return err == ERR_CONNECTION_LOST || err == ERR_NO_CONNECTION;
+    return err == ERR_CONNECTION_LOST || err == ERR_NO_CONNECTION || err == ERR_SOCKET_TIMEOUT;
 }
 }
 
@@ -112,6 +114,7 @@ ErrorID SftpStatusToError(DWORD nStatus)
     case SFTP_STATUS_BAD_MESSAGE:       return ERR_INVALID_DATA;
     case SFTP_STATUS_NO_CONNECTION:     return ERR_NO_CONNECTION;
     case SFTP_STATUS_CONNECTION_LOST:   return ERR_CONNECTION_LOST;
+    case SFTP_STATUS_TIMED_OUT:         return ERR_SOCKET_TIMEOUT;
     case SFTP_STATUS_OP_UNSUPPORTED:    return ERR_NOT_SUPPORTED;
     default:                            return ERR_UNEXPECTED;
     }
@@ -297,6 +300,8 @@ ErrorID CSftpSession::Close()
     if (pEngine != nullptr)
     {
         WriteLog("SFTP engine closed.", 0);
+        // A call running on another thread ends its wait at once: Close may be the user's stop.
+        pEngine->Abort();
         // The last reference ends the SSH session politely while the socket is still open;
         // an engine call running on another thread keeps its own reference until it returns.
         pEngine.Reset();
@@ -362,7 +367,11 @@ void CSftpSession::RemoveAbandonedFiles()
     for (const std::string& strPath : m_abandoned)
     {
         WriteLog("Removing the partial upload that the lost session left: " + strPath, 0);
-        const ErrorID err = DeleteFile(strPath);
+        // The session may have been lost before the file was made: then there is nothing to
+        // remove, which is no error.
+        const ErrorID err = LoggedCall(
+            "Deleting file: " + strPath, "File deleted successfully.", "Server returned error.",
+            [&](ISftpEngine* p) { return p->DeleteFile(strPath.c_str()); }, "The partial upload was not there.");
         // Gone already is as good as removed; a session lost again keeps it for the next one.
         if (IsSessionLoss(err))
             kept.push_back(strPath);

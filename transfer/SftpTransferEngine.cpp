@@ -110,7 +110,7 @@ ErrorID CSftpTransferEngine::DescribeFile(const std::string& strRemotePath, CFTP
     // A server that describes no single file may still list it.
     CFTPListing listing;
     ErrorID errList = CSftpSession::GetList(strRemotePath, listing);
-    if (errList == ERR_CONNECTION_LOST || errList == ERR_NO_CONNECTION)
+    if (errList == ERR_CONNECTION_LOST || errList == ERR_NO_CONNECTION || errList == ERR_SOCKET_TIMEOUT)
         return errList;
     if (listing.lstFiles.empty())
         return err;

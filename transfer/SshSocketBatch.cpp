@@ -1,5 +1,6 @@
 #include "transfer/SshSocketBatch.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -27,6 +28,33 @@ void CSshSocketBatch::Reset()
     m_nInStart = m_nInEnd = 0;
     m_out.clear();
     m_bFailed = false;
+    m_bAborted = false;
+    m_nSendFailure = READY;
+    NoteMoved();
+}
+
+CSshSocketBatch::WaitResult CSshSocketBatch::Wait(SOCKET s, bool bWritable)
+{
+    for (;;)
+    {
+        if (m_bAborted)
+            return ABORTED;
+        const DWORD dwSilent = GetTickCount() - m_dwLastMoved;
+        if (dwSilent >= m_nTimeoutMs)
+            return TIMED_OUT;
+        // The socket alone in one set: each slice costs one call and nothing else.
+        const DWORD dwSlice = std::min<DWORD>(m_nTimeoutMs - dwSilent, WaitSliceMs);
+        fd_set ready;
+        FD_ZERO(&ready);
+        FD_SET(s, &ready);
+        timeval wait = {(long)(dwSlice / 1000), (long)(dwSlice % 1000) * 1000};
+        const int nReady =
+            bWritable ? ::select(0, nullptr, &ready, nullptr, &wait) : ::select(0, &ready, nullptr, nullptr, &wait);
+        if (nReady == SOCKET_ERROR)
+            return BROKEN;
+        if (nReady > 0)
+            return m_bAborted ? ABORTED : READY;
+    }
 }
 
 bool CSshSocketBatch::Flush(SOCKET s)
@@ -38,16 +66,14 @@ bool CSshSocketBatch::Flush(SOCKET s)
         if (n > 0)
         {
             nSent += (size_t)n;
+            NoteMoved();
             continue;
         }
+        m_nSendFailure = BROKEN;
         if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
         {
-            // The socket alone in one set: the wait costs one call and nothing else.
-            fd_set writable;
-            FD_ZERO(&writable);
-            FD_SET(s, &writable);
-            timeval wait = {(long)(m_nTimeoutMs / 1000), (long)(m_nTimeoutMs % 1000) * 1000};
-            if (::select(0, nullptr, &writable, nullptr, &wait) > 0)
+            m_nSendFailure = Wait(s, true);
+            if (m_nSendFailure == READY)
                 continue;
         }
         m_bFailed = true;
@@ -79,6 +105,7 @@ ssize_t CSshSocketBatch::Receive(SOCKET s, void* pBuffer, size_t nLength)
             return 0;
         if (n < 0)
             return SocketFailure();
+        NoteMoved();
         m_nInStart = 0;
         m_nInEnd = (size_t)n;
     }

@@ -8,6 +8,9 @@
 
 #include <winsock2.h>
 
+#include <windows.h>
+
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -27,8 +30,33 @@ public:
     unsigned GetTimeoutMs() const { return m_nTimeoutMs; }
     void SetTimeoutMs(unsigned nMs) { m_nTimeoutMs = nMs; }
 
+    enum WaitResult
+    {
+        READY,
+        TIMED_OUT,   // nothing moved either way for the whole time-out
+        ABORTED,     // Abort was called
+        BROKEN,      // the socket failed
+    };
+    // Waits until the socket can be read (or written, with bWritable). The time-out counts from
+    // the last byte that moved in either direction, so a slow link that keeps moving never
+    // fails for its slowness; the wait is taken in slices, so that Abort ends it at once.
+    WaitResult Wait(SOCKET s, bool bWritable);
+    // From any thread: every wait ends now and every later one fails at once, until Reset.
+    void Abort() { m_bAborted = true; }
+    bool IsAborted() const { return m_bAborted; }
+    // Why the last send failed.
+    WaitResult GetSendFailure() const { return m_nSendFailure; }
+
+    // The longest single system wait.
+    static const unsigned WaitSliceMs = 1000;
+
 private:
+    void NoteMoved() { m_dwLastMoved = GetTickCount(); }
+
     unsigned m_nTimeoutMs;
+    std::atomic<bool> m_bAborted{false};
+    DWORD m_dwLastMoved = 0;
+    WaitResult m_nSendFailure = READY;
     std::vector<char> m_in;
     size_t m_nInStart = 0, m_nInEnd = 0;
     std::vector<char> m_out;

@@ -59,6 +59,11 @@ ErrorID CSyncSocket::close()
     return ERR_OK;
 }
 
+ErrorID CSyncSocket::Abort()
+{
+    return CSyncSocket::close();
+}
+
 ErrorID CSyncSocket::connect(const sockaddr_in* addr)
 {
     TRACED_OPERATION("ErrorID CSyncSocket::connect(const sockaddr_in *addr)");
@@ -146,6 +151,8 @@ ErrorID CSyncSocket::wait(int nSeconds, unsigned* pAvailable)
             }
             break;
         }
+        if (WasClosedSince(s))
+            return ErrorFromWin32(WSAENOTSOCK);
         if (::GetTickCount() - dwStart >= dwLimit)
             return ERR_SOCKET_TIMEOUT;
     }
@@ -180,8 +187,10 @@ ErrorID CSyncSocket::accept(CBaseSocket* pSocket)
 int CSyncSocket::send(const char* pData, int nLength)
 {
     // A blocking send waits as long as the peer keeps the connection and takes nothing, and
-    // under wine one issued after the connection was reset may never return at all.
-    const DWORD dwStart = ::GetTickCount();
+    // under wine one issued after the connection was reset may never return at all. The
+    // time-out is silence: it counts from the last byte the peer took, so a slow link that
+    // keeps taking data never fails for its slowness, however large the block.
+    DWORD dwStart = ::GetTickCount();
     int nSent = 0;
     while (nSent < nLength)
     {
@@ -189,6 +198,7 @@ int CSyncSocket::send(const char* pData, int nLength)
         if (n > 0)
         {
             nSent += n;
+            dwStart = ::GetTickCount();
             continue;
         }
         ErrorID nResult = n == 0 ? ERR_PEER_CLOSED : LastSocketErrorID();
@@ -234,6 +244,8 @@ ErrorID CSyncSocket::WaitWritable(DWORD dwStart, bool bConnecting)
         // still being made has nothing to tell.
         if (!bConnecting && ::send(s, nullptr, 0, 0) == SOCKET_ERROR && ::WSAGetLastError() != WSAEWOULDBLOCK)
             return LastSocketErrorID();
+        if (WasClosedSince(s))
+            return ErrorFromWin32(WSAENOTSOCK);
         if (TimeLeftMs(dwStart) == 0)
             return ERR_SOCKET_TIMEOUT;
     }

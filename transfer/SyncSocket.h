@@ -34,6 +34,8 @@ public:
     ErrorID StartSSL() override;
     bool ReceiveTakesAllWaiting() override { return true; }
     void SetTimeout(int nSeconds) override { m_nTimeout = nSeconds; }
+    // The handle is closed as by close(); a TLS layer above says no farewell on it.
+    ErrorID Abort() override;
     int GetTimeout() const { return m_nTimeout; }
     // A send failed or timed out: the peer is not taking what this side says, and nothing
     // more (a farewell) is to be sent on the connection.
@@ -55,6 +57,9 @@ private:
     // Up to the time-out from dwStart (ticks): for room to send, or for a connect under way
     // to be made.
     ErrorID WaitWritable(DWORD dwStart, bool bConnecting);
+    // The handle s that a wait began on was closed (or replaced) by another thread meanwhile:
+    // the wait must end now, not watch a handle the system may have given to another socket.
+    bool WasClosedSince(SOCKET s) const { return m_socket != s; }
     // What is left of the time-out of an operation that began at dwStart (ticks), in ms.
     DWORD TimeLeftMs(DWORD dwStart) const;
 

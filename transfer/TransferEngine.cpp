@@ -35,12 +35,22 @@ ErrorID CTransferEngine::Create(ILog* pLog, const HostInfo& info)
     m_pLog = pLog;
     m_checkedFolders.clear();
     m_links.Reset(info);
-    if (m_pImpl)
+    std::unique_ptr<ITransferEngine> pOld;
     {
-        m_pImpl->Close();
-        m_pImpl.reset();
+        // A stop from another thread may come while the implementation is replaced.
+        CCritSecLock lock(m_implLock);
+        pOld = std::move(m_pImpl);
     }
-    m_pImpl.reset(MakeImplementation(info.nProtocol));
+    if (pOld)
+    {
+        pOld->Close();
+        pOld.reset();
+    }
+    std::unique_ptr<ITransferEngine> pNew(MakeImplementation(info.nProtocol));
+    {
+        CCritSecLock lock(m_implLock);
+        m_pImpl = std::move(pNew);
+    }
     if (!m_pImpl)
         return ERR_NOT_OPEN;
     // A failed Create keeps the implementation: later calls fail as it decides.
@@ -62,6 +72,7 @@ ErrorID CTransferEngine::RefuseLinkOnTheWay(const std::string& strRemotePath, co
 ErrorID CTransferEngine::Close()
 {
     TRACED_OPERATION("ErrorID CTransferEngine::Close()");
+    CCritSecLock lock(m_implLock);
     if (!m_pImpl)
         return ERR_NOT_OPEN;
     return m_pImpl->Close();

@@ -5,6 +5,7 @@
 // No upload (nor the folders it makes), and no deletion, passes through a link below the
 // destination folder: such a call fails with ERR_LINK_IN_DESTINATION and the log names the link.
 
+#include "foundation/CritSec.h"
 #include "transfer/LinkGuard.h"
 #include "transfer/TransferEngineInterface.h"
 
@@ -47,6 +48,8 @@ private:
     // says what was not done ("written", "deleted").
     ErrorID RefuseLinkOnTheWay(const std::string& strRemotePath, const char* pszWhat);
 
+    // Guards the replacement of the implementation against a Close from another thread.
+    CCritSec m_implLock;
     std::unique_ptr<ITransferEngine> m_pImpl;
     HostInfo m_info;
     ILog* m_pLog = nullptr;

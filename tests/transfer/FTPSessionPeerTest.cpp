@@ -16,10 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -931,4 +933,124 @@ TEST(FTPSessionPeer, APartialFileOfAFailedUploadIsDeletedOnceLoggedInAgain)
         EXPECT_TRUE(IsPartialOf("/a.zip", strPartial)) << strPartial;
         EXPECT_TRUE(log.Has("partial file that a failed upload left: " + strPartial)) << strPartial;
     }
+}
+
+// The server takes an upload's data connection and then no more of its data, keeping every
+// connection open, as a server that froze. The user's Close from another thread ends the upload
+// at once with a cancel, long before the time-out (300 seconds), in passive and active mode.
+TEST(FTPSessionPeer, ACloseFromAnotherThreadEndsAnUploadToAServerThatStoppedReading)
+{
+    const std::string strData(16 * 1024 * 1024, 'f');
+    std::atomic<Peer*> pFrozen{nullptr};
+    auto freezeAfterAccepting = [&](Peer& c) {
+        pFrozen = &c;
+        // Waits with the data unread until the client gives up the control connection.
+        while (!c.ReadLine().empty())
+        {
+        }
+        pFrozen = nullptr;
+    };
+    struct Case
+    {
+        const char* name;
+        bool bPassive;
+    };
+    for (const Case& mode : {Case{"passive", true}, Case{"active", false}})
+    {
+        SCOPED_TRACE(mode.name);
+        ScriptedFtpPeer peer({[&](Peer& c) {
+            c.LimitDataBuffer(0x10000);
+            c.LogIn();
+            if (mode.bPassive)
+            {
+                c.Expect("PASV", c.OpenPassive());
+                c.ReadLine();   // STOR
+                c.AcceptData();
+            }
+            else
+            {
+                const std::string strPort = c.ReadLine();
+                c.Send("200 ok\r\n");
+                c.ReadLine();   // STOR
+                c.ConnectData(strPort, "127.0.0.1");
+                c.Send("150 go\r\n");
+            }
+            freezeAfterAccepting(c);
+        }});
+        CapturedLog log;
+        CFTPSession session;
+        Connect(session, peer, &log);
+        ASSERT_EQ(ERR_OK, session.Connect());
+        session.SetPassive(mode.bPassive);
+        CBufferStream stream;
+        FillUploadStream(stream, strData);
+        std::atomic<bool> bClosed{false};
+        std::thread closer([&] {
+            // Once the peer's little buffer is full, the client's sends wait for it.
+            for (const DWORD dwStart = ::GetTickCount(); ::GetTickCount() - dwStart < 60000; ::Sleep(20))
+            {
+                Peer* pPeer = pFrozen;
+                if (pPeer != nullptr && pPeer->DataWaiting() >= 0x8000)
+                    break;
+            }
+            bClosed = true;
+            session.Close();
+        });
+        ErrorID nResult = ERR_OK;
+        RunWithinLimit([&] { nResult = session.Upload(nullptr, "/big.bin", &stream); }, 120000);
+        closer.join();
+        EXPECT_TRUE(bClosed);
+        EXPECT_EQ(ERR_CANCELLED, nResult);
+        EXPECT_FALSE(session.IsConnected());
+        peer.Join();
+    }
+}
+
+// The server answers the login and then nothing more; the connections it accepts later it never
+// greets. Every command of every file would log in again, each login costing the whole time-out:
+// the session gives up on the server once two logins in a row went unanswered, so three uploads
+// cost a few time-outs in all, and the log says why.
+TEST(FTPSessionPeer, AServerThatStopsAnsweringCostsATimeOutPerLoginNotOnePerCommand)
+{
+    std::atomic<int> nUnanswered{0};
+    std::vector<ScriptedFtpPeer::Script> scripts = {[](Peer& c) {
+        c.LogIn();
+        while (!c.ReadLine().empty())
+        {
+        }
+    }};
+    for (int i = 0; i < 20; ++i)
+        scripts.push_back([&](Peer& c) {
+            ++nUnanswered;
+            while (!c.ReadLine().empty())
+            {
+            }
+        });
+    ScriptedFtpPeer peer(scripts);
+    CapturedLog log;
+    CFTPSession session;
+    session.SetTimeout(1);
+    Connect(session, peer, &log);
+    ASSERT_EQ(ERR_OK, session.Connect());
+    const DWORD dwStart = ::GetTickCount();
+    RunWithinLimit(
+        [&] {
+        for (const char* pszFile : {"/set/one.bin", "/set/two.bin", "/set/three.bin"})
+        {
+            CBufferStream stream;
+            FillUploadStream(stream, "data");
+            EXPECT_NE(ERR_OK, session.Upload(nullptr, pszFile, &stream)) << pszFile;
+        }
+        },
+        120000);
+    printf("Three uploads to the silent server took %lu ms with a time-out of 1 s.\n",
+           (unsigned long)(::GetTickCount() - dwStart));
+    // The first login, and the ones that got no greeting.
+    EXPECT_EQ(1 + CFTPSession::MaxSilentLogins,
+              std::count_if(log.lines.begin(), log.lines.end(),
+                            [](const std::string& line) { return line.find("Connecting to") != std::string::npos; }));
+    const int nMaxSilent = CFTPSession::MaxSilentLogins;
+    EXPECT_LE(nUnanswered.load(), nMaxSilent);
+    EXPECT_TRUE(log.Has("did not answer 2 logins in a row"));
+    session.Close();
 }

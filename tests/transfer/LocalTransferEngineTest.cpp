@@ -95,7 +95,8 @@ TEST(LocalTransferEngine, UploadCreatesFoldersAndDownloadReplacesReadOnlyFiles)
     EXPECT_EQ(ERR_INVALID_ARG, engine.DownloadFile(nullptr, "bare-name.txt", remote.Path() + "a/b/copy.txt"));
 }
 
-// A restore that fails must not destroy the file it was meant to replace.
+// A restore that fails must not destroy the file it was meant to replace; a stop ends uploads
+// as well as downloads, and keeps the copy that was there.
 TEST(LocalTransferEngine, FailedOrCancelledDownloadKeepsTheOriginal)
 {
     CTestTempFolder remote("lte_remote"), local("lte_local");
@@ -112,10 +113,14 @@ TEST(LocalTransferEngine, FailedOrCancelledDownloadKeepsTheOriginal)
     EXPECT_EQ("good original", CTestTempFolder::ReadFile(local / "precious.txt"));
     EXPECT_EQ(std::vector<std::string>{"precious.txt"}, FilesIn(local.Path()));
 
-    // A closed engine still uploads; a new Create lets downloads run again.
+    // A closed engine uploads nothing, new or over a copy; a new Create lets both run again.
+    EXPECT_EQ(ERR_REQUEST_ABORTED, engine.UploadFile(nullptr, local / "precious.txt", remote / "up.txt"));
+    EXPECT_EQ(ERR_REQUEST_ABORTED, engine.UploadFile(nullptr, local / "precious.txt", remote / "backup.txt"));
+    EXPECT_EQ("backup copy", CTestTempFolder::ReadFile(remote / "backup.txt"));
+    EXPECT_EQ(std::vector<std::string>{"backup.txt"}, FilesIn(remote.Path()));
+    ASSERT_EQ(ERR_OK, engine.Create(nullptr, Folder(remote.Path())));
     EXPECT_EQ(ERR_OK, engine.UploadFile(nullptr, local / "precious.txt", remote / "up.txt"));
     EXPECT_EQ("good original", CTestTempFolder::ReadFile(remote / "up.txt"));
-    ASSERT_EQ(ERR_OK, engine.Create(nullptr, Folder(remote.Path())));
     EXPECT_EQ(ERR_OK, engine.DownloadFile(nullptr, local / "precious.txt", remote / "backup.txt"));
     EXPECT_EQ("backup copy", CTestTempFolder::ReadFile(local / "precious.txt"));
 }

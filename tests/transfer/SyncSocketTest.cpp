@@ -195,6 +195,39 @@ TEST(SyncSocket, ListeningSocketWithPendingConnectionReportsPeerClosed)
     EXPECT_EQ(ERR_PEER_CLOSED, pListener->wait(5, nullptr));
 }
 
+// A time-out is silence: a peer that keeps taking a few hundred bytes at a time keeps one send
+// of many times that going, however much longer than the time-out it lasts in all.
+TEST(SyncSocket, ASendToAPeerThatKeepsTakingDataSlowlyNeverTimesOut)
+{
+    CBaseSocketPtr pListener = new CSyncSocket, pClient = new CSyncSocket, pServer = new CSyncSocket;
+    // Small buffers on both sides, so that the send must wait for the peer most of the way.
+    const int nSmall = 4096;
+    ASSERT_EQ(ERR_OK, pListener->create());
+    ::setsockopt(static_cast<CSyncSocket*>(pListener.get())->GetSocketHandle(), SOL_SOCKET, SO_RCVBUF,
+                 (const char*)&nSmall, sizeof(nSmall));
+    ASSERT_EQ(ERR_OK, pListener->listen(Loopback(), 0));
+    ASSERT_EQ(ERR_OK, pClient->create());
+    ::setsockopt(static_cast<CSyncSocket*>(pClient.get())->GetSocketHandle(), SOL_SOCKET, SO_SNDBUF,
+                 (const char*)&nSmall, sizeof(nSmall));
+    ASSERT_EQ(ERR_OK, pClient->connect(pListener->get_peer_addr()));
+    ASSERT_EQ(ERR_OK, pListener->accept(pServer.get()));
+    pClient->SetTimeout(1);
+
+    const std::string strData(48 * 1024, 't');
+    size_t nReceived = 0;
+    std::thread trickle([&] {
+        char buffer[300];
+        for (int n; (n = pServer->recv(buffer, sizeof(buffer))) > 0; ::Sleep(30))
+            nReceived += (size_t)n;
+    });
+    const int nSent = pClient->send(strData.data(), (int)strData.size());
+    // In order: what was sent still reaches the peer, which then sees the end.
+    pClient->close();
+    trickle.join();
+    EXPECT_EQ((int)strData.size(), nSent);
+    EXPECT_EQ(strData.size(), nReceived);
+}
+
 // Cancelling a transfer closes its socket from another thread: the blocked call must end
 // at once with a failure, never with success or a clean end of data.
 TEST(SyncSocket, CloseFromAnotherThreadEndsBlockedCalls)

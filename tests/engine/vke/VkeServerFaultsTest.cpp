@@ -8,6 +8,7 @@
 #include "VkeFirstStart.h"
 #include "foundation/PathUtils.h"
 #include "model/StoredPassword.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/TempFolder.h"
 #include "tests/transfer/ftp/FtpCommandRelay.h"
 #include "tests/transfer/ftp/VsftpdPeer.h"
@@ -67,6 +68,60 @@ bool IsUploadOf(const std::string& strCommand, const std::string& strTargetEnd)
     return StartsWith(strCommand, "STOR ") && nEnd != std::string::npos &&
            IsLeftoverPartialName(HostInfo::PROTOCOL_FTP, strCommand.substr(nEnd + 1));
 }
+
+// A passive data port that takes the connection and never reads from it, as a server that froze
+// in the middle of an upload: the uploader waits once the socket buffers are full.
+class CFrozenDataPort
+{
+public:
+    CFrozenDataPort()
+    {
+        m_listen = ListenOnLoopback(1, m_nPort);
+        // A small window, so that a few bytes waiting here say that the uploader is held.
+        int nBuffer = 0x10000;
+        ::setsockopt(m_listen, SOL_SOCKET, SO_RCVBUF, (const char*)&nBuffer, sizeof(nBuffer));
+    }
+    ~CFrozenDataPort()
+    {
+        if (m_data != INVALID_SOCKET)
+            ::closesocket(m_data);
+        ::closesocket(m_listen);
+    }
+    unsigned Port() const { return (unsigned)m_nPort; }
+    // The uploader has filled this side's buffer: its next send waits for the frozen server.
+    bool IsFull()
+    {
+        if (m_data == INVALID_SOCKET)
+        {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(m_listen, &readable);
+            timeval none = {0, 0};
+            if (::select(0, &readable, nullptr, nullptr, &none) <= 0)
+                return false;
+            m_data = ::accept(m_listen, nullptr, nullptr);
+        }
+        u_long nWaiting = 0;
+        return m_data != INVALID_SOCKET && ::ioctlsocket(m_data, FIONREAD, &nWaiting) == 0 && nWaiting >= 0x8000;
+    }
+    // Reads what the uploader left here until its end: true once the uploader has closed the
+    // connection (in order or by a reset).
+    bool ReadToTheUploadersEnd()
+    {
+        char buffer[65536];
+        for (;;)
+        {
+            const int n = ::recv(m_data, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+                return true;
+        }
+    }
+
+private:
+    SOCKET m_listen = INVALID_SOCKET;
+    SOCKET m_data = INVALID_SOCKET;
+    int m_nPort = 0;
+};
 
 class VkeServerFaults : public CFirstStartTest
 {
@@ -292,5 +347,58 @@ TEST_F(VkeServerFaults, ABackupWhoseServerSessionDiesAsALargeUploadStartsEnds)
     EXPECT_NE(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + "big.bin").nState);
     EXPECT_EQ(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + "readme.txt").nState);
     EXPECT_EQ(std::vector<std::string>(), PartialFiles(HostInfo::PROTOCOL_FTP)) << strLog;
+    Stop(engine);
+}
+
+// The server freezes in the middle of a large upload: it keeps the connections and takes no more
+// data. The user's Stop ends the backup and its transfer at once, long before the connection's
+// time-out (300 seconds), while the server is still frozen; the upload's connection is closed.
+TEST_F(VkeServerFaults, AStopDuringAnFtpUploadToAFrozenServerEndsTheBackupAndItsTransfer)
+{
+    m_scratch.File("data\\frozen\\big.bin", PatternBytes(24 * 1024 * 1024, 3));
+    CFrozenDataPort frozen;
+    const HostInfo server = vsftpd::Host(vsftpd::Plain);
+    // The upload into the new folder "frozen" is the first transfer after the folder is made.
+    std::atomic<bool> bFolderMade{false}, bFrozenUpload{false};
+    CFtpCommandRelay relay((unsigned)server.nPort, [&](int, const std::string& strCommand) {
+        if (StartsWith(strCommand, "MKD ") && EndsWith(strCommand, "/frozen"))
+            bFolderMade = true;
+        bool bMade = true;
+        if (StartsWith(strCommand, "PASV") && bFolderMade.compare_exchange_strong(bMade, false))
+        {
+            bFrozenUpload = true;
+            return CFtpCommandRelay::Answer(CFtpCommandRelay::PassiveReply(frozen.Port()));
+        }
+        if (StartsWith(strCommand, "STOR ") && EndsWith(strCommand, "/big.bin.vkpart"))
+            return CFtpCommandRelay::Answer("150 Ok to send data.");
+        return CFtpCommandRelay::Pass(strCommand);
+    });
+    CEngine engine;
+    CClient client;
+    ASSERT_TRUE(engine.Start());
+    ASSERT_EQ(ERR_OK, client.Connect());
+    CStaticProperties props;
+    props.host = FtpDestination(relay.port);
+    props.source.AddRoot(m_scratch.Path("data"), false);
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetPropertiesNoCleanup, props));
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+    ASSERT_TRUE(WaitFor([&] { return frozen.IsFull(); }, OPERATION_TIMEOUT_MS)) << client.Status().strStatus;
+    ASSERT_TRUE(bFrozenUpload);
+
+    const DWORD dwStop = ::GetTickCount();
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::StopBackup, true));
+    const int nState = WaitForEndOf(client, "Backup");
+    std::printf("The backup ended %lu ms after the stop.\n", (unsigned long)(::GetTickCount() - dwStop));
+    if (nState == -1)
+    {
+        ADD_FAILURE() << "the backup did not end after the stop: " << client.Status().strStatus;
+        engine.Kill();
+        return;
+    }
+    EXPECT_EQ(OPERATION_CANCELED, nState) << client.Status().strStatus;
+    EXPECT_TRUE(frozen.ReadToTheUploadersEnd());
+    const std::string strLog = ReadWholeFile(GetLogFilePath());
+    EXPECT_NE(std::string::npos, strLog.find("Backup Cancelled.")) << strLog;
+    EXPECT_NE(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + "frozen\\big.bin").nState);
     Stop(engine);
 }

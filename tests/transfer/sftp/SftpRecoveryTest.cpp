@@ -234,3 +234,70 @@ TEST_F(SftpRecoveryTest, CloseFromAnotherThreadNeverLeavesTheTransferAClosedSock
     EXPECT_FALSE(m_log.Contains(RETRY_LINE)) << m_log.All();
 }
 }
+
+namespace
+{
+// The relay stops forwarding and reading after 1 MB of an upload, keeping both connections, as a
+// server that froze; it takes no second connection.
+struct FrozenUpload
+{
+    sshd::CRelay relay{std::vector<unsigned>{sshd::Port()}, 1, 1024 * 1024};
+    FrozenUpload() { relay.FreezeAtLimit(); }
+};
+}
+
+// The user's Close from another thread ends an upload to a frozen server at once, long before the
+// time-out (300 seconds), with a failure and without logging in again.
+TEST_F(SftpRecoveryTest, ACloseFromAnotherThreadEndsAnUploadToAFrozenServer)
+{
+    const std::string strBig = MakeLocalFile("frozen.bin", 8 * 1024 * 1024, 5);
+    FrozenUpload frozen;
+    CSftpTransferEngine engine;
+    engine.SetTimeout(300);
+    ASSERT_EQ(0, engine.Create(&m_log, sshd::Destination(sshd::LOGIN_PASSWORD, frozen.relay.Port()))) << m_log.All();
+    std::thread closer([&] {
+        for (const DWORD dwStart = GetTickCount(); !frozen.relay.Cut() && GetTickCount() - dwStart < 60000;)
+            Sleep(20);
+        engine.Close();
+    });
+    ErrorID nResult = ERR_OK;
+    RunWithinLimit(
+        [&] {
+        nResult = engine.UploadFile(nullptr, strBig,
+                                    sshd::ServerDataFolder() + "/" + sshd::UniqueName("frozen") + "/big.bin");
+        },
+        60000);
+    closer.join();
+    EXPECT_TRUE(frozen.relay.Cut());
+    EXPECT_NE(0, nResult);
+    EXPECT_EQ(1, frozen.relay.Accepted());
+    EXPECT_FALSE(m_log.Contains(RETRY_LINE)) << m_log.All();
+}
+
+// A server that froze in the middle of an upload is given up after the session's time-out of
+// silence, once, and the log says that it timed out rather than that it closed the connection;
+// the new login that would repeat the upload finds the server gone.
+TEST_F(SftpRecoveryTest, AFrozenServerIsGivenUpAfterTheTimeOutWithAMessageThatSaysSo)
+{
+    const std::string strBig = MakeLocalFile("silent.bin", 8 * 1024 * 1024, 6);
+    FrozenUpload frozen;
+    CSftpTransferEngine engine;
+    engine.SetTimeout(3);
+    ASSERT_EQ(0, engine.Create(&m_log, sshd::Destination(sshd::LOGIN_PASSWORD, frozen.relay.Port()))) << m_log.All();
+    ErrorID nResult = ERR_OK;
+    const DWORD dwStart = GetTickCount();
+    RunWithinLimit(
+        [&] {
+        nResult = engine.UploadFile(nullptr, strBig,
+                                    sshd::ServerDataFolder() + "/" + sshd::UniqueName("silent") + "/big.bin");
+        },
+        60000);
+    printf("The upload to the frozen server failed after %lu ms with a time-out of 3 s.\n",
+           (unsigned long)(GetTickCount() - dwStart));
+    EXPECT_NE(0, nResult) << m_log.All();
+    EXPECT_TRUE(m_log.Contains("Reason: " + GetErrorText(ERR_SOCKET_TIMEOUT))) << m_log.All();
+    EXPECT_TRUE(m_log.Contains(RETRY_LINE)) << m_log.All();
+    EXPECT_EQ(1, frozen.relay.Accepted());
+    EXPECT_FALSE(m_log.Contains("gracefully")) << m_log.All();
+    engine.Close();
+}
