@@ -985,6 +985,7 @@ TEST(FTPSessionPeer, ACloseFromAnotherThreadEndsAnUploadToAServerThatStoppedRead
         CBufferStream stream;
         FillUploadStream(stream, strData);
         std::atomic<bool> bClosed{false};
+        DWORD dwClosed = 0;
         std::thread closer([&] {
             // Once the peer's little buffer is full, the client's sends wait for it.
             for (const DWORD dwStart = ::GetTickCount(); ::GetTickCount() - dwStart < 60000; ::Sleep(20))
@@ -993,12 +994,15 @@ TEST(FTPSessionPeer, ACloseFromAnotherThreadEndsAnUploadToAServerThatStoppedRead
                 if (pPeer != nullptr && pPeer->DataWaiting() >= 0x8000)
                     break;
             }
+            dwClosed = ::GetTickCount();
             bClosed = true;
             session.Close();
         });
         ErrorID nResult = ERR_OK;
         RunWithinLimit([&] { nResult = session.Upload(nullptr, "/big.bin", &stream); }, 120000);
+        const DWORD dwEnded = ::GetTickCount();
         closer.join();
+        printf("The upload ended %lu ms after the close.\n", (unsigned long)(dwEnded - dwClosed));
         EXPECT_TRUE(bClosed);
         EXPECT_EQ(ERR_CANCELLED, nResult);
         EXPECT_FALSE(session.IsConnected());

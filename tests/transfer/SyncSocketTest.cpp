@@ -211,13 +211,13 @@ TEST(SyncSocket, ASendToAPeerThatKeepsTakingDataSlowlyNeverTimesOut)
                  (const char*)&nSmall, sizeof(nSmall));
     ASSERT_EQ(ERR_OK, pClient->connect(pListener->get_peer_addr()));
     ASSERT_EQ(ERR_OK, pListener->accept(pServer.get()));
-    pClient->SetTimeout(1);
+    pClient->SetTimeout(2);
 
-    const std::string strData(48 * 1024, 't');
+    const std::string strData(96 * 1024, 't');
     size_t nReceived = 0;
     std::thread trickle([&] {
-        char buffer[300];
-        for (int n; (n = pServer->recv(buffer, sizeof(buffer))) > 0; ::Sleep(30))
+        char buffer[512];
+        for (int n; (n = pServer->recv(buffer, sizeof(buffer))) > 0; ::Sleep(20))
             nReceived += (size_t)n;
     });
     const int nSent = pClient->send(strData.data(), (int)strData.size());

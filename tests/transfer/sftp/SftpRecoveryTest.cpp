@@ -255,9 +255,11 @@ TEST_F(SftpRecoveryTest, ACloseFromAnotherThreadEndsAnUploadToAFrozenServer)
     CSftpTransferEngine engine;
     engine.SetTimeout(300);
     ASSERT_EQ(0, engine.Create(&m_log, sshd::Destination(sshd::LOGIN_PASSWORD, frozen.relay.Port()))) << m_log.All();
+    DWORD dwClosed = 0;
     std::thread closer([&] {
         for (const DWORD dwStart = GetTickCount(); !frozen.relay.Cut() && GetTickCount() - dwStart < 60000;)
             Sleep(20);
+        dwClosed = GetTickCount();
         engine.Close();
     });
     ErrorID nResult = ERR_OK;
@@ -267,7 +269,9 @@ TEST_F(SftpRecoveryTest, ACloseFromAnotherThreadEndsAnUploadToAFrozenServer)
                                     sshd::ServerDataFolder() + "/" + sshd::UniqueName("frozen") + "/big.bin");
         },
         60000);
+    const DWORD dwEnded = GetTickCount();
     closer.join();
+    printf("The upload ended %lu ms after the close.\n", (unsigned long)(dwEnded - dwClosed));
     EXPECT_TRUE(frozen.relay.Cut());
     EXPECT_NE(0, nResult);
     EXPECT_EQ(1, frozen.relay.Accepted());

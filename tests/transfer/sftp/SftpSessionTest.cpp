@@ -65,7 +65,8 @@ TEST(SftpSession, StatusCodesMapToErrorIDs)
         {6, (ErrorID)0x800704CD},
         {7, (ErrorID)0x800704CA},
         {8, (ErrorID)0x80070032},
-        {9, (ErrorID)0x8000FFFF},
+        {9, (ErrorID)0x8007274C},
+        {10, (ErrorID)0x8000FFFF},
         {14, (ErrorID)0x8000FFFF},
     };
     for (const auto& entry : table)
