@@ -71,20 +71,10 @@ public:
                 Send("250 deleted\r\n");
             }
         }
-        // A small receive buffer for the data connections made from now on: a peer that stops
-        // reading holds the client's sends once that little is filled.
-        void LimitDataBuffer(int nBytes) { m_nDataBuffer = nBytes; }
-        // The bytes of the data connection that this side has not read.
-        unsigned long DataWaiting()
-        {
-            u_long nWaiting = 0;
-            return m_data != INVALID_SOCKET && ::ioctlsocket(m_data, FIONREAD, &nWaiting) == 0 ? nWaiting : 0;
-        }
         // A passive data port; the reply text names nAdvertised as its address.
         std::string OpenPassive(const char* szAdvertised = "127,0,0,1")
         {
             m_listen = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-            LimitBuffer(m_listen);
             sockaddr_in addr = {};
             addr.sin_family = AF_INET;
             addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -110,7 +100,6 @@ public:
             if (sscanf(strPortCommand.c_str(), "PORT %u,%u,%u,%u,%u,%u", &a[0], &a[1], &a[2], &a[3], &a[4], &a[5]) != 6)
                 return false;
             m_data = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-            LimitBuffer(m_data);
             sockaddr_in from = {};
             from.sin_family = AF_INET;
             from.sin_addr.s_addr = inet_addr(szFrom);
@@ -158,13 +147,6 @@ public:
                 ::closesocket(m_listen);
         }
 
-        void LimitBuffer(SOCKET s)
-        {
-            if (m_nDataBuffer > 0)
-                ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, (const char*)&m_nDataBuffer, sizeof(m_nDataBuffer));
-        }
-
-        int m_nDataBuffer = 0;
         SOCKET m_control = INVALID_SOCKET;
         SOCKET m_listen = INVALID_SOCKET;
         SOCKET m_data = INVALID_SOCKET;
