@@ -35,3 +35,12 @@ bool IsOwnSettingsCopy(ITransferEngine& engine, const std::string& strRemotePath
     CBackupItem copy;
     return LoadSettingsFile(local.GetPath(), copy) == ERR_OK && copy.strIdentity == strIdentity;
 }
+
+SettingsCopyOwner FindSettingsCopyOwner(ITransferEngine& engine, const std::string& strRemotePath,
+                                        const std::string& strIdentity)
+{
+    CFTPListing::FileInfo info;
+    if (engine.GetFileInfo(strRemotePath, info) != ERR_OK)
+        return COPY_ABSENT;
+    return IsOwnSettingsCopy(engine, strRemotePath, strIdentity) ? COPY_OWN : COPY_OTHER;
+}

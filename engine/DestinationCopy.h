@@ -21,3 +21,14 @@ ErrorID WriteDestinationCopy(ISerialStream64Out* pFile, const CBackupItem& item)
 // that set stored there. A set without an identity owns no copy, and a copy that cannot be
 // fetched or read is nobody's: nothing is overwritten or deleted on a guess.
 bool IsOwnSettingsCopy(ITransferEngine& engine, const std::string& strRemotePath, const std::string& strIdentity);
+
+enum SettingsCopyOwner
+{
+    COPY_ABSENT,   // no file at the path
+    COPY_OWN,      // the set's own copy
+    COPY_OTHER,    // another set's, or a file that is no readable copy: somebody else's in either case
+};
+
+// Whose settings copy lies at the remote path.
+SettingsCopyOwner FindSettingsCopyOwner(ITransferEngine& engine, const std::string& strRemotePath,
+                                        const std::string& strIdentity);

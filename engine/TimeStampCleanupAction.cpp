@@ -1,7 +1,9 @@
 #include "engine/TimeStampCleanupAction.h"
 
-#include "foundation/TimeStamp.h"
 #include "engine/BackupItem.h"
+#include "engine/DestinationCopy.h"
+#include "foundation/AppPaths.h"
+#include "foundation/TimeStamp.h"
 #include "model/TimeUtils.h"
 #include "transfer/TransferEngine.h"
 
@@ -19,6 +21,20 @@ struct Version
 };
 }
 
+bool IsVersionName(const std::string& strTemplate, const std::string& strName, CTimeStamp& time)
+{
+    const char* pTemplate = strTemplate.c_str();
+    const char* pTemplateEnd = pTemplate + strTemplate.size();
+    const char* pName = strName.c_str();
+    time = CTimeStamp();
+    if (!ParseTimeStamp(time, pTemplate, pTemplateEnd, pName, pName + strName.size()))
+        return false;
+    // Only a folder that the template itself would have named for that time is a version:
+    // "2004" is not a version of "{Year}-{Month}-{Day}", nor "2024-5-06" of the same template.
+    std::string strFormatted;
+    return FormatTimeStamp(time, pTemplate, pTemplateEnd, strFormatted) && strFormatted == strName;
+}
+
 CTimeStampCleanupAction::CTimeStampCleanupAction(CScriptContext* pContext, CBackupItem* pItem,
                                                  const std::string& strRunningVersion)
     : CScriptAction(ACTION_LEVEL_LOW), m_pItem(pItem), m_strRunningVersion(strRunningVersion)
@@ -34,8 +50,6 @@ std::vector<std::string> CTimeStampCleanupAction::FindOldVersions()
         return lstOld;
     const std::string strFolder = m_pItem->props.host.GetFolderPath();
     const CTimeStampConfig& config = m_pItem->props.config.timeStamp;
-    const char* pTemplate = config.strTemplate.c_str();
-    const char* pTemplateEnd = pTemplate + config.strTemplate.size();
 
     CFTPListing listing;
     pEngine->GetList(strFolder, listing);
@@ -43,19 +57,22 @@ std::vector<std::string> CTimeStampCleanupAction::FindOldVersions()
     for (const CFTPListing::FileInfo& entry : listing.lstFolders)
     {
         Version version;
-        const char* pName = entry.strName.c_str();
-        if (!ParseTimeStamp(version.time, pTemplate, pTemplateEnd, pName, pName + entry.strName.size()))
+        if (!IsVersionName(config.strTemplate, entry.strName, version.time))
             continue;
-        // Only a folder that the template itself would have named for that time is a version:
-        // "2004" is not a version of "{Year}-{Month}-{Day}", nor "2024-5-06" of the same template.
-        if (!FormatTimeStamp(version.time, pTemplate, pTemplateEnd, version.strName) || version.strName != entry.strName)
-            continue;
+        version.strName = entry.strName;
         if (version.strName == m_strRunningVersion)
             continue;
         // A link may lead anywhere: it is never taken for a version, and the user hears of it.
         if (entry.nType != CFTPListing::TypeFolder)
         {
             RefuseLink(strFolder + entry.strName);
+            continue;
+        }
+        // The name alone proves nothing: the user's own folders, or another set's versions in a
+        // shared folder, may be named like this set's versions.
+        if (!IsOwnVersion(strFolder + entry.strName + "\\"))
+        {
+            LeaveForeignFolder(strFolder + entry.strName);
             continue;
         }
         versions.push_back(version);
@@ -70,6 +87,24 @@ std::vector<std::string> CTimeStampCleanupAction::FindOldVersions()
     for (size_t i = 0; i + nKeepListed < versions.size(); ++i)
         lstOld.push_back(versions[i].strName);
     return lstOld;
+}
+
+bool CTimeStampCleanupAction::IsOwnVersion(const std::string& strVersionFolder)
+{
+    return FindSettingsCopyOwner(*m_pContext->pEngine, strVersionFolder + GetDataFileName(), m_pItem->strIdentity) ==
+           COPY_OWN;
+}
+
+void CTimeStampCleanupAction::LeaveForeignFolder(const std::string& strPath)
+{
+    ILog* pLog = m_pContext->pLog;
+    if (pLog == nullptr)
+        return;
+    const std::string strFolder = m_pItem->props.host.RemovePathSeparator(strPath);
+    pLog->Log(LOG_CATEGORY_ACTION, ("The folder '" + strFolder +
+                                    "' is named like a version but is not a version of this backup set: it holds no "
+                                    "copy of this set's settings. It was left as it is.")
+                                       .c_str());
 }
 
 void CTimeStampCleanupAction::DeleteTree(const std::string& strPath, int nDepth)

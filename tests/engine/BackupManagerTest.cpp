@@ -236,8 +236,13 @@ TEST_F(BackupManagerTest, NewVersionFolderTakesAFullBackup)
     item.props.config.nOptions = BACKUP_TIME_STAMPED;
     item.props.config.timeStamp.strTemplate = "{Year}-{Month}-{Day}";
     item.props.config.timeStamp.nKeep = 2;
+    // The set's own versions hold the copy of its settings that each of its backups leaves.
+    item.strIdentity = MakeSetIdentity();
     for (const char* pszOld : {"2020-01-01", "2020-01-02", "2020-01-03"})
+    {
         scratch.File(std::string("store\\") + pszOld + "\\" + strDocs + "\\a.txt", "old");
+        ASSERT_EQ(ERR_OK, SaveSettingsFile(strDest + pszOld + "\\" + GetDataFileName(), item));
+    }
     item.fileInfo.SetLastTimeStamp("2020-01-03");
 
     ASSERT_EQ(ERR_OK, Run());
