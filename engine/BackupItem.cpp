@@ -123,6 +123,9 @@ ErrorID WriteConfigExport(ISerialStream64Out* pOut, int nVersion, const CConfigE
     ErrorID nResult = WriteBackupItem(pOut, nVersion, config.item);
     if (nResult == ERR_OK)
         nResult = WriteString(pOut, config.strStoredPassword);
+    // The configuration loaded again finds the copies the set left at its destination as its own.
+    if (nResult == ERR_OK)
+        nResult = WriteString(pOut, config.item.strIdentity);
     return nResult;
 }
 
@@ -133,6 +136,8 @@ ErrorID ReadConfigExport(ISerialStream64In* pIn, int nVersion, CConfigExport& co
     ErrorID nResult = ReadBackupItem(pIn, nVersion, config.item);
     if (nResult == ERR_OK)
         nResult = ReadString(pIn, config.strStoredPassword);
+    if (nResult == ERR_OK)
+        nResult = ReadTrailingIdentity(pIn, config.item.strIdentity);
     return nResult;
 }
 

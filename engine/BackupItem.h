@@ -5,6 +5,7 @@
 // and reads it, so it lives beside the record of files that it holds.
 
 #include "engine/FileInfoManager.h"
+#include "engine/PlaceProofs.h"
 #include "model/StaticProperties.h"
 
 #include <string>
@@ -17,12 +18,14 @@ public:
     CStaticProperties props;
     CFileInfoManager fileInfo;
     SYSTEMTIME stLastRun;   // all zero: never ran
-    // Names the set in its settings file and in the copy at its destination, so that a set that
-    // finds a copy there tells its own from another set's. Empty until the set's first backup;
+    // Names the set in its settings file, in the copy at its destination and in an exported
+    // configuration, so that a set that finds a copy there tells its own from another set's. Empty until the set's first backup;
     // kept through every change of the set (also one that empties its record), so that a copy
     // it left at a place it comes back to is still its own. Files written before it existed end
     // without it.
     std::string strIdentity;
+    // What this engine found at the set's places since it took the set in; in no file.
+    CPlaceProofs placeProofs;
 };
 
 // A new identity for a set: random, so that no two sets share one.

@@ -235,4 +235,5 @@ void CBackupKernel::CopyItem(CBackupItem& item)
     item.props.config.strPassword = m_item.props.config.strPassword;
     item.fileInfo = m_item.fileInfo;
     item.stLastRun = m_item.stLastRun;
+    item.strIdentity = m_item.strIdentity;
 }

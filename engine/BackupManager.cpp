@@ -5,12 +5,15 @@
 #include "engine/BackupTargetsAction.h"
 #include "engine/DestinationConfinement.h"
 #include "engine/InitializeAction.h"
+#include "engine/PlaceCheckAction.h"
+#include "engine/SettingsChange.h"
 #include "engine/TimeStampCleanupAction.h"
 #include "engine/UnitializeAction.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Tracer.h"
 #include "transfer/TransferEngine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -133,8 +136,14 @@ ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, 
     if (pProgress)
         pProgress->Begin(OPERATION_BACKUP);
 
+    // Before the records say what is stored: another set's copy at the place stops the run, and
+    // records the set came with count only where its own copy lay before.
+    ErrorID nResult = CheckPlace(item);
+    if (nResult != ERR_OK)
+        return EndRunWithoutScript(pProgress, item, nResult, nCleanupFailures);
+
     CMainScript* pScript = nullptr;
-    ErrorID nResult = CreateBackupScript(&m_context, pScript);
+    nResult = CreateBackupScript(&m_context, pScript);
     if (nResult)
     {
         const bool bNoChanges = nResult == ERR_NO_CHANGES;
@@ -205,20 +214,73 @@ ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, 
     return nResult;
 }
 
-// A set that has stored nothing has written no settings copy either: one at its destination is
-// another set's (a set restored from that place, or one made by another installation). Planning
-// alone gives records their remote names; only a transfer gives them a time and a backed-up state.
-bool CBackupManager::HasStoredAnything(CBackupItem& item)
+ErrorID CBackupManager::CheckPlace(CBackupItem& item)
 {
-    if (!item.fileInfo.GetLastTimeStamp().empty())
-        return true;
-    bool bStored = false;
-    item.fileInfo.ForEach([&](CFileInfo& record) {
-        const FILETIME& ftTransfer = record.ftLastOperation.time;
-        bStored = bStored || record.nState == FILE_STATE_BACKED_UP || ftTransfer.dwLowDateTime != 0 ||
-                  ftTransfer.dwHighDateTime != 0;
-    });
-    return bStored;
+    const CStaticProperties& props = item.props;
+    if (item.placeProofs.IsChecked(props.host))
+        return ERR_OK;
+    const bool bVersions = props.config.HasOption(BACKUP_TIME_STAMPED);
+    std::vector<std::string> copies = {props.host.GetFolderPath() + GetDataFileName()};
+    if (bVersions)
+    {
+        for (const std::string& strVersion : {item.fileInfo.GetLastTimeStamp(), props.config.GetTimeStampFolder()})
+        {
+            const std::string strCopy = GetSetRemoteFolder(props.host, true, strVersion) + GetDataFileName();
+            // A recorded name is outside input: it is never read outside the destination.
+            if (!strVersion.empty() && IsInDestination(props.host, strCopy) &&
+                std::find(copies.begin(), copies.end(), strCopy) == copies.end())
+                copies.push_back(strCopy);
+        }
+    }
+    bool bOwnCopy = false;
+    CMainScript* pScript = new CTopLevelScript(&m_context);
+    CInitializeAction* pInitialize = new CInitializeAction(ACTION_LEVEL_OPERATION);
+    pInitialize->Create(&m_context, props.host);
+    pScript->AddAction(pInitialize);
+    pScript->AddAction(new CPlaceCheckAction(&m_context, std::move(copies), item.strIdentity, props.host,
+                                             bVersions ? &props.config.timeStamp : nullptr, bOwnCopy));
+    CUnitializeAction* pUninitialize = new CUnitializeAction(ACTION_LEVEL_OPERATION);
+    pUninitialize->Create(&m_context, &item, false, std::string());
+    pScript->AddAction(pUninitialize);
+    ErrorID nResult = pScript->Run(&m_context);
+    pScript->Release();
+    DestroyContextEngine();
+    if (nResult == ERR_OK && m_context.bStop)
+        nResult = ERR_CANCELLED;
+    if (nResult != ERR_OK)
+        return nResult;
+
+    item.placeProofs.Keep(props.host, bOwnCopy ? CPlaceProofs::OWN_COPY : CPlaceProofs::NO_OWN_COPY);
+    if (!bOwnCopy && (HoldsStoredCopies(item.fileInfo) || !item.fileInfo.GetLastTimeStamp().empty()))
+    {
+        if (m_context.pLog != nullptr)
+            m_context.pLog->LogFormat(LOG_CATEGORY_STEP, ERR_OK,
+                                      "The destination '%s' holds no copy of this backup set's settings: the files "
+                                      "that the set's records name as stored there are not taken as stored, and "
+                                      "this backup stores them again.",
+                                      props.host.GetFolderPath().c_str());
+        ResetRecordForUpload(item.fileInfo);
+    }
+    item.placeProofs.MarkChecked(props.host);
+    return ERR_OK;
+}
+
+// A run that ended before its script: the place could not be reached or was refused.
+ErrorID CBackupManager::EndRunWithoutScript(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult,
+                                            int nCleanupFailures)
+{
+    ILog* pLog = m_context.pLog;
+    if (m_context.bStop)
+        nResult = ERR_CANCELLED;
+    m_nErrors += nCleanupFailures;
+    EndRun(pProgress, item, nResult, 0);
+    LogResult(nResult, 0);
+    if (pLog)
+        pLog->Log(LOG_CATEGORY_HEADLINE, "Backup Finished.");
+    EndOperation();
+    if (pLog)
+        pLog->Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
+    return nResult;
 }
 
 // A set that cannot be backed up is refused before anything runs or is written; the log says
@@ -314,10 +376,6 @@ ErrorID CBackupManager::CreateBackupScript(CScriptContext* pContext, CMainScript
     CMainScript* pNew = new CTopLevelScript(pContext);
     CInitializeAction* pInitialize = new CInitializeAction(ACTION_LEVEL_OPERATION);
     pInitialize->Create(pContext, props.host);
-    if (!HasStoredAnything(*m_pItem))
-        pInitialize->RefuseWhenPresent(
-            {props.host.GetFolderPath() + GetDataFileName(), GetRemoteFolder(*m_pItem, false) + GetDataFileName()},
-            m_pItem->strIdentity);
     pNew->AddAction(pInitialize);
 
     StringList lstRootFolders;

@@ -114,7 +114,12 @@ private:
     // ERR_MISSING for a set without items, ERR_DESTINATION_NOT_SET for one without a usable
     // destination; the log line names what is missing.
     static ErrorID CheckBackupSet(const CStaticProperties& props, ILog* pLog);
-    static bool HasStoredAnything(CBackupItem& item);
+    // Before the first backup at the set's place since the set came there: another set's copy
+    // refuses the place; without the set's own copy there the records' stored state is dropped,
+    // so that the run stores everything and nothing is deleted in the records' name.
+    ErrorID CheckPlace(CBackupItem& item);
+    ErrorID EndRunWithoutScript(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult,
+                                int nCleanupFailures);
     // The end of a refused run: the outcome on the progress and in the log, nothing else.
     ErrorID RefuseBackup(ILog* pLog, CBasicProgressControl* pProgress, ErrorID nResult);
     void KeepRestorePlan(CBackupItem& item, const CRestorePlanner& planner);

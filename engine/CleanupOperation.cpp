@@ -3,7 +3,9 @@
 #include "engine/BackupLayout.h"
 #include "engine/DeleteRemoteAction.h"
 #include "engine/InitializeAction.h"
+#include "engine/PlaceCheckAction.h"
 #include "engine/UnitializeAction.h"
+#include "foundation/AppPaths.h"
 #include "foundation/Log.h"
 #include "foundation/Tracer.h"
 #include "transfer/TransferEngine.h"
@@ -88,13 +90,29 @@ ErrorID CreateCleanupOperation(CBackupItem& item, const CBackupSource* pNewSourc
     StringList lstFiles;
     StringList lstFolders;
     item.fileInfo.GetRemoteFileList(pNewSource, lstFiles, lstFolders, host);
-    const std::set<std::string> files(lstFiles.begin(), lstFiles.end());
+    std::set<std::string> files(lstFiles.begin(), lstFiles.end());
     ForgetDeletedCopies(item, files);
 
     CTopLevelScript* pScript = new CTopLevelScript(pContext);
     CInitializeAction* pInit = new CInitializeAction(ACTION_LEVEL_OPERATION);
     pInit->Create(pContext, host);
     pScript->AddAction(pInit);
+    // The records name what the set stored only where its own copy lies: a record it came with
+    // (imported, or from a settings file) may name a file of the user's at a place the set never
+    // wrote to, and no copy is deleted in its name.
+    const bool bProved = item.placeProofs.IsChecked(host);
+    if (!bProved && item.placeProofs.Find(host) == CPlaceProofs::NO_OWN_COPY)
+    {
+        files.clear();
+        lstFolders.clear();
+    }
+    CPlaceCheckAction* pCheck =
+        new CPlaceCheckAction(pContext, {GetSetRemoteFolder(host, item.props.config.HasOption(BACKUP_TIME_STAMPED),
+                                                            item.fileInfo.GetLastTimeStamp()) +
+                                         GetDataFileName()},
+                              item.strIdentity, host, nullptr, pOperation->OwnCopyFound());
+    pCheck->RequireOwnCopy();
+    pScript->AddAction(pCheck);
     for (const std::string& strFile : files)
     {
         CDeleteRemoteAction* pDelete = new CDeleteRemoteAction(ACTION_LEVEL_LOW);

@@ -29,16 +29,20 @@ public:
     // Takes over the caller's reference.
     void SetScript(CMainScript* pScript);
     const std::string& GetName() const { return m_strName; }
+    // Where the script's check of the place says whether the set's own copy lies there.
+    bool& OwnCopyFound() { return m_bOwnCopy; }
 
 private:
     CScriptContext m_context;
     CBasicProgressControl m_progress;
     CMainScript* m_pScript;
     std::string m_strName;
+    bool m_bOwnCopy = false;
 };
 
 // The clean-up of what pNewSource (null: everything) no longer selects: the dropped records
 // leave the item's record now and their stored files and folders are deleted when the operation
-// runs. Files of the set that stay but shared a deleted archive with a dropped one are marked
+// runs, only where the set's own settings copy lies (and, for records the set came with, lay
+// before the set wrote there). Files of the set that stay but shared a deleted archive with a dropped one are marked
 // "Missing in Backup", so that the next backup stores them again.
 ErrorID CreateCleanupOperation(CBackupItem& item, const CBackupSource* pNewSource, IDelayedAction*& pAction);

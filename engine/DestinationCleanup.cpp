@@ -3,6 +3,7 @@
 #include "engine/BackupLayout.h"
 #include "engine/DestinationConfinement.h"
 #include "engine/DestinationCopy.h"
+#include "engine/SettingsChange.h"
 #include "foundation/AppPaths.h"
 #include "foundation/Tracer.h"
 #include "model/SourceInfo.h"
@@ -35,11 +36,15 @@ std::vector<std::string> GetBackedUpRemotePaths(CBackupItem& item)
     return paths;
 }
 
-CDestinationCleanup::CDestinationCleanup(CBackupItem& item, const CBackupSource* pNewSource,
-                                         bool bWaitsForBackup)
+CDestinationCleanup::CDestinationCleanup(CBackupItem& item, const CBackupSource* pNewSource, bool bWaitsForBackup)
     : m_host(item.props.host), m_bWaitsForBackup(bWaitsForBackup), m_strIdentity(item.strIdentity),
-      m_strOwnCopy(GetFullRemotePath(item.props.host, item.fileInfo.GetLastTimeStamp(), GetDataFileName()))
+      m_strOwnCopy(GetFullRemotePath(item.props.host, item.fileInfo.GetLastTimeStamp(), GetDataFileName())),
+      m_bRecordsProved(item.placeProofs.IsChecked(item.props.host))
 {
+    // A place where no file of the set was stored needs no clean-up (a set made before its
+    // destination was set has given its folders names there, nothing more).
+    if (!HoldsStoredCopies(item.fileInfo))
+        return;
     item.fileInfo.ForEach([&](CFileInfo& record) {
         // A record that was never backed up has no copy to delete.
         if (record.strRemotePath.empty())
@@ -111,7 +116,7 @@ ErrorID CDestinationCleanup::Execute(ILog& log, CBackupItem& present)
         if (!isKept(strFolder) && !isOutside(strFolder))
             folders.push_back(strFolder);
 
-    if ((!files.empty() || !folders.empty()) && !IsOwnSettingsCopy(engine, m_strOwnCopy, m_strIdentity))
+    if ((!files.empty() || !folders.empty()) && !IsProvedPlace(engine, present))
     {
         log.LogFormat(2, ERR_OK,
                       "The previous destination '%s' holds no copy of this backup set's settings ('%s'): its files "
@@ -149,6 +154,25 @@ CDestinationCleanup::CRunningEngine::~CRunningEngine()
 {
     CCritSecLock lock(m_cleanup.m_stopLock);
     m_cleanup.m_pRunning = nullptr;
+}
+
+bool CDestinationCleanup::IsProvedPlace(CTransferEngine& engine, CBackupItem& present)
+{
+    if (!m_bRecordsProved)
+    {
+        const CPlaceProofs::Finding finding = present.placeProofs.Find(m_host);
+        if (finding == CPlaceProofs::NO_OWN_COPY)
+            return false;
+        // Not looked at since the set came: the set has not written there since, so a copy of
+        // its own there is older than the set's stay in this engine.
+        if (finding == CPlaceProofs::NOT_LOOKED_AT)
+        {
+            const bool bOwn = IsOwnSettingsCopy(engine, m_strOwnCopy, m_strIdentity);
+            present.placeProofs.Keep(m_host, bOwn ? CPlaceProofs::OWN_COPY : CPlaceProofs::NO_OWN_COPY);
+            return bOwn;
+        }
+    }
+    return IsOwnSettingsCopy(engine, m_strOwnCopy, m_strIdentity);
 }
 
 ErrorID CDestinationCleanup::DeleteCopies(ILog& log, CTransferEngine& engine, const std::vector<std::string>& files,

@@ -11,7 +11,9 @@
 // A record's remote name says where the set put a copy only when the set itself wrote it there:
 // a configuration brought in from elsewhere may name the user's own files at a folder that never
 // held a backup. So the clean-up deletes only at a place whose settings copy carries the set's
-// identity, and each deletion is named in the log.
+// identity, and, for records the set came with, only where that copy lay before the set first
+// wrote there; each deletion is named in the log. A place that never held anything of the set
+// (no record names a stored file) needs no clean-up.
 
 #include "engine/BackupItem.h"
 #include "foundation/CritSec.h"
@@ -70,6 +72,8 @@ public:
     const HostInfo& GetHost() const { return m_host; }
 
 private:
+    // The place holds what the listed records name as the set's: see m_bRecordsProved.
+    bool IsProvedPlace(CTransferEngine& engine, CBackupItem& present);
     // The first failure; each failure is counted and each deletion named in the log.
     ErrorID DeleteCopies(ILog& log, CTransferEngine& engine, const std::vector<std::string>& files,
                          const std::vector<std::string>& folders);
@@ -81,6 +85,10 @@ private:
     // The set's identity and where its settings copy lies at the old place.
     std::string m_strIdentity;
     std::string m_strOwnCopy;
+    // The records named what the set had stored at the place: it had looked there before it
+    // wrote there since it was taken in. Otherwise they are records it came with, which count only
+    // where its own copy lay before it wrote there.
+    bool m_bRecordsProved;
     int m_nFailures = 0;
     // Makes the engine of Execute known to Stop for as long as it lives.
     class CRunningEngine

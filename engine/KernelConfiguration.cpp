@@ -65,6 +65,9 @@ ErrorID CBackupKernel::SetPropertiesImpl(const CStaticProperties& props, bool bC
             m_pCleanupAction = ChainCleanup(std::move(m_pCleanupAction), std::move(pNext));
     }
 
+    // A set at another place looks there first: another set's copy may lie there.
+    if (!IsSameDestination(m_item.props.host, props.host))
+        m_item.placeProofs.ForgetCheck();
     // The record form carries no password: it is read again from the registry below.
     m_item.props = props;
     m_item.props.config.strPassword.clear();

@@ -94,9 +94,19 @@ TEST(BackupItem, EveryVersionHasItsExactBytes)
         config.item = item;
         config.strStoredPassword = "c3RvcmVk";
         const std::string strExport = WrittenBytes(g_writeExport, nVersion, config);
-        EXPECT_EQ(CByteBuilder().Bytes(strBytes).Str("c3RvcmVk").Get(), strExport);
+        // The set's identity ends the export; an export from before it ends where it would start.
+        const std::string strBeforeIdentity = CByteBuilder().Bytes(strBytes).Str("c3RvcmVk").Get();
+        EXPECT_EQ(CByteBuilder().Bytes(strBeforeIdentity).Str(config.item.strIdentity).Get(), strExport);
         if (nVersion == 3)
-            ExpectDamagedInputRefused<CConfigExport>(g_readExport, nVersion, strExport);
+        {
+            ExpectDamagedInputRefused<CConfigExport>(g_readExport, nVersion, strBeforeIdentity);
+            for (size_t nLength = strBeforeIdentity.size() + 1; nLength < strExport.size(); ++nLength)
+            {
+                CConfigExport cut;
+                EXPECT_EQ(ERR_SHORT_TRANSFER, ReadBytesInto(g_readExport, nVersion, strExport.substr(0, nLength), cut))
+                    << "cut at " << nLength << " of " << strExport.size();
+            }
+        }
     }
     ExpectWriteFailuresReported(g_write, 3, item);
 }
@@ -151,6 +161,8 @@ TEST(BackupItem, SettingsAndExportFilesRoundTrip)
         EXPECT_EQ(config.strStoredPassword, readExport.strStoredPassword);
         EXPECT_EQ(strPassword, DecodeStoredPassword(readExport.strStoredPassword));
         EXPECT_TRUE(item.props == readExport.item.props);
+        // Loaded again, the set finds its own copies at its destination.
+        EXPECT_EQ(item.strIdentity, readExport.item.strIdentity);
     }
 }
 

@@ -36,6 +36,9 @@ TEST(BackupManagerOperations, WhatTheBackupStoredIsRefreshedRestoredAndCleanedUp
         item.props.host.strFolder = remote.Path();
         item.props.config.nOptions = nOptions;
         item.props.config.strPassword = "manager-secret";
+        // As the engine gives every set before its first backup: the copy it leaves proves the
+        // place the set's for the clean-up.
+        item.strIdentity = MakeSetIdentity();
         ASSERT_EQ(ERR_OK, item.props.source.AddRoot(origin / strRoot, false));
         CBackupManager manager;
         CBasicProgressControl progress;

@@ -4,6 +4,7 @@
 #include "RestoreTestSupport.h"
 
 #include "engine/CleanupOperation.h"
+#include "foundation/AppPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,9 @@ struct CCleanedSet
         item.props.config.strPassword = "pw";
         EXPECT_EQ(ERR_OK, item.props.source.AddRoot(origin / "Docs", false));
         StoreBackup(item);
+        // The copy of the settings that every backup leaves, which proves the place the set's.
+        item.strIdentity = "0123456789abcdef0123456789abcdef";
+        EXPECT_EQ(ERR_OK, SaveSettingsFile(remote / GetDataFileName(), item));
     }
 
     // Runs the clean-up of a selection without the given paths (a folder ends with "\").
@@ -125,4 +129,26 @@ TEST(CleanupOperation, UnreachableDestinationFailsTheOperation)
     set.item.props.host.nPort = 1;   // nothing listens there
     EXPECT_NE(ERR_OK, set.DropAndClean({"Docs\\b.txt"}));
     EXPECT_TRUE(set.log.Contains("Cleanup operation failed."));
+}
+
+// A place without the set's own settings copy (none, or another set's) may hold somebody else's
+// files under the names the records give: nothing is deleted there, and the operation says so.
+TEST(CleanupOperation, NothingIsDeletedWhereTheSetsOwnCopyIsNotFound)
+{
+    for (const char* pszCopy : {"none", "another set's"})
+    {
+        SCOPED_TRACE(pszCopy);
+        CCleanedSet set(0);
+        ::DeleteFileA((set.remote / GetDataFileName()).c_str());
+        if (std::string(pszCopy) != "none")
+        {
+            CBackupItem other;
+            other.strIdentity = "ffffffffffffffffffffffffffffffff";
+            ASSERT_EQ(ERR_OK, SaveSettingsFile(set.remote / GetDataFileName(), other));
+        }
+        EXPECT_NE(ERR_OK, set.DropAndClean({"Docs\\b.txt"}));
+        EXPECT_TRUE(CTestTempFolder::Exists(set.remote / "Docs\\b.txt"));
+        EXPECT_TRUE(set.log.Contains("holds no copy of this backup set's settings"));
+        EXPECT_TRUE(set.log.Contains("Cleanup operation failed."));
+    }
 }

@@ -6,6 +6,7 @@
 #include "RestoreTestSupport.h"
 
 #include "engine/BackupManager.h"
+#include "foundation/AppPaths.h"
 #include "engine/CleanupOperation.h"
 #include "engine/DestinationCleanup.h"
 #include "engine/DestinationConfinement.h"
@@ -150,6 +151,9 @@ TEST(DestinationConfinement, CleanupsDeleteNothingOutsideTheDestination)
     {
         CConfinedSet set;
         set.ForgeRecords();
+        // The place holds the set's own copy: only the forged names stand in the way.
+        set.item.strIdentity = MakeSetIdentity();
+        ASSERT_EQ(ERR_OK, SaveSettingsFile(set.scratch.Path("dest\\") + GetDataFileName(), set.item));
         IDelayedAction* pAction = nullptr;
         ASSERT_EQ(ERR_OK, CreateCleanupOperation(set.item, nullptr, pAction));
         EXPECT_EQ(ERR_OUTSIDE_DESTINATION, pAction->Execute(&set.log));

@@ -1,14 +1,15 @@
 // The session actions through a real local-folder engine: a script that opens the destination,
 // moves files both ways, deletes remotely and closes with the configuration's copy; and a
 // connection that fails and ends the operation.
-#include "engine/MainScript.h"
+#include "engine/BackupItem.h"
 #include "engine/DeleteRemoteAction.h"
 #include "engine/InitializeAction.h"
+#include "engine/MainScript.h"
+#include "engine/PlaceCheckAction.h"
 #include "engine/TransAction.h"
 #include "engine/UnitializeAction.h"
 #include "foundation/AppPaths.h"
 #include "foundation/ProcessTempFolder.h"
-#include "engine/BackupItem.h"
 #include "transfer/TransferEngine.h"
 
 #include "ScriptTestSupport.h"
@@ -156,8 +157,8 @@ TEST(SessionActions, AnUploadWhoseNameTheDestinationCannotTakeSaysSo)
     pScript->Release();
 }
 
-// A set that has stored nothing stops before it writes over a settings copy at its destination,
-// unless the copy carries its own identity (a first run of its own that was cut after the copy).
+// A set's first backup at a place stops before it writes over a settings copy there, unless the
+// copy carries its own identity (its own copy, which proves what its records say was stored).
 TEST(SessionActions, ASettingsCopyAtTheDestinationStopsASetUnlessItIsTheSetsOwn)
 {
     struct Case
@@ -166,14 +167,15 @@ TEST(SessionActions, ASettingsCopyAtTheDestinationStopsASetUnlessItIsTheSetsOwn)
         const char* pszCopyIdentity;   // null: no copy; "": a copy written before identities
         const char* pszOwnIdentity;
         bool bRefused;
+        bool bOwn;
     };
     const Case cases[] = {
-        {"no copy", nullptr, "", false},
-        {"own copy", "0123456789abcdef0123456789abcdef", "0123456789abcdef0123456789abcdef", false},
-        {"another set's copy", "ffffffffffffffffffffffffffffffff", "0123456789abcdef0123456789abcdef", true},
-        {"a copy without identity", "", "0123456789abcdef0123456789abcdef", true},
-        {"a set without identity", "", "", true},
-        {"an unreadable copy", "damaged", "0123456789abcdef0123456789abcdef", true},
+        {"no copy", nullptr, "", false, false},
+        {"own copy", "0123456789abcdef0123456789abcdef", "0123456789abcdef0123456789abcdef", false, true},
+        {"another set's copy", "ffffffffffffffffffffffffffffffff", "0123456789abcdef0123456789abcdef", true, false},
+        {"a copy without identity", "", "0123456789abcdef0123456789abcdef", true, false},
+        {"a set without identity", "", "", true, false},
+        {"an unreadable copy", "damaged", "0123456789abcdef0123456789abcdef", true, false},
     };
     for (const Case& c : cases)
     {
@@ -195,13 +197,15 @@ TEST(SessionActions, ASettingsCopyAtTheDestinationStopsASetUnlessItIsTheSetsOwn)
         CTopLevelScript* pScript = new CTopLevelScript(&context);
         CInitializeAction* pInit = new CInitializeAction(ACTION_LEVEL_OPERATION);
         pInit->Create(&context, host);
-        pInit->RefuseWhenPresent({strCopy}, c.pszOwnIdentity);
         pScript->AddAction(pInit);
+        bool bOwn = false;
+        pScript->AddAction(new CPlaceCheckAction(&context, {strCopy}, c.pszOwnIdentity, host, nullptr, bOwn));
         CUnitializeAction* pEnd = new CUnitializeAction(ACTION_LEVEL_LOW);
         pEnd->Create(&context, nullptr, false, "");
         pScript->AddAction(pEnd);
         const ErrorID nResult = pScript->Run(&context);
         EXPECT_EQ(c.bRefused, nResult != ERR_OK);
+        EXPECT_EQ(c.bOwn, bOwn);
         EXPECT_EQ(c.bRefused,
                   context.log.Has("E The destination folder already holds the backups of another backup set (" +
                                   strCopy +

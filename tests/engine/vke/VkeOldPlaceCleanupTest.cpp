@@ -3,7 +3,9 @@
 // identity), each deletion is named in the log inside the backup that made it, and deletions
 // that fail make the backup end with errors. A configuration brought in through the Import
 // request or as the engine's own settings file, whose destination is a folder of the user's own
-// files and whose records name them, deletes none of them.
+// files and whose records name them, deletes none of them, also after its first backup there;
+// loaded again at its own destination it carries on. A set's first backup at a new place leaves
+// another set's copy there alone, and one at a place that never held the set has nothing to clean.
 
 #include "VkeFirstStart.h"
 #include "engine/BackupItem.h"
@@ -265,6 +267,215 @@ TEST_F(VkeOldPlaceCleanup, DeletionsThatFailMakeTheBackupEndWithErrors)
     EXPECT_FALSE(CTestTempFolder::Exists(strCase + "store\\docs\\report.txt"));
     EXPECT_TRUE(CTestTempFolder::Exists(strHeld));
     held.Close();
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+}
+
+// A set that moves with a clean-up onto a place where another set stored its copy: its first
+// backup there stops before it writes, the other set's copy and files stay as they were, and the
+// set's old copies stay too, as the backup did not succeed.
+TEST_F(VkeOldPlaceCleanup, AMovedSetLeavesAnotherSetsCopyAtItsNewPlace)
+{
+    const std::string strCase = MakeCase("moved");
+    // Another set, on an engine of its own, stored the same folders at store2.
+    {
+        CEngine engine;
+        ASSERT_TRUE(engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        CStaticProperties other = LocalSet(strCase);
+        other.host.strFolder = strCase + "store2\\";
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, other));
+        ASSERT_EQ(6, BackUp(client)) << client.Status().strStatus;
+        ASSERT_TRUE(RunVkStop());
+        ASSERT_EQ(0u, engine.WaitForEnd());
+    }
+    ForgetEngineData();
+    const std::string strOtherCopy = ReadWholeFile(strCase + "store2\\" + GetDataFileName());
+    ASSERT_FALSE(strOtherCopy.empty());
+
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, LocalSet(strCase)));
+    ASSERT_EQ(6, BackUp(client)) << client.Status().strStatus;
+    m_scratch.File("moved\\data\\docs\\report.txt", "the moved set's report, changed");
+    ChangeWithCleanup(client, [&](CStaticProperties& props) { props.host.strFolder = strCase + "store2\\"; });
+    EXPECT_EQ(7, BackUp(client)) << client.Status().strStatus;
+
+    EXPECT_TRUE(strOtherCopy == ReadWholeFile(strCase + "store2\\" + GetDataFileName()))
+        << "the other set's copy was written over";
+    EXPECT_EQ("the set's report", ReadWholeFile(strCase + "store2\\docs\\report.txt"));
+    const std::string strLines = LastBackupLines();
+    EXPECT_TRUE(Contains(strLines, "already holds the backups of another backup set")) << strLines;
+    for (const char* pszFile : {"docs\\report.txt", "docs\\notes.txt", "extra\\more.txt"})
+        EXPECT_TRUE(CTestTempFolder::Exists(strCase + "store\\" + pszFile)) << pszFile;
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+}
+
+// A configuration brought in by Import or as the engine's settings file, whose records name a
+// file as stored at a folder of the user's: the set's first backup there stores the set anew, and
+// a later change with a clean-up deletes nothing in the name of the records it came with, though
+// the set's own copy now lies there.
+TEST_F(VkeOldPlaceCleanup, RecordsBroughtInCountOnlyWhereTheSetsOwnCopyLayBefore)
+{
+    enum Way
+    {
+        IMPORT,
+        SETTINGS_FILE,
+    };
+    const struct
+    {
+        const char* pszName;
+        Way way;
+    } cases[] = {{"import", IMPORT}, {"settings file", SETTINGS_FILE}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const std::string strName = "records" + std::to_string(&c - cases);
+        const std::string strCase = MakeCase(strName);
+        m_scratch.File(strName + "\\data\\docs\\old.txt", "the set's old file");
+        // The user's own file, under the name the records give the old file.
+        m_scratch.File(strName + "\\mine\\docs\\old.txt", USER_FILE);
+        const std::string strMine = strCase + "mine\\";
+
+        auto pEngine = std::make_unique<CEngine>();
+        ASSERT_TRUE(pEngine->Start());
+        auto pClient = std::make_unique<CClient>();
+        ASSERT_EQ(ERR_OK, pClient->Connect());
+        ASSERT_EQ(ERR_OK, StartWhenIdle(*pClient, KernelCommand::SetPropertiesNoCleanup, LocalSet(strCase)));
+        ASSERT_EQ(6, BackUp(*pClient)) << pClient->Status().strStatus;
+        // Gone locally: its record still names its copy, and no later backup stores it again.
+        ASSERT_TRUE(::DeleteFileA((strCase + "data\\docs\\old.txt").c_str()));
+        if (c.way == IMPORT)
+        {
+            const std::string strFile = strCase + "brought.vkc";
+            ASSERT_EQ(ERR_OK, pClient->Request(KernelCommand::Export, strFile));
+            CConfigExport config;
+            ASSERT_EQ(ERR_OK, LoadConfigExportFile(strFile, config));
+            config.item.props.host.strFolder = strMine;
+            ASSERT_EQ(ERR_OK, SaveConfigExportFile(strFile, config));
+            ASSERT_EQ(ERR_OK, StartWhenIdle(*pClient, KernelCommand::Import, strFile));
+            // The status then shows another operation's end than the backup before the import.
+            ASSERT_EQ(ERR_OK, StartWhenIdle(*pClient, KernelCommand::Refresh, CBackupFilter()));
+            WaitForEndOf(*pClient, "Refresh");
+        }
+        else
+        {
+            ASSERT_TRUE(RunVkStop());
+            ASSERT_EQ(0u, pEngine->WaitForEnd());
+            CBackupItem item;
+            ASSERT_EQ(ERR_OK, LoadSettingsFile(GetDataFilePath(), item));
+            item.props.host.strFolder = strMine;
+            ASSERT_EQ(ERR_OK, SaveSettingsFile(GetDataFilePath(), item));
+            pEngine = std::make_unique<CEngine>();
+            ASSERT_TRUE(pEngine->Start());
+            pClient = std::make_unique<CClient>();
+            ASSERT_EQ(ERR_OK, pClient->Connect());
+        }
+        CStaticProperties loaded;
+        ASSERT_EQ(ERR_OK, pClient->Request(KernelCommand::GetProperties, true, loaded));
+        ASSERT_EQ(strMine, loaded.host.strFolder) << "the configuration was not taken";
+
+        // A change, so that the first backup there leaves the set's copy.
+        m_scratch.File(strName + "\\data\\docs\\new.txt", "a new file of the set");
+        EXPECT_EQ(6, BackUp(*pClient)) << pClient->Status().strStatus;
+        EXPECT_TRUE(CTestTempFolder::Exists(strMine + GetDataFileName()));
+        // Every file of the set is stored there, not only the new one.
+        for (const char* pszFile : {"docs\\report.txt", "docs\\notes.txt", "docs\\new.txt", "extra\\more.txt"})
+            EXPECT_TRUE(CTestTempFolder::Exists(strMine + pszFile)) << pszFile;
+
+        ChangeWithCleanup(*pClient, [&](CStaticProperties& props) {
+            ASSERT_EQ(ERR_OK, props.source.RemoveRoot(strCase + "data\\docs\\"));
+        });
+        BackUp(*pClient);
+
+        EXPECT_EQ(USER_FILE, ReadWholeFile(strMine + "docs\\old.txt"));
+        const std::string strLines = LastBackupLines();
+        EXPECT_FALSE(Contains(strLines, "Deleted remote file: " + strMine + "docs\\old.txt")) << strLines;
+        ASSERT_TRUE(RunVkStop());
+        EXPECT_EQ(0u, pEngine->WaitForEnd());
+        ForgetEngineData();
+    }
+}
+
+// Save Configuration, then the configuration loaded again on a fresh engine at its own
+// destination: the set finds its own copy there, backs up only what changed and restores.
+TEST_F(VkeOldPlaceCleanup, ASavedConfigurationLoadedAgainAtItsOwnDestinationBacksUpAndRestores)
+{
+    const std::string strCase = MakeCase("saved");
+    const std::string strFile = strCase + "saved.vkc";
+    {
+        CEngine engine;
+        ASSERT_TRUE(engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, LocalSet(strCase)));
+        ASSERT_EQ(6, BackUp(client)) << client.Status().strStatus;
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::Export, strFile));
+        ASSERT_TRUE(RunVkStop());
+        ASSERT_EQ(0u, engine.WaitForEnd());
+    }
+    ForgetEngineData();
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::Import, strFile));
+    m_scratch.File("saved\\data\\extra\\added.txt", "added after the save");
+    EXPECT_EQ(6, BackUp(client)) << client.Status().strStatus;
+    const std::string strLines = LastBackupLines();
+    // Only the new file went up: the records the set came with hold at its own place.
+    const size_t nUpload = strLines.find("Uploading file: ");
+    ASSERT_NE(std::string::npos, nUpload) << strLines;
+    EXPECT_EQ(std::string::npos, strLines.find("Uploading file: ", nUpload + 1)) << strLines;
+    EXPECT_TRUE(Contains(strLines.substr(nUpload, strLines.find('\n', nUpload) - nUpload), "added.txt")) << strLines;
+    EXPECT_FALSE(Contains(strLines, "already holds the backups of another backup set")) << strLines;
+
+    m_scratch.Folder("saved\\restored");
+    CRestoreTarget target;
+    FileInfoReply roots;
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetFolderList, std::string(), roots));
+    for (const CFileInfo& root : roots)
+        target.AddItem(root);
+    target.SetDestination(strCase + "restored\\");
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::Restore, target));
+    EXPECT_EQ(6, WaitForEndOf(client, "Restore")) << client.Status().strStatus;
+    EXPECT_EQ("the set's report", ReadWholeFile(strCase + "restored\\docs\\report.txt"));
+    EXPECT_EQ("added after the save", ReadWholeFile(strCase + "restored\\extra\\added.txt"));
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+}
+
+// A set made without a destination, which the user sets afterwards: the first backup to it finds
+// nothing of the set to clean up at the place it never had, and ends without errors.
+TEST_F(VkeOldPlaceCleanup, AFirstBackupToADestinationSetAfterTheSetWasMadeHasNoErrors)
+{
+    const std::string strCase = MakeCase("later");
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    CStaticProperties props = LocalSet(strCase);
+    props.host.strFolder.clear();
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, props));
+    // The set view lists the set's folders, as it does for a new set.
+    FileInfoReply roots;
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetFolderList, std::string(), roots));
+    for (const CFileInfo& root : roots)
+    {
+        FileInfoReply children;
+        EXPECT_EQ(ERR_OK, client.Request(KernelCommand::GetFolderList, root.strLocalPath, children));
+    }
+    ChangeWithCleanup(client, [&](CStaticProperties& changed) { changed.host.strFolder = strCase + "store\\"; });
+    EXPECT_EQ(6, BackUp(client)) << client.Status().strStatus;
+    EXPECT_EQ("Backup finished with no errors.", client.Status().strStatus);
+    const std::string strLines = LastBackupLines();
+    EXPECT_FALSE(Contains(strLines, "were not cleaned up")) << strLines;
+    EXPECT_TRUE(Contains(strLines, "Backup finished successfully.")) << strLines;
+    EXPECT_EQ("the set's report", ReadWholeFile(strCase + "store\\docs\\report.txt"));
     ASSERT_TRUE(RunVkStop());
     EXPECT_EQ(0u, engine.WaitForEnd());
 }
