@@ -26,6 +26,9 @@ public:
     std::string strIdentity;
     // What this engine found at the set's places since it took the set in; in no file.
     CPlaceProofs placeProofs;
+    // A configuration downloaded from its version folder: the only folder a restore of it reads
+    // in (empty: the destination folder). In no file.
+    std::string strReadFolder;
 };
 
 // A new identity for a set: random, so that no two sets share one.

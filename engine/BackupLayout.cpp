@@ -85,8 +85,14 @@ std::string GetFolderHoldingVersion(const HostInfo& info, const std::string& str
     size_t nStart = nEnd;
     while (nStart > 0 && !IsSeparatorChar(strFolder[nStart - 1]))
         --nStart;
-    // A local folder typed the way Windows finds it, in any case.
-    if (nStart == nEnd || !EqualIgnoringCase(strFolder.substr(nStart, nEnd - nStart), strVersionFolder))
+    if (nStart == nEnd)
+        return info.strFolder;
+    // A local folder is found in any case; a server on Linux tells "Set1" from "set1", and its
+    // "set1" beside the typed "Set1" is another folder.
+    const std::string strTyped = strFolder.substr(nStart, nEnd - nStart);
+    const bool bSame = info.nProtocol == HostInfo::PROTOCOL_LOCAL ? EqualIgnoringCase(strTyped, strVersionFolder)
+                                                                  : strTyped == strVersionFolder;
+    if (!bSame)
         return info.strFolder;
     return strFolder.substr(0, nStart);
 }

@@ -28,7 +28,8 @@ std::string GetSetRemoteFolder(const HostInfo& info, bool bTimeStamped, const st
 
 // The set's folder when a restore is asked from a typed folder that may be one of the set's version
 // folders: the folder that holds the typed one when the typed folder's last component is the
-// version folder's name, the typed folder as it stands otherwise. The name comes from the copy at
+// version folder's name (compared as the destination compares names: a local folder in any case,
+// a server's exactly), the typed folder as it stands otherwise. The name comes from the copy at
 // the destination, so it never reaches higher than that one step, and the typed text keeps its
 // case (servers tell "Set1" from "set1").
 std::string GetFolderHoldingVersion(const HostInfo& info, const std::string& strVersionFolder);

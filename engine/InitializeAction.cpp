@@ -18,7 +18,7 @@ void CInitializeAction::ActionImpl(IProgressHandler* /*pProgress*/)
     if (!m_info.IsUsable())
         Raise(ACTION_LEVEL_OPERATION, ERR_DESTINATION_NOT_SET, "No usable destination is set. Operation stopped.");
     // From here every remote path of the operation must lie in the destination folder.
-    m_pContext->ConfineTo(m_info.GetFolderPath());
+    m_pContext->ConfineTo(m_strConfinedFolder.empty() ? m_info.GetFolderPath() : m_strConfinedFolder);
     CTransferEngine* pEngine = new CTransferEngine;
     {
         CCritSecLock lock(m_pContext->engineLock);

@@ -308,6 +308,9 @@ ErrorID CBackupKernel::SetRemoteProperties(const CStaticProperties& props, bool&
     CCritSecLock lock(m_lock);
     if (!IsIdle())
         return ERR_NOT_OPEN;
+    // A restore confined to the version folder it was downloaded from reads nowhere else.
+    if (!IsSameDestination(m_remoteItem.props.host, props.host))
+        m_remoteItem.strReadFolder.clear();
     m_remoteItem.props = props;
     m_remoteItem.props.config.strPassword.clear();
     bResult = true;

@@ -447,8 +447,13 @@ ErrorID CBackupKernel::DownloadRemoteConfig(ILog& log, CBackupItem& item)
 
     item.props.host = m_remoteHost;
     // The user may have typed the version folder that holds the copy; the set's folder is then
-    // the one holding it, and the restore is confined to that one.
+    // the one holding it, and the restore still reads only in the version folder: a forged
+    // version name never opens the folder above the typed one to it.
     if (item.props.config.HasOption(BACKUP_TIME_STAMPED))
+    {
         item.props.host.strFolder = GetFolderHoldingVersion(m_remoteHost, item.fileInfo.GetLastTimeStamp());
+        if (item.props.host.strFolder != m_remoteHost.strFolder)
+            item.strReadFolder = GetSetRemoteFolder(item.props.host, true, item.fileInfo.GetLastTimeStamp());
+    }
     return ERR_OK;
 }

@@ -118,6 +118,8 @@ ErrorID CRestorePlanner::CreateRestoreScriptByList(CScriptContext* pContext, IOp
     CTopLevelScript* pTop = new CTopLevelScript(pContext);
     CInitializeAction* pInit = new CInitializeAction(ACTION_LEVEL_OPERATION);
     pInit->Create(pContext, host);
+    if (!m_item.strReadFolder.empty())
+        pInit->ConfineTo(m_item.strReadFolder);
     pTop->AddAction(pInit);
     for (const auto& entry : lst)
     {

@@ -68,8 +68,8 @@ TEST(BackupLayout, SetFolderAndRecordPathsPerDestination)
     EXPECT_EQ("D:\\Backup\\Docs\\a.txt", GetFullRemotePath(local, "", "Docs\\a.txt"));
 }
 
-// A restore asked from a typed folder: only a version folder that ends it is taken off, and the
-// rest keeps the case the user typed.
+// A restore asked from a typed folder: only a version folder that ends it is taken off, named as
+// the destination names it, and the rest keeps the case the user typed.
 TEST(BackupLayout, TheSetFolderHoldsOnlyAVersionFolderThatEndsTheTypedFolder)
 {
     struct Case
@@ -98,6 +98,10 @@ TEST(BackupLayout, TheSetFolderHoldsOnlyAVersionFolderThatEndsTheTypedFolder)
         {HostInfo::PROTOCOL_SFTP, "/home/owner/Backups/Set1/2024-05-01/", "2024-05-01", "/home/owner/Backups/Set1/"},
         {HostInfo::PROTOCOL_SFTP, "/home/owner/Backups/Set1/2024-05-01/", "home", "/home/owner/Backups/Set1/2024-05-01/"},
         {HostInfo::PROTOCOL_FTP, "/Backups/2024-05-01", "2024-05-01", "/Backups/"},
+        // Servers compare names exactly: "set1" beside the typed "Set1" is another folder.
+        {HostInfo::PROTOCOL_SFTP, "/srv/backups/Set1/", "set1", "/srv/backups/Set1/"},
+        {HostInfo::PROTOCOL_FTP, "/Backups/V1/", "v1", "/Backups/V1/"},
+        {HostInfo::PROTOCOL_FTP_EXPLICIT_SSL, "/Backups/v1/", "v1", "/Backups/"},
         {HostInfo::PROTOCOL_FTP, "2024-05-01/", "2024-05-01", ""},
     };
     for (const Case& c : cases)

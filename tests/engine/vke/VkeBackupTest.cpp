@@ -970,3 +970,55 @@ TEST_F(VkeBackup, ARestoreFromAVersionFolderReadsOnlyBelowTheFolderHoldingIt)
     ASSERT_TRUE(RunVkStop());
     EXPECT_EQ(0u, engine.WaitForEnd());
 }
+
+// A restore from a typed folder on a server that tells "Set1" from "set1": a copy there whose
+// version name is the typed folder's name in another case never makes the restore read the
+// sibling folder of that name; only the typed folder is read.
+TEST_F(VkeBackup, ARestoreFromATypedFolderNeverReadsItsSiblingOfAnotherCase)
+{
+    const char SECRET[] = "The sibling folder's own file.\r\n";
+    const Destination destination = MakeDestination(FTP_PLAIN);
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    // The sibling first, stored by the server itself: made afterwards from here, wine would find
+    // the typed folder under its name.
+    HostInfo sibling = destination.host;
+    sibling.strFolder += "set1/";
+    SendSet(client, MakeSet(sibling, 0));
+    Backup(client);
+    WriteWholeFile(destination.strLocalView + "set1\\data\\readme.txt", SECRET);
+    ASSERT_EQ(SECRET, ReadWholeFile(destination.strLocalView + "set1\\data\\readme.txt"));
+
+    HostInfo typed = destination.host;
+    typed.strFolder += "Set1/";
+    const CStaticProperties props = MakeSet(typed, BACKUP_TIME_STAMPED);
+    SendSet(client, props);
+    Backup(client);
+    // The copy the user restores from lies in the typed folder itself, and names "set1" as its
+    // version.
+    const std::string strTyped = destination.strLocalView + "Set1\\";
+    CBackupItem copy;
+    ASSERT_EQ(ERR_OK, LoadSettingsFile(strTyped + props.config.GetTimeStampFolder() + "\\" + GetDataFileName(), copy));
+    copy.fileInfo.SetLastTimeStamp("set1");
+    ASSERT_EQ(ERR_OK, SaveSettingsFile(strTyped + GetDataFileName(), copy));
+    ASSERT_EQ(SECRET, ReadWholeFile(destination.strLocalView + "set1\\data\\readme.txt"));
+
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::GetRemoteConfig, typed));
+    ASSERT_EQ(6, client.WaitForOperationEnd()) << client.Status().strStatus;
+    FileInfoReply roots;
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetRemoteConfigRoots, true, roots));
+    ASSERT_EQ(1u, roots.size());
+    CRestoreTarget target;
+    target.AddItem(roots[0]);
+    target.SetDestination(m_scratch.Path("restore\\"));
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::RestoreRemote, target));
+    WaitForEndOf(client, "Restore");
+    for (const auto& file : ReadTree(m_scratch.Path("restore\\")))
+        EXPECT_NE(SECRET, file.second) << file.first << " was read from the sibling folder";
+    const std::string strLog = ReadWholeFile(GetLogFilePath());
+    EXPECT_EQ(std::string::npos, strLog.find(destination.host.strFolder + "set1/data/readme.txt")) << strLog;
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+}
