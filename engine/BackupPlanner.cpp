@@ -239,9 +239,12 @@ ErrorID CBackupPlanner::CreateTargetListFromSource(const SourceInfo& source, Tar
 {
     TRACED_OPERATION("ErrorID CBackupPlanner::CreateTargetListFromSource(const SourceInfo& source, TargetList& list, bool bFull)");
     SourceList lstFiles, lstFolders;
-    ErrorID nError = source.EnumChildren(lstFiles, lstFolders, true);
+    std::vector<std::string> deviceNamed;
+    ErrorID nError = source.EnumChildren(lstFiles, lstFolders, true, &deviceNamed);
     if (nError)
         return nError;
+    for (const std::string& strPath : deviceNamed)
+        SkipDeviceNamed(strPath);
 
     {
         CCritSecLock lock(m_records.GetLock());
@@ -353,6 +356,20 @@ bool CBackupPlanner::CheckRemoteCopy(CFileInfo& record, bool& bChanged)
         return false;
     bChanged = true;
     return true;
+}
+
+// Opening the path would open the device: the file cannot be read as a file on Windows, and the
+// user learns that it is not in the backup.
+void CBackupPlanner::SkipDeviceNamed(const std::string& strPath)
+{
+    ++m_nSkipped;
+    if (m_pLog)
+        m_pLog->LogError(LOG_CATEGORY_STEP,
+                         ("'" + strPath +
+                          "' was not backed up: Windows reserves its name for a device, so the path opens the device "
+                          "and not the file. Rename it to back it up.")
+                             .c_str(),
+                         0);
 }
 
 bool CBackupPlanner::SkipUnreadable(CFileInfo& record, const SourceInfo& info, ErrorID nError)

@@ -59,6 +59,7 @@ private:
     void ExportRegistryRoots(const SourceList& lstRoots);
     CFileInfo* TakeRecord(const SourceInfo& info, bool& bCreated);
     bool CheckRemoteCopy(CFileInfo& record, bool& bChanged);
+    void SkipDeviceNamed(const std::string& strPath);
     bool SkipUnreadable(CFileInfo& record, const SourceInfo& info, ErrorID nError);
     bool CompareWithRecord(const SourceInfo& info, bool bOpen);
     static ErrorID LookAtFile(const SourceInfo& info, bool bOpen, uint64_t& nSize, FILETIME& ftWrite);

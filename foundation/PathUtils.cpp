@@ -63,8 +63,11 @@ bool IsDeviceName(const std::string& strName)
     if (strBase == "CON" || strBase == "PRN" || strBase == "AUX" || strBase == "NUL" || strBase == "CONIN$" ||
         strBase == "CONOUT$")
         return true;
-    return strBase.size() == 4 && (strBase.compare(0, 3, "COM") == 0 || strBase.compare(0, 3, "LPT") == 0) &&
-           strBase[3] >= '1' && strBase[3] <= '9';
+    if (strBase.size() != 4 || (strBase.compare(0, 3, "COM") != 0 && strBase.compare(0, 3, "LPT") != 0))
+        return false;
+    // Windows reserves the superscript digits one to three as well (in the ANSI code page).
+    const unsigned char chDigit = (unsigned char)strBase[3];
+    return (chDigit >= '1' && chDigit <= '9') || chDigit == 0xB9 || chDigit == 0xB2 || chDigit == 0xB3;
 }
 
 bool HasDeviceStep(const std::string& strPath)

@@ -27,7 +27,8 @@ bool IsPathWithin(const std::string& strPrefix, const std::string& strPath);
 // another name of dots and blanks alone, which Windows trims to one of them.
 bool HasClimbingStep(const std::string& strPath);
 // True when Windows takes the name for a device rather than a file: CON, PRN, AUX, NUL, COM1 to
-// COM9, LPT1 to LPT9, CONIN$ or CONOUT$, in any case, also with an extension ("nul.txt") and
+// COM9, LPT1 to LPT9 (and COM or LPT with the superscript digits one to three), CONIN$ or
+// CONOUT$, in any case, also with an extension ("nul.txt") and
 // with blanks or dots after it ("NUL. "). A path that ends in one opens the device: a copy
 // "restored" from NUL is empty, one written there is lost, COM and AUX may block.
 bool IsDeviceName(const std::string& strName);

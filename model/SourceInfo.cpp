@@ -93,9 +93,7 @@ ErrorID SourceInfo::CreateReg(const std::string& strKeyPath)
 ErrorID SourceInfo::Create(const SourceInfo& parent, WIN32_FIND_DATAA& data, bool bIncludedOnly)
 {
     const std::string strEntry = data.cFileName;
-    // An entry named like a device ("aux.c" on a share) opens the device, never the file: it is no
-    // item of the set, and its name would make the next start refuse the whole set.
-    if (strEntry == "." || strEntry == ".." || IsDeviceName(strEntry))
+    if (strEntry == "." || strEntry == "..")
         return ERR_INVALID_ARG;
 
     SourceInfo item;
@@ -123,6 +121,10 @@ ErrorID SourceInfo::Create(const SourceInfo& parent, WIN32_FIND_DATAA& data, boo
         if (!bSelected)
             return ERR_INVALID_ARG;
     }
+    // An entry named like a device ("aux.c" on a share) opens the device, never the file: it is no
+    // item of the set, and its name would make the next start refuse the whole set.
+    if (IsDeviceName(strEntry))
+        return ErrorFromWin32(ERROR_INVALID_NAME);
 
     item.strName = strEntry;
     item.strRelativePath = parent.strRelativePath + "/" + strEntry;
@@ -133,7 +135,8 @@ ErrorID SourceInfo::Create(const SourceInfo& parent, WIN32_FIND_DATAA& data, boo
     return ERR_OK;
 }
 
-ErrorID SourceInfo::EnumChildren(SourceList& lstFiles, SourceList& lstFolders, bool bIncludedOnly) const
+ErrorID SourceInfo::EnumChildren(SourceList& lstFiles, SourceList& lstFolders, bool bIncludedOnly,
+                                 std::vector<std::string>* pDeviceNamed) const
 {
     TRACED_OPERATION("ErrorID SourceInfo::EnumChildren( SourceList& lstFiles, SourceList& lstFolders, bool bIncludedOnly ) const");
     if (nType == File)
@@ -149,7 +152,10 @@ ErrorID SourceInfo::EnumChildren(SourceList& lstFiles, SourceList& lstFolders, b
     {
         SourceInfo child;
         child.pOwner = pOwner;
-        if (child.Create(*this, data, bIncludedOnly))
+        const ErrorID nChild = child.Create(*this, data, bIncludedOnly);
+        if (nChild == ErrorFromWin32(ERROR_INVALID_NAME) && pDeviceNamed != nullptr)
+            pDeviceNamed->push_back(GetSourcePath() + data.cFileName);
+        if (nChild)
             continue;
         (child.nType == Folder ? lstFolders : lstFiles).push_back(child);
     } while (find.FindNext(data));

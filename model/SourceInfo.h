@@ -5,6 +5,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 class CBackupSource;
@@ -27,8 +28,12 @@ struct SourceInfo
     ErrorID Create(const std::string& strPath);
     ErrorID CreateReg(const std::string& strPath);
     // A child found in the parent folder; under bIncludedOnly only an item the owner selects.
+    // An entry named like a device is no item: ERROR_INVALID_NAME when the owner would select it.
     ErrorID Create(const SourceInfo& parent, WIN32_FIND_DATAA& data, bool bIncludedOnly);
-    ErrorID EnumChildren(SourceList& lstFiles, SourceList& lstFolders, bool bIncludedOnly) const;
+    // pDeviceNamed, when given, receives the paths of the entries that would be items but are
+    // named like devices, so that the caller can say they were left out.
+    ErrorID EnumChildren(SourceList& lstFiles, SourceList& lstFolders, bool bIncludedOnly,
+                         std::vector<std::string>* pDeviceNamed = nullptr) const;
 
     // The path the engine reads the item's data from: the user's spelling of a file or folder
     // (the key when there is none), the exported file of a registry item.

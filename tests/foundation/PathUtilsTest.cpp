@@ -156,6 +156,7 @@ TEST(PathContainment, DeviceNamesAreToldInEverySpelling)
         const char* pszName;
         bool bDevice;
     };
+    // The superscript digits one to three (ANSI: B9, B2, B3) after COM and LPT name devices too.
     const Case cases[] = {
         {"NUL", true},        {"nul", true},
         {"Con", true},        {"PRN", true},
@@ -175,6 +176,10 @@ TEST(PathContainment, DeviceNamesAreToldInEverySpelling)
         {"a.nul", false},     {"xnul", false},
         {"CONIN", false},     {"auxiliary.txt", false},
         {"..", false},        {"con_t.txt", false},
+        {"COM\xb9", true},    {"com\xb2.txt", true},
+        {"LPT\xb3", true},    {"lpt\xb9 .log", true},
+        {"COM\xb4", false},   {"LPT\xbc", false},
+        {"COM\xb0", false},   {"COM\xb9\xb9", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.bDevice, IsDeviceName(c.pszName)) << "'" << c.pszName << "'";
