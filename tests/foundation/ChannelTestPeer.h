@@ -19,6 +19,11 @@ namespace ChannelTest
 
 typedef std::vector<uint8_t> Bytes;
 
+// The longest the tests wait for one step of a program that goes right (a start, an end, an
+// operation of a few small files): it only bounds a test that went wrong, and a loaded machine
+// stays far below it.
+const DWORD OPERATION_LIMIT_MS = 120000;
+
 // Requests begin with one of these words; the rest is the argument.
 enum Command : int32_t
 {
@@ -40,7 +45,7 @@ enum ExitCode
     EXIT_SEND_FAILED = 5,
     EXIT_WRONG_REPLY = 6,
     EXIT_NO_GO = 7,
-    EXIT_TIMED_OUT = 8,    // the exchange ended with ERROR_TIMEOUT
+    EXIT_TIMED_OUT = 8,   // the exchange ended with ERROR_TIMEOUT
 };
 
 inline std::string ReadyEventName(const std::string& strPrefix) { return strPrefix + "ready"; }
@@ -201,13 +206,19 @@ public:
         return dwCode;
     }
 
-    void Kill()
+    // Ends the process and waits until it has gone: one still ending holds what the next start
+    // needs (an engine's single-instance mutex and channel). False, and the reason on the test's
+    // output, when it did not end within the limit.
+    bool Kill()
     {
-        if (m_info.hProcess != nullptr && Wait(0) == STILL_ACTIVE)
-        {
-            ::TerminateProcess(m_info.hProcess, 99);
-            ::WaitForSingleObject(m_info.hProcess, 5000);
-        }
+        if (m_info.hProcess == nullptr || Wait(0) != STILL_ACTIVE)
+            return true;
+        ::TerminateProcess(m_info.hProcess, 99);
+        if (::WaitForSingleObject(m_info.hProcess, OPERATION_LIMIT_MS) == WAIT_OBJECT_0)
+            return true;
+        std::fprintf(stderr, "process %lu did not end within %lu s of its kill\n", m_info.dwProcessId,
+                     OPERATION_LIMIT_MS / 1000);
+        return false;
     }
 
     HANDLE Process() const { return m_info.hProcess; }

@@ -7,6 +7,7 @@
 #include "foundation/AppPaths.h"
 #include "gui/app/KernelRequest.h"
 #include "tests/foundation/ChannelTestPeer.h"
+#include "tests/support/PrefixProcesses.h"
 
 #include <windows.h>
 
@@ -20,7 +21,7 @@ namespace VkeTest
 const DWORD START_TIMEOUT_MS = 30000;
 const DWORD END_TIMEOUT_MS = 60000;
 // Operations of the tests move a few small files; this only bounds a test that went wrong.
-const DWORD OPERATION_TIMEOUT_MS = 120000;
+const DWORD OPERATION_TIMEOUT_MS = ChannelTest::OPERATION_LIMIT_MS;
 
 inline bool WaitFor(const std::function<bool()>& condition, DWORD dwTimeout)
 {
@@ -37,28 +38,39 @@ class CEngine
 {
 public:
     // Starts it (the build's, or the copy in another folder; in the given working folder or the
-    // test's own) and waits until its window and its channel are there.
+    // test's own) and waits until its window and its channel are there, or it has ended. A start
+    // that failed names the engine's exit code and the processes that ran.
     bool Start(const std::string& strFolder = ChannelTest::BinFolder(), const std::string& strWorkingFolder = std::string())
     {
         if (!m_process.Start(strFolder + "vke.exe", "", strWorkingFolder))
             return false;
-        const bool bReady = WaitFor(
+        bool bReady = false;
+        WaitFor(
             [&] {
                 HANDLE hMapping = ::OpenFileMappingA(FILE_MAP_READ, FALSE, "shared_mem");
                 if (hMapping != nullptr)
                     ::CloseHandle(hMapping);
-                return hMapping != nullptr && FindEngineWindow() != nullptr;
+                bReady = hMapping != nullptr && FindEngineWindow() != nullptr;
+                return bReady || m_process.Wait(0) != STILL_ACTIVE;
             },
-            START_TIMEOUT_MS);
+            OPERATION_TIMEOUT_MS);
         if (!bReady)
-            std::fprintf(stderr, "vke.exe showed no window and channel in time (exit code %lu)\n",
-                         m_process.Wait(0));
+        {
+            const DWORD dwCode = m_process.Wait(0);
+            std::fprintf(stderr,
+                         "vke.exe showed no window and channel within %lu s: %s (exit code %lu); processes: %s\n",
+                         OPERATION_TIMEOUT_MS / 1000,
+                         dwCode == STILL_ACTIVE       ? "it still runs"
+                         : dwCode == (DWORD)-1        ? "it ended, as another engine runs"
+                                                      : "it ended",
+                         dwCode, DescribeRunningProcesses().c_str());
+        }
         return bReady;
     }
     // The exit code, or STILL_ACTIVE.
     DWORD WaitForEnd(DWORD dwMilliseconds = END_TIMEOUT_MS) { return m_process.Wait(dwMilliseconds); }
     // Ends the process at once, as a crash or a kill would.
-    void Kill() { m_process.Kill(); }
+    bool Kill() { return m_process.Kill(); }
     ChannelTest::CChildProcess& Process() { return m_process; }
 
 private:
