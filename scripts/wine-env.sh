@@ -103,6 +103,55 @@ vk_slot_use() {
     export DISPLAY=":$(tr -d '\n' <"$VK_DISPLAYS/$slot.display")"
 }
 
+# The wine programs that run in PREFIX, one "PID ARGS" a line, apart from the wine server and
+# wine's own services, which the next program of the prefix uses as they are.
+vk_prefix_programs() {
+    local prefix="$1" proc pid exe environment args
+    for proc in /proc/[0-9]*; do
+        pid="${proc#/proc/}"
+        exe="$(readlink "$proc/exe" 2>/dev/null)" || continue
+        case "${exe##*/}" in wine64 | wine64-preloader | wine | wine-preloader) ;; *) continue ;; esac
+        # A process may end between the looks.
+        environment="$({ tr '\0' '\n' <"$proc/environ"; } 2>/dev/null)" || continue
+        grep -qxF "WINEPREFIX=$prefix" <<<"$environment" || continue
+        args="$({ tr '\0' ' ' <"$proc/cmdline"; } 2>/dev/null)" || continue
+        case "$args" in
+        *'\system32\services.exe'* | *'\system32\winedevice.exe'* | *'\system32\plugplay.exe'* | \
+            *'\system32\explorer.exe'* | *'\system32\rpcss.exe'* | *'\system32\svchost.exe'* | \
+            *'\system32\conhost.exe'* | *'\system32\wineboot.exe'* | *'\system32\winemenubuilder.exe'*)
+            continue
+            ;;
+        esac
+        echo "$pid $args"
+    done
+    return 0
+}
+
+# A display slot goes to the next test only without the programs of an earlier test: one that
+# still runs (an engine that a test left, or one still ending after its kill) would hold the
+# engine's mutex and channel, and its windows would be the next test's. They are ended by their
+# process ids, each named on the test's output, and waited for within the tests' limit of one
+# step (120 s).
+vk_slot_clear() {
+    local slot="$1" prefix leftovers pid
+    prefix="$(vk_slot_prefix "$slot")"
+    leftovers="$(vk_prefix_programs "$prefix")"
+    [ -n "$leftovers" ] || return 0
+    vk_log "display slot $slot: ending the programs an earlier test left in its prefix:"
+    printf '%s\n' "$leftovers" | sed 's/^/[vaultkeep]   /' >&2
+    for pid in $(printf '%s\n' "$leftovers" | cut -d' ' -f1); do
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    for _ in $(seq 1200); do
+        leftovers="$(vk_prefix_programs "$prefix")"
+        [ -n "$leftovers" ] || return 0
+        sleep 0.1
+    done
+    vk_log "display slot $slot: these programs did not end within 120 s of their kill:"
+    printf '%s\n' "$leftovers" | sed 's/^/[vaultkeep]   /' >&2
+    return 1
+}
+
 # Ends the wine server and the display of SLOT.
 vk_slot_stop() {
     local slot="$1" pid

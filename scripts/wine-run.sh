@@ -18,4 +18,6 @@ fi
 # Started here (ctest run by hand), the slot's wine server and display end a minute after its
 # last program; scripts/test.sh starts and ends them itself.
 vk_slot_use "$slot" 60
+# The main prefix is shared by the tests that run side by side; a slot is one test's alone.
+[ "$slot" = main ] || vk_slot_clear "$slot"
 exec "$VK_WINE" "$@"
