@@ -218,6 +218,11 @@ bool CMainView::IsEngineReachable() const
     return m_wndStatus.GetPoller().GetLastPollResult() == ERR_OK;
 }
 
+bool CMainView::IsStateKnown() const
+{
+    return m_wndStatus.GetPoller().IsStateKnown();
+}
+
 void CMainView::Layout()
 {
     if (m_wndPanes.m_hWnd == nullptr)
@@ -376,7 +381,9 @@ void CMainView::UpdateSummaryPad()
 
 void CMainView::UpdateStatusPad()
 {
-    const StatusPadCaptions captions = FillStatusPad(m_wndTasks, m_nStatusGroup, GetStatus(), OfferOf(m_wndSetView));
+    const StatusPadCaptions captions =
+        IsStateKnown() ? FillStatusPad(m_wndTasks, m_nStatusGroup, GetStatus(), OfferOf(m_wndSetView))
+                       : FillUnknownStatusPad(m_wndTasks, m_nStatusGroup);
     m_bShownReachable = IsEngineReachable();
     if (CMainFrame* pFrame = dynamic_cast<CMainFrame*>(GetParent()))
     {
@@ -393,7 +400,9 @@ void CMainView::UpdateStatusPad()
 void CMainView::OnUpdateStatePane(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(TRUE);
-    pCmdUI->SetText((std::string("State: ") + GetOperationStateText(GetStatus().nState)).c_str());
+    pCmdUI->SetText(
+        (std::string("State: ") + (IsStateKnown() ? GetOperationStateText(GetStatus().nState) : kUnknownStateText))
+            .c_str());
 }
 
 void CMainView::OnUpdateLastRunPane(CCmdUI* pCmdUI)

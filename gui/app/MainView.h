@@ -49,6 +49,8 @@ public:
     bool IsEngineBusy() const;
     // The last poll was answered: the engine is there.
     bool IsEngineReachable() const;
+    // The status tells what the engine does (see COperationStatusPoller::IsStateKnown).
+    bool IsStateKnown() const;
     const COperationStatus& GetStatus() const { return m_wndStatus.GetStatus(); }
 
 protected:

@@ -56,6 +56,7 @@ ErrorID COperationStatusPoller::PollStatus()
         m_bLastPollChanged = bAnsweredBefore;
         return m_nLastResult;
     }
+    m_bCutOff = false;
     m_bLastPollChanged = !bAnsweredBefore || status != m_answer;
     if (!m_bLastPollChanged)
         return ERR_OK;
@@ -109,6 +110,7 @@ bool COperationStatusPoller::MarkEngineLost()
     m_nLastResult = ERR_NOT_OPEN;
     if (IsIdleOperationState(m_status.nState))
         return false;
+    m_bCutOff = true;
     m_status.nState = OPERATION_ERROR;
     m_status.strStatus = "The engine ended while the operation ran.";
     m_status.dProgress = 0;

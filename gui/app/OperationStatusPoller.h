@@ -51,6 +51,10 @@ public:
     // The engine went away without a notice: an operation it ran is over, cut off, and the
     // answer counts as failed until the next poll gets through. True when it ran one.
     bool MarkEngineLost();
+    // Whether the status says what the engine does: its last poll was answered, or the engine
+    // went away during an operation, which is then known to be over. An engine that never
+    // answered, or whose polls fail now, is in a state that nobody can tell.
+    bool IsStateKnown() const { return m_nLastResult == ERR_OK || m_bCutOff; }
 
     // The texts of the last answer: "%d seconds" of the elapsed and remaining seconds, the start
     // and finish times ("N/A" without one), the status text and the state text.
@@ -76,4 +80,5 @@ private:
     SYSTEMTIME m_stOperationStart = {};
     ErrorID m_nLastResult;
     bool m_bLastPollChanged = false;
+    bool m_bCutOff = false;
 };

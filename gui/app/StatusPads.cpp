@@ -21,6 +21,8 @@ std::string TimeText(const SYSTEMTIME& st)
 }
 }   // namespace
 
+const char kUnknownStateText[] = "Unknown";
+
 bool IsBusyState(int nState)
 {
     return nState >= OPERATION_BACKUP && nState <= OPERATION_CLEANUP;
@@ -140,5 +142,15 @@ StatusPadCaptions FillStatusPad(CTaskPanel& panel, int nGroup, const COperationS
     panel.AddLink(nGroup, ID_BACKUP_STOP, "Stop");
     captions.strTitleState = strState;
     captions.strLogCaption = "Log: " + strState + " [" + status.strStatus + "]";
+    return captions;
+}
+
+StatusPadCaptions FillUnknownStatusPad(CTaskPanel& panel, int nGroup)
+{
+    panel.ClearGroup(nGroup);
+    panel.AddText(nGroup, kUnknownStateText, true);
+    panel.AddText(nGroup, "The backup engine does not report its state.", false);
+    StatusPadCaptions captions;
+    captions.strLogCaption = "Backup Log";
     return captions;
 }

@@ -45,3 +45,9 @@ struct StatusPadCaptions
     std::string strLogCaption;
 };
 StatusPadCaptions FillStatusPad(CTaskPanel& panel, int nGroup, const COperationStatus& status, SelectionOffer offer);
+// The status pad of an engine whose state cannot be told (its status polls fail): said as such,
+// with no command, since none can be sent to it.
+StatusPadCaptions FillUnknownStatusPad(CTaskPanel& panel, int nGroup);
+
+// The state pane's and the status pad's word for a state that cannot be told.
+extern const char kUnknownStateText[];

@@ -178,3 +178,16 @@ TEST(StatusPads, StatusFollowsTheStateAndTheSelection)
         EXPECT_EQ("Backup Log", captions.strLogCaption);
     }
 }
+
+// An engine whose status cannot be read is in a state nobody can tell: the pad says so, never
+// "Ready", and offers no command.
+TEST(StatusPads, AStateThatCannotBeToldIsSaidAsSuch)
+{
+    CTaskPanel panel;
+    const int nGroup = panel.AddGroup("Backup Status");
+    const StatusPadCaptions captions = FillUnknownStatusPad(panel, nGroup);
+    EXPECT_EQ((std::vector<std::string>{"B Unknown", "T The backup engine does not report its state."}),
+              Items(panel, nGroup));
+    EXPECT_EQ("", captions.strTitleState);
+    EXPECT_EQ("Backup Log", captions.strLogCaption);
+}

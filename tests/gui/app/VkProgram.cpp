@@ -423,6 +423,13 @@ TEST_F(VkProgram, TheIdleCommandsStayDisabledWhileTheStatusPollsFail)
         return requests() >= nHandled + 3;
     })) << "vk stopped polling the engine";
     EXPECT_EQ("", strOffered) << "offered while the polls failed";
+    // What the engine does cannot be told: the status bar says so, as the status pad does, and
+    // neither says "Ready".
+    const HWND hStatusBar = CWindowDriver::FindChild(hFrame, STATUSCLASSNAMEA, nullptr);
+    ASSERT_NE(nullptr, hStatusBar);
+    EXPECT_TRUE(
+        CWindowDriver::WaitForText([&] { return CWindowDriver::ReadStatusPane(hStatusBar, 1); }, "State: Unknown"));
+    EXPECT_NE("Ready", CWindowDriver::ReadStatusPane(hStatusBar, 0));
     CWindowDriver::SaveScreenshot(hFrame, "vk_frame_engine_without_status");
     ::PostMessageA(hFrame, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, vk.Wait(END_TIMEOUT_MS));
