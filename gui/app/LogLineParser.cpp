@@ -182,6 +182,15 @@ bool ReadLoggedError(const std::string& strLine, std::string& strText)
     return ReadLogEntry(strLine, fields, strText) && fields.nKind == LOGGER_ERROR;
 }
 
+bool ReadLoggedEntry(const std::string& strLine, std::string& strText, bool& bError)
+{
+    LogEntryFields fields;
+    if (!ReadLogEntry(strLine, fields, strText))
+        return false;
+    bError = fields.nKind == LOGGER_ERROR;
+    return true;
+}
+
 bool IsLogLineUnreadable(const std::string& strLine)
 {
     if (!strLine.empty() && (strLine[0] == '>' || strLine[0] == '#'))

@@ -67,6 +67,9 @@ bool ParseLogLine(const std::string& strLine, int nDetail, ShownLogLine& shown);
 bool IsLogLineShown(const std::string& strLine, int nDetail);
 // The text of an entry that the engine logged as an error; false for any other line.
 bool ReadLoggedError(const std::string& strLine, std::string& strText);
+// The text of any entry line, and whether the engine logged it as an error; false for a line that
+// is no entry.
+bool ReadLoggedEntry(const std::string& strLine, std::string& strText, bool& bError);
 // Whether the line is of no form the log knows (neither an entry, nor ">", nor a "#" line).
 bool IsLogLineUnreadable(const std::string& strLine);
 // The line shown in place of nLines lines that were left out.

@@ -51,10 +51,10 @@ std::string CLoggedFailure::ReadSinceMark() const
     return strText;
 }
 
-std::string CLoggedFailure::ReadReason() const
+std::vector<CLoggedFailure::LoggedLine> CLoggedFailure::ReadLinesSinceMark() const
 {
     const std::string strLogged = ReadSinceMark();
-    std::string strError;
+    std::vector<LoggedLine> lines;
     for (size_t nStart = 0; nStart < strLogged.size();)
     {
         size_t nEnd = strLogged.find('\n', nStart);
@@ -63,11 +63,34 @@ std::string CLoggedFailure::ReadReason() const
         std::string strLine = strLogged.substr(nStart, nEnd - nStart);
         if (!strLine.empty() && strLine.back() == '\r')
             strLine.pop_back();
-        std::string strText;
-        if (ReadLoggedError(strLine, strText))
-            strError = strText;
+        LoggedLine line = {false, std::string()};
+        if (ReadLoggedEntry(strLine, line.strText, line.bError))
+            lines.push_back(std::move(line));
         nStart = nEnd + 1;
     }
+    return lines;
+}
+
+std::string CLoggedFailure::ReadReason() const
+{
+    std::string strError;
+    for (const LoggedLine& line : ReadLinesSinceMark())
+        if (line.bError)
+            strError = line.strText;
     const size_t nReason = strError.rfind(kReasonLabel);
     return nReason == std::string::npos ? strError : strError.substr(nReason + sizeof(kReasonLabel) - 1);
+}
+
+std::string CLoggedFailure::ReadFirstNamedReason(const std::string& strOpening) const
+{
+    const std::vector<LoggedLine> lines = ReadLinesSinceMark();
+    auto it =
+        std::find_if(lines.rbegin(), lines.rend(), [&](const LoggedLine& line) { return line.strText == strOpening; });
+    for (auto line = it == lines.rend() ? lines.begin() : it.base(); line != lines.end(); ++line)
+    {
+        const size_t nReason = line->strText.rfind(kReasonLabel);
+        if (line->bError && nReason != std::string::npos && nReason + sizeof(kReasonLabel) - 1 < line->strText.size())
+            return line->strText.substr(nReason + sizeof(kReasonLabel) - 1);
+    }
+    return std::string();
 }

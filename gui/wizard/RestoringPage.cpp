@@ -6,8 +6,10 @@
 #include "gui/controls/UxTheme.h"
 #include "gui/wizard/BackupWizard.h"
 #include "gui/wizard/EngineOperationWatch.h"
+#include "gui/wizard/LoggedFailure.h"
 #include "gui/wizard/RestoringPageIds.h"
 #include "ui/FileDialog.h"
+#include "ui/Gdi.h"
 
 namespace
 {
@@ -105,12 +107,65 @@ void CRestoringPage::PollStatus()
     if (bEnded || (!m_pWatch->HasEnded() && !IsIdleEngineState(status.nState)))
     {
         m_strDescription = status.strStatus.c_str();
+        if (bEnded && status.nState == OPERATION_ERROR)
+            m_strDescription += ReadFailureReason().c_str();
         m_strState = GetOperationStateText(status.nState);
         m_progress.SetPos((int)(status.dProgress * 100));
         ShowOutcome(bEnded ? status.nState : OPERATION_RESTORE);
         UpdateData(FALSE);
+        if (bEnded)
+            FitDescription();
     }
     ShowRunning(!bEnded);
+}
+
+// The reason of a failed restore is in the log, above one line for every file that was not
+// restored after it: the page says it below the engine's "finished with errors", where it is seen
+// at the end without scrolling the log. A line break and the reason; empty when no error names one.
+std::string CRestoringPage::ReadFailureReason() const
+{
+    CLoggedFailure failure(GetLogFilePath());
+    failure.MarkAt(0);
+    const std::string strReason = failure.ReadFirstNamedReason("Restore started.");
+    return strReason.empty() ? std::string() : "\r\n" + strReason;
+}
+
+// The description shows whole: a text longer than its lines takes room from the log below it.
+void CRestoringPage::FitDescription()
+{
+    HWND hDescription = GetItemHwnd(IDC_RESTORING_DESCRIPTION);
+    if (hDescription == nullptr || m_logView.m_hWnd == nullptr)
+        return;
+    CRect rcText;
+    ::GetWindowRect(hDescription, &rcText);
+    ScreenToClient(&rcText);
+    CRect rcNeeded(0, 0, rcText.Width(), 0);
+    {
+        CClientDC dc(this);
+        CGdiSelection font(dc.m_hDC, (HGDIOBJ)::SendMessageA(hDescription, WM_GETFONT, 0, 0));
+        ::DrawTextA(dc.m_hDC, (const char*)m_strDescription, -1, &rcNeeded, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    }
+    const int nGrow = rcNeeded.Height() - rcText.Height();
+    CRect rcLog;
+    m_logView.GetWindowRect(&rcLog);
+    ScreenToClient(&rcLog);
+    // The log keeps a few lines of its own.
+    if (nGrow <= 0 || rcLog.Height() - nGrow < rcLog.Height() / 3)
+        return;
+    ::SetWindowPos(hDescription, nullptr, 0, 0, rcText.Width(), rcNeeded.Height(), SWP_NOMOVE | SWP_NOZORDER);
+    for (HWND hBelow = ::GetWindow(hDescription, GW_HWNDNEXT); hBelow != nullptr;
+         hBelow = ::GetWindow(hBelow, GW_HWNDNEXT))
+    {
+        CRect rcBelow;
+        ::GetWindowRect(hBelow, &rcBelow);
+        ScreenToClient(&rcBelow);
+        if (rcBelow.top < rcText.bottom)
+            continue;
+        const bool bLog = hBelow == m_logView.m_hWnd;
+        ::SetWindowPos(hBelow, nullptr, rcBelow.left, rcBelow.top + nGrow, rcBelow.Width(),
+                       bLog ? rcBelow.Height() - nGrow : rcBelow.Height(), SWP_NOZORDER);
+    }
+    Invalidate();
 }
 
 // A bar filled to its end in the style's colour would look like success whatever the end was. The

@@ -8,6 +8,8 @@
 
 #include "ui/CommonCtrls.h"
 
+#include <string>
+
 class CEngineOperationWatch;
 
 class CRestoringPage : public CWizardPage
@@ -41,6 +43,8 @@ private:
     // The bar's colour for the end in nState; a running or finished operation keeps the style's.
     void ShowOutcome(int nState);
     void ShowRunning(bool bRunning);
+    std::string ReadFailureReason() const;
+    void FitDescription();
 
     CLogView m_logView;
     CProgressCtrl m_progress;

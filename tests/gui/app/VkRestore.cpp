@@ -340,6 +340,7 @@ protected:
     {
         std::string strState;
         std::string strStatus;
+        std::string strStatusCut;   // how the status text misses its box; empty when it shows whole
         std::string strLog;
         int nBarPosition;
         int nFailedBarPixels;   // the bar's pixels in the colour of a failed end
@@ -386,12 +387,16 @@ protected:
         for (const int nText : {IDC_RESTORING_STATE, IDC_RESTORING_DESCRIPTION})
             EXPECT_NE(0, ::GetWindowLongA(FindVisibleChildById(hSheet, nText), GWL_STYLE) & SS_NOPREFIX) << nText;
         const HWND hBar = FindVisibleChildById(hSheet, IDC_RESTORING_PROGRESS);
+        const HWND hStatus = FindVisibleChildById(hSheet, IDC_RESTORING_DESCRIPTION);
         const RestoreEnd ended = {Driver::ReadText(FindVisibleChildById(hSheet, IDC_RESTORING_STATE)),
-                                  Driver::ReadText(FindVisibleChildById(hSheet, IDC_RESTORING_DESCRIPTION)),
-                                  Driver::ReadText(hLog), (int)::SendMessageA(hBar, PBM_GETPOS, 0, 0),
+                                  Driver::ReadText(hStatus),
+                                  FindCutText(hStatus),
+                                  Driver::ReadText(hLog),
+                                  (int)::SendMessageA(hBar, PBM_GETPOS, 0, 0),
                                   (Driver::WaitForPainted(hSheet), PictureColours::CountShown(hBar, kFailedBar))};
         EXPECT_EQ(100, ended.nBarPosition) << ended.strState;
         EXPECT_NE(std::string::npos, ended.strStatus.find("Restore finished")) << ended.strStatus;
+        EXPECT_EQ("", ended.strStatusCut);
         // The page shows its own run: the download of the set's configuration, which the restore's
         // lines follow in the engine's log, stays out.
         EXPECT_EQ(std::string::npos, ended.strLog.find("Downloading backup configuration")) << ended.strLog;
@@ -399,6 +404,28 @@ protected:
         EXPECT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_FINISH));
         EXPECT_TRUE(Driver::WaitFor([&] { return !::IsWindow(hSheet); }));
         return ended;
+    }
+
+    // How a page's wrapping text misses its box, measured in the pages' font: "" when it shows whole.
+    static std::string FindCutText(HWND hText)
+    {
+        const std::string strText = Driver::ReadText(hText);
+        RECT rcBox = {};
+        ::GetClientRect(hText, &rcBox);
+        HDC hDC = ::CreateCompatibleDC(nullptr);
+        HFONT hFont = ::CreateFontA(-::MulDiv(8, ::GetDeviceCaps(hDC, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE,
+                                    FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                    DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+        HGDIOBJ hOld = ::SelectObject(hDC, hFont);
+        RECT rcNeeded = {0, 0, rcBox.right, 0};
+        ::DrawTextA(hDC, strText.c_str(), -1, &rcNeeded, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        ::SelectObject(hDC, hOld);
+        ::DeleteObject(hFont);
+        ::DeleteDC(hDC);
+        if (rcNeeded.right <= rcBox.right && rcNeeded.bottom <= rcBox.bottom)
+            return std::string();
+        return "\"" + strText + "\" needs " + std::to_string(rcNeeded.right) + "x" + std::to_string(rcNeeded.bottom) +
+               " px, has " + std::to_string(rcBox.right) + "x" + std::to_string(rcBox.bottom);
     }
 
     // From the Where page (filled) through Restore Data into an existing target, until the
@@ -506,7 +533,12 @@ TEST_F(VkRestore, AnEncryptedSetRestoresWithItsPasswordOnlyAndAWrongOneWritesNot
     // The file format cannot tell a wrong password from a damaged copy: the log names each file.
     const RestoreEnd failed = FinishRestore(hSheet, "EncryptedWrong");
     EXPECT_EQ("Error", failed.strState);
-    EXPECT_EQ("Restore finished with errors.", failed.strStatus);
+    // The reason lies above a line for each file that was not restored: the page says it at the
+    // end, whole, where it is seen without scrolling the log.
+    EXPECT_EQ(0u, failed.strStatus.find(
+                      "Restore finished with errors.\r\nThe password does not fit this file, or the file is damaged."))
+        << failed.strStatus;
+    EXPECT_EQ("", failed.strStatusCut);
     EXPECT_GT(failed.nFailedBarPixels, 500) << "the bar of a failed restore looks like a success";
     EXPECT_NE(std::string::npos, failed.strLog.find("Failed to decrypt file")) << failed.strLog;
     EXPECT_NE(std::string::npos, failed.strLog.find("The password does not fit this file")) << failed.strLog;
