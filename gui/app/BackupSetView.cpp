@@ -1,5 +1,6 @@
 #include "gui/app/BackupSetView.h"
 
+#include "foundation/ErrorID.h"
 #include "gui/app/BackupSetItems.h"
 #include "gui/app/BackupSetViewIds.h"
 #include "gui/app/DisplayFormat.h"
@@ -30,6 +31,13 @@ const char kRemoveQuestion[] = "Removing files will exclude them from backup.\nL
                                "Are you sure you want to remove selected files from backup set?";
 const char kRefusedText[] = "The backup engine did not accept the request, so nothing was applied.\n"
                             "The backup set is shown as the engine holds it.\nReason: %s";
+
+std::string ListingFailureText(ErrorID nResult)
+{
+    const std::string strReason = GetErrorText(nResult);
+    return "The backup engine did not list this folder." +
+           (strReason.empty() ? std::string() : "\nReason: " + strReason);
+}
 
 // The key without its trailing separators, followed by the list's own sub-key.
 std::string ListStateKey(LPCSTR pszKey)
@@ -251,6 +259,8 @@ BOOL CBackupSetView::Create(CWnd* pParent, CEngineClient* pClient)
         column.nFormat = definition.nFormat;
         column.nDefaultWidth = column.nWidth = definition.bVisible ? shares[i] : definition.nWidth;
         column.nMinWidth = widths[i];
+        if (IsTimeColumn(definition.nId))
+            m_mapDateColumnWidths[definition.nId] = {MinimumWidth(m_wndList, definition, {0, 0, 0, 0}), widths[i]};
         m_wndList.AddColumn(column);
     }
     m_wndList.UpdateColumns();
@@ -278,9 +288,12 @@ bool CBackupSetView::Navigate(const std::string& strPath)
     m_pClient->m_props.source.GetRoots(lstRoots);
     std::vector<CFileInfo> vecItems;
     FileInfoReply reply;
-    if (m_pClient->Request(KernelCommand::GetFolderList, strPath, reply) == ERR_OK)
+    const ErrorID nListed = m_pClient->Request(KernelCommand::GetFolderList, strPath, reply);
+    if (nListed == ERR_OK)
         vecItems = std::move(reply);
     SortItems(vecItems);
+    // A list left empty because the engine gave none says so, and why.
+    m_wndList.SetEmptyText(nListed == ERR_OK ? CString() : CString(ListingFailureText(nListed).c_str()));
 
     // A reload that finds what is shown changes nothing: the engine's state changes reload the
     // folder, mostly to the same listing, and the list and the path combo would be drawn anew.
@@ -301,6 +314,7 @@ bool CBackupSetView::Navigate(const std::string& strPath)
     if (bSelection)
         m_wndList.ClearSelection();
     m_wndList.SetItemCount((int)m_vecItems.size());
+    FitDateColumnsToRows();
     SelectPaths(kept);
 
     int nSel = 0;
@@ -309,6 +323,51 @@ bool CBackupSetView::Navigate(const std::string& strPath)
     m_wndPath.SetText(m_bAtRoot ? CString(kRootCaption) : CString(m_strPath));
     UpdateSelectionState();
     return true;
+}
+
+void CBackupSetView::FitDateColumnsToRows()
+{
+    std::vector<CListColumn*> columns;
+    std::vector<int> oldMinimums;
+    std::vector<int> newMinimums;
+    std::vector<bool> shown;
+    size_t nNamePos = 0;
+    for (const auto& pColumn : m_wndList.GetColumns())
+    {
+        if (pColumn->nId == SET_COLUMN_NAME)
+            nNamePos = columns.size();
+        int nMinWidth = pColumn->nMinWidth;
+        const auto widths = m_mapDateColumnWidths.find(pColumn->nId);
+        if (widths != m_mapDateColumnWidths.end())
+        {
+            const bool bDates = std::any_of(m_vecItems.begin(), m_vecItems.end(), [&](const CFileInfo& info) {
+                // Shown as the list shows it: a record's time is taken as UTC, and 0 shows no date.
+                const FILETIME& ft = (pColumn->nId == SET_COLUMN_MODIFIED ? info.ftFile : info.ftLastOperation).time;
+                return ft.dwLowDateTime != 0 || ft.dwHighDateTime != 0;
+            });
+            nMinWidth = bDates ? widths->second.second : widths->second.first;
+        }
+        columns.push_back(pColumn.get());
+        oldMinimums.push_back(pColumn->nMinWidth);
+        newMinimums.push_back(nMinWidth);
+        shown.push_back(pColumn->bVisible);
+    }
+    if (newMinimums == oldMinimums)
+        return;
+    // Shares that the view gave follow the least widths again, so that they all reach them at one
+    // width; shares that the user set by dragging a divider stay as they are.
+    const std::vector<int> oldShares = ColumnShares(oldMinimums, shown, nNamePos);
+    bool bViewShares = true;
+    for (size_t i = 0; i < columns.size(); ++i)
+        bViewShares = bViewShares && (!shown[i] || columns[i]->nWidth == oldShares[i]);
+    const std::vector<int> newShares = ColumnShares(newMinimums, shown, nNamePos);
+    for (size_t i = 0; i < columns.size(); ++i)
+    {
+        columns[i]->nMinWidth = newMinimums[i];
+        if (bViewShares && shown[i])
+            columns[i]->nWidth = newShares[i];
+    }
+    m_wndList.AdjustColumns();
 }
 
 std::set<std::string> CBackupSetView::SelectedPaths() const

@@ -15,6 +15,7 @@
 #include "model/SourceInfo.h"
 #include "ui/Wnd.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -114,6 +115,10 @@ private:
     // Request 10 or 16 answered: a refusal is reported and the set read again.
     void CheckChangeResult(ErrorID nResult, bool bApplied);
     void ReloadProperties();
+    // A date column whose rows show no date needs only its header's width, and the columns' shares
+    // follow: the others take the rest, so that none of them is cut when a vertical scroll bar
+    // narrows the list.
+    void FitDateColumnsToRows();
 
     CMyListCtrl m_wndList;
     CPathComboBox m_wndPath;
@@ -130,6 +135,8 @@ private:
     bool m_bCanOpen = false;
     bool m_bEngineBusy = false;
     int m_nFolderIcon = -2;   // -2: not asked yet
+    // Per date column: its least width with its header alone, and with dates in its rows.
+    std::map<int, std::pair<int, int>> m_mapDateColumnWidths;
     CBackupSetDataSource m_dataSource;
     CEngineClient* m_pClient = nullptr;
 };

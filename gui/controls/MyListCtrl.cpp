@@ -293,6 +293,15 @@ void CMyListCtrl::SetItemCount(int nItems)
     CListCtrl::SetItemCount(nItems, LVSICF_NOSCROLL);
 }
 
+void CMyListCtrl::SetEmptyText(const CString& strText)
+{
+    if (m_strEmptyText == strText)
+        return;
+    m_strEmptyText = strText;
+    if (m_hWnd != nullptr && GetItemCount() == 0)
+        Invalidate();
+}
+
 int CMyListCtrl::GetSelectedItem() const
 {
     return GetNextItem(-1, LVNI_SELECTED);

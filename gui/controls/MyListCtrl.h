@@ -51,6 +51,8 @@ public:
     virtual int NotifyOwner(int nCode, int nArg1, int nArg2);
 
     void SetItemCount(int nItems);
+    // What a list without rows says in their place (why it is empty); empty for nothing.
+    void SetEmptyText(const CString& strText);
     int GetSelectedItem() const;
     void ClearSelection();
     void SelectAll();
@@ -101,6 +103,7 @@ private:
     void CreateHeaderImages();
     void InsertListColumn(const CListColumn& column);
     void ApplyWidths(const std::vector<int>& widths);
+    void DrawEmptyText(CDC* pDC, CRect rcArea);
     void UpdateNarrow();
     // Stops or resumes the list's drawing (and its layout after each change).
     void SetDrawing(bool bDraw);
@@ -166,5 +169,6 @@ private:
     RowLayout m_rowLayout;
     CListRowCanvas m_rowCanvas;
     COLORREF m_crSortTint;
+    CString m_strEmptyText;
     CWnd* m_pOwner = nullptr;
 };

@@ -166,5 +166,23 @@ BOOL CMyListCtrl::OnEraseBkgnd(CDC* pDC)
     }
     pDC->FillSolidRect(&rcClient, ::GetSysColor(COLOR_WINDOW));
     pDC->SelectClipRgn(nullptr);
+    if (GetItemCount() == 0)
+        DrawEmptyText(pDC, CRect(rcClient.left, rcHeader.bottom, rcClient.right, rcClient.bottom));
     return TRUE;
+}
+
+// Where the rows would be, a little below the header: the list's reason for having none.
+void CMyListCtrl::DrawEmptyText(CDC* pDC, CRect rcArea)
+{
+    if (m_strEmptyText.IsEmpty())
+        return;
+    rcArea.DeflateRect(8, 8);
+    if (rcArea.IsRectEmpty())
+        return;
+    CGdiSelection font(pDC->m_hDC, (HGDIOBJ)SendMsg(WM_GETFONT));
+    const int nMode = pDC->SetBkMode(TRANSPARENT);
+    const COLORREF crOld = pDC->SetTextColor(::GetSysColor(COLOR_WINDOWTEXT));
+    ::DrawTextA(pDC->m_hDC, (const char*)m_strEmptyText, -1, &rcArea, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+    pDC->SetTextColor(crOld);
+    pDC->SetBkMode(nMode);
 }

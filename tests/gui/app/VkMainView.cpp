@@ -1292,6 +1292,22 @@ TEST_F(VkMainViewLongBackup, ABackupCutOffByTheEnginesEndIsShownAsCutOff)
                                            "No connection to the backup engine", OPERATION_TIMEOUT_MS));
     EXPECT_TRUE(CWindowDriver::WaitForText([&] { return StatePane(); }, "State: Error", OPERATION_TIMEOUT_MS));
     EXPECT_TRUE(WaitFor([&] { return !IsToolEnabled(ID_VIEW_REFRESH); }, OPERATION_TIMEOUT_MS)) << "Refresh stayed lit";
+    // The set view, left without rows by an engine that lists nothing, says why where they were.
+    const HWND hList = FindChildOfClass(m_hFrame, WC_LISTVIEWA);
+    ASSERT_NE(nullptr, hList);
+    EXPECT_TRUE(WaitFor([&] { return ::SendMessageA(hList, LVM_GETITEMCOUNT, 0, 0) == 0; }, OPERATION_TIMEOUT_MS));
+    RECT rcRows = {};
+    ::GetClientRect(hList, &rcRows);
+    RECT rcHeader = {};
+    ::GetClientRect((HWND)::SendMessageA(hList, LVM_GETHEADER, 0, 0), &rcHeader);
+    // The band of the first rows: the "Connection Closed" box may cover the list further down.
+    rcRows.top = rcHeader.bottom;
+    rcRows.bottom = std::min(rcRows.bottom, rcRows.top + 48);
+    EXPECT_TRUE(
+        WaitFor([&] { return CountMarkedRows(CaptureClientPart(hList, rcRows), rcRows.right - rcRows.left) > 4; },
+                START_TIMEOUT_MS))
+        << "the emptied set view does not say why";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_engine_lost_in_backup").empty());
     COperationStatus lost;
     lost.nState = OPERATION_ERROR;
     lost.strStatus = "The engine ended while the operation ran.";

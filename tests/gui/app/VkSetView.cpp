@@ -121,6 +121,34 @@ protected:
         return (int)buffer.Send(LVM_GETSTRINGWIDTHA, 0);
     }
     int ColumnWidth(int nColumn) { return (int)::SendMessageA(m_hList, LVM_GETCOLUMNWIDTH, nColumn, 0); }
+    // The cells of these rows that do not show whole in their columns, and columns that reach past
+    // the list's right edge (the list scrolls sideways, and a vertical scroll bar covers a cell's
+    // end): "" when every cell shows whole.
+    std::string FindCutCells(const std::vector<int>& rows)
+    {
+        const int kIcon = 16;   // the row's icon before the first column's text
+        const int kInset = 4;   // a cell's text starts this far inside it
+        const HWND hHeader = (HWND)::SendMessageA(m_hList, LVM_GETHEADER, 0, 0);
+        const int nColumns = (int)::SendMessageA(hHeader, HDM_GETITEMCOUNT, 0, 0);
+        std::string strCut;
+        int nRowWidth = 0;
+        for (int nColumn = 0; nColumn < nColumns; ++nColumn)
+        {
+            nRowWidth += ColumnWidth(nColumn);
+            for (int nItem : rows)
+            {
+                const std::string strText = Cell(nItem, nColumn);
+                const int nRoom = ColumnWidth(nColumn) - kInset - (nColumn == 0 ? kIcon : 0);
+                if (nRoom < TextWidth(strText))
+                    strCut += "\"" + strText + "\" in column " + std::to_string(nColumn) + "; ";
+            }
+        }
+        RECT rcList = {};
+        ::GetClientRect(m_hList, &rcList);
+        if (nRowWidth > rcList.right)
+            strCut += "the columns take " + std::to_string(nRowWidth) + " px of " + std::to_string(rcList.right);
+        return strCut;
+    }
 
     CTestTempFolder m_scratch;
     HWND m_hList = nullptr;
@@ -206,6 +234,9 @@ TEST_F(VkSetView, AFolderOfTenThousandFiles)
     EXPECT_EQ("file00000.dat", Cell(0, 0));
     EXPECT_EQ("file09999.dat", Cell(kFiles - 1, 0));
     EXPECT_EQ("Missing in Backup", Cell(0, 1));
+    // Beside the vertical scroll bar, with no run to show a time of: the empty column gives way.
+    EXPECT_EQ("", Cell(0, 3)) << "the set was never backed up";
+    EXPECT_EQ("", FindCutCells({0, kFiles - 1}));
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_set_view_10000_files";
     Driver::SaveScreenshot(m_hFrame, "vk_set_view_10000_files");
 }
