@@ -442,16 +442,38 @@ void CLogReader::RestoreView(const SavedView& view)
     if (view.bFollow)
     {
         SelectEnd();
-        RECT rc = {0, 0, 0, 0};
-        ::GetClientRect(m_hWnd, &rc);
-        // At least the last line: a view with no room (a collapsed pane) would otherwise be
-        // scrolled past the end and show nothing once it has room again.
-        const int nVisible = std::max(1, (int)(rc.bottom - rc.top - ::GetSystemMetrics(SM_CYHSCROLL)) / m_nLineHeight);
-        nFirst = (int)Send(m_hWnd, EM_GETLINECOUNT) - nVisible;
-        if (nFirst < 0)
-            nFirst = 0;
+        nFirst = FirstLineOfLastScreen();
     }
     else
         Send(m_hWnd, EM_EXSETSEL, 0, (LPARAM)&view.selection);
+    // A control scrolled to its very end by itself (a taller view), or whose lines above the
+    // shown ones changed, shows part of a line at its top: scrolled by lines from there, whole
+    // lines would not end at the bottom. From the top they do.
+    if (!IsFirstLineWhole())
+        Send(m_hWnd, EM_LINESCROLL, 0, -(int)Send(m_hWnd, EM_GETLINECOUNT));
     Send(m_hWnd, EM_LINESCROLL, 0, nFirst - (int)Send(m_hWnd, EM_GETFIRSTVISIBLELINE));
+}
+
+// The first line of the view that ends with the last line of text whole at its bottom. The line
+// after the last line break is empty: it may fall below. The client area leaves out the scroll
+// bars already; a view with no room (a collapsed pane) keeps the last line, or it would be
+// scrolled past the end and show nothing once it has room again.
+int CLogReader::FirstLineOfLastScreen() const
+{
+    RECT rc = {0, 0, 0, 0};
+    ::GetClientRect(m_hWnd, &rc);
+    const int nVisible = std::max(1, (int)(rc.bottom - rc.top) / m_nLineHeight);
+    int nLines = (int)Send(m_hWnd, EM_GETLINECOUNT);
+    if (nLines > 1 && Send(m_hWnd, EM_LINELENGTH, Send(m_hWnd, EM_LINEINDEX, nLines - 1)) == 0)
+        --nLines;
+    return std::max(0, nLines - nVisible);
+}
+
+// Whether the first line shown starts at the top of the text's rectangle, not above it.
+bool CLogReader::IsFirstLineWhole() const
+{
+    RECT rcText = {0, 0, 0, 0};
+    Send(m_hWnd, EM_GETRECT, 0, (LPARAM)&rcText);
+    const long nFirstChar = (long)Send(m_hWnd, EM_LINEINDEX, Send(m_hWnd, EM_GETFIRSTVISIBLELINE));
+    return PositionOf(m_hWnd, nFirstChar).y >= rcText.top;
 }

@@ -85,6 +85,8 @@ private:
     void TrimToLimit(SavedView& view);
     void SizeNextSlice(double dMs, size_t nLines);
     void RestoreView(const SavedView& view);
+    int FirstLineOfLastScreen() const;
+    bool IsFirstLineWhole() const;
     void SelectRange(long nStart, long nEnd);
 
     HWND m_hWnd = nullptr;

@@ -55,6 +55,39 @@ struct LogWindow
         view.SendMsg(EM_POSFROMCHAR, (WPARAM)&pt, nChar);
         return pt;
     }
+    // How the view misses showing the end of the log as a user expects it: the first line shown
+    // whole at the top, the last line of text whole at the bottom with less than a line under it,
+    // and the scroll thumb at the end (but for the empty line after the last line break). "" when
+    // it shows so.
+    std::string FindEndMisfit() const
+    {
+        RECT rcText = {};
+        view.SendMsg(EM_GETRECT, 0, (LPARAM)&rcText);
+        RECT rcClient = {};
+        ::GetClientRect(view.m_hWnd, &rcClient);
+        const int nFirst = (int)view.SendMsg(EM_GETFIRSTVISIBLELINE);
+        const int nLineHeight = PositionOf((long)view.SendMsg(EM_LINEINDEX, nFirst + 1)).y -
+                                PositionOf((long)view.SendMsg(EM_LINEINDEX, nFirst)).y;
+        // The line after the last line break is empty.
+        const int nLast = (int)view.SendMsg(EM_GETLINECOUNT) - 2;
+        const int nFirstTop = PositionOf((long)view.SendMsg(EM_LINEINDEX, nFirst)).y;
+        const int nLastBottom = PositionOf((long)view.SendMsg(EM_LINEINDEX, nLast)).y + nLineHeight;
+        std::string strMisfit;
+        if (nFirstTop < rcText.top)
+            strMisfit +=
+                "the first line shown starts " + std::to_string(rcText.top - nFirstTop) + " px above the view; ";
+        if (nLastBottom > rcClient.bottom)
+            strMisfit += "the last line ends " + std::to_string(nLastBottom - rcClient.bottom) + " px below the view; ";
+        if (rcClient.bottom - nLastBottom >= nLineHeight)
+            strMisfit += std::to_string(rcClient.bottom - nLastBottom) + " px blank under the last line; ";
+        SCROLLINFO info = {sizeof(info), SIF_ALL};
+        ::GetScrollInfo(view.m_hWnd, SB_VERT, &info);
+        // Below the last line of text only the empty line after its line break may be left.
+        if (info.nMax + 1 - (info.nPos + (int)info.nPage) >= 2 * nLineHeight)
+            strMisfit += "the thumb is at " + std::to_string(info.nPos) + " of " + std::to_string(info.nMax + 1) +
+                         " (page " + std::to_string(info.nPage) + ")";
+        return strMisfit;
+    }
     // The colour of the text at the start of the line (-1: automatic).
     COLORREF ColourOfLine(int nLine)
     {
@@ -570,10 +603,13 @@ TEST(LogViewWindow, ALongLogShowsItsLastScreenFirstAndTheOlderLinesAboveIt)
     window.view.SendMsg(EM_GETSELTEXT, 0, (LPARAM)szAfter);
     EXPECT_STREQ(szBefore, szAfter);
     EXPECT_EQ(strFirstVisible, window.Lines()[(size_t)window.view.SendMsg(EM_GETFIRSTVISIBLELINE)]);
+    // The user's lines were the last screen: with the older lines above them, they still are. The
+    // picture shows them before the colours are read below, which moves the caret to the top.
+    EXPECT_EQ("", window.FindEndMisfit());
+    Driver::SaveScreenshot(window.host.m_hWnd, "log_view_long_log");
     const COLORREF colours[] = {RGB(31, 111, 31), RGB(0, 0, 255), RGB(255, 0, 0)};
     for (int nLine : {0, 1, 2})
         EXPECT_EQ(colours[(kWritten - kKept + nLine) % 3], window.ColourOfLine(nLine)) << nLine;
-    Driver::SaveScreenshot(window.host.m_hWnd, "log_view_long_log");
 
     // A new log comes before the older lines of the last one went in: only the new log shows.
     LogWindow again;
@@ -659,5 +695,36 @@ TEST(LogViewWindow, LinesThatComeLeaveNoStalePaintInTheScrollBars)
         const std::string strPicture = std::string("log_view_lines_came_") + c.pszName;
         EXPECT_EQ("", PictureColours::FindStalePaint(window.view.m_hWnd, strPicture + "_stale"));
         Driver::SaveScreenshot(window.host.m_hWnd, strPicture);
+    }
+}
+
+// A log at its end shows its last lines whole, whatever the view's height: the first line shown
+// starts at the top, the last one ends inside the view with less than a line under it, and the
+// thumb is at the end; also once the view grew taller at the end, as a pane does.
+TEST(LogViewWindow, ALogAtItsEndShowsItsLastLinesWhole)
+{
+    CTestTempFolder folder("logview");
+    {
+        CLogTestWriter writer(folder / "backup.log");
+        std::string strLog;
+        for (int n = 0; n < 80; ++n)
+            strLog += TestLogLine("Uploading C:\\Data\\file" + std::to_string(n) + ".txt", 0, 4, n % 60);
+        ASSERT_TRUE(writer.Write(strLog));
+    }
+    for (const int nHeight : {150, 155, 161, 166, 172})
+    {
+        SCOPED_TRACE(nHeight);
+        LogWindow window(true, nHeight);
+        window.view.Open((folder / "backup.log").c_str());
+        for (int nPolls = 0; window.view.IsCatchingUp() && nPolls < 100; ++nPolls)
+            window.view.Poll();
+        EXPECT_EQ("", window.FindEndMisfit());
+        if (nHeight == 161)
+            Driver::SaveScreenshot(window.host.m_hWnd, "log_view_at_end");
+        ::SetWindowPos(window.host.m_hWnd, nullptr, 0, 0, 560, nHeight + 23, SWP_NOMOVE | SWP_NOZORDER);
+        ::SetWindowPos(window.view.m_hWnd, nullptr, 0, 0, 560, nHeight + 23, SWP_NOMOVE | SWP_NOZORDER);
+        EXPECT_EQ("", window.FindEndMisfit()) << "taller";
+        if (nHeight == 161)
+            Driver::SaveScreenshot(window.host.m_hWnd, "log_view_at_end_taller");
     }
 }
