@@ -88,18 +88,27 @@ ErrorID CBackupKernel::Start()
 void CBackupKernel::ReportCutOffBackup()
 {
     TRACED_OPERATION("void CBackupKernel::ReportCutOffBackup()");
-    CFileStream file;
-    CFileLog log;
-    if (OpenLog(true, log, file) == ERR_OK)
-    {
-        log.Separator(LOG_SEPARATOR_LINE);
-        log.LogError(LOG_CATEGORY_HEADLINE, kBackupCutOffText, 0);
-        log.Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
-    }
     CCritSecLock lock(m_lock);
     // A set forgotten since has nothing to check.
     if (m_item.props.source.IsEmpty() || StartWorker(&CBackupKernel::RunRefreshAfterCutOff) != ERR_OK)
+    {
+        LogCutOffBackup();
         m_progress.SetOutcome(OPERATION_ERROR, kBackupCutOffText);
+    }
+}
+
+// The log ends with what the status says: the cut-off backup, after the lines of the refresh
+// that checked its records.
+void CBackupKernel::LogCutOffBackup()
+{
+    TRACED_OPERATION("void CBackupKernel::LogCutOffBackup()");
+    CFileStream file;
+    CFileLog log;
+    if (OpenLog(true, log, file) != ERR_OK)
+        return;
+    log.Separator(LOG_SEPARATOR_LINE);
+    log.LogError(LOG_CATEGORY_HEADLINE, kBackupCutOffText, 0);
+    log.Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
 }
 
 ErrorID CBackupKernel::Stop()

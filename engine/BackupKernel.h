@@ -129,6 +129,7 @@ public:
     // A backup was running when the engine last ended: says so and checks the records again.
     void ReportCutOffBackup();
     unsigned RunRefreshAfterCutOff();
+    void LogCutOffBackup();
 
     // What tests and the tray look at.
     CBasicProgressControl& GetProgress() { return m_progress; }

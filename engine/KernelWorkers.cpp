@@ -374,6 +374,7 @@ unsigned CBackupKernel::RunRefreshAfterCutOff()
     TRACED_OPERATION("unsigned CBackupKernel::RunRefreshAfterCutOff()");
     m_progress.HoldOutcome(OPERATION_ERROR, kBackupCutOffText);
     const unsigned nResult = RunRefresh();
+    LogCutOffBackup();
     m_progress.SetOutcome(OPERATION_ERROR, kBackupCutOffText);
     return nResult;
 }

@@ -1321,6 +1321,16 @@ TEST_F(VkMainViewLongBackup, ABackupCutOffByTheEnginesEndIsShownAsCutOff)
                                            OPERATION_TIMEOUT_MS));
     EXPECT_TRUE(CWindowDriver::WaitForText(::GetDlgItem(hPoller, IDC_STATE_TEXT), "Error", OPERATION_TIMEOUT_MS));
     EXPECT_TRUE(WaitForLog("The backup was cut off")) << ReadLongText(m_hLog);
+    // The log ends as the pad does: with the cut-off backup, after the refresh that checked it.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+        const std::string strLog = ReadLongText(m_hLog);
+        const size_t nRefreshEnd = strLog.rfind("Refresh finished");
+        return nRefreshEnd != std::string::npos &&
+               strLog.find("The backup was cut off", nRefreshEnd) != std::string::npos;
+        },
+        OPERATION_TIMEOUT_MS))
+        << ReadLongText(m_hLog);
     EXPECT_TRUE(WaitForIdleCommands());
     EXPECT_TRUE(IsToolEnabled(ID_VIEW_REFRESH));
     EXPECT_TRUE(
