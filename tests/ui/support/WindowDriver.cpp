@@ -629,7 +629,10 @@ bool CWindowDriver::WaitForPainted(HWND hWnd, DWORD nTimeout)
     };
     // Paints still pending are done now (for another thread's window the paint is sent to it);
     // then the window's thread goes back to its queue between two answers, and there it hands
-    // what it painted to the display. A paint that came up meanwhile starts it over.
+    // what it painted to the display. A paint that came up meanwhile starts it over. A window
+    // that keeps changing (a running operation's progress) may have a new paint pending at any
+    // look: only one still pending when the time ran out fails.
+    bool bPending = false;
     do
     {
         while (HasPendingPaint(hWnd) && timeLeft())
@@ -644,8 +647,8 @@ bool CWindowDriver::WaitForPainted(HWND hWnd, DWORD nTimeout)
                 !::SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, nTimeout - nElapsed, nullptr))
                 return fail("its thread did not answer");
         }
-    } while (HasPendingPaint(hWnd) && timeLeft());
-    if (HasPendingPaint(hWnd))
+    } while ((bPending = HasPendingPaint(hWnd)) && timeLeft());
+    if (bPending)
         return fail("it kept a part to paint");
     ::GdiFlush();
     // The display has it when two pictures in a row agree (each is a round trip to the server).
