@@ -12,6 +12,7 @@ import shutil
 import stat
 import subprocess
 import sys
+import time
 import unittest
 import zipfile
 
@@ -253,8 +254,22 @@ class DestinationTest(unittest.TestCase):
                                   keep=2)
                 out = case.run()
                 self.assertIn("TimeStamp changed. Starting full backup.", out)
+                # Folders merely named like versions are somebody else's: they stay.
+                self.assertEqual(["2020-01-01", "2020-01-02"], sorted(n for n in os.listdir(destination.disk)
+                                                                      if n.startswith("2020")))
+                # A version of the set's own holds its settings copy, as the one of today does.
+                today = time.strftime("%Y-%m-%d")
+                for old in ("2020-01-01", "2020-01-02"):
+                    copy = os.path.join(destination.disk, old, "backup.vkd")
+                    shutil.copyfile(os.path.join(destination.disk, today, "backup.vkd"), copy)
+                    os.chmod(copy, 0o666)
+                # A run without changes does nothing at all: the clean-up comes with a change.
+                write_file(os.path.join(case.source, "top.txt"), b"top, changed")
+                case.run()
                 self.assertEqual(["2020-01-02"], sorted(n for n in os.listdir(destination.disk)
                                                         if n.startswith("2020")))
+                write_file(os.path.join(case.source, "top.txt"), SOURCE["top.txt"])
+                case.run()
                 case.check_stored()
                 self.incremental(case)
 

@@ -6,6 +6,7 @@
 // Prints every log line, then "result 0x........".
 #include <winsock2.h>
 
+#include "engine/BackupItem.h"
 #include "engine/BackupManager.h"
 #include "engine/FileCipher.h"
 #include "transfer/CertificateTrust.h"
@@ -90,6 +91,11 @@ int Backup(int argc, char** argv)
     for (const std::string& strSource : sources)
         if (item.props.source.AddRoot(strSource, false) != ERR_OK)
             return 4;
+
+    // The engine gives a set its identity before its first backup: the settings copy it leaves
+    // at the destination proves the place the set's at the next run.
+    if (item.strIdentity.empty())
+        item.strIdentity = MakeSetIdentity();
 
     CPrintingLog log;
     CBasicProgressControl progress;

@@ -7,6 +7,7 @@
 #include "../RestoreTestSupport.h"
 
 #include "engine/CleanupOperation.h"
+#include "foundation/AppPaths.h"
 #include "engine/RefreshPass.h"
 #include "engine/RestoreOperation.h"
 #include "transfer/TransferEngine.h"
@@ -108,6 +109,9 @@ void RunPeerCases(const std::vector<PeerCase>& cases)
         item.props.config.strPassword = "peer-secret";
         ASSERT_EQ(ERR_OK, item.props.source.AddRoot(origin / "Docs", false));
         StoreBackup(item, test.pszTimeStamp, staging.Path());
+        // The copy of the settings that every backup leaves, which proves the place the set's.
+        item.strIdentity = "0123456789abcdef0123456789abcdef";
+        ASSERT_EQ(ERR_OK, SaveSettingsFile(staging / GetDataFileName(), item));
         {
             CTransferEngine engine;
             ASSERT_EQ(ERR_OK, engine.Create(nullptr, remote.host));

@@ -277,7 +277,9 @@ TEST_P(VkeLinks, DroppedSourceCleanUpDeletesNothingThroughAFolderLink)
 }
 
 // Old versions removed: a link named like one is no version, and links inside an old version
-// (to a folder, to a file) are never emptied; the rest of that version goes.
+// (to a folder, to a file) are never emptied; the rest of that version goes. An old version is
+// one that holds the set's own settings copy: the set's first backup leaves the folder alone, and
+// once the copy is there, the next backup removes it.
 TEST_P(VkeLinks, OldVersionsRemovedLeaveLinksAndWhatTheyLeadTo)
 {
     m_scratch.File("data\\top.txt", "top");
@@ -296,10 +298,21 @@ TEST_P(VkeLinks, OldVersionsRemovedLeaveLinksAndWhatTheyLeadTo)
     props.config.timeStamp.nKeep = 1;
     SendSet(props);
     EXPECT_EQ(7, Backup()) << m_client.Status().strStatus;
+    ExpectLinkKept("dest\\2001-01-01");
+    ExpectNamedAsLink("dest\\2001-01-01");
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES,
+              ::GetFileAttributesA((m_place.strLocalView + "dest\\2001-01-02\\old.txt").c_str()))
+        << "a folder without the set's settings copy was taken for its version";
+    PutFiles({{"dest\\2001-01-02\\" + std::string(GetDataFileName()),
+               ReadWholeFile(m_place.strLocalView + "dest\\" + FindBelowDestination(GetDataFileName()))}});
+    // A backup without changes does nothing at all: the clean-up comes with a change.
+    m_scratch.File("data\\top.txt", "top, changed");
+    EXPECT_EQ(7, Backup()) << m_client.Status().strStatus;
 
     ExpectSameTree(outside, ReadTree(m_place.strLocalView + "outside\\"));
     ExpectSameTree(outside2, ReadTree(m_place.strLocalView + "outside2\\"));
-    for (const char* pszLink : {"dest\\2001-01-01", "dest\\2001-01-02\\sub", "dest\\2001-01-02\\f.txt"})
+    ExpectLinkKept("dest\\2001-01-01");
+    for (const char* pszLink : {"dest\\2001-01-02\\sub", "dest\\2001-01-02\\f.txt"})
     {
         ExpectLinkKept(pszLink);
         ExpectNamedAsLink(pszLink);
