@@ -80,7 +80,8 @@ const OwnErrorText OWN_ERROR_TEXTS[] = {
     {ERR_PASSWORD_MISMATCH, "The password does not fit this file, or the file is damaged."},
     {ERR_DESTINATION_NOT_SET, "No usable destination is set: a folder needs a full path, a server its host name."},
     {ERR_OUTSIDE_DESTINATION, "A name of the backup set would lead outside the destination folder."},
-    {ERR_LINK_IN_DESTINATION, "The path passes through a link inside the destination folder, which may lead anywhere."},
+    {ERR_LINK_IN_DESTINATION, "The path passes through a link inside the destination folder, or a folder there that "
+                              "could not be looked at for links: it may lead anywhere."},
     {ERR_SSH_HOST_KEY_CHANGED, "The server's host key is not the one trusted for it."},
     {(ErrorID)0x800B010B, "The server's certificate is not the one trusted for it."},
 };

@@ -100,6 +100,11 @@ public:
     // "<name>.<process>-<tick>-<count>.vkpart", new for every call.
     static std::string PartialUploadName(const std::string& strTarget);
 
+    // Asked with the whole path before each attempt of an upload stores under its partial name; a
+    // failure ends the upload with it.
+    typedef std::function<ErrorID(const std::string& strPath)> WriteCheck;
+    void SetWriteCheck(WriteCheck check) { m_writeCheck = std::move(check); }
+
     // How long any wait of the session's connections may last; the default unless set.
     void SetTimeout(int nSeconds) { m_nTimeout = nSeconds; }
 
@@ -203,6 +208,7 @@ private:
     std::string m_strHomeFolder;
     // Partial files of failed uploads that are still to be deleted, by their server paths.
     std::vector<std::string> m_abandonedPartials;
+    WriteCheck m_writeCheck;
     int m_nProtocol;
     int m_nTimeout;
     CBaseSocketPtr m_pControl;       // a CBufferSocket

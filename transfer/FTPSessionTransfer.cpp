@@ -668,7 +668,8 @@ ErrorID CFTPSession::Upload(IProgressHandler* pHandler, LPCTSTR szFileName, ISer
     auto attemptRequest = [&](const CFTPRequest*& pRequest) {
         strPartial = PartialUploadName(strTarget);
         pRequest = &request;
-        return request.Create(CFTPRequest::REQ_STOR, strPartial.c_str());
+        const ErrorID nChecked = m_writeCheck ? m_writeCheck(strPartial) : ERR_OK;
+        return nChecked != ERR_OK ? nChecked : request.Create(CFTPRequest::REQ_STOR, strPartial.c_str());
     };
     // Listed before any new login, which removes the listed partial files first.
     auto attemptFailed = [&] { m_abandonedPartials.push_back(strPartial); };

@@ -25,6 +25,10 @@ public:
     ErrorID GetList(const std::string& strRemotePath, CFTPListing& listing) override;
     ErrorID GetHomeFolder(std::string& strFolder) override;
 
+    // Asked before an upload stores under a name of its own (its partial file); a failure is the
+    // upload's result and nothing is stored.
+    void SetWriteCheck(CFTPSession::WriteCheck check) { m_session.SetWriteCheck(std::move(check)); }
+
     // Whether SIZE is still tried: cleared for the whole process by the first server that
     // does not know the command.
     static bool IsSizeUsable();

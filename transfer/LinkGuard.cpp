@@ -4,6 +4,7 @@
 #include "foundation/LongPath.h"
 #include "foundation/PathUtils.h"
 
+#include <set>
 #include <vector>
 
 namespace
@@ -77,13 +78,6 @@ bool IsSameName(const std::wstring& a, const std::wstring& b)
 {
     return ::CompareStringOrdinal(a.c_str(), (int)a.size(), b.c_str(), (int)b.size(), TRUE) == CSTR_EQUAL;
 }
-
-std::wstring LowerWide(std::wstring strText)
-{
-    if (!strText.empty())
-        ::CharLowerBuffW(&strText[0], (DWORD)strText.size());
-    return strText;
-}
 } // namespace
 
 std::string DescribeLinkRefusal(const std::string& strPath, const char* pszWhat, const std::string& strLink,
@@ -93,6 +87,24 @@ std::string DescribeLinkRefusal(const std::string& strPath, const char* pszWhat,
            " is a link inside the destination folder '" + strFolder + "', and what it leads to is no part of the backup.";
 }
 
+std::string DescribeUncheckedRefusal(const std::string& strPath, const char* pszWhat, const std::string& strFolder)
+{
+    return "'" + strPath + "' was not " + pszWhat + ": '" + strFolder +
+           "' on its way could not be looked at for links, so where it leads is not known.";
+}
+
+bool IsLocalFileLinkedElsewhere(const std::string& strPath)
+{
+    std::wstring strFinal, strFolder;
+    DWORD dwError = 0;
+    if (!GetFinalPath(strPath, strFinal, dwError))
+        return !IsMissing(dwError);
+    const size_t nSlash = strPath.find_last_of("\\/");
+    if (nSlash == std::string::npos || !GetFinalPath(strPath.substr(0, nSlash + 1), strFolder, dwError))
+        return true;
+    return !IsSameName(strFinal, strFolder + L"\\" + Widen(strPath.substr(nSlash + 1)));
+}
+
 void CLinkGuard::Reset(const HostInfo& info)
 {
     m_info = info;
@@ -100,8 +112,12 @@ void CLinkGuard::Reset(const HostInfo& info)
     m_strHome.clear();
     m_bHomeAsked = false;
     m_strFinalFolder.clear();
-    m_plainFolders.clear();
-    m_listedLinks.clear();
+    BeginOperation();
+}
+
+void CLinkGuard::BeginOperation()
+{
+    m_listed.clear();
 }
 
 std::string CLinkGuard::StepPath(size_t nSteps) const
@@ -114,27 +130,36 @@ std::string CLinkGuard::StepPath(size_t nSteps) const
     return strPath;
 }
 
-std::string CLinkGuard::FindLink(ITransferEngine& impl, const std::string& strPath)
+LinkCheck CLinkGuard::Check(ITransferEngine& impl, const std::string& strPath, PathUse use)
 {
     // A path outside the folder is the engine's to refuse; only what lies below the folder counts.
     if (!IsPathConfined(m_strFolder, strPath))
-        return std::string();
+        return LinkCheck();
     m_steps = SplitSteps(strPath.substr(m_strFolder.size()));
     if (m_steps.empty())
-        return std::string();
+        return LinkCheck();
     if (m_info.nProtocol == HostInfo::PROTOCOL_LOCAL)
-        return FindLocalLink(m_steps.size());
-    return FindListedLink(impl, m_steps.size());
+        return CheckLocal(use == Write ? m_steps.size() - 1 : m_steps.size());
+    return CheckListed(impl, m_steps.size(), use);
 }
 
-std::string CLinkGuard::FindLocalLink(size_t nSteps)
+LinkCheck CLinkGuard::CheckLocal(size_t nSteps)
 {
+    LinkCheck check;
     // A folder destination always has its full path; an empty one has no "below".
-    if (m_strFolder.empty())
-        return std::string();
+    if (m_strFolder.empty() || nSteps == 0)
+        return check;
     DWORD dwError = 0;
     if (m_strFinalFolder.empty() && !GetFinalPath(m_strFolder, m_strFinalFolder, dwError))
-        return std::string();   // not made yet: nothing lies below it
+    {
+        // Not made yet: nothing lies below it.
+        if (IsMissing(dwError))
+            return check;
+        check.verdict = LinkCheck::Unchecked;
+        check.strPath = m_strFolder;
+        check.nError = ErrorFromWin32((long)dwError);
+        return check;
+    }
     auto expected = [&](size_t nUpTo) {
         std::wstring strExpected = m_strFinalFolder;
         for (size_t i = 0; i < nUpTo; ++i)
@@ -142,41 +167,75 @@ std::string CLinkGuard::FindLocalLink(size_t nSteps)
         return strExpected;
     };
     // The deepest step that exists tells for every step above it: where it really leads is
-    // where its names say only when no step on the way is a link.
+    // where its names say only when no step on the way is a link. Only names that exist are
+    // asked for: a name that does not makes the system search its whole folder on some systems.
     size_t nFound = 0;
     std::wstring strFinal;
     for (size_t nStep = nSteps; nStep > 0; --nStep)
     {
-        const std::wstring strExpected = expected(nStep);
-        if (m_plainFolders.count(LowerWide(strExpected)) != 0)
-            return std::string();
         if (GetFinalPath(StepPath(nStep), strFinal, dwError))
         {
             nFound = nStep;
             break;
         }
-        // A step that cannot be looked at for another reason is left to the operation itself.
         if (!IsMissing(dwError))
-            return std::string();
+        {
+            check.verdict = LinkCheck::Unchecked;
+            check.strPath = StepPath(nStep);
+            check.nError = ErrorFromWin32((long)dwError);
+            return check;
+        }
     }
-    if (nFound == 0)
-        return std::string();
-    if (IsSameName(strFinal, expected(nFound)))
-    {
-        // Only folders are remembered; a file's own step is looked at each time.
-        const DWORD dwAttributes = GetAttributesAnyLength(StepPath(nFound));
-        if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            m_plainFolders.insert(LowerWide(expected(nFound)));
-        return std::string();
-    }
+    if (nFound == 0 || IsSameName(strFinal, expected(nFound)))
+        return check;
     // Name the first step that leads elsewhere.
+    check.verdict = LinkCheck::Link;
+    check.strPath = StepPath(nFound);
     for (size_t nStep = 1; nStep < nFound; ++nStep)
         if (GetFinalPath(StepPath(nStep), strFinal, dwError) && !IsSameName(strFinal, expected(nStep)))
-            return StepPath(nStep);
-    return StepPath(nFound);
+        {
+            check.strPath = StepPath(nStep);
+            break;
+        }
+    return check;
 }
 
-std::string CLinkGuard::FindListedLink(ITransferEngine& impl, size_t nSteps)
+bool CLinkGuard::GetListing(ITransferEngine& impl, const std::string& strFolder,
+                            const std::map<std::string, int>*& pEntries, ErrorID& nError)
+{
+    auto itListed = m_listed.find(strFolder);
+    if (itListed == m_listed.end())
+    {
+        CFTPListing listing;
+        nError = impl.GetList(strFolder, listing);
+        if (nError != ERR_OK)
+            return false;
+        std::map<std::string, int> entries;
+        for (const CFTPListing::FileInfo& entry : listing.lstFolders)
+            entries[entry.strName] = entry.nType;
+        for (const CFTPListing::FileInfo& entry : listing.lstFiles)
+            entries.emplace(entry.strName, entry.nType);
+        itListed = m_listed.emplace(strFolder, std::move(entries)).first;
+    }
+    pEntries = &itListed->second;
+    return true;
+}
+
+bool CLinkGuard::IsDestinationFolderMissing(ITransferEngine& impl)
+{
+    const std::string strFolder = m_info.RemovePathSeparator(StepPath(0));
+    const size_t nSeparator = strFolder.find_last_of(m_info.GetPathSeparator());
+    if (strFolder.empty() || nSeparator == std::string::npos)
+        return false;
+    const std::map<std::string, int>* pEntries = nullptr;
+    ErrorID nError = ERR_OK;
+    if (!GetListing(impl, strFolder.substr(0, nSeparator + 1), pEntries, nError))
+        return false;
+    auto itEntry = pEntries->find(strFolder.substr(nSeparator + 1));
+    return itEntry == pEntries->end() || itEntry->second == CFTPListing::TypeFile;
+}
+
+LinkCheck CLinkGuard::CheckListed(ITransferEngine& impl, size_t nSteps, PathUse use)
 {
     if (m_strFolder.empty() && !m_bHomeAsked)
     {
@@ -184,27 +243,36 @@ std::string CLinkGuard::FindListedLink(ITransferEngine& impl, size_t nSteps)
         if (impl.GetHomeFolder(m_strHome) != ERR_OK)
             m_strHome.clear();
     }
+    LinkCheck check;
     for (size_t nStep = 0; nStep < nSteps; ++nStep)
     {
         const std::string strBase = StepPath(nStep);
         // An empty destination folder of a server whose login folder is unknown: its listing.
         const std::string strParent = strBase.empty() ? strBase : m_info.AppendPathSeparator(strBase);
-        auto itListed = m_listedLinks.find(strParent);
-        if (itListed == m_listedLinks.end())
+        const std::map<std::string, int>* pEntries = nullptr;
+        ErrorID nError = ERR_OK;
+        if (!GetListing(impl, strParent, pEntries, nError))
         {
-            CFTPListing listing;
-            // A folder that cannot be listed is not there yet: nothing below it is either. It is
-            // listed again once the operation may have made it.
-            if (impl.GetList(strParent, listing) != ERR_OK)
-                return std::string();
-            std::set<std::string> links;
-            for (const CFTPListing::FileInfo& entry : listing.lstFolders)
-                if (entry.nType == CFTPListing::TypeLink)
-                    links.insert(entry.strName);
-            itListed = m_listedLinks.emplace(strParent, std::move(links)).first;
+            // Below the destination folder, only a folder that its parent listed as one is listed:
+            // it is there and cannot be looked at. The destination folder itself may not be made
+            // yet: an upload makes it, and a deletion or read finds nothing there.
+            if (nStep == 0 && (use == Write || IsDestinationFolderMissing(impl)))
+                return check;
+            check.verdict = LinkCheck::Unchecked;
+            check.strPath = strParent;
+            check.nError = nError;
+            return check;
         }
-        if (itListed->second.count(m_steps[nStep]) != 0)
-            return StepPath(nStep + 1);
+        auto itEntry = pEntries->find(m_steps[nStep]);
+        // Nothing there yet, or a file, below which nothing lies.
+        if (itEntry == pEntries->end() || itEntry->second == CFTPListing::TypeFile)
+            return check;
+        if (itEntry->second == CFTPListing::TypeLink)
+        {
+            check.verdict = LinkCheck::Link;
+            check.strPath = StepPath(nStep + 1);
+            return check;
+        }
     }
-    return std::string();
+    return check;
 }

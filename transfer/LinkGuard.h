@@ -1,53 +1,97 @@
 #pragma once
 // CLinkGuard: finds a link (a symbolic link, a junction, a server's "l" entry) on the way from the
-// destination folder down to a path that is about to be written, made or deleted. Whatever a
-// link below the destination folder leads to is not the set's copy: writing or deleting through
-// it would reach the user's files anywhere. The destination folder itself may be a link that the
-// user chose; only what lies below it counts.
+// destination folder down to a path that is about to be read, written, made or deleted. Whatever
+// a link below the destination folder leads to is not the set's copy: reading, writing or
+// deleting through it would reach the user's files anywhere. The destination folder itself may
+// be a link that the user chose; only what lies below it counts.
 //
 // A local or network folder is asked where each path really leads (the system resolves every
 // link on the way, also the Linux links under wine that show no reparse attribute); a server's
-// folders are listed, each once per connection, and a link is an entry of type link.
+// folders are listed, and a link is an entry of type link.
+//
+// Nothing it finds outlives one operation: a folder that was plain a moment ago may be a link
+// now, so every operation looks at its path anew. A folder that cannot be looked at proves
+// nothing, and what lies below it is refused, except the destination folder that an upload is
+// about to make.
 
 #include "transfer/TransferEngineInterface.h"
 
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
-// The log's line for a path that was not written or deleted (pszWhat) because strLink, on its
-// way or the path itself, is a link below the destination folder.
+// The log's line for a path that was not read, written or deleted (pszWhat) because strLink, on
+// its way or the path itself, is a link below the destination folder.
 std::string DescribeLinkRefusal(const std::string& strPath, const char* pszWhat, const std::string& strLink,
                                 const std::string& strFolder);
+// The log's line for a path that was not read, written or deleted because strFolder, on its way,
+// could not be looked at for links.
+std::string DescribeUncheckedRefusal(const std::string& strPath, const char* pszWhat, const std::string& strFolder);
+
+// True when the existing local file does not lead where its folder and name say (it is a link),
+// or where it leads cannot be found out; false when it is missing.
+bool IsLocalFileLinkedElsewhere(const std::string& strPath);
+
+// What the guard found on the way to a path.
+struct LinkCheck
+{
+    enum Verdict
+    {
+        Clear,       // no link on the way, or nothing there yet
+        Link,        // strPath is a link below the destination folder
+        Unchecked,   // strPath could not be looked at (nError says why)
+    };
+    Verdict verdict = Clear;
+    std::string strPath;
+    ErrorID nError = ERR_OK;
+};
 
 class CLinkGuard
 {
 public:
-    // Forgets all it learnt: a new connection to the destination of info.
+    // What the operation does with the path.
+    enum PathUse
+    {
+        // An upload: it makes the folders on the way, and its file is only ever made new or
+        // replaced by a rename, never written through (the implementation refuses a file that is
+        // a link), so the file's own name is left to it.
+        Write,
+        // A deletion or a read: everything on the way, the path itself included.
+        Touch,
+    };
+
+    // A new connection to the destination of info: everything learnt is forgotten.
     void Reset(const HostInfo& info);
-    // The first link on the way from the destination folder to strPath, strPath itself included,
-    // as a path of the destination; empty when there is none, or the path is not below the
-    // destination folder. The server's listings go through impl.
-    std::string FindLink(ITransferEngine& impl, const std::string& strPath);
+    // A new operation: what the last one listed is forgotten.
+    void BeginOperation();
+    // The first link on the way from the destination folder to strPath (a path of the
+    // destination), or the folder that could not be looked at. Clear for a path that is not below
+    // the destination folder. A server's listings go through impl.
+    LinkCheck Check(ITransferEngine& impl, const std::string& strPath, PathUse use);
 
 private:
-    std::string FindLocalLink(size_t nSteps);
-    std::string FindListedLink(ITransferEngine& impl, size_t nSteps);
+    LinkCheck CheckLocal(size_t nSteps);
+    LinkCheck CheckListed(ITransferEngine& impl, size_t nSteps, PathUse use);
+    // True when a listing of the destination folder's parent shows that the destination folder is
+    // not there (nothing below it is either).
+    bool IsDestinationFolderMissing(ITransferEngine& impl);
+    // The listing of a server's folder for this operation (listed once per operation); false with
+    // nError when the folder cannot be listed.
+    bool GetListing(ITransferEngine& impl, const std::string& strFolder, const std::map<std::string, int>*& pEntries,
+                    ErrorID& nError);
     // The step's path: the destination folder and the first nSteps names below it.
     std::string StepPath(size_t nSteps) const;
 
     HostInfo m_info;
-    std::string m_strFolder;    // the destination folder with its closing separator
+    std::string m_strFolder;   // the destination folder with its closing separator
     // Where a server's relative paths start (its login folder), for a destination folder left
     // empty; asked of the server when first needed.
     std::string m_strHome;
     bool m_bHomeAsked = false;
     std::vector<std::string> m_steps;   // names below the destination folder of the path asked
-    // Local: where the destination folder really is, once it exists, and the folders below it
-    // already found to be no link (lower case).
+    // Local: where the destination folder really is, once it exists. The destination folder is
+    // the user's choice; only what lies below it is looked at for each operation.
     std::wstring m_strFinalFolder;
-    std::set<std::wstring> m_plainFolders;
-    // Servers: the links of each folder listed so far.
-    std::map<std::string, std::set<std::string>> m_listedLinks;
+    // Servers: the entries (name and type) of the folders listed in this operation.
+    std::map<std::string, std::map<std::string, int>> m_listed;
 };

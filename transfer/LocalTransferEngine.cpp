@@ -5,6 +5,7 @@
 #include "foundation/LongPath.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Tracer.h"
+#include "transfer/LinkGuard.h"
 
 NetworkConnector NetworkConnector::System()
 {
@@ -110,6 +111,10 @@ ErrorID CLocalTransferEngine::UploadFile(IProgressHandler* /*pHandler*/, const s
     // way is given up, and the careful copy keeps the good copy already there.
     if (CopyToNewFile(strLocalPath, strTarget, (BOOL*)&m_bCancel, nResult))
         return nResult;
+    // The file to replace is there: a link in its place would have the copy written wherever it
+    // leads.
+    if (IsLocalFileLinkedElsewhere(strTarget))
+        return ERR_LINK_IN_DESTINATION;
     return CopyFileCreatingPath(strLocalPath, strTarget, (BOOL*)&m_bCancel);
 }
 

@@ -53,20 +53,37 @@ ErrorID CTransferEngine::Create(ILog* pLog, const HostInfo& info)
     }
     if (!m_pImpl)
         return ERR_NOT_OPEN;
+    // An FTP upload's partial files are named by its session, attempt by attempt.
+    if (CFTPTransferEngine* pFtp = dynamic_cast<CFTPTransferEngine*>(m_pImpl.get()))
+        pFtp->SetWriteCheck(
+            [this](const std::string& strPath) { return RefuseLinkOnTheWay(strPath, "written", CLinkGuard::Write); });
     // A failed Create keeps the implementation: later calls fail as it decides.
     return m_pImpl->Create(pLog, info);
 }
 
-ErrorID CTransferEngine::RefuseLinkOnTheWay(const std::string& strRemotePath, const char* pszWhat)
+ErrorID CTransferEngine::RefuseLinkOnTheWay(const std::string& strRemotePath, const char* pszWhat,
+                                            CLinkGuard::PathUse use)
 {
-    const std::string strLink = m_links.FindLink(*m_pImpl, strRemotePath);
-    if (strLink.empty())
+    const LinkCheck check = m_links.Check(*m_pImpl, strRemotePath, use);
+    if (check.verdict == LinkCheck::Clear)
         return ERR_OK;
-    if (m_pLog)
+    if (m_pLog && check.verdict == LinkCheck::Link)
         m_pLog->LogError(LOG_CATEGORY_PROTOCOL,
-                         DescribeLinkRefusal(strRemotePath, pszWhat, strLink, m_info.GetFolderPath()).c_str(),
+                         DescribeLinkRefusal(strRemotePath, pszWhat, check.strPath, m_info.GetFolderPath()).c_str(),
                          ERR_LINK_IN_DESTINATION);
+    else if (m_pLog)
+        m_pLog->LogError(LOG_CATEGORY_PROTOCOL, DescribeUncheckedRefusal(strRemotePath, pszWhat, check.strPath).c_str(),
+                         check.nError);
     return ERR_LINK_IN_DESTINATION;
+}
+
+ErrorID CTransferEngine::NameRefusedLink(ErrorID nResult, const std::string& strRemotePath, const char* pszWhat)
+{
+    if (nResult == ERR_LINK_IN_DESTINATION && m_pLog)
+        m_pLog->LogError(LOG_CATEGORY_PROTOCOL,
+                         DescribeLinkRefusal(strRemotePath, pszWhat, strRemotePath, m_info.GetFolderPath()).c_str(),
+                         ERR_LINK_IN_DESTINATION);
+    return nResult;
 }
 
 ErrorID CTransferEngine::Close()
@@ -85,11 +102,13 @@ ErrorID CTransferEngine::UploadFile(IProgressHandler* pHandler, const std::strin
     if (!m_pImpl)
         return ERR_NOT_OPEN;
     const std::string strTarget = m_info.RemovePathSeparator(strRemotePath);
-    const ErrorID nRefused = RefuseLinkOnTheWay(strTarget, "written");
+    m_links.BeginOperation();
+    const ErrorID nRefused = RefuseLinkOnTheWay(strTarget, "written", CLinkGuard::Write);
     if (nRefused != ERR_OK)
         return nRefused;
     RemoveLeftoverPartials(strTarget);
-    return m_pImpl->UploadFile(pHandler, strLocalPath, strTarget);
+    // The implementation refuses to replace a file that is itself a link.
+    return NameRefusedLink(m_pImpl->UploadFile(pHandler, strLocalPath, strTarget), strTarget, "written");
 }
 
 void CTransferEngine::RemoveLeftoverPartials(const std::string& strRemoteTarget)
@@ -109,7 +128,7 @@ void CTransferEngine::RemoveLeftoverPartials(const std::string& strRemoteTarget)
         if (!IsLeftoverPartialName(m_info.nProtocol, file.strName))
             continue;
         const std::string strPath = strFolder + file.strName;
-        ErrorID nResult = RefuseLinkOnTheWay(strPath, "deleted");
+        ErrorID nResult = RefuseLinkOnTheWay(strPath, "deleted", CLinkGuard::Touch);
         if (nResult == ERR_OK)
             nResult = m_pImpl->DeleteFile(strPath);
         if (!m_pLog)
@@ -130,7 +149,10 @@ ErrorID CTransferEngine::DownloadFile(IProgressHandler* pHandler, const std::str
     TRACED_OPERATION("ErrorID CTransferEngine::DownloadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const std::string& strRemotePath)");
     if (!m_pImpl)
         return ERR_NOT_OPEN;
-    return m_pImpl->DownloadFile(pHandler, strLocalPath, m_info.RemovePathSeparator(strRemotePath));
+    const std::string strSource = m_info.RemovePathSeparator(strRemotePath);
+    m_links.BeginOperation();
+    const ErrorID nRefused = RefuseLinkOnTheWay(strSource, "read", CLinkGuard::Touch);
+    return nRefused != ERR_OK ? nRefused : m_pImpl->DownloadFile(pHandler, strLocalPath, strSource);
 }
 
 ErrorID CTransferEngine::GetFileInfo(const std::string& strRemotePath, CFTPListing::FileInfo& info)
@@ -138,7 +160,10 @@ ErrorID CTransferEngine::GetFileInfo(const std::string& strRemotePath, CFTPListi
     TRACED_OPERATION("ErrorID CTransferEngine::GetFileInfo(const std::string& strRemotePath, CFTPListing::FileInfo& info)");
     if (!m_pImpl)
         return ERR_NOT_OPEN;
-    return m_pImpl->GetFileInfo(m_info.RemovePathSeparator(strRemotePath), info);
+    const std::string strPath = m_info.RemovePathSeparator(strRemotePath);
+    m_links.BeginOperation();
+    const ErrorID nRefused = RefuseLinkOnTheWay(strPath, "read", CLinkGuard::Touch);
+    return nRefused != ERR_OK ? nRefused : m_pImpl->GetFileInfo(strPath, info);
 }
 
 ErrorID CTransferEngine::DeleteFile(const std::string& strRemotePath)
@@ -147,7 +172,8 @@ ErrorID CTransferEngine::DeleteFile(const std::string& strRemotePath)
     if (!m_pImpl)
         return ERR_NOT_OPEN;
     const std::string strTarget = m_info.RemovePathSeparator(strRemotePath);
-    const ErrorID nRefused = RefuseLinkOnTheWay(strTarget, "deleted");
+    m_links.BeginOperation();
+    const ErrorID nRefused = RefuseLinkOnTheWay(strTarget, "deleted", CLinkGuard::Touch);
     return nRefused != ERR_OK ? nRefused : m_pImpl->DeleteFile(strTarget);
 }
 
@@ -156,7 +182,9 @@ ErrorID CTransferEngine::DeleteFolder(const std::string& strRemotePath)
     TRACED_OPERATION("ErrorID CTransferEngine::DeleteFolder(const std::string& strRemotePath)");
     if (!m_pImpl)
         return ERR_NOT_OPEN;
-    const ErrorID nRefused = RefuseLinkOnTheWay(m_info.RemovePathSeparator(strRemotePath), "deleted");
+    m_links.BeginOperation();
+    const ErrorID nRefused =
+        RefuseLinkOnTheWay(m_info.RemovePathSeparator(strRemotePath), "deleted", CLinkGuard::Touch);
     return nRefused != ERR_OK ? nRefused : m_pImpl->DeleteFolder(m_info.AppendPathSeparator(strRemotePath));
 }
 

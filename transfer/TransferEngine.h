@@ -2,8 +2,10 @@
 // CTransferEngine: the one object through which backups and restores reach a destination.
 // It chooses the implementation from the destination's protocol, keeps a copy of the
 // HostInfo, brings every remote path into the destination's form and passes each call on.
-// No upload (nor the folders it makes), and no deletion, passes through a link below the
-// destination folder: such a call fails with ERR_LINK_IN_DESTINATION and the log names the link.
+// No upload (nor the folders it makes, nor its partial file), no download or file information,
+// and no deletion passes through a link below the destination folder, nor through a folder there
+// that cannot be looked at: such a call fails with ERR_LINK_IN_DESTINATION and the log names the
+// link or the folder.
 
 #include "foundation/CritSec.h"
 #include "transfer/LinkGuard.h"
@@ -44,9 +46,11 @@ private:
     // The first upload into a remote folder removes the partial uploads that a cut connection
     // left there: only names of our own pattern, only in folders this connection writes.
     void RemoveLeftoverPartials(const std::string& strRemoteTarget);
-    // ERR_LINK_IN_DESTINATION, logged with the link, when the path passes through one; pszWhat
-    // says what was not done ("written", "deleted").
-    ErrorID RefuseLinkOnTheWay(const std::string& strRemotePath, const char* pszWhat);
+    // ERR_LINK_IN_DESTINATION, logged with the link, when the path passes through one, or through
+    // a folder that cannot be looked at; pszWhat says what was not done ("written", "deleted").
+    ErrorID RefuseLinkOnTheWay(const std::string& strRemotePath, const char* pszWhat, CLinkGuard::PathUse use);
+    // The log's line for a path that the implementation refused as a link itself.
+    ErrorID NameRefusedLink(ErrorID nResult, const std::string& strRemotePath, const char* pszWhat);
 
     // Guards the replacement of the implementation against a Close from another thread.
     CCritSec m_implLock;

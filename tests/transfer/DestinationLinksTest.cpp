@@ -1,7 +1,7 @@
 // Links below a local destination folder, made with the real file system (Linux links under
-// wine): the folder's listing tells them apart, and the transfer engine writes, makes and
-// deletes nothing through them, naming the link in its log. The destination folder itself may
-// be a link.
+// wine): the folder's listing tells them apart, and the transfer engine reads, writes, makes and
+// deletes nothing through them, naming the link in its log, also when a folder became a link
+// after the engine had used it. The destination folder itself may be a link.
 
 #include "foundation/PathUtils.h"
 #include "transfer/TransferEngine.h"
@@ -155,4 +155,69 @@ TEST_F(LocalDestinationLinks, DestinationThatIsALinkAndPlainPathsWork)
         return engine.DeleteFile(m_scratch.Path("dest\\plain\\p.txt"));
     }());
     ExpectOutsideUntouched();
+}
+
+// A restore, a verification and the settings copy's download read through the same calls: none of
+// them reads what a link below the destination folder leads to.
+TEST_F(LocalDestinationLinks, NothingIsReadThroughALink)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        const char* pszPath;   // below the destination folder
+        const char* pszLink;
+    };
+    const Case cases[] = {
+        {"file below a folder link", "sub\\c.txt", "sub"},
+        {"file below a folder link, deeper", "sub\\inner\\d.txt", "sub"},
+        {"file link", "plain\\f.txt", "plain\\f.txt"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        CRecordingLog log;
+        CTransferEngine engine;
+        const HostInfo host = Destination("dest\\");
+        ASSERT_EQ(ERR_OK, engine.Create(&log, host));
+        const std::string strRestored = m_scratch.Path("restored\\copy.txt");
+        EXPECT_EQ(ERR_LINK_IN_DESTINATION, engine.DownloadFile(nullptr, strRestored, host.strFolder + c.pszPath));
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(strRestored.c_str()));
+        CFTPListing::FileInfo info;
+        EXPECT_EQ(ERR_LINK_IN_DESTINATION, engine.GetFileInfo(host.strFolder + c.pszPath, info));
+        EXPECT_TRUE(log.Contains("'" + host.strFolder + c.pszPath + "' was not read: ")) << log.All();
+        EXPECT_TRUE(log.Contains(" is a link inside the destination folder '" + host.strFolder + "'")) << log.All();
+        engine.Close();
+    }
+    CTransferEngine engine;
+    ASSERT_EQ(ERR_OK, engine.Create(nullptr, Destination("dest\\")));
+    EXPECT_EQ(ERR_OK,
+              engine.DownloadFile(nullptr, m_scratch.Path("restored\\p.txt"), m_scratch.Path("dest\\plain\\p.txt")));
+    EXPECT_EQ("the set's copy", ReadWholeFile(m_scratch.Path("restored\\p.txt")));
+    engine.Close();
+    ExpectOutsideUntouched();
+}
+
+// A folder that the engine wrote into a moment ago is replaced by a link while the same
+// connection goes on, as during a long backup: the next upload into it, and a deletion in it, are
+// refused all the same.
+TEST_F(LocalDestinationLinks, AFolderThatBecomesALinkDuringAConnectionIsRefused)
+{
+    CRecordingLog log;
+    CTransferEngine engine;
+    const HostInfo host = Destination("dest\\");
+    ASSERT_EQ(ERR_OK, engine.Create(&log, host));
+    ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, m_scratch.Path("source.txt"), host.strFolder + "set\\a.txt"));
+    ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, m_scratch.Path("source.txt"), host.strFolder + "set\\deeper\\b.txt"));
+    ASSERT_TRUE(RemoveTreeKeepingLinkTargets(m_scratch.Path("dest\\set\\")));
+    ASSERT_TRUE(MakeFileSystemLink(m_scratch.Path("dest\\set"), "../outside"));
+
+    EXPECT_EQ(ERR_LINK_IN_DESTINATION,
+              engine.UploadFile(nullptr, m_scratch.Path("source.txt"), host.strFolder + "set\\new.txt"));
+    EXPECT_EQ(ERR_LINK_IN_DESTINATION,
+              engine.UploadFile(nullptr, m_scratch.Path("source.txt"), host.strFolder + "set\\deeper\\b.txt"));
+    EXPECT_EQ(ERR_LINK_IN_DESTINATION, engine.DeleteFile(host.strFolder + "set\\c.txt"));
+    EXPECT_TRUE(log.Contains("'" + host.strFolder + "set' is a link inside the destination folder")) << log.All();
+    engine.Close();
+    ExpectOutsideUntouched();
+    EXPECT_FALSE(IsFolder(m_scratch.Path("outside\\deeper")));
 }

@@ -983,3 +983,71 @@ TEST(FTPSessionPeer, AServerThatStopsAnsweringCostsATimeOutPerLoginNotOnePerComm
     EXPECT_TRUE(log.Has("did not answer 2 logins in a row"));
     session.Close();
 }
+
+// The name each attempt of an upload stores under is asked of the session's write check before
+// its STOR goes out, also on the new login after a lost attempt; a refusal is the upload's answer,
+// and nothing is stored.
+TEST(FTPSessionPeer, EachAttemptsPartialNameIsCheckedBeforeItIsStored)
+{
+    std::vector<std::string> events;
+    CCritSec eventsLock;
+    auto note = [&](const std::string& strEvent) {
+        CCritSecLock lock(eventsLock);
+        events.push_back(strEvent);
+    };
+    auto dying = [&](Peer& c) {
+        c.LogIn();
+        c.Expect("PASV", c.OpenPassive());
+        note(c.ReadLine());   // STOR
+        c.AcceptData();
+        c.Die();
+    };
+    auto storing = [&](Peer& c) {
+        c.LogIn();
+        for (std::string cmd = c.ReadLine(); !cmd.empty() && cmd != "QUIT"; cmd = c.ReadLine())
+        {
+            if (cmd == "PASV")
+                c.Send(c.OpenPassive());
+            else if (cmd.compare(0, 5, "STOR ") == 0)
+            {
+                note(cmd);
+                c.AcceptData();
+                c.Send("150 go\r\n");
+                c.ReceiveData();
+                c.CloseData();
+                c.Send("226 stored\r\n");
+            }
+            else if (cmd.compare(0, 4, "RNFR") == 0)
+                c.Send("350 ready\r\n");
+            else
+                c.Send("250 done\r\n");
+        }
+    };
+    ScriptedFtpPeer peer({dying, storing});
+    CFTPSession session;
+    Connect(session, peer);
+    session.SetWriteCheck([&](const std::string& strPath) {
+        note("CHECK " + strPath);
+        return ERR_OK;
+    });
+    ASSERT_EQ(ERR_OK, session.Connect());
+    CBufferStream stream;
+    FillUploadStream(stream, "archive");
+    EXPECT_EQ(ERR_OK, session.Upload(nullptr, "/a.zip", &stream));
+    session.SetWriteCheck([&](const std::string& strPath) {
+        note("REFUSE " + strPath);
+        return ERR_LINK_IN_DESTINATION;
+    });
+    FillUploadStream(stream, "archive");
+    EXPECT_EQ(ERR_LINK_IN_DESTINATION, session.Upload(nullptr, "/b.zip", &stream));
+    session.Close();
+    peer.Join();
+    ASSERT_EQ(5u, events.size());
+    for (size_t i = 0; i < 4; i += 2)
+    {
+        ASSERT_EQ(0u, events[i].find("CHECK /a.zip.")) << events[i];
+        EXPECT_EQ("STOR " + events[i].substr(6), events[i + 1]);
+    }
+    EXPECT_NE(events[0], events[2]);
+    EXPECT_EQ(0u, events[4].find("REFUSE /b.zip.")) << events[4];
+}

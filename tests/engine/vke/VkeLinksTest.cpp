@@ -1,6 +1,7 @@
-// Backups through the real "vke.exe" into a destination that holds links below its folder: a
-// backed-up folder replaced by a link to a folder of the user's beside the destination, a link
-// named like an old time-stamped version, and links inside an old version. In a local folder,
+// Backups and restores through the real "vke.exe" with a destination that holds links below its
+// folder: a backed-up folder replaced by a link to a folder of the user's beside the destination,
+// a link named like an old time-stamped version, links inside an old version, and a stored copy
+// replaced by a link to a file of the user's. In a local folder,
 // on vsftpd and on OpenSSH's SFTP server alike, whatever the set then does (zip turned on, a
 // source dropped, old versions removed) leaves what the links lead to as it was: nothing deleted
 // or written there, the link itself left, named in the log, and the backup ends with errors.
@@ -8,6 +9,7 @@
 #include <winsock2.h>
 
 #include "VkeFirstStart.h"
+#include "VkeOperations.h"
 #include "foundation/PathUtils.h"
 #include "transfer/TransferEngine.h"
 #include "tests/support/FileSystemLink.h"
@@ -319,6 +321,33 @@ TEST_P(VkeLinks, OldVersionsRemovedLeaveLinksAndWhatTheyLeadTo)
     }
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES,
               ::GetFileAttributesA((m_place.strLocalView + "dest\\2001-01-02\\old.txt").c_str()));
+}
+
+// A stored copy replaced by a link to the user's file beside the destination: the restore reads
+// nothing through it. That file is named in the log as not restored, with the link as the reason,
+// the other files come back, and the restore ends with errors.
+TEST_P(VkeLinks, ARestoreReadsNothingThroughAFileLink)
+{
+    m_scratch.File("data\\src\\y.txt", "the set's y.txt");
+    m_scratch.File("data\\src\\z.txt", "the set's z.txt");
+    SendSet(MakeSet(0, {"data"}));
+    ASSERT_EQ(6, Backup()) << m_client.Status().strStatus;
+
+    PutFiles({{"outside\\secret.txt", CANARY}});
+    const std::string strStored = "dest\\" + FindBelowDestination("y.txt");
+    ASSERT_TRUE(::DeleteFileA((m_place.strLocalView + strStored).c_str()));
+    MakeLink(strStored, "outside/secret.txt");
+
+    StartRestoreOfTheRoot(m_client, m_scratch.Path("restored\\"), "");
+    EXPECT_EQ(7, WaitForEndOf(m_client, "Restore")) << m_client.Status().strStatus;
+    const std::string strLog = ReadWholeFile(GetLogFilePath());
+    EXPECT_EQ(std::string::npos, strLog.find("Restore finished with no errors")) << strLog;
+    ExpectNamedAsLink(strStored);
+    EXPECT_NE(std::string::npos, strLog.find("Failed to restore file: ")) << strLog;
+    const std::set<std::string> restored = ListFilesBelow(m_scratch.Path("restored\\"));
+    EXPECT_EQ(std::set<std::string>{"data\\src\\z.txt"}, restored);
+    ExpectLinkKept(strStored);
+    EXPECT_EQ(CANARY, ReadWholeFile(m_place.strLocalView + "outside\\secret.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, VkeLinks, ::testing::Values(LOCAL_FOLDER, FTP_PLAIN, SFTP));
