@@ -155,7 +155,7 @@ LinkCheck CLinkGuard::CheckLocal(size_t nSteps)
         // Not made yet: nothing lies below it.
         if (IsMissing(dwError))
             return check;
-        check.verdict = LinkCheck::Unchecked;
+        check.verdict = LinkCheck::Unreachable;
         check.strPath = m_strFolder;
         check.nError = ErrorFromWin32((long)dwError);
         return check;
@@ -258,7 +258,7 @@ LinkCheck CLinkGuard::CheckListed(ITransferEngine& impl, size_t nSteps, PathUse 
             // yet: an upload makes it, and a deletion or read finds nothing there.
             if (nStep == 0 && (use == Write || IsDestinationFolderMissing(impl)))
                 return check;
-            check.verdict = LinkCheck::Unchecked;
+            check.verdict = nStep == 0 ? LinkCheck::Unreachable : LinkCheck::Unchecked;
             check.strPath = strParent;
             check.nError = nError;
             return check;

@@ -39,7 +39,10 @@ struct LinkCheck
     {
         Clear,       // no link on the way, or nothing there yet
         Link,        // strPath is a link below the destination folder
-        Unchecked,   // strPath could not be looked at (nError says why)
+        Unchecked,   // strPath, below the destination folder, could not be looked at (nError says why)
+        // The destination folder itself could not be looked at (nError says why): the
+        // destination fails as a whole, and nothing below it is touched.
+        Unreachable,
     };
     Verdict verdict = Clear;
     std::string strPath;

@@ -74,6 +74,10 @@ ErrorID CTransferEngine::RefuseLinkOnTheWay(const std::string& strRemotePath, co
     else if (m_pLog)
         m_pLog->LogError(LOG_CATEGORY_PROTOCOL, DescribeUncheckedRefusal(strRemotePath, pszWhat, check.strPath).c_str(),
                          check.nError);
+    // A destination that cannot be reached at all (a lost connection, a folder the user may not
+    // read) says so with its own error, as the operation itself would have failed.
+    if (check.verdict == LinkCheck::Unreachable && check.nError != ERR_OK)
+        return check.nError;
     return ERR_LINK_IN_DESTINATION;
 }
 

@@ -5,7 +5,8 @@
 // No upload (nor the folders it makes, nor its partial file), no download or file information,
 // and no deletion passes through a link below the destination folder, nor through a folder there
 // that cannot be looked at: such a call fails with ERR_LINK_IN_DESTINATION and the log names the
-// link or the folder.
+// link or the folder. When the destination folder itself cannot be looked at, the call fails with
+// the error that says why, as it would have without the look.
 
 #include "foundation/CritSec.h"
 #include "transfer/LinkGuard.h"
