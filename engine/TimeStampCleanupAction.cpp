@@ -115,7 +115,14 @@ void CTimeStampCleanupAction::DeleteTree(const std::string& strPath, int nDepth)
     if (pEngine == nullptr || m_pContext->bStop || nDepth > MAX_TREE_DEPTH || !CheckInDestination(strPath, "deleted"))
         return;
     CFTPListing listing;
-    pEngine->GetList(strPath, listing);
+    const ErrorID nListed = pEngine->GetList(strPath, listing);
+    if (nListed != ERR_OK)
+    {
+        // What it holds is not known, so neither is where it leads: it stays, and so does the
+        // version that holds it.
+        RefuseUnlisted(strPath, nListed);
+        return;
+    }
     for (const CFTPListing::FileInfo& entry : listing.lstFolders)
     {
         // A link is never emptied: what it leads to is not part of the version. It stays, and
@@ -146,6 +153,15 @@ void CTimeStampCleanupAction::RefuseLink(const std::string& strPath)
         pLog->LogError(LOG_CATEGORY_ACTION,
                        DescribeLinkRefusal(strLink, "deleted", strLink, host.GetFolderPath()).c_str(),
                        ERR_LINK_IN_DESTINATION);
+    CountLinkRefusal(ERR_LINK_IN_DESTINATION);
+}
+
+void CTimeStampCleanupAction::RefuseUnlisted(const std::string& strPath, ErrorID nError)
+{
+    ILog* pLog = m_pContext->pLog;
+    const std::string strFolder = m_pItem->props.host.RemovePathSeparator(strPath);
+    if (pLog != nullptr)
+        pLog->LogError(LOG_CATEGORY_ACTION, DescribeUncheckedRefusal(strFolder, "deleted", strFolder).c_str(), nError);
     CountLinkRefusal(ERR_LINK_IN_DESTINATION);
 }
 

@@ -6,7 +6,8 @@
 // that the newest remain. A folder named like a version without that copy is somebody else's: it
 // stays, named in the log, and is no error. At least one version always
 // stays, and the folder of the running backup is never deleted. A link is neither a version nor
-// ever emptied: it stays, named in the log, and the operation ends with errors.
+// ever emptied, nor is a folder that cannot be listed: it stays, named in the log, and the operation
+// ends with errors.
 
 #include "engine/ScriptAction.h"
 #include "foundation/TimeStamp.h"
@@ -38,6 +39,9 @@ private:
     void DeleteTree(const std::string& strPath, int nDepth);
     // Leaves the link as it is, says so in the log and counts it against the operation.
     void RefuseLink(const std::string& strPath);
+    // Leaves a folder that cannot be listed as it is, says so in the log and counts it against
+    // the operation.
+    void RefuseUnlisted(const std::string& strPath, ErrorID nError);
 
     CBackupItem* m_pItem;
     std::string m_strRunningVersion;
