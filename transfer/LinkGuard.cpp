@@ -139,8 +139,34 @@ LinkCheck CLinkGuard::Check(ITransferEngine& impl, const std::string& strPath, P
     if (m_steps.empty())
         return LinkCheck();
     if (m_info.nProtocol == HostInfo::PROTOCOL_LOCAL)
-        return CheckLocal(use == Write ? m_steps.size() - 1 : m_steps.size());
+        return use == Write ? CheckLocalFolders(m_steps.size() - 1) : CheckLocal(m_steps.size());
     return CheckListed(impl, m_steps.size(), use);
+}
+
+LinkCheck CLinkGuard::CheckLocalFolders(size_t nSteps)
+{
+    if (m_strFolder.empty())
+        return LinkCheck();
+    for (size_t nStep = 1; nStep <= nSteps; ++nStep)
+    {
+        const DWORD dwAttributes = GetAttributesAnyLength(StepPath(nStep));
+        if (dwAttributes == INVALID_FILE_ATTRIBUTES)
+        {
+            const DWORD dwError = ::GetLastError();
+            // Not made yet: nothing lies below it.
+            if (IsMissing(dwError))
+                return LinkCheck();
+            LinkCheck check;
+            check.verdict = LinkCheck::Unchecked;
+            check.strPath = StepPath(nStep);
+            check.nError = ErrorFromWin32((long)dwError);
+            return check;
+        }
+        // Any kind of reparse point is asked where it really leads: some lead nowhere else.
+        if ((dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+            return CheckLocal(nSteps);
+    }
+    return LinkCheck();
 }
 
 LinkCheck CLinkGuard::CheckLocal(size_t nSteps)

@@ -5,9 +5,11 @@
 // deleting through it would reach the user's files anywhere. The destination folder itself may
 // be a link that the user chose; only what lies below it counts.
 //
-// A local or network folder is asked where each path really leads (the system resolves every
-// link on the way, also the Linux links under wine that show no reparse attribute); a server's
-// folders are listed, and a link is an entry of type link.
+// A local or network folder is asked where each path of a read or a deletion really leads (the
+// system resolves every link on the way, also a Linux link to a file under wine, which shows no
+// reparse attribute); the folders of an upload are looked at for a reparse point first, which a
+// link to a folder always shows; a server's folders are listed, and a link is an entry of type
+// link.
 //
 // Nothing it finds outlives one operation: a folder that was plain a moment ago may be a link
 // now, so every operation looks at its path anew. A folder that cannot be looked at proves
@@ -73,7 +75,13 @@ public:
     LinkCheck Check(ITransferEngine& impl, const std::string& strPath, PathUse use);
 
 private:
+    // Where each of the first nSteps names really leads, asked of the system.
     LinkCheck CheckLocal(size_t nSteps);
+    // The folders an upload passes: a link to a folder, and a junction, is a reparse point, also
+    // a Linux link under wine, and a folder's attributes cost no trip to the file system's
+    // server, where asking where it leads costs opening it (about a third of a small file's
+    // copy). Only a folder that shows a reparse point is asked where it really leads.
+    LinkCheck CheckLocalFolders(size_t nSteps);
     LinkCheck CheckListed(ITransferEngine& impl, size_t nSteps, PathUse use);
     // True when a listing of the destination folder's parent shows that the destination folder is
     // not there (nothing below it is either).
