@@ -1,5 +1,6 @@
 #include "foundation/FileUtils.h"
 
+#include "foundation/FileCopy.h"
 #include "foundation/FindHandle.h"
 #include "foundation/LongPath.h"
 #include "foundation/PathUtils.h"
@@ -85,21 +86,6 @@ ErrorID DeleteFileForce(const std::string& strPath)
     return ERR_OK;
 }
 
-namespace
-{
-// A flag that is set already stops the copy before anything is written; some systems' copy
-// routines look at the flag only while they run, or not at all.
-BOOL CopyWithCancel(const std::string& strSource, const char* pszTarget, BOOL* pbCancel)
-{
-    if (pbCancel != nullptr && *pbCancel)
-    {
-        ::SetLastError(ERROR_REQUEST_ABORTED);
-        return FALSE;
-    }
-    return CopyFileAnyLength(strSource, pszTarget, pbCancel, 0);
-}
-}
-
 ErrorID MoveFileReplacing(const std::string& strCopy, const std::string& strDestination)
 {
     DWORD dwAttributes = GetAttributesAnyLength(strDestination);
@@ -133,13 +119,11 @@ ErrorID CopyFileCreatingPath(const std::string& strSource, const std::string& st
         DWORD dwAttributes = GetAttributesAnyLength(strTarget);
         if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_READONLY))
             SetAttributesAnyLength(strTarget, dwAttributes & ~FILE_ATTRIBUTE_READONLY);
-        if (!CopyWithCancel(strSource, strTarget.c_str(), pbCancel))
-            return LastErrorID();
-        return ERR_OK;
+        return CopyFileInChunks(strSource, strTarget, pbCancel, false);
     }
-    if (!CopyWithCancel(strSource, strCopy.c_str(), pbCancel))
+    nError = CopyFileInChunks(strSource, strCopy, pbCancel, false);
+    if (nError != ERR_OK)
     {
-        nError = LastErrorID();
         DeleteFileForce(strCopy);
         return nError;
     }

@@ -1,4 +1,5 @@
 #include "transfer/LocalTransferEngine.h"
+#include "foundation/FileCopy.h"
 #include "foundation/FileStream.h"
 #include "foundation/FileUtils.h"
 #include "foundation/FindHandle.h"
@@ -66,10 +67,11 @@ namespace {
 // Most uploads of a backup, and most restores, create new files. Those are copied straight to
 // their name: a temporary name and a rename cost more file-system round trips per file (each one
 // a trip to the wine server), and protect nothing when there is no old file to keep. The folder is
-// made only when the copy finds none. A copy that fails removes what it left.
+// made only when the copy finds none. A copy that fails or is stopped removes what it left.
 // Returns false when the destination exists (or appeared meanwhile), or a cancel is already
 // asked for: the careful copy then takes over.
-bool CopyToNewFile(const std::string& strSource, const std::string& strTarget, BOOL* pbCancel, ErrorID& nResult)
+bool CopyToNewFile(const std::string& strSource, const std::string& strTarget, const volatile BOOL* pbCancel,
+                   ErrorID& nResult)
 {
     if ((pbCancel != nullptr && *pbCancel) || GetAttributesAnyLength(strTarget) != INVALID_FILE_ATTRIBUTES)
         return false;
@@ -78,23 +80,16 @@ bool CopyToNewFile(const std::string& strSource, const std::string& strTarget, B
         return false;
     for (bool bFolderMade = false;; bFolderMade = true)
     {
-        if (CopyFileAnyLength(strSource, strTarget, pbCancel, COPY_FILE_FAIL_IF_EXISTS))
-        {
-            nResult = ERR_OK;
-            return true;
-        }
-        const DWORD dwError = ::GetLastError();
-        if (dwError == ERROR_FILE_EXISTS || dwError == ERROR_ALREADY_EXISTS)
+        nResult = CopyFileInChunks(strSource, strTarget, pbCancel, true);
+        if (nResult == ErrorFromWin32(ERROR_FILE_EXISTS) || nResult == ErrorFromWin32(ERROR_ALREADY_EXISTS))
             return false;
-        if (dwError == ERROR_PATH_NOT_FOUND && !bFolderMade && !IsFolder(strFolder))
+        if (nResult == ErrorFromWin32(ERROR_PATH_NOT_FOUND) && !bFolderMade && !IsFolder(strFolder))
         {
             nResult = CreateFolderPath(strFolder);
             if (nResult != ERR_OK)
                 return true;
             continue;
         }
-        nResult = dwError != 0 ? ErrorFromWin32((long)dwError) : ERR_UNSPECIFIED;
-        DeleteFileAnyLength(strTarget);
         return true;
     }
 }

@@ -112,8 +112,7 @@ TEST(FileUtils, CancelledCopyKeepsTheOldDestination)
     ::CreateDirectoryA((folder / "out").c_str(), nullptr);
     CTestTempFolder::WriteFile(strDestination, "old contents");
 
-    // Cancelled before it starts. (Cancelling a running copy is the system copy routine's part;
-    // wine's ignores the flag, so it cannot be shown here.)
+    // Cancelled before it starts; a copy stopped while it runs is the file copy's own test.
     BOOL bCancel = TRUE;
     EXPECT_EQ(ERR_REQUEST_ABORTED, CopyFileCreatingPath(strSource, strDestination, &bCancel));
     EXPECT_TRUE(CTestTempFolder::ReadFile(strDestination) == "old contents");
