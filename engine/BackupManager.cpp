@@ -111,6 +111,26 @@ void CBackupManager::LogResult(ErrorID nResult, int nNotBackedUp)
         pLog->LogFormat(LOG_CATEGORY_STEP, ERR_UNSPECIFIED, "%d files were not backed up.", nNotBackedUp);
 }
 
+ErrorID CBackupManager::FinishRun(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult,
+                                  int nNotBackedUp)
+{
+    EndRun(pProgress, item, nResult, nNotBackedUp);
+    LogResult(nResult, nNotBackedUp);
+    return CloseRun(nResult);
+}
+
+ErrorID CBackupManager::CloseRun(ErrorID nResult)
+{
+    // The operation's end forgets the log.
+    ILog* pLog = m_context.pLog;
+    if (pLog)
+        pLog->Log(LOG_CATEGORY_HEADLINE, "Backup Finished.");
+    EndOperation();
+    if (pLog)
+        pLog->Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
+    return nResult;
+}
+
 int CBackupManager::RunCleanup(ILog* pLog, bool bWholeSetStored)
 {
     return m_runCleanup && pLog != nullptr ? m_runCleanup(*pLog, bWholeSetStored) : 0;
@@ -167,12 +187,8 @@ ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, 
                 pLog->LogError(LOG_CATEGORY_STEP, "Backup failed.", nResult);
             if (nNotBackedUp > 0)
                 pLog->LogFormat(LOG_CATEGORY_STEP, ERR_UNSPECIFIED, "%d files were not backed up.", nNotBackedUp);
-            pLog->Log(LOG_CATEGORY_HEADLINE, "Backup Finished.");
         }
-        EndOperation();
-        if (pLog)
-            pLog->Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
-        return nResult;
+        return CloseRun(nResult);
     }
 
     // The copy of the configuration that the script leaves at the destination must name the
@@ -204,14 +220,7 @@ ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, 
     if (nResult == ERR_OK && m_nErrors > 0)
         nResult = ERR_UNSPECIFIED;
 
-    EndRun(pProgress, item, nResult, nNotBackedUp);
-    LogResult(nResult, nNotBackedUp);
-    if (pLog)
-        pLog->Log(LOG_CATEGORY_HEADLINE, "Backup Finished.");
-    EndOperation();
-    if (pLog)
-        pLog->Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
-    return nResult;
+    return FinishRun(pProgress, item, nResult, nNotBackedUp);
 }
 
 ErrorID CBackupManager::CheckPlace(CBackupItem& item)
@@ -269,18 +278,10 @@ ErrorID CBackupManager::CheckPlace(CBackupItem& item)
 ErrorID CBackupManager::EndRunWithoutScript(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult,
                                             int nCleanupFailures)
 {
-    ILog* pLog = m_context.pLog;
     if (m_context.bStop)
         nResult = ERR_CANCELLED;
     m_nErrors += nCleanupFailures;
-    EndRun(pProgress, item, nResult, 0);
-    LogResult(nResult, 0);
-    if (pLog)
-        pLog->Log(LOG_CATEGORY_HEADLINE, "Backup Finished.");
-    EndOperation();
-    if (pLog)
-        pLog->Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
-    return nResult;
+    return FinishRun(pProgress, item, nResult, 0);
 }
 
 // A set that cannot be backed up is refused before anything runs or is written; the log says
@@ -318,14 +319,8 @@ ErrorID CBackupManager::RefuseBackup(ILog* pLog, CBasicProgressControl* pProgres
         pProgress->End(nResult);
     }
     if (pLog)
-    {
         pLog->LogError(LOG_CATEGORY_STEP, "Backup failed.", nResult);
-        pLog->Log(LOG_CATEGORY_HEADLINE, "Backup Finished.");
-    }
-    EndOperation();
-    if (pLog)
-        pLog->Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
-    return nResult;
+    return CloseRun(nResult);
 }
 
 ErrorID CBackupManager::CreateBackupScript(CScriptContext* pContext, CMainScript*& pScript)

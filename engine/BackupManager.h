@@ -109,6 +109,11 @@ private:
     // then the post-commands and the report; nNotBackedUp files could not be read.
     void EndRun(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult, int nNotBackedUp);
     void LogResult(ErrorID nResult, int nNotBackedUp);
+    // EndRun and the result line, then CloseRun: the end of every run that reached its outcome.
+    ErrorID FinishRun(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult, int nNotBackedUp);
+    // What every run writes last, however it ended: the headline, the operation's state
+    // dropped, the closing separator. Returns nResult.
+    ErrorID CloseRun(ErrorID nResult);
     // The failures of the clean-up runner's deletions (0 without a runner or a log).
     int RunCleanup(ILog* pLog, bool bWholeSetStored);
     // ERR_MISSING for a set without items, ERR_DESTINATION_NOT_SET for one without a usable
