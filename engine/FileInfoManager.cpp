@@ -577,13 +577,15 @@ ErrorID ReadFileInfoMap(ISerialStream64In* pIn, int nVersion, CFileInfoManager& 
 
 std::string GetRemotePath(const CFileInfo& fileInfo, const HostInfo& info, const CFileInfoManager& manager)
 {
-    const std::string strFolder = info.GetFolderPath();
-    std::string strPath = strFolder;
+    const char chSeparator = info.GetPathSeparator();
+    std::string strPath = info.GetFolderPath();
     const std::string strTimeStamp = manager.GetLastTimeStamp();
     if (!strTimeStamp.empty())
-    {
-        strPath += strTimeStamp;
-        strPath += strFolder.empty() ? '\\' : strFolder.back();
-    }
-    return strPath + fileInfo.strRemotePath;
+        strPath += strTimeStamp + chSeparator;
+    strPath += fileInfo.strRemotePath;
+    // Records keep the separators they were made with: a path that the log names, or that is
+    // compared with another, has the destination's one.
+    std::replace_if(
+        strPath.begin(), strPath.end(), [](char ch) { return ch == '\\' || ch == '/'; }, chSeparator);
+    return strPath;
 }

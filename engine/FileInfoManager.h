@@ -143,8 +143,7 @@ private:
 };
 
 // The full remote path of a record: the destination folder, then the last time-stamp folder
-// name with the destination's separator ("\" when the folder is empty) when there is one, then
-// the record's remote path.
+// name when there is one, then the record's remote path; every separator the destination's.
 std::string GetRemotePath(const CFileInfo& fileInfo, const HostInfo& info, const CFileInfoManager& manager);
 
 ErrorID WriteFileInfoMap(ISerialStream64Out* pOut, int nVersion, const CFileInfoManager& manager);

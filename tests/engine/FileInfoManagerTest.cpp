@@ -403,28 +403,38 @@ TEST(FileInfoManager, AFailedTransferLeavesTheStoredCopyAsItWas)
     }
 }
 
-TEST(FileInfoManager, RemotePathsCarryTheLastTimeStampFolder)
+// A path names its folders with the destination's one separator, whichever the record holds.
+TEST(FileInfoManager, RemotePathsCarryTheLastTimeStampFolderWithTheDestinationsSeparator)
 {
     struct Case
     {
+        HostInfo::ProtocolType nProtocol;
         const char* pszFolder;
         const char* pszTimeStamp;
         const char* pszExpected;
     };
     const Case cases[] = {
-        {"/backup/", "2007-01-05", "/backup/2007-01-05/Docs/a.txt"},
-        {"/backup/", "", "/backup/Docs/a.txt"},
-        {"D:\\Backup\\", "2007-01-05", "D:\\Backup\\2007-01-05\\Docs/a.txt"},
-        {"", "2007-01-05", "2007-01-05\\Docs/a.txt"},
-        {"", "", "Docs/a.txt"},
+        {HostInfo::PROTOCOL_FTP, "/backup/", "2007-01-05", "/backup/2007-01-05/Docs/sub/a.txt"},
+        {HostInfo::PROTOCOL_SFTP, "/backup/", "", "/backup/Docs/sub/a.txt"},
+        {HostInfo::PROTOCOL_FTP, "", "2007-01-05", "2007-01-05/Docs/sub/a.txt"},
+        {HostInfo::PROTOCOL_SFTP, "", "", "Docs/sub/a.txt"},
+        {HostInfo::PROTOCOL_LOCAL, "D:\\Backup\\", "2007-01-05", "D:\\Backup\\2007-01-05\\Docs\\sub\\a.txt"},
+        {HostInfo::PROTOCOL_LOCAL, "", "2007-01-05", "2007-01-05\\Docs\\sub\\a.txt"},
+        {HostInfo::PROTOCOL_LOCAL, "", "", "Docs\\sub\\a.txt"},
     };
     for (const Case& c : cases)
     {
-        CFileInfoManager manager;
-        manager.SetLastTimeStamp(c.pszTimeStamp);
-        HostInfo host;
-        host.strFolder = c.pszFolder;
-        EXPECT_EQ(c.pszExpected, GetRemotePath(Record(SourceInfo::File, "C:\\Docs\\a.txt", 3, "Docs/a.txt"), host, manager));
+        for (const char* pszStored : {"Docs/sub/a.txt", "Docs\\sub\\a.txt"})
+        {
+            SCOPED_TRACE(std::string(c.pszFolder) + " " + c.pszTimeStamp + " " + pszStored);
+            CFileInfoManager manager;
+            manager.SetLastTimeStamp(c.pszTimeStamp);
+            HostInfo host;
+            host.nProtocol = c.nProtocol;
+            host.strFolder = c.pszFolder;
+            EXPECT_EQ(c.pszExpected,
+                      GetRemotePath(Record(SourceInfo::File, "C:\\Docs\\sub\\a.txt", 3, pszStored), host, manager));
+        }
     }
 }
 
@@ -442,6 +452,7 @@ TEST(FileInfoManager, DroppedRecordsHandBackTheirRemotePathsSorted)
     source.m_lstRoots.push_back(Source(SourceInfo::Folder, "c:\\keep\\", "keep"));
     source.m_mapMarks["c:\\keep\\"] = true;
     HostInfo host;
+    host.nProtocol = HostInfo::PROTOCOL_FTP;
     host.strFolder = "/b/";
     StringList lstFiles, lstFolders;
     EXPECT_EQ(ERR_OK, manager.GetRemoteFileList(&source, lstFiles, lstFolders, host));

@@ -381,7 +381,7 @@ TEST_F(VkeConfinement, RestoreFromACopyWithNamesOutsideTheDestinationTouchesNoth
         << client.Status().strStatus;
 
     const std::string strLog = ReadWholeFile(GetLogFilePath());
-    for (const char* pszName : {"..\\canary.txt", "data/../../other/canary.txt", DRIVE_CANARY_NAME})
+    for (const char* pszName : {"..\\canary.txt", "data\\..\\..\\other\\canary.txt", DRIVE_CANARY_NAME})
         EXPECT_NE(std::string::npos, strLog.find(pszName)) << pszName << " is not named in the log:\n" << strLog;
     EXPECT_EQ(std::string::npos, strLog.find("Restore finished successfully.")) << strLog;
     for (const auto& file : ReadTree(strCase + "restore\\"))

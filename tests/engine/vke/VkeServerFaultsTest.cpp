@@ -402,3 +402,50 @@ TEST_F(VkeServerFaults, AStopDuringAnFtpUploadToAFrozenServerEndsTheBackupAndIts
     EXPECT_NE(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + "frozen\\big.bin").nState);
     Stop(engine);
 }
+
+// A server's paths have one separator: every line of the log that names a path in the server's
+// folder names it with "/" only, also where the path comes from the set's records (the clean-up of
+// a dropped source's copies in a subfolder, and the uploads before it).
+TEST_F(VkeServerFaults, LogLinesNameServerPathsWithTheServersSeparatorOnly)
+{
+    m_scratch.File("data2\\sub\\two.txt", "the dropped source's file");
+    for (const bool bSftp : {false, true})
+    {
+        SCOPED_TRACE(bSftp ? "SFTP" : "FTP");
+        m_strName = "vkesep-" + std::to_string(::GetCurrentProcessId()) + (bSftp ? "-sftp" : "-ftp");
+        const HostInfo host =
+            bSftp ? SftpDestination(sshd::Port()) : FtpDestination((unsigned)vsftpd::Host(vsftpd::Plain).nPort);
+        CEngine engine;
+        CClient client;
+        ASSERT_TRUE(engine.Start());
+        ASSERT_EQ(ERR_OK, client.Connect());
+        CStaticProperties props;
+        props.host = host;
+        ASSERT_EQ(ERR_OK, props.source.AddRoot(m_scratch.Path("data"), false));
+        ASSERT_EQ(ERR_OK, props.source.AddRoot(m_scratch.Path("data2"), false));
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetPropertiesNoCleanup, props));
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+        ASSERT_EQ(6, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
+        // Dropped with its copies, which the next backup deletes first.
+        ASSERT_EQ(ERR_OK, props.source.RemoveRoot(m_scratch.Path("data2\\")));
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetProperties, props));
+        m_scratch.File("data\\readme.txt", "The set's first file, changed.\r\n");
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+        ASSERT_EQ(6, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
+
+        const std::string strLog = ReadWholeFile(GetLogFilePath());
+        EXPECT_NE(std::string::npos, strLog.find("Deleted remote file: " + host.strFolder + "data2/sub/two.txt"))
+            << strLog;
+        size_t nNamed = 0;
+        for (size_t nAt = strLog.find(host.strFolder); nAt != std::string::npos;
+             nAt = strLog.find(host.strFolder, nAt + 1), ++nNamed)
+        {
+            const std::string strPath = strLog.substr(nAt, strLog.find_first_of(" '\"\r\n", nAt) - nAt);
+            EXPECT_EQ(std::string::npos, strPath.find('\\')) << strPath;
+        }
+        EXPECT_LT(0u, nNamed);
+        Stop(engine);
+        CTestTempFolder::RemoveTree(m_strServerFolder);
+        ForgetEngineData();
+    }
+}
