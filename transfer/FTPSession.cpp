@@ -4,10 +4,12 @@
 #include "foundation/PathUtils.h"
 #include "foundation/Tracer.h"
 #include "model/RegistryValue.h"
+#include "transfer/AbandonedPartials.h"
 #include "transfer/CertificateTrust.h"
 #include "transfer/SSLSocket.h"
 #include "transfer/SyncSocket.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -42,19 +44,43 @@ CFTPSession::CFTPSession()
 {
 }
 
-CFTPSession::~CFTPSession() {}
+CFTPSession::~CFTPSession()
+{
+    HandOverAbandonedPartials();
+}
+
+void CFTPSession::HandOverAbandonedPartials() noexcept
+{
+    if (m_abandonedPartials.empty())
+        return;
+    try
+    {
+        CAbandonedPartials::Keep(ServerKey(), m_abandonedPartials);
+    }
+    catch (...)
+    {
+        // Left for the next upload into their folder, which removes what it finds there.
+    }
+    m_abandonedPartials.clear();
+}
+
+std::string CFTPSession::ServerKey() const
+{
+    return m_strUser + "@" + m_strHost + ":" + std::to_string(m_nPort) + "/" + std::to_string(m_nProtocol);
+}
 
 void CFTPSession::Create(ILog* pLog, int nProtocol, const std::string& strUser, const std::string& strPassword,
                          const std::string& strHost, UINT nPort)
 {
     TRACED_OPERATION("void CFTPSession::Create( ILog* pLog, HostInfo::ProtocolType nProtocol, const std::string& strUser, const std::string& strPassword, const std::string& strHost, UINT nPort)");
+    // What the session before left is kept for its own server.
+    HandOverAbandonedPartials();
     m_pLog = pLog;
     m_nProtocol = nProtocol;
     m_strHost = strHost;
     m_nPort = nPort;
     m_strUser = strUser.empty() ? "anonymous" : strUser;
     m_strPassword = strUser.empty() ? GetAnonymousPassword() : strPassword;
-    m_abandonedPartials.clear();
 }
 
 CBaseSocketPtr CFTPSession::GetControl() const
@@ -182,10 +208,17 @@ ErrorID CFTPSession::LogInAnew()
             return nResult;
     }
     nResult = LogIn();
-    // The partial files of uploads that the lost connection failed go as soon as there is a
-    // connection again, not only when a later upload happens to come.
+    // The partial files of uploads that the lost connection failed, or that a stop cut in an
+    // earlier session, go as soon as there is a connection again, not only when a later upload
+    // happens to come into their folder.
     if (nResult == ERR_OK)
+    {
+        for (const std::string& strPartial : CAbandonedPartials::Take(ServerKey()))
+            if (std::find(m_abandonedPartials.begin(), m_abandonedPartials.end(), strPartial) ==
+                m_abandonedPartials.end())
+                m_abandonedPartials.push_back(strPartial);
         RemoveAbandonedPartials();
+    }
     return nResult;
 }
 

@@ -171,6 +171,11 @@ private:
     ErrorID SendRequests(std::initializer_list<const CFTPRequest*> requests);
     // Deletes the partial files of failed uploads that could not be deleted when they failed.
     void RemoveAbandonedPartials();
+    // The partial files still to delete go to the program's list for this server, for the next
+    // login to it; the session forgets them.
+    void HandOverAbandonedPartials() noexcept;
+    // The server as the program's list of partial files knows it: user, host, port, protocol.
+    std::string ServerKey() const;
     // Rename over an existing file; where the server refuses that, the old copy is deleted first.
     ErrorID RenameOver(const std::string& strFrom, const std::string& strTo);
     // QUIT and the end of the control connection, without marking the session as closed;

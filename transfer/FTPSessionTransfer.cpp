@@ -9,6 +9,7 @@
 #include "transfer/SSLSocket.h"
 #include "transfer/SyncSocket.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -680,6 +681,11 @@ ErrorID CFTPSession::Upload(IProgressHandler* pHandler, LPCTSTR szFileName, ISer
         if (nResult != ERR_OK && nResult != ERR_CANCELLED)
             m_abandonedPartials.push_back(strPartial);
     }
+    // A stop cut the attempt under way: its partial file is the next login's to remove, by this
+    // session or, once it has ended, by the next one to the server.
+    if (nResult == ERR_CANCELLED && !strPartial.empty() &&
+        std::find(m_abandonedPartials.begin(), m_abandonedPartials.end(), strPartial) == m_abandonedPartials.end())
+        m_abandonedPartials.push_back(strPartial);
     // Without a connection now, the partial files go once the session has one again.
     if (nResult != ERR_CANCELLED && IsConnected())
         RemoveAbandonedPartials();

@@ -6,6 +6,8 @@
 #include <winsock2.h>
 
 #include "VkeFirstStart.h"
+#include "foundation/FileHandle.h"
+#include "foundation/FindHandle.h"
 #include "foundation/PathUtils.h"
 #include "model/StoredPassword.h"
 #include "tests/support/LoopbackPort.h"
@@ -400,6 +402,64 @@ TEST_F(VkeServerFaults, AStopDuringAnFtpUploadToAFrozenServerEndsTheBackupAndIts
     const std::string strLog = ReadWholeFile(GetLogFilePath());
     EXPECT_NE(std::string::npos, strLog.find("Backup Cancelled.")) << strLog;
     EXPECT_NE(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + "frozen\\big.bin").nState);
+    Stop(engine);
+}
+
+// The user's Stop cuts a large upload to the server in a folder of its own: its partial file does
+// not wait for the next upload into that folder. The next backup, which stores nothing there,
+// removes it as soon as it has logged in.
+TEST_F(VkeServerFaults, AnFtpUploadCutByAStopLeavesNoPartialFileAfterTheNextLogin)
+{
+    // Far more than goes up in the moment the stop takes; a sparse file costs no time to make.
+    const std::string strLarge = m_scratch.Path("data\\large\\big.bin");
+    m_scratch.Folder("data\\large");
+    {
+        CFileHandle file;
+        ASSERT_EQ(ERR_OK, file.Create(strLarge.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr));
+        LARGE_INTEGER end;
+        end.QuadPart = 3ll * 1024 * 1024 * 1024;
+        ASSERT_TRUE(::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file));
+    }
+    CEngine engine;
+    CClient client;
+    ASSERT_TRUE(engine.Start());
+    ASSERT_EQ(ERR_OK, client.Connect());
+    CStaticProperties props;
+    props.host = FtpDestination((unsigned)vsftpd::Host(vsftpd::Plain).nPort);
+    ASSERT_EQ(ERR_OK, props.source.AddRoot(m_scratch.Path("data"), false));
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetPropertiesNoCleanup, props));
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+    // The large file's partial file has its first megabyte: the upload is under way. Looked for
+    // by name in its folder alone: the tree's contents are far too large to read each time.
+    const std::string strLargeFolder = m_strServerFolder + "data\\large\\";
+    auto largeUploadUnderWay = [&] {
+        WIN32_FIND_DATAA data;
+        CFindHandle find;
+        for (bool bFound = find.FindFirst((strLargeFolder + "big.bin.*").c_str(), data); bFound;
+             bFound = find.FindNext(data))
+            if (IsLeftoverPartialName(HostInfo::PROTOCOL_FTP, data.cFileName) &&
+                (data.nFileSizeHigh > 0 || data.nFileSizeLow >= 1024 * 1024))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(largeUploadUnderWay, OPERATION_TIMEOUT_MS)) << client.Status().strStatus;
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::StopBackup, true));
+    ASSERT_EQ(OPERATION_CANCELED, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
+
+    // The next backup stores a changed file in another folder, and nothing in the large file's.
+    ASSERT_TRUE(::DeleteFileA(strLarge.c_str()));
+    m_scratch.File("data\\readme.txt", "The set's first file, changed.\r\n");
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+    EXPECT_EQ(6, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
+    WIN32_FIND_DATAA data;
+    CFindHandle find;
+    const bool bLeft = find.FindFirst((strLargeFolder + "big.bin.*").c_str(), data);
+    EXPECT_FALSE(bLeft) << data.cFileName << " is left: " << ReadWholeFile(GetLogFilePath());
+    if (!bLeft)
+    {
+        EXPECT_EQ(std::vector<std::string>(), PartialFiles(HostInfo::PROTOCOL_FTP));
+    }
     Stop(engine);
 }
 
