@@ -80,6 +80,8 @@ CBackupCommandContext CBackupManager::GetCommandContext()
 
 void CBackupManager::EndRun(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult, int nNotBackedUp)
 {
+    // Before the end is told: whoever lists the set then sees the folders as the files are.
+    item.fileInfo.CombinePartlyBackedUpFolders();
     if (pProgress)
     {
         pProgress->End(nResult);

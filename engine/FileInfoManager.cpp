@@ -415,6 +415,45 @@ void CFileInfoManager::MarkFoldersPartlyBackedUp(const CFileInfo* pInfo)
     }
 }
 
+void CFileInfoManager::CombinePartlyBackedUpFolders()
+{
+    TRACED_OPERATION("void CFileInfoManager::CombinePartlyBackedUpFolders()");
+    CCritSecLock lock(m_lock);
+    // A key sorts before the keys below it: walked backwards, a folder's items are combined first.
+    for (auto it = m_records.rbegin(); it != m_records.rend(); ++it)
+    {
+        CFileInfo& record = it->second;
+        if (record.nType != SourceInfo::Folder || record.nState != FILE_STATE_PARTIALLY_BACKED_UP)
+            continue;
+        const int32_t nState = CombinedStateOfItems(it->first);
+        if (nState != 0)
+            record.nState = nState;
+    }
+}
+
+// Counted as the refresh counts them: a folder with nothing counted in it adds nothing.
+int32_t CFileInfoManager::CombinedStateOfItems(const std::string& strFolderKey) const
+{
+    const auto itFolder = m_folders.find(strFolderKey + "\\");
+    if (itFolder == m_folders.end())
+        return 0;
+    int32_t nCombined = 0;
+    for (const std::string* pKey : itFolder->second)
+    {
+        const auto it = m_records.find(*pKey);
+        if (it == m_records.end())
+            continue;
+        const int32_t nState = it->second.nState;
+        if (it->second.nType == SourceInfo::Folder && (nState == FILE_STATE_EMPTY || nState == FILE_STATE_REFRESHING))
+            continue;
+        if (nCombined == 0)
+            nCombined = nState;
+        else if (nCombined != nState)
+            return FILE_STATE_PARTIALLY_BACKED_UP;
+    }
+    return nCombined;
+}
+
 bool CFileInfoManager::HoldsStoredCopy(FileInfoMap::const_iterator it) const
 {
     if (it->second.nType != SourceInfo::Folder)

@@ -93,6 +93,10 @@ public:
     void ResetBackupCounts();
     void RemoveExcluded(const CBackupSource& source);
     void GetStatistics(FileStatistics& stats);
+    // A backup marks the folders above each file it stores partly backed up; once it has stored
+    // what it could, a marked folder whose items all share one state takes that state, as the
+    // refresh after the backup finds it, so that the folders agree with the files meanwhile.
+    void CombinePartlyBackedUpFolders();
     // A file or registry record gets the state; a folder record passes it to everything in and
     // below the folder.
     void SetSubtreeState(CFileInfo* pInfo, FileBackupState state);
@@ -131,6 +135,9 @@ private:
     // record names its copy from the first transfer of it that ended until that copy is deleted.
     bool HoldsStoredCopy(FileInfoMap::const_iterator it) const;
     void MarkFoldersPartlyBackedUp(const CFileInfo* pInfo);
+    // The one state of the counted items that lie directly in a folder (given by its key): 0 with
+    // none, partly backed up when two differ.
+    int32_t CombinedStateOfItems(const std::string& strFolderKey) const;
     // Whether the item of a record (given with its key) is still there.
     typedef std::function<bool(const std::string& strKey, const CFileInfo& record)> PresenceTest;
     // The folder listing of both GetFolderContents; they differ only in how presence is decided.

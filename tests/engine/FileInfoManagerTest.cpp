@@ -247,6 +247,53 @@ TEST(FileInfoManager, AStoredFileMakesItsPlannedFoldersPartlyBackedUp)
     EXPECT_EQ(FILE_STATE_MISSING_LOCALLY, pOther->nState);
 }
 
+// Once a backup has stored what it could, a folder it marked partly backed up shows the one state
+// its items share, the deepest folders first; a folder with items in two states, or nothing
+// counted in it, stays marked.
+TEST(FileInfoManager, APartlyBackedUpFolderTakesTheStateItsItemsShare)
+{
+    CTempTree tree("FileInfoCombined");
+    const struct
+    {
+        const char* pszPath;
+        int nType;
+        int nState;
+        int nStateAfter;
+    } cases[] = {
+        {"a\\", SourceInfo::Folder, FILE_STATE_PARTIALLY_BACKED_UP, FILE_STATE_PARTIALLY_BACKED_UP},
+        {"a\\all stored\\", SourceInfo::Folder, FILE_STATE_PARTIALLY_BACKED_UP, FILE_STATE_BACKED_UP},
+        {"a\\all stored\\one.txt", SourceInfo::File, FILE_STATE_BACKED_UP, FILE_STATE_BACKED_UP},
+        {"a\\all stored\\deeper\\", SourceInfo::Folder, FILE_STATE_PARTIALLY_BACKED_UP, FILE_STATE_BACKED_UP},
+        {"a\\all stored\\deeper\\two.txt", SourceInfo::File, FILE_STATE_BACKED_UP, FILE_STATE_BACKED_UP},
+        {"a\\all stored\\empty\\", SourceInfo::Folder, FILE_STATE_EMPTY, FILE_STATE_EMPTY},
+        {"a\\one failed\\", SourceInfo::Folder, FILE_STATE_PARTIALLY_BACKED_UP, FILE_STATE_PARTIALLY_BACKED_UP},
+        {"a\\one failed\\stored.txt", SourceInfo::File, FILE_STATE_BACKED_UP, FILE_STATE_BACKED_UP},
+        {"a\\one failed\\failed.txt", SourceInfo::File, FILE_STATE_ERROR, FILE_STATE_ERROR},
+        {"a\\nothing counted\\", SourceInfo::Folder, FILE_STATE_PARTIALLY_BACKED_UP, FILE_STATE_PARTIALLY_BACKED_UP},
+        {"a\\nothing counted\\empty\\", SourceInfo::Folder, FILE_STATE_EMPTY, FILE_STATE_EMPTY},
+        {"b\\", SourceInfo::Folder, FILE_STATE_MODIFIED, FILE_STATE_MODIFIED},
+        {"b\\stored.txt", SourceInfo::File, FILE_STATE_BACKED_UP, FILE_STATE_BACKED_UP},
+    };
+    CFileInfoManager manager;
+    std::vector<CFileInfo*> records;
+    for (const auto& item : cases)
+    {
+        const std::string strPath = tree.Path(item.pszPath);
+        if (item.nType == SourceInfo::Folder)
+            tree.Folder(item.pszPath);
+        else
+            tree.File(item.pszPath, item.pszPath);
+        records.push_back(manager.UpdateLocalFileInfo(Source(item.nType, strPath, item.pszPath), nullptr));
+        ASSERT_NE(nullptr, records.back()) << item.pszPath;
+    }
+    for (size_t nCase = 0; nCase < records.size(); ++nCase)
+        records[nCase]->nState = cases[nCase].nState;
+
+    manager.CombinePartlyBackedUpFolders();
+    for (size_t nCase = 0; nCase < records.size(); ++nCase)
+        EXPECT_EQ(cases[nCase].nStateAfter, records[nCase]->nState) << cases[nCase].pszPath;
+}
+
 TEST(FileInfoManager, FolderListingShowsDirectChildrenAndMarksMissingOnes)
 {
     CTempTree tree("FileInfoList");
