@@ -1058,6 +1058,18 @@ TEST_F(VkMainViewHeldPostCommand, VkAnswersWhileTheEngineHoldsABackupAskedForAsT
     ASSERT_EQ((DWORD)WAIT_OBJECT_0, m_started.Wait(OPERATION_TIMEOUT_MS)) << ReadLongText(m_hLog);
     // The engine reports the backup finished: vk offers Backup again.
     ASSERT_TRUE(WaitForIdleCommands());
+    // Its rows agree with the summary while the command holds the refresh after the backup: every
+    // file was stored, so the set's folder is backed up, not partly.
+    const HWND hList = FindChildOfClass(m_hFrame, WC_LISTVIEWA);
+    ASSERT_NE(nullptr, hList);
+    EXPECT_TRUE(WaitFor([&] { return CWindowDriver::ReadListItems(hList, 1) == std::vector<std::string>{"Backed Up"}; },
+                        START_TIMEOUT_MS))
+        << ::testing::PrintToString(CWindowDriver::ReadListItems(hList, 1));
+    {
+        CClient client;
+        Connect(client);
+        EXPECT_EQ(1.0, client.Status().dIdenticalRatio);
+    }
     const size_t nStarted = CountOf(ReadLongText(m_hLog), "Backup Started.");
 
     // Sent, not posted: the probe that follows reaches vk after the command, whatever its queue
@@ -1166,6 +1178,18 @@ std::string LocalTimeText(ULONGLONG nSeconds)
     SYSTEMTIME st = {};
     ::FileTimeToSystemTime(&ft, &st);
     return FormatSystemTime(st);
+}
+
+// Moves another program's window to the screen's bottom, below the frame, keeping its size.
+bool MoveBelow(HWND hWnd, HWND hFrame)
+{
+    RECT rcWindow = {};
+    RECT rcFrame = {};
+    if (!::GetWindowRect(hWnd, &rcWindow) || !::GetWindowRect(hFrame, &rcFrame))
+        return false;
+    const int nTop = std::max<int>(rcFrame.bottom, ::GetSystemMetrics(SM_CYSCREEN) - (rcWindow.bottom - rcWindow.top));
+    return ::SetWindowPos(hWnd, nullptr, rcWindow.left, nTop, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) !=
+           FALSE;
 }
 }   // namespace
 
@@ -1300,9 +1324,17 @@ TEST_F(VkMainViewLongBackup, ABackupCutOffByTheEnginesEndIsShownAsCutOff)
     ::GetClientRect(hList, &rcRows);
     RECT rcHeader = {};
     ::GetClientRect((HWND)::SendMessageA(hList, LVM_GETHEADER, 0, 0), &rcHeader);
-    // The band of the first rows: the "Connection Closed" box may cover the list further down.
+    // The band of the first rows, with the "Connection Closed" box moved below the frame: what the
+    // band shows is the set view's own, never the box's text.
     rcRows.top = rcHeader.bottom;
     rcRows.bottom = std::min(rcRows.bottom, rcRows.top + 48);
+    ASSERT_TRUE(MoveBelow(hClosed, m_hFrame));
+    RECT rcBand = rcRows;
+    ::MapWindowPoints(hList, nullptr, reinterpret_cast<POINT*>(&rcBand), 2);
+    RECT rcBox = {};
+    RECT rcCovered = {};
+    ASSERT_TRUE(::GetWindowRect(hClosed, &rcBox));
+    ASSERT_FALSE(::IntersectRect(&rcCovered, &rcBand, &rcBox)) << "the box still covers the set view";
     EXPECT_TRUE(
         WaitFor([&] { return CountMarkedRows(CaptureClientPart(hList, rcRows), rcRows.right - rcRows.left) > 4; },
                 START_TIMEOUT_MS))
