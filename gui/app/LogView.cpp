@@ -5,6 +5,8 @@
 #include "ui/CommonControls.h"
 #include "ui/WinApp.h"
 
+#include <algorithm>
+
 BEGIN_MESSAGE_MAP(CLogView, CRichEditCtrl)
 ON_WM_TIMER()
 ON_WM_CONTEXTMENU()
@@ -133,7 +135,15 @@ void CLogView::SetColumns()
     format.dwMask = PFM_STARTINDENT | PFM_RIGHTINDENT | PFM_OFFSET | PFM_ALIGNMENT | PFM_TABSTOPS | PFM_NUMBERING |
                     PFM_OFFSETINDENT;
     format.wAlignment = PFA_LEFT;
-    format.dxStartIndent = nSpace;
+    // The time stands a blank off the border: the text area starts there, rather than each line
+    // with an indent, which the control leaves out of the width it scrolls (a line that passed the
+    // border by less than the indent was cut there, with no scroll bar).
+    HDC hdc = ::GetDC(m_hWnd);
+    const int nDpiX = ::GetDeviceCaps(hdc, LOGPIXELSX);
+    ::ReleaseDC(m_hWnd, hdc);
+    m_nTextInset = std::max(1, nSpace * nDpiX / 1440);
+    SetTextArea();
+    format.dxStartIndent = 0;
     format.cTabCount = 2;
     format.rgxTabs[0] = nTime + 2 * nSpace;
     format.rgxTabs[1] = nTime + 7 * nSpace;
@@ -162,7 +172,19 @@ void CLogView::OnDestroy()
 void CLogView::OnSize(UINT, int, int)
 {
     Default();
+    SetTextArea();
     m_reader.ShowEndAgain();
+}
+
+// The client area but for the inset at the left.
+void CLogView::SetTextArea()
+{
+    if (m_nTextInset == 0)
+        return;
+    RECT rc = {};
+    GetClientRect(&rc);
+    rc.left = std::min(rc.right, rc.left + m_nTextInset);
+    SendMsg(EM_SETRECT, 0, (LPARAM)&rc);
 }
 
 BOOL CLogView::OnEraseBkgnd(CDC*)

@@ -57,6 +57,7 @@ protected:
 
 private:
     void SetColumns();
+    void SetTextArea();
     int MeasureTwips(const char* pszText);
 
     void SetTickInterval(UINT nInterval);
@@ -68,6 +69,7 @@ private:
 
     CLogReader m_reader;
     UINT_PTR m_nTimer = 0;
+    int m_nTextInset = 0;   // pixels between the left border and the text area
     UINT m_nInterval = kTickMs;
     bool m_bQuietPoll = false;
     bool m_bNotifyReads = false;

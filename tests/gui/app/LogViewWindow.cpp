@@ -728,3 +728,47 @@ TEST(LogViewWindow, ALogAtItsEndShowsItsLastLinesWhole)
             Driver::SaveScreenshot(window.host.m_hWnd, "log_view_at_end_taller");
     }
 }
+
+// A line a little wider than the view is not cut at its border: whatever the view's width, as a
+// pane's changes, either the line ends inside the text area or the view scrolls sideways to its end.
+TEST(LogViewWindow, ALineWiderThanTheViewCanBeScrolledToItsEnd)
+{
+    CTestTempFolder folder("logview");
+    {
+        CLogTestWriter writer(folder / "backup.log");
+        ASSERT_TRUE(writer.Write(TestLogLine("Backup Started.", 0, 1, 1) +
+                                 TestLogLine("Backup failed. Reason: The item or object needed for the operation is "
+                                             "not there. (80000006h)",
+                                             2, 3, 2)));
+    }
+    const int kHeight = 120;
+    LogWindow window(true, kHeight);
+    window.view.Open((folder / "backup.log").c_str());
+    for (int nPolls = 0; window.view.IsCatchingUp() && nPolls < 100; ++nPolls)
+        window.view.Poll();
+    const long nLine = (long)window.view.SendMsg(EM_LINEINDEX, 1);
+    const long nLineEnd = nLine + (long)window.view.SendMsg(EM_LINELENGTH, (WPARAM)nLine);
+    const int nEndInWide = window.PositionOf(nLineEnd).x;
+    int nCut = 0;
+    for (int nWidth = nEndInWide + 12; nWidth > nEndInWide - 40; --nWidth)
+    {
+        SCOPED_TRACE(nWidth);
+        ::SetWindowPos(window.host.m_hWnd, nullptr, 0, 0, nWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER);
+        ::SetWindowPos(window.view.m_hWnd, nullptr, 0, 0, nWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER);
+        RECT rcText = {};
+        window.view.SendMsg(EM_GETRECT, 0, (LPARAM)&rcText);
+        const int nEnd = window.PositionOf(nLineEnd).x;
+        SCROLLINFO info = {sizeof(info), SIF_ALL};
+        const bool bScrolls = (::GetWindowLongA(window.view.m_hWnd, GWL_STYLE) & WS_HSCROLL) != 0 &&
+                              ::GetScrollInfo(window.view.m_hWnd, SB_HORZ, &info) &&
+                              info.nMax + 1 - info.nMin > (int)info.nPage;
+        if (nEnd > rcText.right && !bScrolls)
+        {
+            ADD_FAILURE() << "the line ends " << nEnd - rcText.right << " px past the text area (" << rcText.right
+                          << ") with no way to scroll to it; range " << info.nMin << ".." << info.nMax << ", page "
+                          << info.nPage;
+            if (nCut++ == 0)
+                Driver::SaveScreenshot(window.host.m_hWnd, "log_view_line_cut_at_the_border");
+        }
+    }
+}
