@@ -594,13 +594,15 @@ ErrorID CSharedMemChannel::Receive(ISerialStream64RandomOut& out)
     }
 }
 
-// Waits for the peer's signal. A client whose reply is late checks that the server is still
+// Waits for the peer's signal. A client whose request is still unread looks for the server at
+// each short wait; one whose reply is late by the reply time-out checks that the server is still
 // there (AfterLateReply) and waits again, up to its limit from dwStart. A reply that has not come
 // by then ends the wait with ERROR_TIMEOUT and leaves the block as it is: the server may still be
 // at work on the request, and the next request waits for that answer (AwaitTurn).
 ErrorID CSharedMemChannel::WaitForPeer(DWORD dwStart)
 {
     bool bBlockChangedBefore = false;
+    DWORD dwLateSince = dwStart;
     for (;;)
     {
         HANDLE handles[2];
@@ -611,7 +613,8 @@ ErrorID CSharedMemChannel::WaitForPeer(DWORD dwStart)
             handles[0] = m_abortEvent;
             handles[1] = m_bClient ? m_serverEvent : m_clientEvent;
         }
-        DWORD dwWait = ::WaitForMultipleObjects(2, handles, FALSE, m_bClient ? NextReplyWait(dwStart) : INFINITE);
+        const DWORD dwWait =
+            ::WaitForMultipleObjects(2, handles, FALSE, m_bClient ? NextServerCheck(dwStart) : INFINITE);
         if (dwWait == WAIT_OBJECT_0 + 1)
         {
             // Our own events reset themselves; an event of that name that someone made to stay
@@ -623,10 +626,36 @@ ErrorID CSharedMemChannel::WaitForPeer(DWORD dwStart)
             return ERR_NOT_OPEN;
         if (::GetTickCount() - dwStart >= m_dwReplyLimit)
             return ErrorFromWin32(ERROR_TIMEOUT);
+        if (::GetTickCount() - dwLateSince < m_dwReplyTimeout)
+        {
+            ErrorID nResult = CheckServerWhileUnread();
+            if (nResult != 0)
+                return nResult;
+            continue;
+        }
+        dwLateSince = ::GetTickCount();
         ErrorID nResult = AfterLateReply(bBlockChangedBefore);
         if (nResult != 0)
             return nResult;
     }
+}
+
+// A server killed while the request waits to be read leaves no closing block: the client looks for
+// its objects at each short wait and hears of its end at once, not after the reply time-out.
+ErrorID CSharedMemChannel::CheckServerWhileUnread()
+{
+    CCritSecLock lock(m_lock);
+    if (!m_view.IsMapped())
+        return ERR_NOT_OPEN;
+    if (!HoldsSentBlock())
+        return 0;
+    ErrorID nResult = Reattach();
+    if (nResult != 0)
+    {
+        Close();
+        NotifyClosed(m_bSignalWithoutReply);
+    }
+    return nResult;
 }
 
 // One wait of the client: the reply time-out, or what is left of the limit when that is less.
@@ -635,6 +664,13 @@ DWORD CSharedMemChannel::NextReplyWait(DWORD dwStart) const
     const DWORD dwElapsed = ::GetTickCount() - dwStart;
     const DWORD dwLeft = dwElapsed < m_dwReplyLimit ? m_dwReplyLimit - dwElapsed : 0;
     return dwLeft < m_dwReplyTimeout ? dwLeft : m_dwReplyTimeout;
+}
+
+// One wait of the client for its reply, up to its next look for the server.
+DWORD CSharedMemChannel::NextServerCheck(DWORD dwStart) const
+{
+    const DWORD dwWait = NextReplyWait(dwStart);
+    return dwWait < CHANNEL_SERVER_CHECK_MS ? dwWait : CHANNEL_SERVER_CHECK_MS;
 }
 
 // While the request is still in the block, the server has not answered it; it may not even have

@@ -45,6 +45,8 @@ const int32_t CHANNEL_LARGE_BLOCK = -1;
 const int32_t CHANNEL_CONTROL_BLOCK = -2;
 const int32_t CHANNEL_CODE_CLOSING = 1;
 const DWORD CHANNEL_REPLY_TIMEOUT_MS = 5000;
+// How often a client whose request is still unread looks whether the server is still there.
+const DWORD CHANNEL_SERVER_CHECK_MS = 200;
 // How long a client waits for another program's exchange to end; its own exchange then fails with
 // ERROR_TIMEOUT, and an open or a close leaves the block and the signals to that exchange.
 const DWORD CHANNEL_CLIENT_LOCK_TIMEOUT_MS = 30000;
@@ -126,7 +128,9 @@ private:
     void RememberSentBlock();
     bool HoldsSentBlock() const;
     ErrorID WaitForPeer(DWORD dwStart);
+    ErrorID CheckServerWhileUnread();
     DWORD NextReplyWait(DWORD dwStart) const;
+    DWORD NextServerCheck(DWORD dwStart) const;
     ErrorID AwaitTurn();
     bool IsNumbered() const { return m_view.GetSize() >= CHANNEL_NUMBERED_MAPPING_SIZE; }
     volatile LONG* NumberWord(uint32_t nOffset) const { return reinterpret_cast<volatile LONG*>(View() + nOffset); }

@@ -191,6 +191,33 @@ TEST_F(ChannelProcess, KilledServerMakesTheReopenFailAndTheObserverHearsFalse)
     EXPECT_EQ(ERR_NOT_OPEN, SendBytes(m_client, Request(CMD_ECHO, 0)));
 }
 
+// A server killed while a request waits to be read: the client hears of it at its next look for
+// the server, not at its reply time-out, which lies here beyond the test's own limit.
+TEST_F(ChannelProcess, AServerKilledWhileTheRequestWaitsIsHeardOfBeforeTheReplyTimeOut)
+{
+    const DWORD dwBeyondTheTest = 10 * 60 * 1000;
+    m_client.SetReplyTimeout(dwBeyondTheTest);
+    m_client.SetReplyLimit(dwBeyondTheTest);
+    StartServer("serve-on-go");
+    ASSERT_EQ(0, SendBytes(m_client, Request(CMD_ECHO, 0)));
+    std::atomic<bool> bEnded(false);
+    ErrorID nResult = 0;
+    std::thread receive([&] {
+        CBufferStream lost;
+        nResult = m_client.Receive(lost);
+        bEnded = true;
+    });
+    m_peer.Kill();
+    const bool bHeard = WaitFor([&] { return bEnded.load(); }, END_TIMEOUT_MS);
+    if (!bHeard)
+        m_client.Close();
+    receive.join();
+    EXPECT_TRUE(bHeard) << "the client still waited for the killed server's reply";
+    EXPECT_NE(0, nResult);
+    EXPECT_EQ(1, m_observer.m_nReopenFailed);
+    EXPECT_EQ(0, m_observer.m_nPeerClosed);
+}
+
 TEST_F(ChannelProcess, LateReplyArrivesAfterTheClientReopened)
 {
     m_client.SetReplyTimeout(200);
