@@ -291,7 +291,8 @@ static CString WrapTextTo(HDC hdc, const CString& strText, int nWidth)
                 break;
             nBreak = n;
         }
-        if (nBreak == std::string::npos)
+        // A break after the last character would only add an empty line.
+        if (nBreak == std::string::npos || nBreak + 1 >= strWrapped.size())
             break;
         strWrapped.insert(nBreak + 1, "\n");
         nLineStart = nBreak + 1;
@@ -345,17 +346,16 @@ int CTaskPanel::MeasureItem(CDC& dc, TaskItem& item, const RECT& rcMeasure)
     }
 }
 
-void CTaskPanel::Layout()
+// Places the groups one below the other in rcArea's width, from its top, texts wrapped to that
+// width; answers the bottom of the last group and its gap.
+int CTaskPanel::PlaceGroups(CDC& dc, const CRect& rcArea)
 {
-    CRect rcClient;
-    GetClientRect(&rcClient);
-    if (rcClient.Width() != m_rcExtent.right - m_rcExtent.left)
-        RewrapTexts(rcClient);
-    CClientDC dc(this);
-    int y = rcClient.top;
+    if (rcArea.Width() != m_rcExtent.right - m_rcExtent.left)
+        RewrapTexts(rcArea);
+    int y = rcArea.top;
     for (TaskGroup& group : m_vecGroups)
     {
-        const RECT rcMeasure = {rcClient.left + 20, y, rcClient.right - 1, y};
+        const RECT rcMeasure = {rcArea.left + 20, y, rcArea.right - 1, y};
         std::vector<int> heights;
         int nBody = 0;
         if (group.bExpanded)
@@ -365,7 +365,7 @@ void CTaskPanel::Layout()
                 nBody += heights.back();
             }
         const int nHeight = group.bExpanded ? kHeaderHeight + nBody + 4 : kHeaderHeight;
-        group.rcGroup = {rcClient.left, y, rcClient.right - 1, y + nHeight};
+        group.rcGroup = {rcArea.left, y, rcArea.right - 1, y + nHeight};
         group.rcHeader = {group.rcGroup.left, group.rcGroup.top, group.rcGroup.right,
                           group.rcGroup.top + kHeaderHeight};
         if (group.bExpanded)
@@ -381,8 +381,30 @@ void CTaskPanel::Layout()
         }
         y = group.rcGroup.bottom + kGroupGap;
     }
-    const int nContent = y + m_sizeImage.cy - rcClient.top;
-    m_nScroll = std::max(0, std::min(m_nScroll, nContent - rcClient.Height()));
+    return y;
+}
+
+void CTaskPanel::Layout()
+{
+    CRect rcClient;
+    GetClientRect(&rcClient);
+    // Whether the groups fit is told at the width they have without a scroll bar: told at the
+    // narrower width beside a bar, texts wrapped to it would keep the bar although they fit.
+    CRect rcWindow;
+    GetWindowRect(&rcWindow);
+    CRect rcArea(rcClient.left, rcClient.top, rcClient.left + rcWindow.Width(), rcClient.bottom);
+    CClientDC dc(this);
+    int nGroupsBottom = PlaceGroups(dc, rcArea);
+    const bool bScrolls = nGroupsBottom - rcArea.top > rcArea.Height();
+    if (bScrolls)
+    {
+        rcArea.right = std::max(rcArea.left, rcArea.right - ::GetSystemMetrics(SM_CXVSCROLL));
+        nGroupsBottom = PlaceGroups(dc, rcArea);
+    }
+    // The logo shows where the groups leave room for it; it never makes the panel scroll.
+    m_bLogoShown = m_sizeImage.cx != 0 && !bScrolls && nGroupsBottom + m_sizeImage.cy <= rcArea.bottom;
+    const int nContent = bScrolls ? nGroupsBottom - rcArea.top : rcArea.Height();
+    m_nScroll = std::max(0, std::min(m_nScroll, nContent - rcArea.Height()));
     for (TaskGroup& group : m_vecGroups)
     {
         ::OffsetRect(&group.rcGroup, 0, -m_nScroll);
@@ -390,11 +412,12 @@ void CTaskPanel::Layout()
         for (TaskItem& item : group.Shown())
             ::OffsetRect(&item.rcItem, 0, -m_nScroll);
     }
-    m_rcExtent = rcClient;
-    m_rcExtent.bottom = std::max(rcClient.bottom, (LONG)(rcClient.top + nContent - m_nScroll));
+    // Laid out and rendered at the width the client has once the bar came or went.
+    m_rcExtent = rcArea;
+    m_rcExtent.bottom = std::max(rcArea.bottom, (LONG)(rcArea.top + nContent - m_nScroll));
     m_bmpBuffer.DeleteObject();
     // Last: a scroll bar that comes or goes resizes the panel, which lays it out again.
-    ScrollContent(nContent, rcClient.Height());
+    ScrollContent(nContent, rcArea.Height());
 }
 
 void CTaskPanel::ScrollContent(int nContentHeight, int nClientHeight)
@@ -524,7 +547,7 @@ void CTaskPanel::Render(CDC& dc)
     CGdiSelection bitmap(memory.m_hDC, m_bmpBuffer.m_hObject);
     const RECT rcAll = {0, 0, cx, cy};
     memory.FillSolidRect(&rcAll, GetThemeBkColor());
-    if (m_sizeImage.cx != 0)
+    if (m_bLogoShown)
         m_imgLogo.Draw(&memory, 0, (cx - m_sizeImage.cx) / 2, m_rcExtent.bottom - m_sizeImage.cy - 4, ILD_TRANSPARENT);
     for (const TaskGroup& group : m_vecGroups)
     {

@@ -2,7 +2,8 @@
 // The column at the left of the main view: collapsible groups of items (links that carry a menu
 // command, plain and bold texts, a percentage bar, separators) over a logo. A click on a caption
 // collapses or expands its group; a click on a link posts the link's command to the main window
-// once per press (a double-click does not repeat it). A panel lower than its groups scrolls.
+// once per press (a double-click does not repeat it). A panel lower than its groups scrolls; the
+// logo below them shows only where they leave room for it.
 //
 // A link is enabled exactly when its command is, as the main window's command route says for its
 // menus and toolbar: a disabled one is greyed and does not react to the mouse.
@@ -94,6 +95,7 @@ protected:
 private:
     void AddItem(int nGroup, TaskItemKind nKind, const CString& strText, int nValue);
     void Layout();
+    int PlaceGroups(CDC& dc, const CRect& rcArea);
     void ScrollContent(int nContentHeight, int nClientHeight);
     int ScrollTarget(int nCode) const;
     void ScrollTo(int nPosition);
@@ -119,6 +121,7 @@ private:
     bool m_bRefreshed = false;
     bool m_bAdded = false;   // a group or items added without refilling a group
     SIZE m_sizeImage = {0, 0};
+    bool m_bLogoShown = false;
     int m_nScroll = 0;   // pixels of the groups scrolled out above the panel
     CImageListEx m_imgLogo;
 };

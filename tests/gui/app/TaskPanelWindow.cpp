@@ -431,3 +431,97 @@ TEST(TaskPanelWindow, ALinkStateAskedDuringARefillKeepsTheShownItemsOnScreen)
     app.m_pMainWnd = nullptr;
     host.DestroyWindow();
 }
+
+namespace
+{
+const int ID_STOP = 32775;
+const int ID_ADD = 32811;
+
+// The pads of the main window at its width: after a backup, and while one runs. Their paths wrap
+// to more lines beside a scroll bar than without one.
+struct MainPads
+{
+    PanelWindow window{true, 600};
+
+    MainPads() { window.panel.MoveWindow(0, 0, 197, 600); }
+    void FillSummary()
+    {
+        CTaskPanel& panel = window.panel;
+        panel.ClearGroup(window.nSummary);
+        panel.AddText(window.nSummary, "Destination: C:\\users\\root\\Temp\\vk_product_1008_1\\dest\\", false);
+        panel.AddText(window.nSummary, "Scheduler: One time: 11:24:10 AM 12/17/2026", false);
+        panel.AddText(window.nSummary, "Last Run: 12/17/2026 11:24:10 AM", false);
+        panel.AddText(window.nSummary, "Next Run Time: Stopped", false);
+        panel.AddText(window.nSummary, "Files Identical: 100%", false);
+        panel.AddSeparator(window.nSummary);
+        panel.AddLink(window.nSummary, ID_PROPERTIES, "Properties...");
+        panel.AddLink(window.nSummary, ID_ADD, "Add to Backup...");
+    }
+    void FillIdle()
+    {
+        FillSummary();
+        CTaskPanel& panel = window.panel;
+        panel.ClearGroup(window.nStatus);
+        panel.AddText(window.nStatus, "Finished", true);
+        panel.AddText(window.nStatus, "Backup finished: C:/users/root/Temp/vk_product_1008_1/data/", false);
+        panel.AddText(window.nStatus, "Started at: 12/17/2026 11:24:10 AM", false);
+        panel.AddSeparator(window.nStatus);
+        panel.AddLink(window.nStatus, ID_REFRESH, "Refresh");
+        panel.Refresh();
+    }
+    void FillBusy()
+    {
+        FillSummary();
+        CTaskPanel& panel = window.panel;
+        panel.ClearGroup(window.nStatus);
+        panel.AddText(window.nStatus, "Backing up...", true);
+        panel.AddProgress(window.nStatus, 28);
+        panel.AddText(window.nStatus,
+                      "Uploading file: C:/users/root/Temp/vk_product_1008_1/dest/data/part1/file0629.txt", false);
+        panel.AddText(window.nStatus, "Started at: 12/17/2026 11:24:10 AM", false);
+        panel.AddText(window.nStatus, "Elapsed: 3 sec", false);
+        panel.AddText(window.nStatus, "Left: 9 sec", false);
+        panel.AddSeparator(window.nStatus);
+        panel.AddLink(window.nStatus, ID_STOP, "Stop");
+        panel.Refresh();
+    }
+    bool HasScrollBar() const { return (::GetWindowLongA(window.panel.m_hWnd, GWL_STYLE) & WS_VSCROLL) != 0; }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const TaskGroup& group : window.panel.GetGroups())
+            for (const TaskItem& item : group.lstItems)
+                texts.push_back(item.strText.GetString());
+        return texts;
+    }
+    int GroupsBottom() const { return window.Group(window.nStatus).rcGroup.bottom + 4; }
+};
+}   // namespace
+
+// The pads after a backup fit the panel that showed a scroll bar while it ran: the bar goes, and
+// the texts are wrapped to the whole width again, as they were before the backup.
+TEST(TaskPanelWindow, AScrollBarShowsOnlyWhileTheGroupsDoNotFit)
+{
+    MainPads pads;
+    pads.FillIdle();
+    ASSERT_FALSE(pads.HasScrollBar());
+    const std::vector<std::string> fitting = pads.Texts();
+    const int nFitting = pads.GroupsBottom();
+    pads.window.panel.MoveWindow(0, 0, 197, nFitting);
+    ASSERT_FALSE(pads.HasScrollBar());
+    EXPECT_EQ(fitting, pads.Texts());
+
+    for (const std::string& strText : fitting)
+        EXPECT_TRUE(strText.empty() || strText.back() != '\n') << "an empty last line: " << strText;
+
+    pads.FillBusy();
+    ASSERT_GT(pads.GroupsBottom(), nFitting) << "the busy pads are the taller ones";
+    EXPECT_TRUE(pads.HasScrollBar());
+    Driver::SaveScreenshot(pads.window.host.m_hWnd, "task_panel_busy_scrolls");
+
+    pads.FillIdle();
+    EXPECT_FALSE(pads.HasScrollBar());
+    EXPECT_EQ(fitting, pads.Texts());
+    EXPECT_EQ(196, pads.window.Group(pads.window.nSummary).rcGroup.right) << "the pads keep the whole width";
+    Driver::SaveScreenshot(pads.window.host.m_hWnd, "task_panel_idle_again_fits");
+}
