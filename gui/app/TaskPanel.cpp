@@ -468,6 +468,10 @@ LRESULT CTaskPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ScrollTo(ScrollTarget(LOWORD(wParam)));
         return 0;
     }
+    // The capture shows the mouse leave a hot caption or link; a dialog that takes it (a link's
+    // command opened one) leaves the mouse elsewhere, and nothing would make them plain again.
+    if (message == WM_CAPTURECHANGED && (HWND)lParam != m_hWnd)
+        ClearHot();
     if (message == WM_MOUSEWHEEL)
     {
         ScrollTo(m_nScroll - GET_WHEEL_DELTA_WPARAM(wParam) * 3 * kScrollLine / WHEEL_DELTA);

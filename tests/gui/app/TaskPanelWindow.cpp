@@ -525,3 +525,22 @@ TEST(TaskPanelWindow, AScrollBarShowsOnlyWhileTheGroupsDoNotFit)
     EXPECT_EQ(196, pads.window.Group(pads.window.nSummary).rcGroup.right) << "the pads keep the whole width";
     Driver::SaveScreenshot(pads.window.host.m_hWnd, "task_panel_idle_again_fits");
 }
+
+// The mouse over a link makes it hot; a window that takes the mouse then (the dialog the link's
+// command opened) leaves it plain, as does the mouse leaving it.
+TEST(TaskPanelWindow, ALinkIsPlainAgainOnceAnotherWindowTakesTheMouse)
+{
+    PanelWindow window(true);
+    window.Fill(45);
+    const TaskItem& link = window.Item(window.nSummary, 2);
+    window.panel.SendMsg(WM_MOUSEMOVE, 0, MAKELPARAM(window.Middle(link.rcItem).x, window.Middle(link.rcItem).y));
+    ASSERT_TRUE(link.bHot);
+    ASSERT_EQ(window.panel.m_hWnd, ::GetCapture());
+    CWnd dialog;
+    dialog.CreateEx(0, nullptr, "A dialog", WS_POPUP | WS_VISIBLE, 300, 10, 100, 100, nullptr, nullptr);
+    ::SetCapture(dialog.m_hWnd);
+    EXPECT_FALSE(link.bHot) << "the link stayed hot";
+    ::ReleaseCapture();
+    dialog.DestroyWindow();
+    Driver::SaveScreenshot(window.host.m_hWnd, "task_panel_link_after_a_dialog");
+}

@@ -634,6 +634,41 @@ TEST_F(VkMainViewLongBackup, PropertiesRunOnceAndAChangeTheBusyEngineRefusesIsRe
     EXPECT_TRUE(m_props.config == held.config);
 }
 
+// A pad's link that opens a dialog, clicked with the mouse, which then goes to the dialog: once the
+// dialog has gone, the link looks as it did before the mouse came, not as under the mouse.
+TEST_F(VkMainView, APadLinkUsedForADialogKeepsItsLook)
+{
+    StartVk();
+    ASSERT_TRUE(WaitForIdleCommands());
+    POINT ptLink = {};
+    ASSERT_TRUE(FindPadLink(m_hTasks, m_props, m_status, kFileProperties, ptLink));
+    RECT rcPanel = {};
+    ::GetClientRect(m_hTasks, &rcPanel);
+    // The link's row across the panel.
+    const RECT rcRow = {0, ptLink.y - 8, rcPanel.right, ptLink.y + 8};
+    const std::vector<DWORD> before = CaptureClientPart(m_hTasks, rcRow);
+    ASSERT_FALSE(before.empty());
+    POINT ptScreen = ptLink;
+    ::ClientToScreen(m_hTasks, &ptScreen);
+    ASSERT_TRUE(::SetCursorPos(ptScreen.x, ptScreen.y));
+    ASSERT_TRUE(WaitFor([&] { return CaptureClientPart(m_hTasks, rcRow) != before; }, START_TIMEOUT_MS))
+        << "the link under the mouse looked as before";
+    EXPECT_FALSE(CWindowDriver::SavePicture(m_hFrame, "vk_main_view_link_under_the_mouse").empty());
+
+    PostClick(m_hTasks, ptLink);
+    const HWND hSheet = WaitForSheet();
+    ASSERT_NE(nullptr, hSheet);
+    RECT rcSheet = {};
+    ::GetWindowRect(hSheet, &rcSheet);
+    ASSERT_TRUE(::SetCursorPos((rcSheet.left + rcSheet.right) / 2, (rcSheet.top + rcSheet.bottom) / 2));
+    ASSERT_TRUE(CWindowDriver::PressSheetButton(hSheet, PSBTN_CANCEL));
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hSheet) || !::IsWindowVisible(hSheet); }, START_TIMEOUT_MS));
+    ASSERT_TRUE(WaitForVkToAnswer());
+    EXPECT_TRUE(CaptureClientPart(m_hTasks, rcRow) == before) << "the link kept the look it had under the mouse";
+    EXPECT_FALSE(CWindowDriver::SavePicture(m_hFrame, "vk_main_view_link_after_its_dialog").empty());
+    EXPECT_EQ(0u, CloseVk());
+}
+
 // The path box above the list takes its own editing keys: Delete deletes its text and does not
 // offer to remove the selected rows from the set.
 TEST_F(VkMainView, DeleteInThePathBoxEditsTheBoxAndRemovesNothing)
