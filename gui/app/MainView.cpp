@@ -372,6 +372,9 @@ void CMainView::UpdatePads()
     UpdateSummaryPad();
     UpdateStatusPad();
     m_wndTasks.Refresh();
+    // While an operation runs, its Stop stays in view in a panel too low for both pads.
+    if (IsEngineBusy())
+        m_wndTasks.ScrollIntoView(ID_BACKUP_STOP);
 }
 
 void CMainView::UpdateSummaryPad()

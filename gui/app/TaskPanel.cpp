@@ -461,6 +461,28 @@ void CTaskPanel::ScrollTo(int nPosition)
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 
+void CTaskPanel::ScrollIntoView(int nCommand)
+{
+    CRect rcClient;
+    GetClientRect(&rcClient);
+    for (const TaskGroup& group : m_vecGroups)
+    {
+        if (!group.bExpanded)
+            continue;
+        for (const TaskItem& item : group.Shown())
+        {
+            if (item.nKind != TaskItemKind::Link || item.nValue != nCommand)
+                continue;
+            // The group's lower edge comes along, so that the link does not stand cut at the border.
+            if (group.rcGroup.bottom > rcClient.bottom)
+                ScrollTo(m_nScroll + std::min(group.rcGroup.bottom - rcClient.bottom, item.rcItem.top - rcClient.top));
+            else if (item.rcItem.top < rcClient.top)
+                ScrollTo(m_nScroll + item.rcItem.top - rcClient.top);
+            return;
+        }
+    }
+}
+
 LRESULT CTaskPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_VSCROLL)

@@ -75,6 +75,9 @@ public:
     // changed. The owner calls it when the commands' states may have changed (at idle time).
     void UpdateLinkStates();
     bool SetImage(UINT nBitmapId);
+    // Scrolls the panel as little as it takes to show the command's link whole (with its group's
+    // lower edge when there is room).
+    void ScrollIntoView(int nCommand);
     // The rectangle of the command's link, in screen coordinates.
     bool GetItemRect(int nCommand, RECT* pRect) const;
 

@@ -544,3 +544,30 @@ TEST(TaskPanelWindow, ALinkIsPlainAgainOnceAnotherWindowTakesTheMouse)
     dialog.DestroyWindow();
     Driver::SaveScreenshot(window.host.m_hWnd, "task_panel_link_after_a_dialog");
 }
+
+// The busy pads in a panel too low for them: the main window asks for the Stop link, which then
+// shows whole, and the panel scrolls no further than that takes.
+TEST(TaskPanelWindow, ALinkAskedForShowsWholeInAPanelTooLowForItsGroups)
+{
+    MainPads pads;
+    pads.FillIdle();
+    pads.window.panel.MoveWindow(0, 0, 197, pads.GroupsBottom());
+    pads.FillBusy();
+    ASSERT_TRUE(pads.HasScrollBar());
+    CRect rcClient;
+    pads.window.panel.GetClientRect(&rcClient);
+    const TaskItem& stop = pads.window.Group(pads.window.nStatus).lstItems.back();
+    ASSERT_EQ(ID_STOP, stop.nValue);
+    ASSERT_GT(stop.rcItem.bottom, rcClient.bottom) << "the Stop link lies below the panel at first";
+
+    pads.window.panel.ScrollIntoView(ID_STOP);
+    EXPECT_GE(stop.rcItem.top, rcClient.top);
+    EXPECT_LE(stop.rcItem.bottom, rcClient.bottom) << "the Stop link is cut";
+    EXPECT_EQ(rcClient.bottom, pads.window.Group(pads.window.nStatus).rcGroup.bottom)
+        << "scrolled further than it took";
+    Driver::SaveScreenshot(pads.window.host.m_hWnd, "task_panel_busy_shows_stop");
+    // Asked again, it stays where it is.
+    const RECT rcShown = stop.rcItem;
+    pads.window.panel.ScrollIntoView(ID_STOP);
+    EXPECT_EQ(CRect(rcShown), CRect(stop.rcItem));
+}
