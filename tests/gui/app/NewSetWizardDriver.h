@@ -11,6 +11,7 @@
 #include "gui/wizard/WelcomePageIds.h"
 #include "gui/wizard/WhatToBackupPageIds.h"
 #include "gui/wizard/WhereToBackupPageIds.h"
+#include "tests/gui/wizard/BoxTyping.h"
 #include "tests/gui/wizard/FileDialogItems.h"
 
 #include <gtest/gtest.h>
@@ -259,7 +260,7 @@ public:
         return WaitForTreeRoot(NameOf(strFile));
     }
 
-    // Where: "Backup to Local or Network Disk" and the folder typed in.
+    // Where: "Backup to Local or Network Disk" and the folder typed in and left.
     ::testing::AssertionResult ChooseLocalDestination(const std::string& strFolder)
     {
         const HWND hKinds = Item(IDC_WHERE_DESTINATION);
@@ -277,8 +278,7 @@ public:
         });
         if (hFolder == nullptr || !Driver::IsVisible(hFolder))
             return ::testing::AssertionFailure() << "the local folder's box did not show";
-        Driver::Type(hFolder, strFolder);
-        return ::testing::AssertionSuccess();
+        return BoxTyping::TypeAndLeave(hFolder, strFolder);
     }
 
     // The whole way from Welcome to Finish; the wizard has closed at the end.

@@ -267,7 +267,8 @@ protected:
         return hFolder;
     }
 
-    // On the Where page: the kind chosen and its host page filled as a user types it.
+    // On the Where page: the kind chosen and its host page filled as a user types it, the folder
+    // left as the user goes on.
     void ChooseAndFill(HWND hSheet, const HostInfo& host, const std::string& strKindText)
     {
         HWND hKinds = FindVisibleChildById(hSheet, IDC_WHERE_DESTINATION);
@@ -286,7 +287,7 @@ protected:
             Driver::Type(FindVisibleChildById(hSheet, IDC_HOST_USER), host.strUser);
             Driver::Type(FindVisibleChildById(hSheet, IDC_HOST_PASSWORD), host.strPassword);
         }
-        Driver::Type(hFolder, host.strFolder);
+        ASSERT_TRUE(BoxTyping::TypeAndLeave(hFolder, host.strFolder));
     }
 
     // The dialog that vk shows over the sheet (a message box, the password question): its texts,
@@ -759,7 +760,7 @@ TEST_F(VkRestore, AnUnreachablePlaceSaysWhyAndKeepsTheUserOnTheWherePage)
     HWND hSheet = OpenRestoreWizard(hFrame, host);
     ASSERT_NE(nullptr, hSheet);
     const HWND hFolder = FindVisibleChildById(hSheet, IDC_LAN_FOLDER);
-    Driver::Type(hFolder, m_scratch.Path("no such folder\\"));
+    ASSERT_TRUE(BoxTyping::TypeAndLeave(hFolder, m_scratch.Path("no such folder\\")));
     ASSERT_TRUE(Driver::PressSheetButton(hSheet, PSBTN_NEXT));
 
     const std::string strFailed = "Failed to download backup configuration from remote host";
@@ -783,8 +784,11 @@ TEST_F(VkRestore, AnUnreachablePlaceSaysWhyAndKeepsTheUserOnTheWherePage)
 
     ASSERT_TRUE(::IsWindow(hSheet)) << "the wizard closed";
     EXPECT_TRUE(WaitForTitle(hSheet, "Vaultkeep - Restore Target"));
+    // The page as it came back shows the start of the folder that failed.
+    EXPECT_TRUE(WaitFor([&] { return BoxTyping::FirstShownCharacter(hFolder) == 0; }, START_TIMEOUT_MS))
+        << Driver::ReadText(hFolder);
     Screenshot(hSheet, "vk_restore_target_after_failure");
-    Driver::Type(FindVisibleChildById(hSheet, IDC_LAN_FOLDER), host.strFolder);
+    ASSERT_TRUE(BoxTyping::TypeAndLeave(FindVisibleChildById(hSheet, IDC_LAN_FOLDER), host.strFolder));
     RestoreInto(hSheet, m_scratch.Path(""), "AfterUnreachable");
     ExpectSameTree(m_original, ReadTree(m_scratch.Path("data\\")));
 }

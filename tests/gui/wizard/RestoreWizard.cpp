@@ -6,6 +6,7 @@
 // configuration) keep the user where the refusal leaves nothing half done.
 #include <winsock2.h>
 
+#include "BoxTyping.h"
 #include "WizardEngine.h"
 #include "WizardTestSupport.h"
 
@@ -266,14 +267,14 @@ protected:
         ASSERT_TRUE(Driver::WaitFor([&]() { return (hHostPage = VisibleHostPage(run)) != nullptr; }));
         if (host.nProtocol == HostInfo::PROTOCOL_LOCAL)
         {
-            Driver::Type(::GetDlgItem(hHostPage, IDC_LAN_FOLDER), host.strFolder);
+            ASSERT_TRUE(BoxTyping::TypeAndLeave(::GetDlgItem(hHostPage, IDC_LAN_FOLDER), host.strFolder));
             return;
         }
         Driver::Type(::GetDlgItem(hHostPage, IDC_HOST_ADDRESS), host.strHost);
         Driver::Type(::GetDlgItem(hHostPage, IDC_HOST_PORT), std::to_string(host.nPort));
         Driver::Type(::GetDlgItem(hHostPage, IDC_HOST_USER), host.strUser);
         Driver::Type(::GetDlgItem(hHostPage, IDC_HOST_PASSWORD), host.strPassword);
-        Driver::Type(::GetDlgItem(hHostPage, IDC_HOST_FOLDER), host.strFolder);
+        ASSERT_TRUE(BoxTyping::TypeAndLeave(::GetDlgItem(hHostPage, IDC_HOST_FOLDER), host.strFolder));
     }
 
     // Next on the Where page up to the Restore Data page.
@@ -355,6 +356,7 @@ TEST_P(RestoreFromDestination, BringsTheTickedItemsBackByteForByte)
     CRunningSheet& run = *pRun;
     EXPECT_EQ("&Specify restore target:", Driver::ReadText(run.Item(IDC_WHERE_LABEL)));
     FillHostPage(run, destination.host);
+    ASSERT_FALSE(HasFatalFailure());
     if (test.kind == FTP_EXPLICIT_TLS)
     {
         HWND hProtocol = ::GetDlgItem(VisibleHostPage(run), IDC_FTP_PROTOCOL);
