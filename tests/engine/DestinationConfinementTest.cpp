@@ -146,7 +146,7 @@ TEST(DestinationConfinement, CleanupsDeleteNothingOutsideTheDestination)
                                      "' was not deleted: it lies outside the destination folder '" +
                                      set.scratch.Path("dest\\") + "'."))
             << set.log.All();
-        EXPECT_TRUE(set.log.Contains("dest\\Docs/../../other/canary.txt' was not deleted")) << set.log.All();
+        EXPECT_TRUE(set.log.Contains("dest\\Docs\\..\\..\\other\\canary.txt' was not deleted")) << set.log.All();
     }
     {
         CConfinedSet set;
