@@ -36,6 +36,41 @@ bool IsMissing(DWORD dwError)
     return dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND || dwError == ERROR_INVALID_NAME;
 }
 
+// The object's own name of an open file, in the form of a long local path ("\\?\C:\..."):
+// what the system's final path says, for a path too long for wine's final path call, which
+// reads the name into room for MAX_PATH characters only.
+bool GetObjectPath(HANDLE hFile, std::wstring& strPath, DWORD& dwError)
+{
+    typedef LONG(NTAPI * QueryObject)(HANDLE, int, PVOID, ULONG, PULONG);
+    const auto pQuery = reinterpret_cast<QueryObject>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "NtQueryObject")));
+    const int OBJECT_NAME_INFORMATION_CLASS = 1;
+    struct ObjectName
+    {
+        USHORT nLength;
+        USHORT nMaximumLength;
+        PWSTR pBuffer;
+    };
+    std::vector<BYTE> buffer(sizeof(ObjectName) + 0x10000 * sizeof(wchar_t));
+    ULONG nReturned = 0;
+    if (pQuery == nullptr ||
+        pQuery(hFile, OBJECT_NAME_INFORMATION_CLASS, buffer.data(), (ULONG)buffer.size(), &nReturned) < 0)
+    {
+        dwError = ERROR_FILENAME_EXCED_RANGE;
+        return false;
+    }
+    const ObjectName* pName = reinterpret_cast<const ObjectName*>(buffer.data());
+    const std::wstring strName(pName->pBuffer, pName->nLength / sizeof(wchar_t));
+    const std::wstring strLocalPrefix = L"\\??\\";
+    if (strName.compare(0, strLocalPrefix.size(), strLocalPrefix) != 0)
+    {
+        dwError = ERROR_FILENAME_EXCED_RANGE;
+        return false;
+    }
+    strPath = L"\\\\?\\" + strName.substr(strLocalPrefix.size());
+    return true;
+}
+
 // Where the path really leads, every link on the way resolved; false when it cannot be opened
 // (dwError tells why).
 bool GetFinalPath(const std::string& strPath, std::wstring& strFinal, DWORD& dwError)
@@ -51,12 +86,10 @@ bool GetFinalPath(const std::string& strPath, std::wstring& strFinal, DWORD& dwE
     }
     std::vector<wchar_t> buffer(0x8000);
     const DWORD nLength = ::GetFinalPathNameByHandleW(file, buffer.data(), (DWORD)buffer.size(), FILE_NAME_NORMALIZED);
-    if (nLength == 0 || nLength >= buffer.size())
-    {
-        dwError = ::GetLastError();
+    if (nLength > 0 && nLength < buffer.size())
+        strFinal.assign(buffer.data(), nLength);
+    else if (!GetObjectPath(file, strFinal, dwError))
         return false;
-    }
-    strFinal.assign(buffer.data(), nLength);
     while (!strFinal.empty() && strFinal.back() == L'\\')
         strFinal.pop_back();
     return true;
