@@ -5,8 +5,8 @@
 
 #include "VkeFirstStart.h"
 #include "foundation/FileHandle.h"
-#include "foundation/FindHandle.h"
 #include "foundation/PathUtils.h"
+#include "tests/support/FolderContents.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -43,26 +43,15 @@ void MakeLargeFile(const std::string& strPath, uint64_t nBytes)
 }
 
 // Every file below the folder (which ends with "\\") with its size, by relative path.
-void ListSizesInto(const std::string& strFolder, const std::string& strPrefix, std::map<std::string, uint64_t>& sizes)
-{
-    WIN32_FIND_DATAA data;
-    CFindHandle find;
-    for (bool bFound = find.FindFirst((strFolder + "*").c_str(), data); bFound; bFound = find.FindNext(data))
-    {
-        const std::string strName = data.cFileName;
-        if (strName == "." || strName == "..")
-            continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ListSizesInto(strFolder + strName + "\\", strPrefix + strName + "\\", sizes);
-        else
-            sizes[strPrefix + strName] = ((uint64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
-    }
-}
-
 std::map<std::string, uint64_t> SizesBelow(const std::string& strFolder)
 {
     std::map<std::string, uint64_t> sizes;
-    ListSizesInto(strFolder, "", sizes);
+    for (const std::string& strFile : ListFilesBelow(strFolder))
+    {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (::GetFileAttributesExA((strFolder + strFile).c_str(), GetFileExInfoStandard, &data))
+            sizes[strFile] = ((uint64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+    }
     return sizes;
 }
 
