@@ -305,3 +305,56 @@ TEST(WindowDriverTest, CapturesAPartThatNothingRedrewAsTheDisplayShowsIt)
     ::PostMessageA(hWnd, WM_NULL, 0, 0);
     ASSERT_TRUE(owner.WaitDone());
 }
+
+namespace
+{
+const UINT kLongButton = 101;
+
+// A status bar and a toolbar with one button, both showing the text.
+void MakeBarsShowing(HWND hParent, const std::string& strText, HWND& hStatus, HWND& hToolbar)
+{
+    INITCOMMONCONTROLSEX init = {sizeof(init), ICC_BAR_CLASSES};
+    ::InitCommonControlsEx(&init);
+    hStatus = ::CreateWindowExA(0, STATUSCLASSNAMEA, strText.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, hParent,
+                                nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    hToolbar = ::CreateWindowExA(0, TOOLBARCLASSNAMEA, nullptr, WS_CHILD | WS_VISIBLE | TBSTYLE_LIST, 0, 0, 0, 0,
+                                 hParent, nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    ::SendMessageA(hToolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    TBBUTTON button = {};
+    button.iBitmap = I_IMAGENONE;
+    button.idCommand = kLongButton;
+    button.fsState = TBSTATE_ENABLED;
+    button.fsStyle = BTNS_BUTTON | BTNS_SHOWTEXT;
+    button.iString = (INT_PTR)strText.c_str();
+    ::SendMessageA(hToolbar, TB_ADDBUTTONSA, 1, (LPARAM)&button);
+}
+}   // namespace
+
+// A status pane's text and a toolbar button's text are read whole, whatever their length.
+TEST(WindowDriverTest, ReadsStatusPaneAndToolbarButtonTextsWhole)
+{
+    for (const std::string& strText : {std::string("Ready"), std::string(3000, 's') + " and the end"})
+    {
+        SCOPED_TRACE(Shortened(strText));
+        std::atomic<HWND> hStatus{nullptr}, hToolbar{nullptr};
+        std::atomic<bool> bDone{false};
+        CUiThread owner([&]() {
+            HWND hParent = MakeTopWindow("Bars", 0);
+            HWND hMadeStatus = nullptr, hMadeToolbar = nullptr;
+            MakeBarsShowing(hParent, strText, hMadeStatus, hMadeToolbar);
+            hToolbar = hMadeToolbar;
+            hStatus = hMadeStatus;
+            MSG msg;
+            while (!bDone && ::GetMessageA(&msg, nullptr, 0, 0) > 0)
+                ::DispatchMessageA(&msg);
+            ::DestroyWindow(hParent);
+        });
+        ASSERT_TRUE(Driver::WaitFor([&]() { return hStatus != nullptr; }));
+        EXPECT_EQ(Shortened(strText), Shortened(Driver::ReadStatusPane(hStatus, 0)));
+        EXPECT_EQ(Shortened(strText), Shortened(Driver::ReadToolbarButtonText(hToolbar, kLongButton)));
+        EXPECT_EQ("", Driver::ReadToolbarButtonText(hToolbar, kLongButton + 1)) << "a button the toolbar lacks";
+        bDone = true;
+        ::PostMessageA(hStatus, WM_NULL, 0, 0);
+        ASSERT_TRUE(owner.WaitDone());
+    }
+}

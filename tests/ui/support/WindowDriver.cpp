@@ -185,6 +185,25 @@ bool HasPendingPaint(HWND hWnd)
     return false;
 }
 
+// The shown windows that hold a part to paint, each with its class, id and that part, for the
+// failure of a picture: the window that never paints is the fault.
+std::string DescribePendingPaints(HWND hWnd)
+{
+    std::string strPending;
+    for (HWND hEach : WindowAndDescendants(hWnd))
+    {
+        RECT rc = {};
+        if (!::IsWindowVisible(hEach) || !::GetUpdateRect(hEach, &rc, FALSE))
+            continue;
+        char szPart[160] = "";
+        std::snprintf(szPart, sizeof(szPart), " %p (%s, id %d) at (%ld, %ld, %ld, %ld);", (void*)hEach,
+                      CWindowDriver::ReadClassName(hEach).c_str(), ::GetDlgCtrlID(hEach), rc.left, rc.top,
+                      rc.right, rc.bottom);
+        strPending += szPart;
+    }
+    return strPending;
+}
+
 // Wine hands what a thread painted to the X server only when that thread finds its queue empty,
 // and a window the server maps after that (an expose) is handed over again only at the thread's
 // next look: the test thread looks twice, for the windows it owns, before each picture.
@@ -549,29 +568,46 @@ std::vector<std::string> CWindowDriver::ReadTreeItems(HWND hTree)
     return items;
 }
 
+namespace
+{
+// SB_GETTEXT and TB_GETBUTTONTEXT copy the whole text into the target's buffer with no size to
+// keep to: the length asked for first sizes the buffer, with room for a text that grows before
+// the copy. A copy that reaches the room's end is read again into a larger buffer.
+const size_t kGrowthRoom = 64 * 1024;
+
+std::string ReadWholeRemoteText(HWND hWnd, UINT nLengthMessage, UINT nTextMessage, WPARAM wParam,
+                                const std::function<size_t(LRESULT)>& length)
+{
+    size_t nRoom = length(SendWithTimeout(hWnd, nLengthMessage, wParam, 0)) + kGrowthRoom;
+    for (;; nRoom *= 2)
+    {
+        CRemoteBuffer buffer(hWnd, nRoom);
+        std::vector<char> text(nRoom, '\0');
+        if (!buffer.Write(0, text.data(), nRoom))
+            return std::string();
+        buffer.Send(nTextMessage, wParam);
+        if (!buffer.Read(0, text.data(), nRoom))
+            return std::string();
+        const size_t nRead = ::strnlen(text.data(), nRoom);
+        if (nRead + 1 < nRoom || nRoom >= kLongestText)
+            return std::string(text.data(), nRead);
+    }
+}
+} // namespace
+
 std::string CWindowDriver::ReadStatusPane(HWND hStatusBar, int nPane)
 {
-    char szText[kTextSize] = "";
-    CRemoteBuffer buffer(hStatusBar, kTextSize);
-    if (LOWORD(SendWithTimeout(hStatusBar, SB_GETTEXTLENGTHA, nPane, 0)) >= kTextSize || !buffer.Write(0, szText, 1))
-        return std::string();
-    buffer.Send(SB_GETTEXTA, nPane);
-    buffer.Read(0, szText, sizeof(szText));
-    szText[kTextSize - 1] = '\0';
-    return szText;
+    return ReadWholeRemoteText(hStatusBar, SB_GETTEXTLENGTHA, SB_GETTEXTA, nPane,
+                               [](LRESULT nResult) { return (size_t)LOWORD(nResult); });
 }
 
 std::string CWindowDriver::ReadToolbarButtonText(HWND hToolbar, UINT nCommand)
 {
-    char szText[kTextSize] = "";
-    CRemoteBuffer buffer(hToolbar, kTextSize);
-    LRESULT nLength = SendWithTimeout(hToolbar, TB_GETBUTTONTEXTA, nCommand, 0);
-    if (nLength <= 0 || nLength >= (LRESULT)kTextSize)
+    // Asked without a buffer, the toolbar answers the length, or -1 for a button it lacks.
+    if (SendWithTimeout(hToolbar, TB_GETBUTTONTEXTA, nCommand, 0) < 0)
         return std::string();
-    buffer.Send(TB_GETBUTTONTEXTA, nCommand);
-    buffer.Read(0, szText, sizeof(szText));
-    szText[kTextSize - 1] = '\0';
-    return szText;
+    return ReadWholeRemoteText(hToolbar, TB_GETBUTTONTEXTA, TB_GETBUTTONTEXTA, nCommand,
+                               [](LRESULT nResult) { return nResult > 0 ? (size_t)nResult : 0; });
 }
 
 std::vector<std::string> CWindowDriver::ReadComboItems(HWND hCombo)
@@ -649,7 +685,7 @@ bool CWindowDriver::WaitForPainted(HWND hWnd, DWORD nTimeout)
         }
     } while ((bPending = HasPendingPaint(hWnd)) && timeLeft());
     if (bPending)
-        return fail("it kept a part to paint");
+        return fail(("it kept a part to paint:" + DescribePendingPaints(hWnd)).c_str());
     ::GdiFlush();
     // The display has it when two pictures in a row agree (each is a round trip to the server).
     RECT rc;
