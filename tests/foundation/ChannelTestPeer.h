@@ -4,6 +4,7 @@
 
 #include "foundation/BufferStream.h"
 #include "foundation/SharedMemChannel.h"
+#include "tests/support/OperationLimit.h"
 #include "tests/support/ProgramRun.h"
 
 #include <windows.h>
@@ -19,10 +20,7 @@ namespace ChannelTest
 
 typedef std::vector<uint8_t> Bytes;
 
-// The longest the tests wait for one step of a program that goes right (a start, an end, an
-// operation of a few small files): it only bounds a test that went wrong, and a loaded machine
-// stays far below it.
-const DWORD OPERATION_LIMIT_MS = 120000;
+using ::OPERATION_LIMIT_MS;
 
 // Requests begin with one of these words; the rest is the argument.
 enum Command : int32_t

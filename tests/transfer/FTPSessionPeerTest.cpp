@@ -11,12 +11,15 @@
 #include "transfer/TransferEngine.h"
 
 #include "tests/support/FileContents.h"
+#include "tests/support/OperationLimit.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -595,10 +598,28 @@ TEST(FTPSessionPeer, AFolderTheServerMakesUnderAnotherNameIsRefused)
     }
 }
 
+namespace
+{
+// How long the system itself waits for a connect that is never answered: its first SYN and the
+// repeats, each after twice the wait of the one before, from one second; 0 when unknown.
+DWORD SystemConnectWaitMs()
+{
+    const std::string strRetries = ReadWholeFile("Z:\\proc\\sys\\net\\ipv4\\tcp_syn_retries");
+    if (strRetries.empty() || !isdigit((unsigned char)strRetries[0]))
+        return 0;
+    const int nRetries = std::min(atoi(strRetries.c_str()), 20);
+    return ((1u << (nRetries + 1)) - 1) * 1000;
+}
+} // namespace
+
 // A connect that the peer never answers, to the server or to its passive data port, ends
-// within the session's time-out with a failure, not after the system's SYN repeats.
+// within the session's time-out with a failure, not after the system's SYN repeats: those take
+// longer than the road's limit, so only the session's own time-out ends it within that limit.
+// It waits that time-out at least: a connect that gave up at once failed for something else.
 TEST(FTPSessionPeer, AConnectThatIsNeverAnsweredEndsWithinTheTimeout)
 {
+    const DWORD dwSystemWait = SystemConnectWaitMs();
+    ASSERT_GT(dwSystemWait, OPERATION_LIMIT_MS) << "the system gives up an unanswered connect within the road's limit";
     UnansweredPort unanswered;
     ASSERT_TRUE(unanswered.filled);
     const std::string strPassive = "227 Entering Passive Mode (127,0,0,1," + std::to_string(unanswered.port >> 8) +
@@ -626,26 +647,35 @@ TEST(FTPSessionPeer, AConnectThatIsNeverAnsweredEndsWithinTheTimeout)
         {"the server", unanswered.port, false},
         {"the passive data port", (unsigned)peer.port, true},
     };
+    const int nTimeout = 2;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         CapturedLog log;
         CFTPSession session;
-        session.SetTimeout(2);
+        session.SetTimeout(nTimeout);
         session.Create(&log, HostInfo::PROTOCOL_FTP, "user", "secret", "127.0.0.1", c.nPort);
         ErrorID nResult = ERR_OK;
+        DWORD dwWaited = 0;
         RunWithinLimit(
             [&] {
+                DWORD dwStart = ::GetTickCount();
                 nResult = session.Connect();
                 if (nResult == ERR_OK && c.bUpload)
                 {
                     CBufferStream stream;
                     FillUploadStream(stream, "archive");
+                    dwStart = ::GetTickCount();
                     nResult = session.Upload(nullptr, "/a.zip", &stream);
                 }
+                dwWaited = ::GetTickCount() - dwStart;
             },
-            60000);
+            OPERATION_LIMIT_MS);
+        printf("The unanswered connect to %s ended after %lu ms with a time-out of %d s.\n", c.name,
+               (unsigned long)dwWaited, nTimeout);
         EXPECT_NE(ERR_OK, nResult);
+        // The tick count moves in steps of up to a few tens of milliseconds.
+        EXPECT_GE(dwWaited + 50, (DWORD)nTimeout * 1000);
         session.Close();
     }
 }
