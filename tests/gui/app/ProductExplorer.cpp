@@ -186,8 +186,8 @@ TEST_F(ProductExplorer, FilesFoldersAndADriveReachTheSetWithVkClosedAndWithVkRun
     AddToBackupSet({m_installed / "data\\Pictures"});
     ASSERT_TRUE(WaitFor([] { return CountProcesses("vk.exe") == 1; }, START_TIMEOUT_MS));
     EXPECT_TRUE(shows("Pictures")) << ::testing::PrintToString(Driver::ReadListItems(hList, 0));
-    Driver::SaveScreenshot(m_hFrame, "vk_set_view_after_add_to_backup_set");
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_set_view_after_add_to_backup_set";
+    Driver::SaveScreenshot(m_hFrame, "vk_set_view_after_add_to_backup_set");
     ::PostMessageA(m_hFrame, WM_COMMAND, kFileBackup, 0);
     EXPECT_TRUE(WaitFor(
         [&] {
