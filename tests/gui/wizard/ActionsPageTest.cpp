@@ -48,7 +48,8 @@ TEST(ActionsPage, CommandsVerificationAndReportReachTheRecordOnOk)
     Driver::Click(run.Item(IDC_ACTIONS_SEND_MAIL));
     EXPECT_TRUE(Driver::WaitFor([&]() { return Driver::IsEnabled(run.Item(IDC_ACTIONS_EDIT_MAIL)); }));
     EXPECT_TRUE(Driver::IsEnabled(run.Item(IDC_ACTIONS_ERRORS_ONLY)));
-    EXPECT_EQ(nullptr, Driver::WaitForNewWindow({run.Sheet()}, 0));
+    run.WaitUntilIdle();
+    EXPECT_EQ(nullptr, run.WindowOver());
     Driver::Click(run.Item(IDC_ACTIONS_ERRORS_ONLY));
     Driver::Click(run.Item(IDC_ACTIONS_VERIFY));
     Driver::Type(run.Item(IDC_ACTIONS_PRE), "");

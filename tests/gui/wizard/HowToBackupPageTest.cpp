@@ -214,7 +214,8 @@ TEST(HowToBackupPage, ANewPasswordForAnEncryptedSetSaysEveryFileIsWrittenAgain)
     ASSERT_TRUE(Driver::IsEnabled(::GetDlgItem(hDialog, IDOK)));
     Driver::Click(::GetDlgItem(hDialog, IDOK));
     ASSERT_TRUE(Driver::WaitFor([&]() { return !::IsWindow(hDialog); }));
-    EXPECT_EQ(nullptr, Driver::WaitForNewWindow({run.Sheet()}, 500)) << "the same password was called new";
+    run.WaitUntilIdle();
+    EXPECT_EQ(nullptr, run.WindowOver()) << "the same password was called new";
 
     Driver::Click(run.Item(IDC_HOW_SET_PASSWORD));
     EnterPassword(run.Sheet(), "new secret");
@@ -233,17 +234,17 @@ TEST(HowToBackupPage, NextWithEncryptionAndNoPasswordStaysOnThePage)
     ASSERT_TRUE(WriteStoredPassword(""));
     CRunningSheet run(EncryptedSet(), SheetKind::NewSet);
     ASSERT_TRUE(run.WaitForItem(IDC_WELCOME_BACKUP));
-    // Next up to the How page, a bounded number of times: a page that keeps the sheet (a box it
-    // opened, a refusal) fails the test with what it shows instead of hanging it.
-    for (int nPress = 0; nPress < 8 && !run.IsActive(&run.Wizard().m_pageHow); ++nPress)
+    // Next up to the How page, each press taken to its end before the next: a page that keeps the
+    // sheet (a box it opened, a refusal) fails the test with what it shows instead of hanging it.
+    for (int nPress = 0; nPress < 8 && !run.IsActive(&run.Wizard().m_pageHow) && run.WindowOver() == nullptr; ++nPress)
     {
         run.Press(PSBTN_NEXT);
-        Driver::WaitFor([&]() { return run.IsActive(&run.Wizard().m_pageHow); }, 2000);
+        run.WaitUntilIdle();
     }
     if (!run.IsActive(&run.Wizard().m_pageHow))
     {
         run.Screenshot("WizardHowPageNotReached");
-        const HWND hOver = Driver::WaitForNewWindow({run.Sheet()}, 0);
+        const HWND hOver = run.WindowOver();
         FAIL() << "Next did not lead to the How page; over the sheet: "
                << (hOver ? ::testing::PrintToString(Driver::ReadChildTexts(hOver)) : std::string("nothing"));
     }
@@ -262,7 +263,7 @@ TEST(HowToBackupPage, NextWithEncryptionAndNoPasswordStaysOnThePage)
     EnterPassword(run.Sheet(), "pass");
     run.WaitUntilIdle();
     EXPECT_TRUE(run.IsActive(&run.Wizard().m_pageHow));
-    EXPECT_EQ(nullptr, Driver::WaitForNewWindow({run.Sheet()}, 0));
+    EXPECT_EQ(nullptr, run.WindowOver());
     run.Press(PSBTN_NEXT);
     EXPECT_TRUE(Driver::WaitFor([&]() { return run.IsActive(&run.Wizard().m_pageScheduler); }));
     run.Press(PSBTN_CANCEL);
@@ -288,7 +289,8 @@ TEST(HowToBackupPage, OptionWordIsRebuiltFromTheControls)
     // The template is there already: ticking opens no dialog and only enables Configure.
     Driver::Click(run.Item(IDC_HOW_TIME_STAMP));
     EXPECT_TRUE(Driver::WaitFor([&]() { return Driver::IsEnabled(run.Item(IDC_HOW_CONFIGURE_TIME_STAMP)); }));
-    EXPECT_EQ(nullptr, Driver::WaitForNewWindow({run.Sheet()}, 0));
+    run.WaitUntilIdle();
+    EXPECT_EQ(nullptr, run.WindowOver());
     run.Press(PSBTN_OK);
     ASSERT_TRUE(run.Finish());
     EXPECT_EQ(BACKUP_SINGLE_ARCHIVE | BACKUP_FULL | BACKUP_TIME_STAMPED, run.Wizard().GetCommitted().config.nOptions);

@@ -309,7 +309,8 @@ TEST(WhatToBackupPage, PropertiesSheetLetsAnEmptyTreeGo)
     ASSERT_TRUE(run.WaitForItem(IDC_WHAT_TREE));
     run.ChoosePage(&run.Wizard().m_pageHow);
     EXPECT_TRUE(Driver::WaitFor([&]() { return run.IsActive(&run.Wizard().m_pageHow); }));
-    EXPECT_EQ(nullptr, Driver::WaitForNewWindow({run.Sheet()}, 500));
+    run.WaitUntilIdle();
+    EXPECT_EQ(nullptr, run.WindowOver());
     run.Press(PSBTN_CANCEL);
     EXPECT_FALSE(run.Finish());
 }

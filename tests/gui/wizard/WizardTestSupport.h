@@ -48,6 +48,7 @@ public:
     CRunningSheet(const CStaticProperties& props, SheetKind kind, bool bFromFirstPage = true,
                   CEngineClient* pClient = nullptr)
         : m_thread([=]() {
+              m_hMarker = MakeMarker(m_nMarks);
               CEngineClient& client = pClient ? *pClient : m_client;
               client.m_props = props;
               m_pWizard.reset(new CBackupWizard(IDS_BACKUP_PROPERTIES, &client, bFromFirstPage));
@@ -88,9 +89,44 @@ public:
         ::PostMessageA(hTab, TCM_SETCURFOCUS, nIndex, 0);
     }
     void Press(int nButton) const { Driver::PressSheetButton(m_hSheet, nButton); }
-    // Returns once the sheet's thread takes messages again: what a button or a dialog it opened
-    // started has run to its end (a page change included), unless it waits in another dialog.
-    void WaitUntilIdle() const { ::SendMessageA(m_hSheet, WM_NULL, 0, 0); }
+    // Returns once the sheet's thread has taken a message posted after what the test posted
+    // before (a click, a key, a page's tab): what that started has run to its end (a page change
+    // included), or waits in a dialog it opened, which then exists. A sent message would not do:
+    // the thread takes it before the posted ones.
+    void WaitUntilIdle() const
+    {
+        const long nBefore = m_nMarks;
+        ::PostMessageA(m_hMarker, WM_APP, 0, 0);
+        EXPECT_TRUE(Driver::WaitFor([&]() { return m_nMarks != nBefore; })) << "the sheet's thread took no message";
+    }
+    // A dialog or message box that the sheet's thread opened over the sheet, shown or still on
+    // its way to show (a modal dialog shows once its loop first waits); null when there is none.
+    // Asked after WaitUntilIdle, none means none came.
+    HWND WindowOver() const
+    {
+        struct Search
+        {
+            HWND hSheet;
+            HWND hFound;
+        } search = {m_hSheet, nullptr};
+        ::EnumThreadWindows(
+            ::GetWindowThreadProcessId(m_hSheet, nullptr),
+            [](HWND hWnd, LPARAM lParam) -> BOOL {
+                Search* pSearch = reinterpret_cast<Search*>(lParam);
+                if (hWnd == pSearch->hSheet || Driver::ReadClassName(hWnd) != "#32770")
+                    return TRUE;
+                for (HWND hOwner = ::GetWindow(hWnd, GW_OWNER); hOwner != nullptr;
+                     hOwner = ::GetWindow(hOwner, GW_OWNER))
+                    if (hOwner == pSearch->hSheet)
+                    {
+                        pSearch->hFound = hWnd;
+                        return FALSE;
+                    }
+                return TRUE;
+            },
+            (LPARAM)&search);
+        return search.hFound;
+    }
     // Ends the sheet's thread; the result of the Run operation.
     bool Finish()
     {
@@ -111,6 +147,26 @@ private:
         return false;
     }
 
+    // A window of the sheet's thread that counts the messages posted to it.
+    static HWND MakeMarker(std::atomic<long>& nMarks)
+    {
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = [](HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            if (message == WM_APP)
+                ++*reinterpret_cast<std::atomic<long>*>(::GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+            return ::DefWindowProcA(hWnd, message, wParam, lParam);
+        };
+        windowClass.hInstance = ::GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "WizardTestMarker";
+        ::RegisterClassA(&windowClass);
+        HWND hMarker = ::CreateWindowExA(0, windowClass.lpszClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                         windowClass.hInstance, nullptr);
+        ::SetWindowLongPtrA(hMarker, GWLP_USERDATA, (LONG_PTR)&nMarks);
+        return hMarker;
+    }
+
+    std::atomic<long> m_nMarks{0};
+    std::atomic<HWND> m_hMarker{nullptr};
     CEngineClient m_client;
     std::unique_ptr<CBackupWizard> m_pWizard;
     std::atomic<bool> m_bWizardMade{ false };
