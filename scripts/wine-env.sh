@@ -104,17 +104,17 @@ vk_slot_use() {
 }
 
 # The wine programs that run in PREFIX, one "PID ARGS" a line, apart from the wine server and
-# wine's own services, which the next program of the prefix uses as they are.
+# wine's own services, which the next program of the prefix uses as they are. One grep finds the
+# processes of the prefix: a command per process of the machine took a minute under load.
 vk_prefix_programs() {
-    local prefix="$1" proc pid exe environment args
-    for proc in /proc/[0-9]*; do
-        pid="${proc#/proc/}"
-        exe="$(readlink "$proc/exe" 2>/dev/null)" || continue
+    local prefix="$1" environ pid exe args
+    while IFS= read -r environ; do
+        pid="${environ#/proc/}"
+        pid="${pid%/environ}"
+        exe="$(readlink "/proc/$pid/exe" 2>/dev/null)" || continue
         case "${exe##*/}" in wine64 | wine64-preloader | wine | wine-preloader) ;; *) continue ;; esac
         # A process may end between the looks.
-        environment="$({ tr '\0' '\n' <"$proc/environ"; } 2>/dev/null)" || continue
-        grep -qxF "WINEPREFIX=$prefix" <<<"$environment" || continue
-        args="$({ tr '\0' ' ' <"$proc/cmdline"; } 2>/dev/null)" || continue
+        args="$({ tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null)" || continue
         case "$args" in
         *'\system32\services.exe'* | *'\system32\winedevice.exe'* | *'\system32\plugplay.exe'* | \
             *'\system32\explorer.exe'* | *'\system32\rpcss.exe'* | *'\system32\svchost.exe'* | \
@@ -123,7 +123,7 @@ vk_prefix_programs() {
             ;;
         esac
         echo "$pid $args"
-    done
+    done < <(grep -lzxF "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null)
     return 0
 }
 
