@@ -5,25 +5,18 @@
 #include "foundation/LongPath.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace
 {
-// Large enough that a copy costs few calls (each one a trip to the wine server), small enough
-// that a stop waits for a fraction of a second on a slow disk or share.
-const DWORD CHUNK_BYTES = 1024 * 1024;
-
 bool IsStopped(const volatile BOOL* pbCancel)
 {
     return pbCancel != nullptr && *pbCancel;
 }
 
-// The buffer for one file: a small file is read whole by its first read, which also tells its
-// end by coming back short. Its bytes are left as they come: every one read is written over.
-std::unique_ptr<char[]> ChunkFor(uint64_t nFileSize, DWORD& nChunk)
+// A small file is read whole by its first read, which also tells its end by coming back short.
+DWORD ChunkFor(uint64_t nFileSize)
 {
-    nChunk = (DWORD)std::min<uint64_t>(nFileSize + 1, CHUNK_BYTES);
-    return std::unique_ptr<char[]>(new char[nChunk]);
+    return (DWORD)std::min<uint64_t>(nFileSize + 1, CCopyBuffer::ChunkBytes);
 }
 
 ErrorID WriteWhole(HANDLE hFile, const char* pData, DWORD nBytes)
@@ -41,26 +34,47 @@ ErrorID WriteWhole(HANDLE hFile, const char* pData, DWORD nBytes)
     return ERR_OK;
 }
 
-ErrorID CopyContents(HANDLE hSource, HANDLE hDestination, uint64_t nFileSize, const volatile BOOL* pbCancel)
+ErrorID CopyContents(HANDLE hSource, HANDLE hDestination, uint64_t nFileSize, const volatile BOOL* pbCancel,
+                     CCopyBuffer& buffer)
 {
-    DWORD nChunk = 0;
-    const std::unique_ptr<char[]> chunk = ChunkFor(nFileSize, nChunk);
+    const DWORD nChunk = ChunkFor(nFileSize);
+    char* const pChunk = buffer.Get(nChunk);
     for (;;)
     {
         if (IsStopped(pbCancel))
             return ErrorFromWin32(ERROR_REQUEST_ABORTED);
         DWORD nRead = 0;
-        if (!::ReadFile(hSource, chunk.get(), nChunk, &nRead, nullptr))
+        if (!::ReadFile(hSource, pChunk, nChunk, &nRead, nullptr))
             return LastErrorID();
-        const ErrorID nResult = WriteWhole(hDestination, chunk.get(), nRead);
+        const ErrorID nResult = WriteWhole(hDestination, pChunk, nRead);
         if (nResult != ERR_OK || nRead < nChunk)
             return nResult;
     }
 }
 }   // namespace
 
+char* CCopyBuffer::Get(DWORD nBytes)
+{
+    if (m_nSize < nBytes)
+    {
+        // Grown by at least half of what it had, so that files of rising sizes cost few
+        // allocations. Its bytes are left as they come: every one read is written over.
+        const DWORD nSize = std::min<DWORD>(std::max<DWORD>(nBytes, m_nSize + m_nSize / 2), ChunkBytes);
+        m_pData.reset(new char[nSize]);
+        m_nSize = nSize;
+    }
+    return m_pData.get();
+}
+
 ErrorID CopyFileInChunks(const std::string& strSource, const std::string& strDestination, const volatile BOOL* pbCancel,
                          bool bFailIfExists)
+{
+    CCopyBuffer buffer;
+    return CopyFileInChunks(strSource, strDestination, pbCancel, bFailIfExists, buffer);
+}
+
+ErrorID CopyFileInChunks(const std::string& strSource, const std::string& strDestination, const volatile BOOL* pbCancel,
+                         bool bFailIfExists, CCopyBuffer& buffer)
 {
     if (IsStopped(pbCancel))
         return ErrorFromWin32(ERROR_REQUEST_ABORTED);
@@ -84,7 +98,7 @@ ErrorID CopyFileInChunks(const std::string& strSource, const std::string& strDes
                                  dwAttributes != 0 ? dwAttributes : FILE_ATTRIBUTE_NORMAL, nullptr);
     if (nResult != ERR_OK)
         return nResult;
-    nResult = CopyContents(source, destination, (uint64_t)size.QuadPart, pbCancel);
+    nResult = CopyContents(source, destination, (uint64_t)size.QuadPart, pbCancel, buffer);
     FILETIME ftWritten;
     ftWritten.dwLowDateTime = info.LastWriteTime.LowPart;
     ftWritten.dwHighDateTime = (DWORD)info.LastWriteTime.HighPart;

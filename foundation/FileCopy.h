@@ -7,7 +7,26 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
+
+// The room the copies of one caller read into, made at its first copy and kept for the next:
+// under wine a block of this size taken anew for each file costs more than copying a small
+// file, as its pages are mapped and cleared again each time.
+class CCopyBuffer
+{
+public:
+    // Large enough that a copy costs few calls (each one a trip to the wine server), small
+    // enough that a stop waits for a fraction of a second on a slow disk or share.
+    static const DWORD ChunkBytes = 1024 * 1024;
+
+    // Room for at least nBytes (at most ChunkBytes); what it held before is not kept.
+    char* Get(DWORD nBytes);
+
+private:
+    std::unique_ptr<char[]> m_pData;
+    DWORD m_nSize = 0;
+};
 
 // Copies the file as the system's copy routine does without a progress routine: the copy gets
 // the source's attributes and last write time, and an existing destination is replaced unless
@@ -16,3 +35,6 @@
 // the destination removes it: no partial copy is left under the destination's name.
 ErrorID CopyFileInChunks(const std::string& strSource, const std::string& strDestination, const volatile BOOL* pbCancel,
                          bool bFailIfExists);
+// The same, reading into the caller's buffer: a caller that copies many files passes one.
+ErrorID CopyFileInChunks(const std::string& strSource, const std::string& strDestination, const volatile BOOL* pbCancel,
+                         bool bFailIfExists, CCopyBuffer& buffer);

@@ -102,6 +102,13 @@ ErrorID MoveFileReplacing(const std::string& strCopy, const std::string& strDest
 
 ErrorID CopyFileCreatingPath(const std::string& strSource, const std::string& strDestination, BOOL* pbCancel)
 {
+    CCopyBuffer buffer;
+    return CopyFileCreatingPath(strSource, strDestination, pbCancel, buffer);
+}
+
+ErrorID CopyFileCreatingPath(const std::string& strSource, const std::string& strDestination, BOOL* pbCancel,
+                             CCopyBuffer& buffer)
+{
     std::string strTarget = RemovePathSeparator(strDestination, '\\');
     std::string strFolder = GetFolderPart(strTarget);
     if (strFolder.empty())
@@ -119,9 +126,9 @@ ErrorID CopyFileCreatingPath(const std::string& strSource, const std::string& st
         DWORD dwAttributes = GetAttributesAnyLength(strTarget);
         if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_READONLY))
             SetAttributesAnyLength(strTarget, dwAttributes & ~FILE_ATTRIBUTE_READONLY);
-        return CopyFileInChunks(strSource, strTarget, pbCancel, false);
+        return CopyFileInChunks(strSource, strTarget, pbCancel, false, buffer);
     }
-    nError = CopyFileInChunks(strSource, strCopy, pbCancel, false);
+    nError = CopyFileInChunks(strSource, strCopy, pbCancel, false, buffer);
     if (nError != ERR_OK)
     {
         DeleteFileForce(strCopy);

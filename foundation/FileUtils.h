@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+class CCopyBuffer;
+
 // The size that a directory listing reports for the path; all bits set when nothing is found.
 uint64_t QueryFileSize(const std::string& strPath);
 // Creates every missing folder of the path (a network path's server and share must be named).
@@ -22,3 +24,6 @@ ErrorID MoveFileReplacing(const std::string& strComplete, const std::string& str
 // only once the copy is complete, so it survives a failed or cancelled copy. Setting *pbCancel
 // from another thread stops the copy with ERROR_REQUEST_ABORTED.
 ErrorID CopyFileCreatingPath(const std::string& strSource, const std::string& strDestination, BOOL* pbCancel);
+// The same, reading into the caller's buffer: a caller that copies many files passes one.
+ErrorID CopyFileCreatingPath(const std::string& strSource, const std::string& strDestination, BOOL* pbCancel,
+                             CCopyBuffer& buffer);

@@ -71,7 +71,7 @@ namespace {
 // Returns false when the destination exists (or appeared meanwhile), or a cancel is already
 // asked for: the careful copy then takes over.
 bool CopyToNewFile(const std::string& strSource, const std::string& strTarget, const volatile BOOL* pbCancel,
-                   ErrorID& nResult)
+                   CCopyBuffer& buffer, ErrorID& nResult)
 {
     if ((pbCancel != nullptr && *pbCancel) || GetAttributesAnyLength(strTarget) != INVALID_FILE_ATTRIBUTES)
         return false;
@@ -80,7 +80,7 @@ bool CopyToNewFile(const std::string& strSource, const std::string& strTarget, c
         return false;
     for (bool bFolderMade = false;; bFolderMade = true)
     {
-        nResult = CopyFileInChunks(strSource, strTarget, pbCancel, true);
+        nResult = CopyFileInChunks(strSource, strTarget, pbCancel, true, buffer);
         if (nResult == ErrorFromWin32(ERROR_FILE_EXISTS) || nResult == ErrorFromWin32(ERROR_ALREADY_EXISTS))
             return false;
         if (nResult == ErrorFromWin32(ERROR_PATH_NOT_FOUND) && !bFolderMade && !IsFolder(strFolder))
@@ -104,13 +104,13 @@ ErrorID CLocalTransferEngine::UploadFile(IProgressHandler* /*pHandler*/, const s
     ErrorID nResult = ERR_OK;
     // A stop (Close from another thread) ends an upload as it ends a download: the copy under
     // way is given up, and the careful copy keeps the good copy already there.
-    if (CopyToNewFile(strLocalPath, strTarget, (BOOL*)&m_bCancel, nResult))
+    if (CopyToNewFile(strLocalPath, strTarget, (BOOL*)&m_bCancel, m_copyBuffer, nResult))
         return nResult;
     // The file to replace is there: a link in its place would have the copy written wherever it
     // leads.
     if (IsLocalFileLinkedElsewhere(strTarget))
         return ERR_LINK_IN_DESTINATION;
-    return CopyFileCreatingPath(strLocalPath, strTarget, (BOOL*)&m_bCancel);
+    return CopyFileCreatingPath(strLocalPath, strTarget, (BOOL*)&m_bCancel, m_copyBuffer);
 }
 
 ErrorID CLocalTransferEngine::DownloadFile(IProgressHandler* /*pHandler*/, const std::string& strLocalPath,
@@ -119,9 +119,9 @@ ErrorID CLocalTransferEngine::DownloadFile(IProgressHandler* /*pHandler*/, const
     TRACED_OPERATION("ErrorID DownloadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const std::string& strRemotePath)");
     const std::string strSource = RemovePathSeparator(strRemotePath, '\\');
     ErrorID nResult = ERR_OK;
-    if (CopyToNewFile(strSource, RemovePathSeparator(strLocalPath, '\\'), (BOOL*)&m_bCancel, nResult))
+    if (CopyToNewFile(strSource, RemovePathSeparator(strLocalPath, '\\'), (BOOL*)&m_bCancel, m_copyBuffer, nResult))
         return nResult;
-    return CopyFileCreatingPath(strSource, strLocalPath, (BOOL*)&m_bCancel);
+    return CopyFileCreatingPath(strSource, strLocalPath, (BOOL*)&m_bCancel, m_copyBuffer);
 }
 
 ErrorID CLocalTransferEngine::GetFileInfo(const std::string& strRemotePath, CFTPListing::FileInfo& info)

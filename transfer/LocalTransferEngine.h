@@ -3,6 +3,7 @@
 // Transfers are file copies. For a share with a user name, Create connects to the share
 // with those credentials and Close (or destruction) cancels that connection again.
 
+#include "foundation/FileCopy.h"
 #include "transfer/TransferEngineInterface.h"
 
 #include <winnetwk.h>
@@ -49,4 +50,6 @@ private:
     ILog* m_pLog;
     std::string m_strConnected;   // remote name given to the connection, empty when none
     volatile BOOL m_bCancel;
+    // One for every copy of the engine's operation, so that no file pays for room of its own.
+    CCopyBuffer m_copyBuffer;
 };

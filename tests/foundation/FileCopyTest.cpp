@@ -55,6 +55,26 @@ TEST(FileCopy, CopiesEveryByteOfFilesOfAnySize)
     }
 }
 
+// A caller's one buffer serves every copy in turn: nothing of a larger file copied before
+// reaches a smaller one, or an empty one, copied after it.
+TEST(FileCopy, OneBufferServesFilesOfEverySizeInTurn)
+{
+    CTestTempFolder folder("FileCopy");
+    CCopyBuffer buffer;
+    char nSeed = 0;
+    for (size_t nSize : {3 * CHUNK + 5, (size_t)1000, (size_t)0, CHUNK + 1, (size_t)1, CHUNK, CHUNK - 1, (size_t)17})
+    {
+        SCOPED_TRACE(nSize);
+        std::string strData = Pattern(nSize);
+        for (char& c : strData)
+            c = (char)(c ^ ++nSeed);
+        const std::string strSource = folder / "source.bin", strCopy = folder / "copy.bin";
+        CTestTempFolder::WriteFile(strSource, strData);
+        ASSERT_EQ(ERR_OK, CopyFileInChunks(strSource, strCopy, nullptr, false, buffer));
+        EXPECT_TRUE(CTestTempFolder::ReadFile(strCopy) == strData);
+    }
+}
+
 TEST(FileCopy, KeepsTheLastWriteTimeAndAttributes)
 {
     CTestTempFolder folder("FileCopy");
