@@ -10,11 +10,14 @@
 #include "ScheduleTimes.h"
 #include "engine/vke/EngineResource.h"
 #include "foundation/OperationStatus.h"
+#include "gui/app/MainFrameIds.h"
 #include "gui/app/OperationStatusDlgIds.h"
 #include "gui/app/OperationStatusPoller.h"
-#include "gui/app/MainFrameIds.h"
 
 #include <commctrl.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace ProductTest;
 
@@ -58,6 +61,34 @@ HWND FindPollerProgress(DWORD dwProcess)
     });
     return hPoller != nullptr ? ::GetDlgItem(hPoller, IDC_OVERALL_PROGRESS) : nullptr;
 }
+
+// Looks at the tray on a thread of its own until it shows one of the pictures or the watch ends.
+// The engine changes its tray picture at its one-second ticks, so a short backup shows its busy
+// picture for a tick or two; a look between the slow reads and pictures of vk would miss it.
+class CTrayWatch
+{
+public:
+    CTrayWatch(HWND hTray, const std::vector<std::vector<IconPixel>>& icons)
+        : m_thread([this, hTray, icons] {
+              Driver::WaitFor([&] { return m_bEnd || (m_bSeen = TrayShowsAnyOf(hTray, icons)); }, OPERATION_TIMEOUT_MS);
+          })
+    {
+    }
+    ~CTrayWatch() { End(); }
+    // Whether the tray showed one of the pictures; the watch ends first.
+    bool End()
+    {
+        m_bEnd = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_bSeen;
+    }
+
+private:
+    std::atomic<bool> m_bEnd{false};
+    std::atomic<bool> m_bSeen{false};
+    std::thread m_thread;
+};
 
 class ProductSchedule : public CProductScene
 {
@@ -119,7 +150,8 @@ protected:
                                                           ReadEngineIcon(Program("vke.exe"), IDI_TRAY_BUSY_CLASSIC)};
         const std::string strLogBefore = Driver::ReadText(m_hLog);
         bool bPictured = false;
-        return WaitFor(
+        CTrayWatch trayBusy(m_hTray, busy);
+        const bool bEnded = WaitFor(
             [&] {
             const bool bBusy = Driver::ReadText(m_hFrame) == strBusyTitle;
             const std::string strLog = Driver::ReadText(m_hLog);
@@ -131,7 +163,6 @@ protected:
             if (seen.strLogMovedUnder.empty() && strLog != strLogBefore)
                 seen.strLogMovedUnder = Driver::ReadText(m_hFrame);
             seen.nMostProgress = std::max(seen.nMostProgress, (int)::SendMessageA(m_hProgress, PBM_GETPOS, 0, 0));
-            seen.bTrayBusy = seen.bTrayBusy || TrayShowsAnyOf(m_hTray, busy);
             // A picture waits for vk to finish painting, which on a loaded machine can outlast the
             // backup: it is taken once the busy signs that matter have been seen.
             if (bBusy && !bPictured && seen.nMostProgress > 0 && seen.bBusyState && seen.bLogMovedWhileBusy)
@@ -143,6 +174,8 @@ protected:
             return strLog.find("Backup Finished.") != std::string::npos;
             },
             OPERATION_TIMEOUT_MS);
+        seen.bTrayBusy = trayBusy.End();
+        return bEnded;
     }
 
     HWND m_hList = nullptr;
