@@ -358,3 +358,38 @@ TEST(WindowDriverTest, ReadsStatusPaneAndToolbarButtonTextsWhole)
         ASSERT_TRUE(owner.WaitDone());
     }
 }
+
+// A window whose thread is busy for some seconds, as a loaded machine keeps it, gets its picture
+// once the thread answers again: the picture's one limit holds for the whole wait, and no shorter
+// limit of a single message to the window fails it.
+TEST(WindowDriverTest, APictureWaitsForAWindowWhoseThreadIsBusyForSomeSeconds)
+{
+    const DWORD kBusyMs = 8000;
+    std::atomic<HWND> hWnd{nullptr};
+    std::atomic<bool> bBusy{false}, bDone{false};
+    CUiThread owner([&]() {
+        hWnd = MakePaintedWindow();
+        MSG msg;
+        while (!bDone && ::GetMessageA(&msg, nullptr, 0, 0) > 0)
+        {
+            if (bBusy.exchange(false))
+                ::Sleep(kBusyMs);
+            ::DispatchMessageA(&msg);
+        }
+        ::DestroyWindow(hWnd);
+    });
+    ASSERT_TRUE(Driver::WaitFor([&]() { return hWnd != nullptr; }));
+    int nWidth = 0, nHeight = 0;
+    std::vector<DWORD> pixels;
+    ASSERT_TRUE(Driver::CaptureShown(hWnd, nWidth, nHeight, pixels));
+
+    bBusy = true;
+    ::PostMessageA(hWnd, WM_NULL, 0, 0);
+    // The thread took the message and is busy now.
+    ASSERT_TRUE(Driver::WaitFor([&]() { return !bBusy; }));
+    EXPECT_TRUE(Driver::CaptureShown(hWnd, nWidth, nHeight, pixels));
+    EXPECT_EQ(200 * 120, CountNear(pixels, kPainted));
+    bDone = true;
+    ::PostMessageA(hWnd, WM_NULL, 0, 0);
+    ASSERT_TRUE(owner.WaitDone());
+}
