@@ -133,6 +133,22 @@ void CLogReader::StartAt(DWORD nPosition)
     RememberBytesBeforePosition();
 }
 
+DWORD CLogReader::GetPosition() const
+{
+    if (m_hFile == INVALID_HANDLE_VALUE)
+        return 0;
+    const DWORD nPosition = ::SetFilePointer(m_hFile, 0, nullptr, FILE_CURRENT);
+    return nPosition == INVALID_SET_FILE_POINTER ? 0 : nPosition;
+}
+
+DWORD CLogReader::GetFileEnd() const
+{
+    if (m_hFile == INVALID_HANDLE_VALUE)
+        return 0;
+    const DWORD nSize = ::GetFileSize(m_hFile, nullptr);
+    return nSize == INVALID_FILE_SIZE ? 0 : nSize;
+}
+
 DWORD CLogReader::Rewind()
 {
     DropOlderLines();

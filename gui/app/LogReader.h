@@ -33,6 +33,10 @@ public:
     // (one that shrank below it or was created anew) and shows that from its top.
     void StartAt(DWORD nPosition);
     HANDLE GetFile() const { return m_hFile; }
+    // Where the next read of new lines starts, and where the file ends now (0 without a file or
+    // when it cannot be told).
+    DWORD GetPosition() const;
+    DWORD GetFileEnd() const;
 
     // 0, or the system error of the file or the stream. Each read holds the window for a bounded
     // time; HasMore tells that lines were left for the next.

@@ -95,6 +95,14 @@ void CLogView::Poll()
         ::SendMessageA(::GetParent(m_hWnd), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(m_hWnd), EN_CHANGE), (LPARAM)m_hWnd);
 }
 
+void CLogView::CatchUp()
+{
+    Poll();
+    const DWORD nEnd = m_reader.GetFileEnd();
+    while (m_reader.GetFile() != INVALID_HANDLE_VALUE && m_reader.HasMore() && m_reader.GetPosition() < nEnd)
+        Poll();
+}
+
 bool CLogView::IsQuietTick(UINT_PTR nIDEvent) const
 {
     return nIDEvent == m_nTimer && m_bQuietPoll;

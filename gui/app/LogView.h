@@ -34,6 +34,11 @@ public:
     // Empties the view and starts the file from its top; bDefer leaves the reading to the next tick.
     void Reset(bool bDefer);
     void Poll();
+    // Reads at once, in as many slices as it takes, the lines the log holds now: a window that
+    // shows what the engine does beside the view calls it before it shows a newer status, so
+    // that the view is never behind what that status names. Lines written meanwhile wait for the
+    // next tick; older lines of a long log still come with the ticks.
+    void CatchUp();
 
     // The owner sets the level (LogDetail) and then calls Reset.
     int GetDetail() const { return m_reader.m_nDetail; }

@@ -333,6 +333,15 @@ void CMainView::OnStateChanged(int nOldState, int nNewState)
     PostMsg(WM_STATE_CHANGED, (WPARAM)nOldState, (LPARAM)nNewState);
 }
 
+// The engine writes a step's log line before it reports the step: read up to the log's end after
+// the answer came, the log shows at least what the answer names when the pads, the log's caption
+// and the title show it.
+void CMainView::OnAnswerComing()
+{
+    if (m_wndLog.m_hWnd != nullptr)
+        m_wndLog.CatchUp();
+}
+
 void CMainView::OnEngineLost()
 {
     // The pads, the status bar and the commands say at once that the engine is gone (and that an

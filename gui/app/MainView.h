@@ -57,6 +57,7 @@ protected:
     DECLARE_MESSAGE_MAP()
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnStateChanged(int nOldState, int nNewState) override;
+    void OnAnswerComing() override;
     void OnEngineLost() override;
 
     int OnCreate(LPCREATESTRUCTA pCreate);

@@ -60,6 +60,8 @@ ErrorID COperationStatusPoller::PollStatus()
     m_bLastPollChanged = !bAnsweredBefore || status != m_answer;
     if (!m_bLastPollChanged)
         return ERR_OK;
+    if (m_pListener != nullptr)
+        m_pListener->OnAnswerComing();
     m_answer = status;
     // An idle engine whose answer changed ran a whole operation between two polls (a small
     // backup takes less than one interval): its finish time, figures and records are new although

@@ -17,6 +17,10 @@ public:
     // oldState == newState when only the progress moved, or when an operation ran between two
     // polls of an idle engine.
     virtual void OnStateChanged(int nOldState, int nNewState) = 0;
+    // Another answer came and is about to be kept and shown (the texts too, which change without
+    // OnStateChanged): what the listener shows beside the status is brought up to the same moment
+    // first, so that nothing shown runs ahead of it.
+    virtual void OnAnswerComing() {}
 };
 
 // "Ready", "Backing up...", ... "Canceled" for the states 0 to 8; "" for any other value.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -134,4 +135,48 @@ TEST(OperationStatusPoller, AnOperationBetweenTwoPollsOfAnIdleEngineReachesTheLi
 
     EXPECT_EQ(ERR_OK, poller.PollStatus());
     EXPECT_EQ((Calls{{0, 6}, {6, 6}}), listener.m_calls);
+}
+
+namespace
+{
+// Records the status text that the poller still holds each time it announces another answer.
+class CAnnouncementListener : public IStatusListener
+{
+public:
+    explicit CAnnouncementListener(const COperationStatusPoller& poller) : m_poller(poller) {}
+    void OnStateChanged(int, int) override {}
+    void OnAnswerComing() override { m_kept.push_back(m_poller.m_strStatusText); }
+    std::vector<std::string> m_kept;
+
+private:
+    const COperationStatusPoller& m_poller;
+};
+}   // namespace
+
+// What is shown beside the status is brought up to the moment of each new answer before the
+// answer is kept and shown: the listener hears of every other answer (a new text alone too, and
+// the first one after a failed request) while the poller still holds the one before, and of no
+// answer that repeats the last one.
+TEST(OperationStatusPoller, EachNewAnswerIsAnnouncedBeforeItIsKept)
+{
+    const std::string strPrefix = "VaultkeepTest_PollerAnnounce_" + std::to_string(::GetCurrentProcessId()) + "_";
+    CScriptedEngine engine(strPrefix);
+    engine.Reply(StatusBytes(OPERATION_READY, 0, "idle"));
+    engine.Reply(StatusBytes(OPERATION_BACKUP, 0.25, "Uploading file: a.txt"));
+    engine.Reply(StatusBytes(OPERATION_BACKUP, 0.25, "Uploading file: a.txt"));
+    engine.Reply(StatusBytes(OPERATION_BACKUP, 0.25, "Uploading file: b.txt"));
+    engine.Control(0x80004005);
+    engine.Reply(StatusBytes(OPERATION_BACKUP, 0.25, "Uploading file: b.txt"));
+    ASSERT_TRUE(engine.Start());
+
+    CEngineClient client;
+    client.m_channel.SetObjectNamePrefix(strPrefix);
+    ASSERT_EQ(ERR_OK, client.m_channel.Open(true));
+    COperationStatusPoller poller;
+    CAnnouncementListener listener(poller);
+    poller.StartPolling(&client, &listener);
+    for (int nPoll = 0; nPoll < 5; ++nPoll)
+        poller.PollStatus();
+    EXPECT_EQ((std::vector<std::string>{"", "idle", "Uploading file: a.txt", "Uploading file: b.txt"}), listener.m_kept);
+    EXPECT_EQ("Uploading file: b.txt", poller.m_strStatusText);
 }

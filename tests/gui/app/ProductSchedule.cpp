@@ -1,8 +1,8 @@
 // A scheduled backup fires while vk shows its main view: the engine starts it by itself, and vk,
 // which asked for nothing, follows it - the busy state in the title, the status bar, the
 // toolbar and the status poller's progress, the engine's busy picture in the tray, the log pane
-// with the backup's lines while it runs and "Backup Finished." at its end - and the set view's
-// state of the root turns "Backed Up".
+// with the backup's lines while it runs, never behind the file the status names, and "Backup
+// Finished." at its end - and the set view's state of the root turns "Backed Up".
 #include "PictureColours.h"
 #include "ProductScene.h"
 #include "TrayPicture.h"
@@ -17,6 +17,8 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 using namespace ProductTest;
@@ -51,15 +53,44 @@ struct Seen
     // vk's title when the log pane first showed lines of the backup.
     std::string strLogMovedUnder;
     int nMostProgress = 0;
+    // The first look at which vk named a file that its log did not show yet: the status it showed
+    // and the last upload of its log then.
+    std::string strStatusAheadOfLog;
 };
 
-// The overall progress bar of vk's hidden status poller: a dialog of its own, never shown.
-HWND FindPollerProgress(DWORD dwProcess)
+const char kUploading[] = "Uploading file: ";
+
+// The place in the backup's order (the folder's number, then the file's) of the last file that a
+// text names as uploading; -1 when it names none.
+int LastUploadOrder(const std::string& strText)
+{
+    const size_t nAt = strText.rfind(kUploading);
+    if (nAt == std::string::npos)
+        return -1;
+    const std::string strLine = strText.substr(nAt, strText.find_first_of("\r\n", nAt) - nAt);
+    const size_t nPart = strLine.rfind("part");
+    const size_t nFile = strLine.rfind("file");
+    if (nPart == std::string::npos || nFile == std::string::npos || nFile < nPart)
+        return -1;
+    return std::atoi(strLine.c_str() + nPart + 4) * 100000 + std::atoi(strLine.c_str() + nFile + 4);
+}
+
+// The last line of a text that names an upload.
+std::string LastUploadLine(const std::string& strText)
+{
+    const size_t nAt = strText.rfind(kUploading);
+    return nAt == std::string::npos ? std::string("<none>")
+                                    : strText.substr(nAt, strText.find_first_of("\r\n", nAt) - nAt);
+}
+
+// A control of vk's hidden status poller: a dialog of its own, never shown, whose controls hold
+// the status that the pads, the title and the log's caption show.
+HWND FindPollerControl(DWORD dwProcess, int nId)
 {
     const HWND hPoller = FindTopWindowOf(dwProcess, [](HWND hWnd) {
         return Driver::ReadClassName(hWnd) == "#32770" && ::GetDlgItem(hWnd, IDC_OVERALL_PROGRESS) != nullptr;
     });
-    return hPoller != nullptr ? ::GetDlgItem(hPoller, IDC_OVERALL_PROGRESS) : nullptr;
+    return hPoller != nullptr ? ::GetDlgItem(hPoller, nId) : nullptr;
 }
 
 // Looks at the tray on a thread of its own until it shows one of the pictures or the watch ends.
@@ -135,8 +166,9 @@ protected:
         m_hLog = Driver::FindChild(m_hFrame, "RICHEDIT", nullptr);
         m_hToolBar = Driver::FindChild(m_hFrame, TOOLBARCLASSNAMEA, nullptr);
         m_hStatusBar = Driver::FindChild(m_hFrame, STATUSCLASSNAMEA, nullptr);
-        m_hProgress = FindPollerProgress(VkId());
-        for (HWND hWnd : {m_hList, m_hLog, m_hToolBar, m_hStatusBar, m_hProgress})
+        m_hProgress = FindPollerControl(VkId(), IDC_OVERALL_PROGRESS);
+        m_hStatusText = FindPollerControl(VkId(), IDC_STATUS_TEXT);
+        for (HWND hWnd : {m_hList, m_hLog, m_hToolBar, m_hStatusBar, m_hProgress, m_hStatusText})
             ASSERT_NE(nullptr, hWnd);
         m_hTray = RaiseTrayWindow();
         ASSERT_NE(nullptr, m_hTray);
@@ -154,7 +186,12 @@ protected:
         const bool bEnded = WaitFor(
             [&] {
             const bool bBusy = Driver::ReadText(m_hFrame) == strBusyTitle;
+            // The status first: the log read after it shows at least the file it names.
+            const std::string strStatus = Driver::ReadText(m_hStatusText);
             const std::string strLog = Driver::ReadText(m_hLog);
+            if (seen.strStatusAheadOfLog.empty() && LastUploadOrder(strStatus) > LastUploadOrder(strLog))
+                seen.strStatusAheadOfLog =
+                    "\"" + strStatus + "\" while the log was at \"" + LastUploadLine(strLog) + "\"";
             seen.bBusyTitle |= bBusy;
             seen.bBusyState |= Driver::ReadStatusPane(m_hStatusBar, 1) ==
                                std::string("State: ") + GetOperationStateText(OPERATION_BACKUP);
@@ -183,6 +220,7 @@ protected:
     HWND m_hToolBar = nullptr;
     HWND m_hStatusBar = nullptr;
     HWND m_hProgress = nullptr;
+    HWND m_hStatusText = nullptr;
     HWND m_hTray = nullptr;
 };
 }   // namespace
@@ -205,6 +243,8 @@ TEST_F(ProductSchedule, AScheduledBackupShowsInTheMainViewTheLogTheSetViewAndThe
                                          << seen.strLogMovedUnder << "\"";
     EXPECT_GT(seen.nMostProgress, 0);
     EXPECT_TRUE(seen.bTrayBusy);
+    // One story: the status never names a file that the log does not show yet.
+    EXPECT_EQ("", seen.strStatusAheadOfLog) << "vk showed the status";
 
     EXPECT_TRUE(WaitFor([&] { return RootState(m_hList) == "Backed Up"; }, OPERATION_TIMEOUT_MS))
         << strBefore << " -> " << RootState(m_hList);
