@@ -199,6 +199,10 @@ CString CFrameWnd::GetIdleMessage() const
 
 void CFrameWnd::RefreshIdleMessage()
 {
+    // Also before the frame's first idle moment, which a program whose timers bring nothing new
+    // may not have for a long time: the pane would stay blank until then.
+    if (m_nPromptID == 0)
+        m_nPromptID = AFX_IDS_IDLEMESSAGE;
     if (m_nPromptID == AFX_IDS_IDLEMESSAGE)
         SetMessageText(AFX_IDS_IDLEMESSAGE);
 }

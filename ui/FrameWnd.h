@@ -39,7 +39,8 @@ public:
     void SetMessageText(UINT nID);
     // The message pane's text while no menu prompt shows ("Ready" unless a frame says otherwise).
     virtual CString GetIdleMessage() const;
-    // Shows the idle text anew when the pane shows it now (it changed with the frame's state).
+    // Shows the idle text anew when the pane shows it now (it changed with the frame's state), or
+    // shows nothing yet.
     void RefreshIdleMessage();
     const CString& GetTitle() const { return m_strTitle; }
     void SetTitle(const char* pszTitle) { m_strTitle = pszTitle; }

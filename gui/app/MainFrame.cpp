@@ -88,6 +88,9 @@ CString CMainFrame::GetIdleMessage() const
 {
     if (m_pView == nullptr || m_pView->m_hWnd == nullptr)
         return CFrameWnd::GetIdleMessage();
+    // What the engine does cannot be told: the pane says so, as the status pad and the state pane do.
+    if (!m_pView->IsStateKnown())
+        return kUnknownStateText;
     // "Ready" is said of an engine that answers, never of one that went away.
     if (!m_pView->IsEngineReachable())
         return "No connection to the backup engine";
@@ -139,6 +142,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCTA pCreate)
 
     if (!CreateToolBar() || !CreateStatusBar())
         return -1;
+    // The view was made first and may have asked for the idle text already, which then found no
+    // bar to show it: with no news from the engine nothing would show it later.
+    RefreshIdleMessage();
     LoadBarState();
     if (m_bNewSetConfigured)
         ShowNewSetBalloon();

@@ -33,8 +33,9 @@ public:
     BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    // "Ready" only while the engine is idle; the running operation's state while one runs, and
-    // that there is no connection while the engine does not answer.
+    // "Ready" only while the engine is idle; the running operation's state while one runs,
+    // "Unknown" while what the engine does cannot be told (its status polls fail), and that there
+    // is no connection while an engine that went away during an operation does not answer.
     CString GetIdleMessage() const override;
 
     // The title with the state of a running operation ("Backing up... - Vaultkeep"); null: the

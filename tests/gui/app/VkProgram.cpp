@@ -429,7 +429,9 @@ TEST_F(VkProgram, TheIdleCommandsStayDisabledWhileTheStatusPollsFail)
     ASSERT_NE(nullptr, hStatusBar);
     EXPECT_TRUE(
         CWindowDriver::WaitForText([&] { return CWindowDriver::ReadStatusPane(hStatusBar, 1); }, "State: Unknown"));
-    EXPECT_NE("Ready", CWindowDriver::ReadStatusPane(hStatusBar, 0));
+    // The message pane too, which shows the state's text while no menu prompt shows: it is not
+    // left blank although nothing new comes that would give vk an idle moment.
+    EXPECT_TRUE(CWindowDriver::WaitForText([&] { return CWindowDriver::ReadStatusPane(hStatusBar, 0); }, "Unknown"));
     CWindowDriver::SaveScreenshot(hFrame, "vk_frame_engine_without_status");
     ::PostMessageA(hFrame, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, vk.Wait(END_TIMEOUT_MS));
