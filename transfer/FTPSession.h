@@ -85,6 +85,8 @@ public:
     ErrorID Download(IProgressHandler* pHandler, LPCTSTR szFileName, ISerialStream64Out* pStream);
     ErrorID GetList(LPCTSTR szFolder, ISerialStream64Out* pStream);
     ErrorID GetList(LPCTSTR szFolder, CFTPListing& listing);
+    // The listing with the names that begin with a dot, which many servers leave out unasked.
+    ErrorID GetListWithHidden(LPCTSTR szFolder, CFTPListing& listing);
     ErrorID CreatePath(LPCTSTR szFolder);
     ErrorID CreateDirectory(LPCTSTR szFolder);
     ErrorID DeleteFile(LPCTSTR szPath);
@@ -165,6 +167,8 @@ private:
     // Reconnect and return to the current folder, which a repeated command may depend on.
     ErrorID ReconnectInFolder();
     ErrorID Rename(const std::string& strFrom, const std::string& strTo);
+    // LIST with options (or none) before the folder.
+    ErrorID ListWithOptions(LPCTSTR szOptions, LPCTSTR szFolder, ISerialStream64Out* pStream);
     // MKD of a whole path; a folder that the server says it made under another name is refused.
     ErrorID MakeFolder(const std::string& strPath);
     // The commands in one write, each logged; their replies are read by the caller in turn.

@@ -781,17 +781,35 @@ ErrorID CFTPSession::Download(IProgressHandler* pHandler, LPCTSTR szFileName, IS
 ErrorID CFTPSession::GetList(LPCTSTR szFolder, ISerialStream64Out* pStream)
 {
     TRACED_OPERATION("ErrorID CFTPSession::GetList(LPCTSTR szFolder, ISerialStream64Out* pStream)");
+    return ListWithOptions(nullptr, szFolder, pStream);
+}
+
+ErrorID CFTPSession::ListWithOptions(LPCTSTR szOptions, LPCTSTR szFolder, ISerialStream64Out* pStream)
+{
     // Some servers split LIST's argument at blanks and answer with an empty listing, so such a
     // folder is entered and listed without an argument. A path that cannot be entered (a file)
     // is listed as it is.
-    LPCTSTR szArgument = szFolder;
+    std::string strArgument = szFolder ? szFolder : "";
     if (szFolder && strpbrk(szFolder, " \t") && ChangeDirectory(szFolder) == ERR_OK)
-        szArgument = nullptr;
+        strArgument.clear();
+    if (szOptions)
+        strArgument = strArgument.empty() ? std::string(szOptions) : std::string(szOptions) + " " + strArgument;
     CFTPRequest request;
-    ErrorID nResult = request.Create(CFTPRequest::REQ_LIST, szArgument);
+    ErrorID nResult = request.Create(CFTPRequest::REQ_LIST, strArgument.empty() ? nullptr : strArgument.c_str());
     if (nResult != ERR_OK)
         return nResult;
     return ProcessTransferRequest(nullptr, request, pStream, nullptr);
+}
+
+ErrorID CFTPSession::GetListWithHidden(LPCTSTR szFolder, CFTPListing& listing)
+{
+    TRACED_OPERATION("ErrorID CFTPSession::GetListWithHidden(LPCTSTR szFolder, CFTPListing& listing)");
+    // "-a", as the listing programs of Unix take it, which servers that hide names read alike.
+    CBufferStream stream;
+    ErrorID nResult = ListWithOptions("-a", szFolder, &stream);
+    if (nResult != ERR_OK)
+        return nResult;
+    return listing.Parse(stream);
 }
 
 ErrorID CFTPSession::GetList(LPCTSTR szFolder, CFTPListing& listing)

@@ -148,6 +148,21 @@ ErrorID CFTPTransferEngine::GetList(const std::string& strRemotePath, CFTPListin
     return m_session.GetList(strRemotePath.c_str(), listing);
 }
 
+ErrorID CFTPTransferEngine::GetListWithHidden(const std::string& strFolder, CFTPListing& listing)
+{
+    TRACED_OPERATION("ErrorID GetListWithHidden(const std::string& strFolder, CFTPListing& listing)");
+    return m_session.GetListWithHidden(strFolder.c_str(), listing);
+}
+
+ErrorID CFTPTransferEngine::CanEnterFolder(const std::string& strFolder, bool& bEntered)
+{
+    TRACED_OPERATION("ErrorID CanEnterFolder(const std::string& strFolder, bool& bEntered)");
+    const ErrorID nResult = m_session.ChangeDirectory(strFolder.c_str());
+    bEntered = nResult == ERR_OK;
+    // A refusal from a server still there is the answer; a lost connection answers nothing.
+    return nResult == ERR_OK || m_session.IsConnected() ? ERR_OK : nResult;
+}
+
 ErrorID CFTPTransferEngine::GetHomeFolder(std::string& strFolder)
 {
     strFolder = m_strHomeFolder;

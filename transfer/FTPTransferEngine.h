@@ -2,11 +2,12 @@
 // CFTPTransferEngine: a destination on an FTP or FTPS server, over one CFTPSession. This layer
 // adds the local side of every transfer and the choice between SIZE and LIST for one file.
 
-#include "transfer/FTPSession.h"
 #include "foundation/FileStream.h"
+#include "transfer/FTPSession.h"
+#include "transfer/IncompleteListings.h"
 #include "transfer/TransferEngineInterface.h"
 
-class CFTPTransferEngine : public ITransferEngine
+class CFTPTransferEngine : public ITransferEngine, public IIncompleteListings
 {
 public:
     CFTPTransferEngine() {}
@@ -24,6 +25,8 @@ public:
     ErrorID DeleteFolder(const std::string& strRemotePath) override;
     ErrorID GetList(const std::string& strRemotePath, CFTPListing& listing) override;
     ErrorID GetHomeFolder(std::string& strFolder) override;
+    ErrorID GetListWithHidden(const std::string& strFolder, CFTPListing& listing) override;
+    ErrorID CanEnterFolder(const std::string& strFolder, bool& bEntered) override;
 
     // Asked before an upload stores under a name of its own (its partial file); a failure is the
     // upload's result and nothing is stored.

@@ -4,6 +4,7 @@
 #include "foundation/LongPath.h"
 #include "foundation/PathUtils.h"
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -126,6 +127,12 @@ std::string DescribeUncheckedRefusal(const std::string& strPath, const char* psz
            "' on its way could not be looked at for links, so where it leads is not known.";
 }
 
+std::string DescribeUnlisted(const std::string& strPath, const char* pszWhat, const std::string& strUnlisted)
+{
+    return "'" + strPath + "' was not " + pszWhat + ": " + (strUnlisted == strPath ? "it" : "'" + strUnlisted + "'") +
+           " is not in the server's listing of its folder, so it is taken as not there.";
+}
+
 bool IsLocalFileLinkedElsewhere(const std::string& strPath)
 {
     std::wstring strFinal, strFolder;
@@ -151,6 +158,7 @@ void CLinkGuard::Reset(const HostInfo& info)
 void CLinkGuard::BeginOperation()
 {
     m_listed.clear();
+    m_listedHidden.clear();
 }
 
 std::string CLinkGuard::StepPath(size_t nSteps) const
@@ -259,14 +267,20 @@ LinkCheck CLinkGuard::CheckLocal(size_t nSteps)
     return check;
 }
 
-bool CLinkGuard::GetListing(ITransferEngine& impl, const std::string& strFolder,
-                            const std::map<std::string, int>*& pEntries, ErrorID& nError)
+namespace
 {
-    auto itListed = m_listed.find(strFolder);
-    if (itListed == m_listed.end())
+typedef std::map<std::string, std::map<std::string, int>> ListingsByFolder;
+
+// The folder's entries (name and type), listed once per operation by list.
+bool GetEntries(ListingsByFolder& listed, const std::string& strFolder,
+                const std::function<ErrorID(CFTPListing&)>& list, const std::map<std::string, int>*& pEntries,
+                ErrorID& nError)
+{
+    auto itListed = listed.find(strFolder);
+    if (itListed == listed.end())
     {
         CFTPListing listing;
-        nError = impl.GetList(strFolder, listing);
+        nError = list(listing);
         if (nError != ERR_OK)
             return false;
         std::map<std::string, int> entries;
@@ -274,10 +288,82 @@ bool CLinkGuard::GetListing(ITransferEngine& impl, const std::string& strFolder,
             entries[entry.strName] = entry.nType;
         for (const CFTPListing::FileInfo& entry : listing.lstFiles)
             entries.emplace(entry.strName, entry.nType);
-        itListed = m_listed.emplace(strFolder, std::move(entries)).first;
+        itListed = listed.emplace(strFolder, std::move(entries)).first;
     }
     pEntries = &itListed->second;
     return true;
+}
+
+// The entry's type, 0 when the listing does not show the name.
+int TypeOf(const std::map<std::string, int>& entries, const std::string& strName)
+{
+    auto itEntry = entries.find(strName);
+    return itEntry == entries.end() ? 0 : itEntry->second;
+}
+}   // namespace
+
+bool CLinkGuard::GetListing(ITransferEngine& impl, const std::string& strFolder,
+                            const std::map<std::string, int>*& pEntries, ErrorID& nError)
+{
+    return GetEntries(
+        m_listed, strFolder, [&](CFTPListing& listing) { return impl.GetList(strFolder, listing); }, pEntries, nError);
+}
+
+bool CLinkGuard::GetHiddenListing(IIncompleteListings& incomplete, const std::string& strFolder,
+                                  const std::map<std::string, int>*& pEntries, ErrorID& nError)
+{
+    return GetEntries(
+        m_listedHidden, strFolder,
+        [&](CFTPListing& listing) { return incomplete.GetListWithHidden(strFolder, listing); }, pEntries, nError);
+}
+
+LinkCheck CLinkGuard::CheckUnlisted(ITransferEngine& impl, IIncompleteListings& incomplete,
+                                    const std::string& strParent, size_t nStep, size_t nSteps, PathUse use,
+                                    bool bProven, int& nType)
+{
+    const std::string& strName = m_steps[nStep];
+    if (strName[0] == '.')
+    {
+        const std::map<std::string, int>* pHidden = nullptr;
+        ErrorID nError = ERR_OK;
+        bProven = GetHiddenListing(incomplete, strParent, pHidden, nError) && !pHidden->empty();
+        nType = bProven ? TypeOf(*pHidden, strName) : 0;
+        if (nType != 0)
+            return LinkCheck();
+    }
+    LinkCheck check;
+    // Whatever the server would do with the name: it may lead anywhere.
+    if (use == Touch)
+    {
+        check.verdict = LinkCheck::Unlisted;
+        check.strPath = StepPath(nStep + 1);
+        return check;
+    }
+    // An upload makes what is not there. Only a folder on its way could lead elsewhere: its file
+    // is only ever made new or replaced by a rename, which replaces a link rather than follow it.
+    // One that the listing does not show although the server enters it is not known.
+    if (bProven || nStep + 1 >= nSteps)
+        return check;
+    bool bEntered = false;
+    ErrorID nError = incomplete.CanEnterFolder(StepPath(nStep + 1), bEntered);
+    if (nError == ERR_OK && !bEntered)
+        return check;
+    // The upload may have made the folder since its folder was listed, before its partial file.
+    if (nError == ERR_OK)
+    {
+        m_listed.erase(strParent);
+        m_listedHidden.erase(strParent);
+        const std::map<std::string, int>* pEntries = nullptr;
+        if (strName[0] == '.' ? GetHiddenListing(incomplete, strParent, pEntries, nError)
+                              : GetListing(impl, strParent, pEntries, nError))
+            nType = TypeOf(*pEntries, strName);
+        if (nType != 0)
+            return check;
+    }
+    check.verdict = LinkCheck::Unchecked;
+    check.strPath = strParent;
+    check.nError = nError != ERR_OK ? nError : ERR_LINK_IN_DESTINATION;
+    return check;
 }
 
 bool CLinkGuard::IsDestinationFolderMissing(ITransferEngine& impl)
@@ -302,6 +388,7 @@ LinkCheck CLinkGuard::CheckListed(ITransferEngine& impl, size_t nSteps, PathUse 
         if (impl.GetHomeFolder(m_strHome) != ERR_OK)
             m_strHome.clear();
     }
+    IIncompleteListings* pIncomplete = dynamic_cast<IIncompleteListings*>(&impl);
     LinkCheck check;
     for (size_t nStep = 0; nStep < nSteps; ++nStep)
     {
@@ -322,11 +409,19 @@ LinkCheck CLinkGuard::CheckListed(ITransferEngine& impl, size_t nSteps, PathUse 
             check.nError = nError;
             return check;
         }
-        auto itEntry = pEntries->find(m_steps[nStep]);
+        int nType = TypeOf(*pEntries, m_steps[nStep]);
+        if (nType == 0 && pIncomplete != nullptr)
+        {
+            // An empty listing proves nothing: a folder that cannot be read lists so.
+            const LinkCheck unlisted =
+                CheckUnlisted(impl, *pIncomplete, strParent, nStep, nSteps, use, !pEntries->empty(), nType);
+            if (unlisted.verdict != LinkCheck::Clear)
+                return unlisted;
+        }
         // Nothing there yet, or a file, below which nothing lies.
-        if (itEntry == pEntries->end() || itEntry->second == CFTPListing::TypeFile)
+        if (nType == 0 || nType == CFTPListing::TypeFile)
             return check;
-        if (itEntry->second == CFTPListing::TypeLink)
+        if (nType == CFTPListing::TypeLink)
         {
             check.verdict = LinkCheck::Link;
             check.strPath = StepPath(nStep + 1);

@@ -9,13 +9,18 @@
 // system resolves every link on the way, also a Linux link to a file under wine, which shows no
 // reparse attribute); the folders of an upload are looked at for a reparse point first, which a
 // link to a folder always shows; a server's folders are listed, and a link is an entry of type
-// link.
+// link. A server whose listings may leave out what is there (an FTP server lists a folder that its
+// account cannot read as empty, and hides names that begin with a dot) is asked for the hidden
+// names; a name that its folder's listing still does not show is never read or deleted (it counts
+// as not there), and an upload makes a folder of such a name only when the listing proves that
+// it is not there or the server cannot enter it.
 //
 // Nothing it finds outlives one operation: a folder that was plain a moment ago may be a link
 // now, so every operation looks at its path anew. A folder that cannot be looked at proves
 // nothing, and what lies below it is refused, except the destination folder that an upload is
 // about to make.
 
+#include "transfer/IncompleteListings.h"
 #include "transfer/TransferEngineInterface.h"
 
 #include <map>
@@ -29,6 +34,10 @@ std::string DescribeLinkRefusal(const std::string& strPath, const char* pszWhat,
 // The log's line for a path that was not read, written or deleted because strFolder, on its way,
 // could not be looked at for links.
 std::string DescribeUncheckedRefusal(const std::string& strPath, const char* pszWhat, const std::string& strFolder);
+
+// The log's line for a path that was not read or deleted because strUnlisted, on its way or the
+// path itself, is not in its folder's listing.
+std::string DescribeUnlisted(const std::string& strPath, const char* pszWhat, const std::string& strUnlisted);
 
 // True when the existing local file does not lead where its folder and name say (it is a link),
 // or where it leads cannot be found out; false when it is missing.
@@ -45,6 +54,9 @@ struct LinkCheck
         // The destination folder itself could not be looked at (nError says why): the
         // destination fails as a whole, and nothing below it is touched.
         Unreachable,
+        // strPath, below the destination folder, is not in its folder's listing: for a read or a
+        // deletion it is not there, whatever the server would do with the name.
+        Unlisted,
     };
     Verdict verdict = Clear;
     std::string strPath;
@@ -83,6 +95,11 @@ private:
     // copy). Only a folder that shows a reparse point is asked where it really leads.
     LinkCheck CheckLocalFolders(size_t nSteps);
     LinkCheck CheckListed(ITransferEngine& impl, size_t nSteps, PathUse use);
+    // A name that the listing of strParent (the folder of step nStep) does not show: nType is its
+    // type when the listing of hidden names shows it; otherwise what a read, a deletion or a write
+    // may do with it. bProven: the listing shows every name of a folder that was read.
+    LinkCheck CheckUnlisted(ITransferEngine& impl, IIncompleteListings& incomplete, const std::string& strParent,
+                            size_t nStep, size_t nSteps, PathUse use, bool bProven, int& nType);
     // True when a listing of the destination folder's parent shows that the destination folder is
     // not there (nothing below it is either).
     bool IsDestinationFolderMissing(ITransferEngine& impl);
@@ -90,6 +107,9 @@ private:
     // nError when the folder cannot be listed.
     bool GetListing(ITransferEngine& impl, const std::string& strFolder, const std::map<std::string, int>*& pEntries,
                     ErrorID& nError);
+    // The same with the names that a plain listing hides.
+    bool GetHiddenListing(IIncompleteListings& incomplete, const std::string& strFolder,
+                          const std::map<std::string, int>*& pEntries, ErrorID& nError);
     // The step's path: the destination folder and the first nSteps names below it.
     std::string StepPath(size_t nSteps) const;
 
@@ -105,4 +125,5 @@ private:
     std::wstring m_strFinalFolder;
     // Servers: the entries (name and type) of the folders listed in this operation.
     std::map<std::string, std::map<std::string, int>> m_listed;
+    std::map<std::string, std::map<std::string, int>> m_listedHidden;
 };

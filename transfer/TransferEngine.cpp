@@ -67,6 +67,13 @@ ErrorID CTransferEngine::RefuseLinkOnTheWay(const std::string& strRemotePath, co
     const LinkCheck check = m_links.Check(*m_pImpl, strRemotePath, use);
     if (check.verdict == LinkCheck::Clear)
         return ERR_OK;
+    if (check.verdict == LinkCheck::Unlisted)
+    {
+        // As a missing file: the caller counts it as it counts one.
+        if (m_pLog)
+            m_pLog->Log(LOG_CATEGORY_PROTOCOL, DescribeUnlisted(strRemotePath, pszWhat, check.strPath).c_str());
+        return ERR_MISSING;
+    }
     if (m_pLog && check.verdict == LinkCheck::Link)
         m_pLog->LogError(LOG_CATEGORY_PROTOCOL,
                          DescribeLinkRefusal(strRemotePath, pszWhat, check.strPath, m_info.GetFolderPath()).c_str(),

@@ -6,7 +6,8 @@
 // and no deletion passes through a link below the destination folder, nor through a folder there
 // that cannot be looked at: such a call fails with ERR_LINK_IN_DESTINATION and the log names the
 // link or the folder. When the destination folder itself cannot be looked at, the call fails with
-// the error that says why, as it would have without the look.
+// the error that says why, as it would have without the look. A read or a deletion of a name that
+// a server's listing does not show fails with ERR_MISSING, as for a file that is not there.
 
 #include "foundation/CritSec.h"
 #include "transfer/LinkGuard.h"

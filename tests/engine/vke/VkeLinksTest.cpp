@@ -351,3 +351,123 @@ TEST_P(VkeLinks, ARestoreReadsNothingThroughAFileLink)
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, VkeLinks, ::testing::Values(LOCAL_FOLDER, FTP_PLAIN, SFTP));
+
+// A folder at the destination that the server's account may pass through but not read, holding a
+// link to the user's folder or file beside the destination. SFTP refuses to list such a folder;
+// an FTP server lists it as empty, with a success reply, so its listing shows no link. Nothing
+// that the listing does not show is read or deleted through it, and no folder of it is written
+// into: what the links lead to stays as it was.
+class VkeUnlistedFolders : public VkeLinks
+{
+protected:
+    // The folder (below the case's folder) gets the Linux mode; true once the server's own
+    // listing of it shows strName, or no longer does.
+    bool SetFolderMode(const std::string& strFolder, const char* pszMode, const std::string& strName, bool bShown)
+    {
+        const std::string strUnix = FileSystemLinkDetail::UnixPath(m_place.strLocalView + strFolder);
+        if (strUnix.empty() || strUnix.find('"') != std::string::npos)
+            return false;
+        return FileSystemLinkDetail::RunAndWaitFor("/bin/chmod " + std::string(pszMode) + " \"" + strUnix + "\"",
+                                                   [&] { return IsListedByServer(strFolder, strName) == bShown; });
+    }
+    // Passed through, never read.
+    void LockFolder(const std::string& strFolder, const std::string& strInside)
+    {
+        ASSERT_TRUE(IsListedByServer(strFolder, strInside)) << strFolder;
+        ASSERT_TRUE(SetFolderMode(strFolder, "311", strInside, false)) << strFolder;
+    }
+
+    bool IsListedByServer(const std::string& strFolder, const std::string& strName)
+    {
+        WSADATA wsa;
+        if (::WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
+            return false;
+        bool bListed = false;
+        {
+            CTransferEngine engine;
+            CFTPListing listing;
+            if (engine.Create(nullptr, m_place.host) == ERR_OK &&
+                engine.GetList(m_place.host.AppendPathSeparator(m_place.Named(strFolder)), listing) == ERR_OK)
+                for (const auto* pList : {&listing.lstFiles, &listing.lstFolders})
+                    for (const CFTPListing::FileInfo& entry : *pList)
+                        bListed = bListed || entry.strName == strName;
+            engine.Close();
+        }
+        ::WSACleanup();
+        return bListed;
+    }
+};
+
+// A stored copy replaced by a link to the user's file, in a folder the server cannot list: the
+// restore reads nothing there, names the files as not restored and ends with errors.
+TEST_P(VkeUnlistedFolders, ARestoreReadsNothingThroughALinkItCannotSee)
+{
+    m_scratch.File("data\\src\\y.txt", "the set's y.txt");
+    m_scratch.File("data\\src\\z.txt", "the set's z.txt");
+    SendSet(MakeSet(0, {"data"}));
+    ASSERT_EQ(6, Backup()) << m_client.Status().strStatus;
+
+    PutFiles({{"outside\\secret.txt", CANARY}});
+    const std::string strStored = "dest\\" + FindBelowDestination("y.txt");
+    ASSERT_TRUE(::DeleteFileA((m_place.strLocalView + strStored).c_str()));
+    MakeLink(strStored, "outside/secret.txt");
+    LockFolder(GetFolderPart(strStored), "z.txt");
+
+    StartRestoreOfTheRoot(m_client, m_scratch.Path("restored\\"), "");
+    EXPECT_EQ(7, WaitForEndOf(m_client, "Restore")) << m_client.Status().strStatus;
+    const std::string strLog = ReadWholeFile(GetLogFilePath());
+    EXPECT_EQ(std::string::npos, strLog.find("Restore finished with no errors")) << strLog;
+    EXPECT_NE(std::string::npos, strLog.find("Failed to restore file: ")) << strLog;
+    EXPECT_EQ(std::set<std::string>{}, ListFilesBelow(m_scratch.Path("restored\\")));
+    ExpectLinkKept(strStored);
+    EXPECT_EQ(CANARY, ReadWholeFile(m_place.strLocalView + "outside\\secret.txt"));
+}
+
+// A dropped source whose folder became a link inside a folder the server cannot list: its copies
+// go, and nothing is deleted through the link.
+TEST_P(VkeUnlistedFolders, DroppedSourceCleanUpDeletesNothingThroughALinkItCannotSee)
+{
+    m_scratch.File("data\\top.txt", "top");
+    m_scratch.File("data2\\sub\\d.txt", "the set's d.txt");
+    CStaticProperties props = MakeSet(0, {"data", "data2"});
+    SendSet(props);
+    ASSERT_EQ(6, Backup()) << m_client.Status().strStatus;
+
+    const std::string strSub = "dest\\" + RemovePathSeparator(GetFolderPart(FindBelowDestination("d.txt")));
+    PutFiles({{"outside\\d.txt", CANARY}});
+    ReplaceByLink(strSub);
+    LockFolder(GetFolderPart(strSub), GetFileNamePart(strSub));
+    const FileTree outside = ReadTree(m_place.strLocalView + "outside\\");
+
+    ASSERT_EQ(ERR_OK, props.source.RemoveRoot(m_scratch.Path("data2\\")));
+    ChangeSet(props);
+    EXPECT_EQ(7, Backup()) << m_client.Status().strStatus;
+
+    ExpectSameTree(outside, ReadTree(m_place.strLocalView + "outside\\"));
+    ExpectLinkKept(strSub);
+}
+
+// A backed-up folder that became a link inside a folder the server cannot list: a new file of
+// that folder is not written through it, and the backup ends with errors.
+TEST_P(VkeUnlistedFolders, ANewFileIsNotWrittenThroughALinkItCannotSee)
+{
+    m_scratch.File("data\\src\\y.txt", "the set's y.txt");
+    SendSet(MakeSet(0, {"data"}));
+    ASSERT_EQ(6, Backup()) << m_client.Status().strStatus;
+
+    const std::string strSrc = "dest\\" + RemovePathSeparator(GetFolderPart(FindBelowDestination("y.txt")));
+    PutFiles({{"outside\\note.txt", CANARY}});
+    ReplaceByLink(strSrc);
+    LockFolder(GetFolderPart(strSrc), GetFileNamePart(strSrc));
+    const FileTree outside = ReadTree(m_place.strLocalView + "outside\\");
+
+    m_scratch.File("data\\src\\new.txt", "the set's new file");
+    EXPECT_EQ(7, Backup()) << m_client.Status().strStatus;
+
+    ExpectSameTree(outside, ReadTree(m_place.strLocalView + "outside\\"));
+    ExpectLinkKept(strSrc);
+    const std::string strLog = ReadWholeFile(GetLogFilePath());
+    EXPECT_NE(std::string::npos, strLog.find("' on its way could not be looked at for links")) << strLog;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, VkeUnlistedFolders, ::testing::Values(FTP_PLAIN, SFTP));
