@@ -18,7 +18,8 @@
 #include <set>
 
 CBackupManager::CBackupManager()
-    : m_pVerifyEngine(nullptr), m_pItem(nullptr), m_pFilter(nullptr), m_nErrors(0), m_pRestoredItem(nullptr)
+    : m_pVerifyEngine(nullptr), m_pItem(nullptr), m_pFilter(nullptr), m_nErrors(0), m_nFailedChanges(0),
+      m_pRestoredItem(nullptr)
 {
     m_stopEvent.Create(true, false);
 }
@@ -48,11 +49,13 @@ void CBackupManager::BeginOperation(ILog* pLog, CBasicProgressControl* pProgress
     m_context.nRefusedLinks = 0;
     m_stopEvent.Reset();
     m_nErrors = 0;
+    m_nFailedChanges = 0;
 }
 
 void CBackupManager::EndOperation()
 {
     m_nErrors = 0;
+    m_nFailedChanges = 0;
     m_pPlanner.reset();
     m_pRecords.reset();
     m_pItem = nullptr;
@@ -111,6 +114,17 @@ void CBackupManager::LogResult(ErrorID nResult, int nNotBackedUp)
         pLog->LogError(LOG_CATEGORY_STEP, "Backup finished with errors.", 0);
     if (nResult != ERR_OK && nNotBackedUp > 0)
         pLog->LogFormat(LOG_CATEGORY_STEP, ERR_UNSPECIFIED, "%d files were not backed up.", nNotBackedUp);
+    LogFailedChanges();
+}
+
+void CBackupManager::LogFailedChanges()
+{
+    if (m_context.pLog == nullptr || m_nFailedChanges == 0)
+        return;
+    char szText[96];
+    std::snprintf(szText, sizeof(szText), "%d deletions or other changes at the destination failed.", m_nFailedChanges);
+    // Each of them was named with its reason already.
+    m_context.pLog->LogError(LOG_CATEGORY_STEP, szText, 0);
 }
 
 ErrorID CBackupManager::FinishRun(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult,
@@ -175,20 +189,21 @@ ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, 
         // Nothing changed: the destination already holds the whole set.
         if (bNoChanges && nNotBackedUp == 0 && filter.IsEmpty())
             nCleanupFailures += RunCleanup(pLog, true);
-        m_nErrors += nCleanupFailures;
-        if (nResult == ERR_OK && m_nErrors > 0)
+        m_nFailedChanges += nCleanupFailures;
+        if (nResult == ERR_OK && m_nFailedChanges > 0)
             nResult = ERR_UNSPECIFIED;
         EndRun(pProgress, item, nResult, nNotBackedUp);
         if (pLog)
         {
             if (bNoChanges)
                 pLog->Log(LOG_CATEGORY_STEP, "No changes noticed.");
-            if (bNoChanges && m_nErrors > 0)
-                pLog->LogFormat(LOG_CATEGORY_STEP, 0, "Backup finished with %d errors.", m_nErrors);
+            if (bNoChanges && m_nFailedChanges > 0)
+                pLog->LogError(LOG_CATEGORY_STEP, "Backup finished with errors.", 0);
             else if (!bNoChanges)
                 pLog->LogError(LOG_CATEGORY_STEP, "Backup failed.", nResult);
             if (nNotBackedUp > 0)
                 pLog->LogFormat(LOG_CATEGORY_STEP, ERR_UNSPECIFIED, "%d files were not backed up.", nNotBackedUp);
+            LogFailedChanges();
         }
         return CloseRun(nResult);
     }
@@ -211,15 +226,15 @@ ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, 
     if (nResult != ERR_OK)
         item.fileInfo.SetLastTimeStamp(strPreviousTimeStamp);
     // A file refused for its name was counted as failed; a deletion or the settings copy refused
-    // counts here.
-    m_nErrors += m_context.nRefusedPaths;
+    // counts here, apart from the files: the refresh after the run counts files alone.
+    m_nFailedChanges += m_context.nRefusedPaths;
     const int nNotBackedUp = m_pPlanner->GetSkippedCount();
     // The old copy of a set that moved or changed its names goes only once the new one holds the
     // whole set; what failed of either clean-up is part of this run's outcome.
-    if (nResult == ERR_OK && m_nErrors == 0 && nNotBackedUp == 0 && filter.IsEmpty())
+    if (nResult == ERR_OK && m_nErrors == 0 && m_nFailedChanges == 0 && nNotBackedUp == 0 && filter.IsEmpty())
         nCleanupFailures += RunCleanup(pLog, true);
-    m_nErrors += nCleanupFailures;
-    if (nResult == ERR_OK && m_nErrors > 0)
+    m_nFailedChanges += nCleanupFailures;
+    if (nResult == ERR_OK && (m_nErrors > 0 || m_nFailedChanges > 0))
         nResult = ERR_UNSPECIFIED;
 
     return FinishRun(pProgress, item, nResult, nNotBackedUp);
@@ -282,7 +297,7 @@ ErrorID CBackupManager::EndRunWithoutScript(CBasicProgressControl* pProgress, CB
 {
     if (m_context.bStop)
         nResult = ERR_CANCELLED;
-    m_nErrors += nCleanupFailures;
+    m_nFailedChanges += nCleanupFailures;
     return FinishRun(pProgress, item, nResult, 0);
 }
 

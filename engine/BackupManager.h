@@ -109,6 +109,8 @@ private:
     // then the post-commands and the report; nNotBackedUp files could not be read.
     void EndRun(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult, int nNotBackedUp);
     void LogResult(ErrorID nResult, int nNotBackedUp);
+    // The line after the result that counts the failed changes, when there are any.
+    void LogFailedChanges();
     // EndRun and the result line, then CloseRun: the end of every run that reached its outcome.
     ErrorID FinishRun(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult, int nNotBackedUp);
     // What every run writes last, however it ended: the headline, the operation's state
@@ -140,8 +142,12 @@ private:
     CScriptContext m_context;
     // Set together with the context's stop flag, so that a wait for a command ends on Stop.
     CEvent m_stopEvent;
-    // Failed file transfers reported during the current run.
+    // Failed file transfers reported during the current run: the files that a refresh then finds
+    // in error.
     int m_nErrors;
+    // Deletions of the clean-ups and writes of the settings copy that failed or were refused
+    // during the current run: they fail the run, but are no files of the set.
+    int m_nFailedChanges;
     // The item of the last restore script made here, and the keys of its files restored in place.
     CBackupItem* m_pRestoredItem;
     // From a backup's change search to the refresh that follows it.

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +78,23 @@ std::string RelativeTarget(const std::string& strLinkRelative, const std::string
         if (c == '\\')
             strUp += "../";
     return strUp + strTarget;
+}
+
+// The count that the last line of the log holding "<before><count><after>" gives; 0 when no line
+// gives one.
+int CountInLog(const std::string& strLog, const std::string& strBefore, const std::string& strAfter)
+{
+    int nCount = 0;
+    for (size_t nAt = strLog.find(strBefore); nAt != std::string::npos; nAt = strLog.find(strBefore, nAt + 1))
+    {
+        const size_t nDigits = nAt + strBefore.size();
+        size_t nEnd = nDigits;
+        while (nEnd < strLog.size() && strLog[nEnd] >= '0' && strLog[nEnd] <= '9')
+            ++nEnd;
+        if (nEnd > nDigits && strLog.compare(nEnd, strAfter.size(), strAfter) == 0)
+            nCount = std::atoi(strLog.substr(nDigits, nEnd - nDigits).c_str());
+    }
+    return nCount;
 }
 
 } // namespace
@@ -208,6 +226,18 @@ protected:
         EXPECT_TRUE(bNamed) << strName << " is not named as a link in the log:\n" << strLog;
     }
 
+    // The backup's count of errors is the files it could not store, and a refresh after it finds
+    // those files in error, no more and no fewer: both tell the user the same number.
+    void ExpectBackupAndRefreshCountAlike(int nFailedFiles)
+    {
+        const std::string strBackupLog = ReadWholeFile(GetLogFilePath());
+        ASSERT_EQ(ERR_OK, StartWhenIdle(m_client, KernelCommand::Refresh, CBackupFilter()));
+        EXPECT_EQ(nFailedFiles > 0 ? 7 : 6, WaitForEndOf(m_client, "Refresh")) << m_client.Status().strStatus;
+        const std::string strRefreshLog = ReadWholeFile(GetLogFilePath()).substr(strBackupLog.size());
+        EXPECT_EQ(nFailedFiles, CountInLog(strBackupLog, "Backup finished with ", " errors.")) << strBackupLog;
+        EXPECT_EQ(nFailedFiles, CountInLog(strRefreshLog, "\"", " errors found.")) << strRefreshLog;
+    }
+
     // The link is still there, as a link.
     void ExpectLinkKept(const std::string& strRelative)
     {
@@ -252,6 +282,8 @@ TEST_P(VkeLinks, ZipTurnedOnNeitherDeletesNorWritesThroughAFolderLink)
     ExpectSameTree(outside, ReadTree(m_place.strLocalView + "outside\\"));
     ExpectLinkKept(strSub);
     ExpectNamedAsLink(strSub);
+    // c.txt and e.txt: neither their old copies went nor their archives came.
+    ExpectBackupAndRefreshCountAlike(2);
 }
 
 // A dropped source: its copies go at once, and the link in their place stays with what it leads
@@ -276,6 +308,8 @@ TEST_P(VkeLinks, DroppedSourceCleanUpDeletesNothingThroughAFolderLink)
     ExpectSameTree(outside, ReadTree(m_place.strLocalView + "outside\\"));
     ExpectLinkKept(strSub);
     ExpectNamedAsLink(strSub);
+    // Only deletions failed: every file of the set is stored.
+    ExpectBackupAndRefreshCountAlike(0);
 }
 
 // Old versions removed: a link named like one is no version, and links inside an old version
@@ -321,6 +355,8 @@ TEST_P(VkeLinks, OldVersionsRemovedLeaveLinksAndWhatTheyLeadTo)
     }
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES,
               ::GetFileAttributesA((m_place.strLocalView + "dest\\2001-01-02\\old.txt").c_str()));
+    // The refused deletions are the run's errors, no file of the set.
+    ExpectBackupAndRefreshCountAlike(0);
 }
 
 // A stored copy replaced by a link to the user's file beside the destination: the restore reads

@@ -259,9 +259,12 @@ TEST_F(VkeOldPlaceCleanup, DeletionsThatFailMakeTheBackupEndWithErrors)
     const std::string strLines = LastBackupLines();
     const size_t nFailed = strLines.find("Failed to delete " + strHeld + ".");
     EXPECT_NE(std::string::npos, nFailed) << strLines;
-    const size_t nResult = strLines.find("Backup finished with 1 errors.");
+    // Every file of the set was stored: the run's errors are the deletion's, counted apart.
+    const size_t nResult = strLines.find("Backup finished with errors.");
     EXPECT_NE(std::string::npos, nResult) << strLines;
     EXPECT_LT(nFailed, nResult) << strLines;
+    EXPECT_NE(std::string::npos, strLines.find("1 deletions or other changes at the destination failed.", nResult))
+        << strLines;
     EXPECT_FALSE(Contains(strLines, "Backup finished successfully.")) << strLines;
     // The others went, the held one stays.
     EXPECT_FALSE(CTestTempFolder::Exists(strCase + "store\\docs\\report.txt"));
