@@ -1,8 +1,8 @@
 #pragma once
-// The partial files of FTP uploads that were cut (by a stop, or by a connection lost for good),
-// kept for the whole program by server: the session that left them may end before it can remove
-// them, and the next login to the same server, by whichever session, removes them wherever they
-// lie, not only once an upload comes into their folder.
+// The partial files of FTP and SFTP uploads that were cut (by a stop, or by a connection lost for
+// good), kept for the whole program by server: the session that left them may end before it can
+// remove them, and the next login to the same server, by whichever session, removes them wherever
+// they lie, not only once an upload comes into their folder.
 
 #include <string>
 #include <vector>

@@ -3,8 +3,10 @@
 #include "foundation/BufferStream.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Tracer.h"
+#include "transfer/AbandonedPartials.h"
 #include "transfer/SyncSocket.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -130,6 +132,45 @@ CSftpSession::CSftpSession()
 CSftpSession::~CSftpSession()
 {
     Close();
+    HandOverAbandonedFiles();
+}
+
+std::string CSftpSession::ServerKey() const
+{
+    return m_info.strUser + "@" + m_info.strHost + ":" + std::to_string(m_info.nPort) + "/sftp";
+}
+
+void CSftpSession::HandOverAbandonedFiles() noexcept
+{
+    if (m_abandoned.empty())
+        return;
+    try
+    {
+        CAbandonedPartials::Keep(ServerKey(), m_abandoned);
+    }
+    catch (...)
+    {
+        // Left for the next upload into their folder, which removes what it finds there.
+    }
+    m_abandoned.clear();
+}
+
+void CSftpSession::KeepAbandonedFile(ISftpEngine* pEngine)
+{
+    const char* szAbandoned = nullptr;
+    if (pEngine == nullptr || FAILED(pEngine->GetAbandonedFile(&szAbandoned)) || szAbandoned == nullptr ||
+        *szAbandoned == 0)
+        return;
+    if (std::find(m_abandoned.begin(), m_abandoned.end(), szAbandoned) == m_abandoned.end())
+        m_abandoned.push_back(szAbandoned);
+}
+
+void CSftpSession::RemovePartialsLeftBefore()
+{
+    for (const std::string& strPath : CAbandonedPartials::Take(ServerKey()))
+        if (std::find(m_abandoned.begin(), m_abandoned.end(), strPath) == m_abandoned.end())
+            m_abandoned.push_back(strPath);
+    RemoveAbandonedFiles();
 }
 
 bool CSftpSession::IsSupported()
@@ -204,14 +245,17 @@ ErrorID CSftpSession::Open(ILog* pLog, const HostInfo& info)
     }
     if (bOpen)
         Close();
+    // Partial files are removed only on the server whose session left them: those of the
+    // server before wait for its next session.
+    HandOverAbandonedFiles();
     {
         CCritSecLock lock(m_lock);
         m_info = info;
         m_bOpened = m_bClosed = m_bRefused = false;
     }
-    // Partial files are removed only on the server whose session left them.
-    m_abandoned.clear();
     ErrorID err = Connect();
+    if (err == 0)
+        RemovePartialsLeftBefore();
     CCritSecLock lock(m_lock);
     m_bOpened = err == 0;
     return err;
@@ -339,10 +383,7 @@ ErrorID CSftpSession::Reconnect()
         m_pSocket = CBaseSocketPtr();
     }
     // An upload that the loss cut left its partial file, which only a new session can remove.
-    const char* szAbandoned = nullptr;
-    if (pEngine != nullptr && SUCCEEDED(pEngine->GetAbandonedFile(&szAbandoned)) && szAbandoned != nullptr &&
-        *szAbandoned != 0)
-        m_abandoned.push_back(szAbandoned);
+    KeepAbandonedFile(pEngine.Get());
     // The old session is lost: no farewell is waited for on it.
     if (pSocket)
     {
@@ -354,7 +395,7 @@ ErrorID CSftpSession::Reconnect()
     pSocket = CBaseSocketPtr();
     ErrorID err = Connect();
     if (err == 0)
-        RemoveAbandonedFiles();
+        RemovePartialsLeftBefore();
     // Paths of the transfer engine are absolute: a folder gone since does not matter.
     if (err == 0 && !strFolder.empty())
         ChangeDir(strFolder);
@@ -366,7 +407,7 @@ void CSftpSession::RemoveAbandonedFiles()
     std::vector<std::string> kept;
     for (const std::string& strPath : m_abandoned)
     {
-        WriteLog("Removing the partial upload that the lost session left: " + strPath, 0);
+        WriteLog("Removing the partial upload that a cut session left: " + strPath, 0);
         // The session may have been lost before the file was made: then there is nothing to
         // remove, which is no error.
         const ErrorID err = LoggedCall(
@@ -480,9 +521,15 @@ ErrorID CSftpSession::WriteFile(const std::string& szRemoteFileName, ISerialStre
 {
     TRACED_OPERATION("ErrorID CSftpSession::WriteFile(const std::string& szRemoteFileName, ISerialStream64In* pStreamIn)");
     const std::string strPath = RemovePathSeparator(szRemoteFileName, '/');
-    return LoggedCall("Uploading file: " + strPath, "Upload completed successfully.",
-                      "Upload completed with error.",
-                      [&](ISftpEngine* p) { return p->WriteFile(strPath.c_str(), pStreamIn, 0, -1); });
+    return LoggedCall("Uploading file: " + strPath, "Upload completed successfully.", "Upload completed with error.",
+                      [&](ISftpEngine* p) {
+        const HRESULT hr = p->WriteFile(strPath.c_str(), pStreamIn, 0, -1);
+        // A stop closes the session under the upload: its partial file is
+        // known to this engine alone, which the session no longer holds.
+        if (FAILED(hr))
+            KeepAbandonedFile(p);
+        return hr;
+    });
 }
 
 ErrorID CSftpSession::GetList(const std::string& szRemoteFileName, ISerialStream64Out* pStreamOut)

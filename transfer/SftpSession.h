@@ -86,8 +86,17 @@ private:
     // A new login after a lost session, back in the folder the engine was in.
     ErrorID Reconnect();
     bool MayReconnect();
-    // Removes the partial files that uploads cut by a lost session left, over the new session.
+    // Removes the partial files that uploads cut by a lost session or a stop left, over the new
+    // session.
     void RemoveAbandonedFiles();
+    // After a login: the partial files that earlier sessions to the same server left (an upload
+    // cut by a stop, a session that ended before it could remove them) go now, wherever they lie.
+    void RemovePartialsLeftBefore();
+    // An upload that failed may have left its partial file, which the engine names.
+    void KeepAbandonedFile(ISftpEngine* pEngine);
+    // What is left in m_abandoned goes to the program's list for the server, for its next login.
+    void HandOverAbandonedFiles() noexcept;
+    std::string ServerKey() const;
     // A lost session under a first attempt that Recovering will repeat: a warning, not yet an error.
     bool WillBeRepeated(ErrorID err);
     bool TakeRefs(CallRefs& refs);
@@ -120,7 +129,8 @@ private:
     // The remote folder the last upload made sure of, while the current folder stays in it:
     // a run of files into one folder asks the server once, not once per file.
     std::string m_strUploadFolder;
-    // Partial files of uploads cut by a lost session, kept until a new session removes them.
+    // Partial files of uploads cut by a lost session or a stop, kept until a new session
+    // removes them; the session's end hands them over to the next session to the server.
     std::vector<std::string> m_abandoned;
     // Guards the engine and socket members, the upload folder and the flags, never an engine call.
     CCritSec m_lock;
