@@ -5,6 +5,8 @@
 // reparse attribute and a link to a file as a plain file. Servers that the tests start see the
 // same link in their folders.
 
+#include "tests/support/ProgramRun.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -31,15 +33,10 @@ inline std::string UnixPath(const std::string& strPath)
     return strUnix;
 }
 
-inline bool RunAndWaitFor(std::string strCommand, const std::function<bool()>& done)
+inline bool RunAndWaitFor(const std::string& strCommand, const std::function<bool()>& done)
 {
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    if (!::CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    if (!StartWithoutWaiting(strCommand))
         return false;
-    ::CloseHandle(info.hThread);
-    ::CloseHandle(info.hProcess);
     const DWORD dwStart = ::GetTickCount();
     for (; !done(); ::Sleep(20))
         if (::GetTickCount() - dwStart >= 30000)

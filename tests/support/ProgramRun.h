@@ -39,6 +39,21 @@ inline DWORD RunProgramToEnd(const std::string& strCommandLine, DWORD nTimeout =
     return nExitCode;
 }
 
+// Starts the command line and does not wait for it: a Linux program started from wine gives no
+// exit code to wait for, so what it writes or ends tells the caller. False when it could not start.
+inline bool StartWithoutWaiting(std::string strCommandLine)
+{
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!::CreateProcessA(nullptr, &strCommandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process))
+        return false;
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return true;
+}
+
 // The command lines a CommandRecorder copied to strProgramPath has recorded, oldest first.
 inline std::vector<std::string> ReadRecordedCommands(const std::string& strProgramPath)
 {

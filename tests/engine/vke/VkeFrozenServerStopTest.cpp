@@ -12,6 +12,7 @@
 #include "foundation/FindHandle.h"
 #include "foundation/PathUtils.h"
 #include "tests/support/FolderContents.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 #include "tests/transfer/ftp/VsftpdPeer.h"
 #include "tests/transfer/sftp/SshdPeer.h"
@@ -56,19 +57,6 @@ std::string FreezeHelperCommand(const std::string& strArguments)
     return std::string("/usr/bin/python3 \"") + VK_FREEZE_SERVER_HELPER + "\" " + strArguments;
 }
 
-// Starts a Linux program; it gives no exit code to wait for under wine: the files it writes tell.
-bool StartLinuxProgram(std::string strCommand)
-{
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    if (!::CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return false;
-    ::CloseHandle(info.hThread);
-    ::CloseHandle(info.hProcess);
-    return true;
-}
-
 bool FileExists(const std::string& strPath)
 {
     return ::GetFileAttributesA(strPath.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -86,13 +74,13 @@ public:
         m_strList = strTag + ".pids";
         m_strDone = strTag + ".done";
         m_bStarted =
-            StartLinuxProgram(FreezeHelperCommand("freeze " + strFolderName + " " + strFileName + " " + m_strList));
+            StartWithoutWaiting(FreezeHelperCommand("freeze " + strFolderName + " " + strFileName + " " + m_strList));
     }
     ~CFrozenServer()
     {
         if (!m_bStarted || !WaitFor([&] { return FileExists(Local(m_strList)); }, OPERATION_TIMEOUT_MS))
             return;
-        EXPECT_TRUE(StartLinuxProgram(FreezeHelperCommand("thaw " + m_strList + " " + m_strDone)));
+        EXPECT_TRUE(StartWithoutWaiting(FreezeHelperCommand("thaw " + m_strList + " " + m_strDone)));
         EXPECT_TRUE(WaitFor([&] { return FileExists(Local(m_strDone)); }, OPERATION_TIMEOUT_MS))
             << "the server's session was not continued";
         ::DeleteFileA(Local(m_strList).c_str());

@@ -13,6 +13,7 @@
 #include "foundation/PathUtils.h"
 #include "model/StoredPassword.h"
 #include "tests/support/FolderContents.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -95,15 +96,9 @@ void FreezeProcess(DWORD dwProcessId)
 bool KillEngineProcess(CEngine& engine)
 {
     FreezeProcess(::GetProcessId(engine.Process().Process()));
-    std::string strCommand = KillHelperCommand();
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    if (!::CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    // The kill helper is a Linux program: the engine's end tells that it did its work.
+    if (!StartWithoutWaiting(KillHelperCommand()))
         return false;
-    // A Linux program started from wine gives no exit code to wait for: the engine's end tells.
-    ::CloseHandle(info.hThread);
-    ::CloseHandle(info.hProcess);
     return engine.WaitForEnd() != STILL_ACTIVE;
 }
 
