@@ -244,6 +244,21 @@ protected:
         EXPECT_TRUE(IsFileSystemLink(m_place.strLocalView + strRelative)) << strRelative << " is gone";
     }
 
+    // Backs up data\src\y.txt and z.txt, then replaces the stored copy of y.txt by a link to the
+    // user's file beside the destination; strStored is that copy's path below the place.
+    void StoreTwoFilesAndLinkOne(std::string& strStored)
+    {
+        m_scratch.File("data\\src\\y.txt", "the set's y.txt");
+        m_scratch.File("data\\src\\z.txt", "the set's z.txt");
+        SendSet(MakeSet(0, {"data"}));
+        ASSERT_EQ(6, Backup()) << m_client.Status().strStatus;
+
+        PutFiles({{"outside\\secret.txt", CANARY}});
+        strStored = "dest\\" + FindBelowDestination("y.txt");
+        ASSERT_TRUE(::DeleteFileA((m_place.strLocalView + strStored).c_str()));
+        MakeLink(strStored, "outside/secret.txt");
+    }
+
     CStaticProperties MakeSet(int32_t nOptions, const std::vector<std::string>& roots)
     {
         CStaticProperties props;
@@ -364,15 +379,8 @@ TEST_P(VkeLinks, OldVersionsRemovedLeaveLinksAndWhatTheyLeadTo)
 // the other files come back, and the restore ends with errors.
 TEST_P(VkeLinks, ARestoreReadsNothingThroughAFileLink)
 {
-    m_scratch.File("data\\src\\y.txt", "the set's y.txt");
-    m_scratch.File("data\\src\\z.txt", "the set's z.txt");
-    SendSet(MakeSet(0, {"data"}));
-    ASSERT_EQ(6, Backup()) << m_client.Status().strStatus;
-
-    PutFiles({{"outside\\secret.txt", CANARY}});
-    const std::string strStored = "dest\\" + FindBelowDestination("y.txt");
-    ASSERT_TRUE(::DeleteFileA((m_place.strLocalView + strStored).c_str()));
-    MakeLink(strStored, "outside/secret.txt");
+    std::string strStored;
+    ASSERT_NO_FATAL_FAILURE(StoreTwoFilesAndLinkOne(strStored));
 
     StartRestoreOfTheRoot(m_client, m_scratch.Path("restored\\"), "");
     EXPECT_EQ(7, WaitForEndOf(m_client, "Restore")) << m_client.Status().strStatus;
@@ -438,15 +446,8 @@ protected:
 // restore reads nothing there, names the files as not restored and ends with errors.
 TEST_P(VkeUnlistedFolders, ARestoreReadsNothingThroughALinkItCannotSee)
 {
-    m_scratch.File("data\\src\\y.txt", "the set's y.txt");
-    m_scratch.File("data\\src\\z.txt", "the set's z.txt");
-    SendSet(MakeSet(0, {"data"}));
-    ASSERT_EQ(6, Backup()) << m_client.Status().strStatus;
-
-    PutFiles({{"outside\\secret.txt", CANARY}});
-    const std::string strStored = "dest\\" + FindBelowDestination("y.txt");
-    ASSERT_TRUE(::DeleteFileA((m_place.strLocalView + strStored).c_str()));
-    MakeLink(strStored, "outside/secret.txt");
+    std::string strStored;
+    ASSERT_NO_FATAL_FAILURE(StoreTwoFilesAndLinkOne(strStored));
     LockFolder(GetFolderPart(strStored), "z.txt");
 
     StartRestoreOfTheRoot(m_client, m_scratch.Path("restored\\"), "");
