@@ -18,10 +18,17 @@ vk_peer_failures_speak
 base="$VK_PORT_BASE"
 
 stop() {
+    local pidfile pid
     for pidfile in "$run"/*.pid; do
         [ -f "$pidfile" ] || continue
         kill "$(cat "$pidfile")" 2>/dev/null || true
         rm -f "$pidfile"
+    done
+    # A session may outlive its server (one that a test froze, or whose client never closed) and
+    # keeps the server's listening socket: a later run on these ports would meet a server that
+    # never answers. This run's sessions are known by their configuration's path.
+    for pid in $(pgrep -fx "/usr/sbin/vsftpd $run/(plain|explicit|implicit|ascii|active)\.conf" || true); do
+        kill -KILL "$pid" 2>/dev/null || true
     done
 }
 
