@@ -99,8 +99,16 @@ void CLogView::CatchUp()
 {
     Poll();
     const DWORD nEnd = m_reader.GetFileEnd();
-    while (m_reader.GetFile() != INVALID_HANDLE_VALUE && m_reader.HasMore() && m_reader.GetPosition() < nEnd)
+    // A read that left lines has moved on; one that did not ends the catch-up, never the window.
+    for (DWORD nBefore = m_reader.GetPosition();
+         m_reader.GetFile() != INVALID_HANDLE_VALUE && m_reader.HasMore() && nBefore < nEnd;)
+    {
         Poll();
+        const DWORD nAfter = m_reader.GetPosition();
+        if (nAfter == nBefore)
+            break;
+        nBefore = nAfter;
+    }
 }
 
 bool CLogView::IsQuietTick(UINT_PTR nIDEvent) const
