@@ -1105,7 +1105,6 @@ TEST_F(VkMainViewHeldPostCommand, VkAnswersWhileTheEngineHoldsABackupAskedForAsT
         Connect(client);
         EXPECT_EQ(1.0, client.Status().dIdenticalRatio);
     }
-    const size_t nStarted = CountOf(ReadLongText(m_hLog), "Backup Started.");
 
     // Sent, not posted: the probe that follows reaches vk after the command, whatever its queue
     // holds, so it finds vk in the engine's wait.
@@ -1119,14 +1118,17 @@ TEST_F(VkMainViewHeldPostCommand, VkAnswersWhileTheEngineHoldsABackupAskedForAsT
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_backup_held_by_the_engine").empty());
 
     // Let go, the engine decides: it refuses the backup once the last one's refresh has begun, or
-    // starts it when that refresh passed between two of its looks.
+    // starts it when that refresh passed between two of its looks. A backup that starts runs the
+    // command again, which says so and ends at once. Its new log replaces the last one in the
+    // pane, so counting the pane's starts proves nothing.
+    m_started.Reset();
     m_release.Set();
     std::vector<std::string> texts;
     EXPECT_TRUE(WaitFor(
         [&] {
         if (FindWindowOf(Pid(), "#32770", "Vaultkeep") != nullptr)
             texts = CWindowDriver::AnswerMessageBox(m_hFrame, IDOK);
-        return !texts.empty() || CountOf(ReadLongText(m_hLog), "Backup Started.") >= nStarted + 1;
+        return !texts.empty() || m_started.IsSet();
         },
         OPERATION_TIMEOUT_MS))
         << ReadLongText(m_hLog);
@@ -1136,6 +1138,8 @@ TEST_F(VkMainViewHeldPostCommand, VkAnswersWhileTheEngineHoldsABackupAskedForAsT
                                 [](const std::string& strText) { return strText.find("The backup was not started.") == 0; }))
             << ::testing::PrintToString(texts);
     }
+    else // The pane shows the new backup, which found the files stored by the first one.
+        EXPECT_TRUE(WaitForLog("No changes noticed.")) << ReadLongText(m_hLog);
     EXPECT_TRUE(WaitForIdleCommands());
     EXPECT_EQ(0u, CloseVk());
 }
