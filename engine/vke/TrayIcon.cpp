@@ -121,7 +121,10 @@ void AddTrayIcon(HWND hWnd)
     // The area shows the window as it takes the icon: closed before the first tick, it still
     // counts as seen.
     GetTrayIcon().KeepAreaShown();
-    ::SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER);
+    // Never activated: the hidden window would take the activation from the user's window (wine
+    // activates it although it is hidden), and a dialog of vk that then closes by itself leaves the
+    // keys with no window.
+    ::SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void ModifyTrayIcon(HWND hWnd, int nIcon, const std::string& strTip)

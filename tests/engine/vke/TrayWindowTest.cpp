@@ -80,6 +80,12 @@ protected:
     void SetUp() override
     {
         FakeKernel::Reset();
+        StartWindow();
+    }
+
+    // The window's thread, as the engine starts it; the window is there once this returns.
+    void StartWindow()
+    {
         m_window = std::make_unique<CUiThread>([] {
             RegisterTracedThread();
             EngineWindowThread(nullptr);
@@ -89,7 +95,9 @@ protected:
         m_hWnd = GetTrayIcon().GetWindow();
     }
 
-    void TearDown() override
+    void TearDown() override { EndWindow(); }
+
+    void EndWindow()
     {
         m_window.reset();
         ::UnregisterClassA(GetEngineFileName(), ::GetModuleHandleA(nullptr));
@@ -169,6 +177,37 @@ TEST_F(TrayWindow, TicksSendThePictureOfTheEnginesStateAndSendItAgainAfterTheAre
     ::SendMessageA(m_hWnd, ::RegisterWindowMessageA("TaskbarCreated"), 0, 0);
     EXPECT_EQ(0, GetTrayIcon().GetLastIcon());
     EXPECT_EQ(IDI_TRAY_IDLE_XP, Tick());
+}
+
+// Hidden, the window never takes the activation from the window the user works in: neither as the
+// engine starts nor as it adds its icon to a notification area made anew. A dialog of vk that then
+// closed by itself (Connection Closed, as the engine came back) left the keys with no window.
+TEST_F(TrayWindow, TheHiddenWindowLeavesTheActivationWhereItIs)
+{
+    const HWND hUser = ::CreateWindowExA(0, "STATIC", "The user's window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                                         300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, hUser);
+    for (const bool bStart : {true, false})
+    {
+        SCOPED_TRACE(bStart ? "the engine's start" : "the notification area made anew");
+        ::SetForegroundWindow(hUser);
+        ASSERT_EQ(hUser, ::GetForegroundWindow());
+        if (bStart)
+        {
+            EndWindow();
+            StartWindow();
+        }
+        else
+        {
+            // A notification area made anew holds none of the old icons.
+            RemoveTrayIcon(m_hWnd);
+            ::SendMessageA(m_hWnd, ::RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+        }
+        EXPECT_TRUE(GetTrayIcon().IsShown());
+        EXPECT_EQ(hUser, ::GetForegroundWindow())
+            << "the activation went to \"" << CWindowDriver::ReadClassName(::GetForegroundWindow()) << "\"";
+    }
+    ::DestroyWindow(hUser);
 }
 
 TEST_F(TrayWindow, RunStopStartsABackupWhenIdleAndStopsTheRunningOne)

@@ -605,7 +605,15 @@ TEST_F(VkMainFrame, AClosedDialogGivesTheFrameItsActivationBack)
 
 namespace
 {
-const char kAboutClosedByOk[] = "About closed by OK";
+// How a dialog of vk closes, and the picture of the frame that takes the keys after it.
+struct ClosingDialog
+{
+    const char* pszHow;
+    const char* pszPicture;
+};
+const ClosingDialog kAboutClosedByOk = {"About closed by OK", "vk_frame_keys_after_dialog"};
+const ClosingDialog kConnectionClosedByTheEngine = {"Connection Closed closed by itself as the engine returned",
+                                                    "vk_frame_keys_after_engine_returned"};
 
 class VkMainFrameKeys : public VkMainFrame
 {
@@ -620,22 +628,39 @@ protected:
                    : nullptr;
     }
     // Opens the dialog of the case and has it closed; the dialog, or null when it did not come.
-    HWND OpenAndClose(const std::string& strCase, ChannelTest::CChildProcess& vk, HWND hFrame)
+    HWND OpenAndClose(const ClosingDialog& how, ChannelTest::CChildProcess& vk, HWND hFrame)
     {
-        if (strCase != kAboutClosedByOk)
-            return nullptr;
+        if (&how == &kConnectionClosedByTheEngine)
+            return LoseAndRegainTheEngine(vk);
         ::PostMessageA(hFrame, WM_COMMAND, kAppAbout, 0);
         const HWND hAbout = WaitForDialogOf(vk, "About Vaultkeep");
         if (hAbout != nullptr)
             CWindowDriver::Click(::GetDlgItem(hAbout, IDOK));
         return hAbout;
     }
+    // The engine ends and "Connection Closed" waits for it in front; a new engine starts, and the
+    // box closes by itself once vk reaches it. The box, or null when it did not come or the new
+    // engine's window did not finish its start (it answers messages only once it has).
+    HWND LoseAndRegainTheEngine(ChannelTest::CChildProcess& vk)
+    {
+        if (!m_engine.Kill())
+            return nullptr;
+        const HWND hClosed = WaitForDialogOf(vk, "Connection Closed");
+        DWORD_PTR nResult = 0;
+        if (hClosed == nullptr || !m_returned.Start() ||
+            ::SendMessageTimeoutA(FindEngineWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, START_TIMEOUT_MS, &nResult) == 0)
+            return nullptr;
+        return hClosed;
+    }
+
+    CEngine m_returned;
 };
 }   // namespace
 
 // Keys pressed on the display (not handed to wine's focus as the driver's are) reach the frame
-// once a dialog of vk closed, whichever way it closed, with wine framing the windows itself as on
-// the main command's display and the pointer resting where no window is.
+// once a dialog of vk closed, whichever way it closed (also by itself, as the engine came back),
+// with wine framing the windows itself as on the main command's display and the pointer resting
+// where no window is.
 TEST_F(VkMainFrameKeys, KeysOfTheDisplayReachTheFrameOnceADialogClosed)
 {
     CSavedRegistryValue managed(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", "Managed");
@@ -645,17 +670,19 @@ TEST_F(VkMainFrameKeys, KeysOfTheDisplayReachTheFrameOnceADialogClosed)
     ChannelTest::CChildProcess standIn;
     ASSERT_TRUE(standIn.Start(ChannelTest::BinFolder() + "FramedWindowStandIn.exe", ""));
     ASSERT_NE(nullptr, CWindowDriver::WaitForShownWindow("VkFramedWindowStandIn", "Framed Stand-In"));
-    for (const char* pszCase : {kAboutClosedByOk})
+    for (const ClosingDialog* pHow : {&kAboutClosedByOk, &kConnectionClosedByTheEngine})
     {
-        SCOPED_TRACE(pszCase);
+        SCOPED_TRACE(pHow->pszHow);
         ChannelTest::CChildProcess vk;
         HWND hFrame = StartVk(vk);
         ASSERT_NE(nullptr, hFrame);
         ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == hFrame; }, START_TIMEOUT_MS));
-        const HWND hDialog = OpenAndClose(pszCase, vk, hFrame);
+        const HWND hDialog = OpenAndClose(*pHow, vk, hFrame);
         ASSERT_NE(nullptr, hDialog);
         ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hDialog) && ::IsWindowEnabled(hFrame); }, START_TIMEOUT_MS));
-        ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == hFrame; }, START_TIMEOUT_MS));
+        ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == hFrame; }, START_TIMEOUT_MS))
+            << "the activation went to \"" << CWindowDriver::ReadText(::GetForegroundWindow()) << "\" ("
+            << CWindowDriver::ReadClassName(::GetForegroundWindow()) << ")";
         // Alt+H opens the frame's Help menu whatever the engine's state.
         std::string strOutcome;
         ASSERT_TRUE(DisplayKeys::Press({"Alt_L+h"}, strOutcome)) << strOutcome;
@@ -665,7 +692,7 @@ TEST_F(VkMainFrameKeys, KeysOfTheDisplayReachTheFrameOnceADialogClosed)
             << ::GetPropA(hFrame, "__wine_x11_whole_window") << ")";
         if (FindWindowOf(dwVk, "#32768", "") != nullptr)
         {
-            EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_keys_after_dialog").empty());
+            EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, pHow->pszPicture).empty());
             ASSERT_TRUE(DisplayKeys::Press({"Escape", "Escape"}, strOutcome)) << strOutcome;
             EXPECT_TRUE(CWindowDriver::WaitFor([&] { return FindWindowOf(dwVk, "#32768", "") == nullptr; }));
         }
