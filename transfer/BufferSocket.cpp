@@ -56,11 +56,14 @@ ErrorID CBufferSocket::ReadImpl(CBuffer& buf)
     if (nAvailable == 0)
         nAvailable = 1024;
     CBaseSocket* pHandler = Handler();
-    // A plain socket is asked for all the room there is: a shorter receive then took what was
-    // waiting, and no look at the socket is needed to end the read (each look is a round trip
-    // to the system on some systems, several per reply of a server).
+    // A plain socket is asked for what is waiting, and at least MaxChunk: a shorter receive
+    // then took all that was waiting, and no look at the socket is needed to end the read (each
+    // look is a round trip to the system on some systems, several per reply of a server). Never
+    // for all the room below a large read limit: under wine a receive costs with the room it is
+    // given, however few bytes come (about 12 ms for a megabyte against 0.1 ms for 64 KB), which
+    // every listing and every small download paid on its data connection.
     const bool bTakesAll = pHandler->ReceiveTakesAllWaiting();
-    uint32_t nChunk = ChunkFor(buf, bTakesAll ? UINT32_MAX : nAvailable);
+    uint32_t nChunk = ChunkFor(buf, bTakesAll ? RoomToAsk(nAvailable) : nAvailable);
     bool bEndSeen = false;
     for (;;)
     {
@@ -99,8 +102,14 @@ ErrorID CBufferSocket::ReadImpl(CBuffer& buf)
         get_available(&nAvailable);
         if (nAvailable == 0)
             return ERR_OK;
-        nChunk = ChunkFor(buf, bTakesAll ? UINT32_MAX : nAvailable);
+        nChunk = ChunkFor(buf, bTakesAll ? RoomToAsk(nAvailable) : nAvailable);
     }
+}
+
+uint32_t CBufferSocket::RoomToAsk(unsigned nAvailable)
+{
+    const uint32_t nLeast = MaxChunk;
+    return nAvailable > nLeast ? (uint32_t)nAvailable : nLeast;
 }
 
 uint32_t CBufferSocket::ChunkFor(const CBuffer& buf, unsigned nAvailable) const

@@ -43,6 +43,9 @@ private:
     // The size of the next receive: what is waiting, up to the room left below the read limit
     // (never less than MaxChunk, so a Read holds at most the limit plus MaxChunk).
     uint32_t ChunkFor(const CBuffer& buf, unsigned nAvailable) const;
+    // What a receive that takes all that is waiting is asked for: what is waiting, and no less
+    // than MaxChunk, so that a shorter receive proves that it took everything.
+    static uint32_t RoomToAsk(unsigned nAvailable);
 
     int m_nTimeout;
     uint32_t m_nReadLimit;

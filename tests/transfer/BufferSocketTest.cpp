@@ -69,8 +69,9 @@ struct ScriptedHandler : CSyncSocket
         return ERR_OK;
     }
     ErrorID close() override { ++nCloses; return ERR_OK; }
-    // A TLS layer may hold more than one receive gives.
-    bool ReceiveTakesAllWaiting() override { return false; }
+    // A TLS layer may hold more than one receive gives; a plain socket gives all that waits.
+    bool bTakesAll = false;
+    bool ReceiveTakesAllWaiting() override { return bTakesAll; }
 };
 
 // A plain socket that counts the looks at what is waiting.
@@ -256,7 +257,8 @@ TEST(BufferSocket, PendingTlsDataIsFollowedByTheRecordThatCompletesIt)
 
 // Every receive is a round trip to the socket layer under wine, dearer than copying the bytes:
 // what is waiting is taken in one receive as far as the read limit allows, and a Read never
-// holds more than its limit and one MaxChunk.
+// holds more than its limit and one MaxChunk. A receive is never given much more room than
+// what is waiting: under wine its cost grows with the room, however few bytes come.
 TEST(BufferSocket, OneReceiveTakesWhatIsWaitingUpToTheReadLimit)
 {
     const int Chunk = (int)CBufferSocket::MaxChunk;
@@ -264,15 +266,20 @@ TEST(BufferSocket, OneReceiveTakesWhatIsWaitingUpToTheReadLimit)
     struct Case
     {
         const char* szName;
+        bool bPlain;
         uint32_t nLimit;
         unsigned nWaiting;
         std::deque<unsigned> availableAfter;
         std::vector<int> asked;
+        std::deque<int> given;   // what each receive gives; all it was asked for when empty
     } cases[] = {
-        {"the default limit", CBufferSocket::MaxBuffered, 200000, {200000 - Chunk}, {Chunk, Chunk}},
-        {"less than a large limit", Megabyte, 900000, {0}, {900000}},
-        {"more than a large limit", Megabyte, 3 * Megabyte, {2 * Megabyte}, {Megabyte, Chunk}},
-        {"a few bytes", Megabyte, 10, {0}, {10}},
+        {"the default limit", false, CBufferSocket::MaxBuffered, 200000, {200000 - Chunk}, {Chunk, Chunk}, {}},
+        {"less than a large limit", false, Megabyte, 900000, {0}, {900000}, {}},
+        {"more than a large limit", false, Megabyte, 3 * Megabyte, {2 * Megabyte}, {Megabyte, Chunk}, {}},
+        {"a few bytes", false, Megabyte, 10, {0}, {10}, {}},
+        {"plain: a few bytes", true, Megabyte, 10, {}, {Chunk}, {10}},
+        {"plain: less than a large limit", true, Megabyte, 900000, {0}, {900000}, {}},
+        {"plain: more than a large limit", true, Megabyte, 3 * Megabyte, {2 * Megabyte}, {Megabyte, Chunk}, {}},
     };
     for (const Case& c : cases)
     {
@@ -282,9 +289,10 @@ TEST(BufferSocket, OneReceiveTakesWhatIsWaitingUpToTheReadLimit)
         CBufferSocket* pSocket = new CBufferSocket(pHandlerPtr);
         CBaseSocketPtr pSocketPtr = pSocket;
         pSocket->SetReadLimit(c.nLimit);
+        pHandler->bTakesAll = c.bPlain;
         pHandler->nWaiting = c.nWaiting;
         pHandler->availableResults = c.availableAfter;
-        pHandler->recvResults = std::deque<int>(c.asked.size(), ScriptedHandler::GiveAll);
+        pHandler->recvResults = c.given.empty() ? std::deque<int>(c.asked.size(), ScriptedHandler::GiveAll) : c.given;
         CBuffer buf;
         ASSERT_EQ(ERR_OK, pSocket->Read(buf));
         EXPECT_EQ(c.asked, pHandler->asked);
@@ -292,7 +300,7 @@ TEST(BufferSocket, OneReceiveTakesWhatIsWaitingUpToTheReadLimit)
     }
 }
 
-// A plain socket is asked for all the room a Read has, so a receive that gives less took all
+// A plain socket is asked for at least what was waiting, so a receive that gives less took all
 // that was waiting and ends the Read without another look (a round trip under wine, several per
 // reply of a server); only a receive that filled the room looks for more.
 TEST(BufferSocket, APlainReadLooksForMoreOnlyAfterAReceiveThatFilledItsRoom)
