@@ -10,9 +10,14 @@
 #   - transfer: after the login, each file's own commands included (curl: the whole time less
 #     the first file's time before its transfer, which holds the connection and login and that
 #     one file's commands; the engine: the half, without its connect and close).
-# Each figure is the better of two runs. A transfer program that dies or hangs ends the
-# benchmark with an error.
+# Each figure is the best of VK_BENCH_RUNS runs (2 unless set). With VK_BENCH_OTHER_BUILD set to
+# another build folder (an older version's, with its FtpTransferBench.exe built), that build's
+# engine is measured too, its runs alternating with this build's so that load on the machine
+# hits both alike, and each file set prints a line for each build. A transfer program that dies
+# or hangs ends the benchmark with an error.
 #   scripts/bench/ftp-transfer.sh [WORK_FOLDER]   (default: build/bench-ftp, needs ~3 GB)
+#   VK_BENCH_FTP_SETS=512mb-file VK_BENCH_FTP_MODES=ftp VK_BENCH_RUNS=3 VK_BENCH_OTHER_BUILD=OLD/build \
+#       scripts/bench/ftp-transfer.sh     the large file over plain FTP alone, old and new side by side
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
 source "$(dirname "$0")/bench-tools.sh"
@@ -38,12 +43,19 @@ min() { [ "$1" -lt "$2" ] && echo "$1" || echo "$2"; }
 
 fail() { bench_fail "ftp-transfer: $*"; }
 
-# The engine's times as "WHOLE_UP WHOLE_DOWN UP DOWN" in milliseconds, into $times.
+runs="${VK_BENCH_RUNS:-2}"
+builds=("$VK_BUILD")
+if [ -n "${VK_BENCH_OTHER_BUILD:-}" ]; then
+    builds+=("$(realpath "$VK_BENCH_OTHER_BUILD")")
+    [ -f "${builds[1]}/bin/FtpTransferBench.exe" ] || fail "no FtpTransferBench.exe in ${builds[1]}/bin"
+fi
+
+# The times of the engine of BUILD as "WHOLE_UP WHOLE_DOWN UP DOWN" in milliseconds, into $times.
 engine_run() {
-    local set="$1" protocol="$2" port="$3" line
+    local build="$1" set="$2" protocol="$3" port="$4" line
     rm -rf "$home/engine" "$set/restore"
     mkdir -p "$set/restore"
-    vk_wine_run "$VK_BUILD/bin/FtpTransferBench.exe" "$protocol" "$port" "$user" "$password" \
+    vk_wine_run "$build/bin/FtpTransferBench.exe" "$protocol" "$port" "$user" "$password" \
         "$(winpath "$set/source")" "/engine" "$(winpath "$set/restore")"
     line="$(tr -d '\r' <"$work/out")"
     times="$(echo "$line" | sed -n 's/.*upload_ms=\([0-9]*\) download_ms=\([0-9]*\) connect_ms=\([0-9]*\) close_ms=\([0-9]*\).*/\1 \2 \3 \4/p' |
@@ -91,12 +103,18 @@ cmp_dirs() { diff -rq "$1" "$2" >/dev/null || fail "the files downloaded into $2
 min4() { echo "$1 $2" | awk '{ for (i = 1; i <= 4; ++i) printf "%d ", ($i < $(i + 4) ? $i : $(i + 4)); print "" }'; }
 
 measure() {
-    local name="$1" mode="$2" set="$work/$1" protocol=0 port=$((base + 1)) tls=0 engine curl ru rd
+    local name="$1" mode="$2" set="$work/$1" protocol=0 port=$((base + 1)) tls=0 curl ru rd
     [ "$mode" = ftps ] && { protocol=3; port=$((base + 2)); tls=1; }
-    local bytes times up down
+    local bytes times up down run b
+    local -a engine=()
     bytes=$(du -sb --apparent-size "$set/source" | cut -f1)
-    engine_run "$set" $protocol $port; engine="$times"
-    engine_run "$set" $protocol $port; engine="$(min4 "$engine" "$times")"
+    for ((run = 0; run < runs; run++)); do
+        for b in "${!builds[@]}"; do
+            engine_run "${builds[$b]}" "$set" $protocol $port
+            vk_log "$name/$mode run $((run + 1)) of ${builds[$b]}: up $(cut -d' ' -f3 <<<"$times") ms, down $(cut -d' ' -f4 <<<"$times") ms (load $(load))"
+            engine[$b]="$(if [ "$run" = 0 ]; then echo "$times"; else min4 "${engine[$b]}" "$times"; fi)"
+        done
+    done
     # curl is no reference for small files over FTPS (its SIZE takes ~200 ms per file there,
     # a quarter of an hour for this set): left out, shown as 0.
     curl="0 0 0 0"
@@ -106,7 +124,16 @@ measure() {
     fi
     raw_run "$bytes"; ru=$up; rd=$down
     raw_run "$bytes"; ru=$(min "$ru" "$up"); rd=$(min "$rd" "$down")
-    echo "$engine $curl" | awk -v n="$name/$mode" -v ru="$ru" -v rd="$rd" -v b="$bytes" \
+    for b in "${!builds[@]}"; do
+        report_line "$name/$mode" "${engine[$b]}" "$curl" "$ru" "$rd" "$bytes" \
+            "$([ "${#builds[@]}" = 1 ] || echo " (${builds[$b]})")"
+    done
+}
+
+# One file set's line: the engine's times, curl's, the ceiling's, and which build it was.
+report_line() {
+    local n="$1" engine="$2" curl="$3" ru="$4" rd="$5" bytes="$6" which="$7"
+    echo "$engine $curl" | awk -v n="$n" -v ru="$ru" -v rd="$rd" -v b="$bytes" -v which="$which" \
         -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
         function rate(ms) { return b / 1048576 * 1000 / (ms > 0 ? ms : 1) }
         # engine/curl above 1 means the engine was faster.
@@ -116,7 +143,7 @@ measure() {
                            what, et, ew, rate(et), theirs, rate(r),
                            cw > 0 ? sprintf("engine/curl %.2f whole %.2f, ", ct / (et > 0 ? et : 1), cw / (ew > 0 ? ew : 1)) : "",
                            r / (et > 0 ? et : 1)) }
-        { printf "%-16s %s | %s | load %s\n", n, half("upload", $1, $3, $5, $7, ru), half("download", $2, $4, $6, $8, rd), load }'
+        { printf "%-16s %s | %s | load %s%s\n", n, half("upload", $1, $3, $5, $7, ru), half("download", $2, $4, $6, $8, rd), load, which }'
 }
 
 mkdir -p "$work/512mb-file/source" "$work/1000-files/source"
@@ -125,9 +152,10 @@ head -c 16384000 /dev/urandom >"$work/all.bin"
 split -b 16384 -a 4 -d "$work/all.bin" "$work/1000-files/source/f"
 rm "$work/all.bin"
 missed=0
-for mode in ftp ftps; do
-    measure 512mb-file $mode
-    measure 1000-files $mode
+for mode in ${VK_BENCH_FTP_MODES:-ftp ftps}; do
+    for files in ${VK_BENCH_FTP_SETS:-512mb-file 1000-files}; do
+        measure "$files" $mode
+    done
 done
 # Each is a slice of a socket wait that ended with bytes waiting that wine's wait did not report.
 echo "socket waits that slept through waiting data: $missed"

@@ -6,7 +6,10 @@
 #   - one file of 1 GB (half random, half text) zipped and encrypted (0x05);
 # and one refresh of a set of 100,000 files that are all backed up (goal: under 30 s). Every
 # restore and copy is compared with the original before the next run; a failed run or a tree
-# that differs from the original ends the benchmark as failed.
+# that differs from the original ends the benchmark as failed. With VK_BENCH_OTHER_BUILD set to
+# another build folder (an older version's, with its RestoreBench.exe built), that build restores
+# the same stored copies too, its runs alternating with this build's so that load on the machine
+# hits both alike, each the best of VK_BENCH_RUNS runs (2 unless set), on a line of its own.
 #   scripts/bench/restore.sh [MEGABYTES] [REFRESH_FILES]      (defaults 1000 and 100000)
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
@@ -21,7 +24,14 @@ megabytes="${1:-1000}"
 refresh_files="${2:-100000}"
 work="$(mktemp -d)"
 password="bench-password"
-bench() { bench_run "RestoreBench $1" "$VK_WINE" "$VK_BUILD/bin/RestoreBench.exe" "$@"; }
+builds=("$VK_BUILD")
+if [ -n "${VK_BENCH_OTHER_BUILD:-}" ]; then
+    builds+=("$(realpath "$VK_BENCH_OTHER_BUILD")")
+    [ -f "${builds[1]}/bin/RestoreBench.exe" ] || bench_fail "no RestoreBench.exe in ${builds[1]}/bin"
+fi
+runs="${VK_BENCH_RUNS:-2}"
+bench_build="$VK_BUILD"
+bench() { bench_run "RestoreBench $1" "$VK_WINE" "$bench_build/bin/RestoreBench.exe" "$@"; }
 # The seconds of a bench run's output; none ends the benchmark.
 seconds() {
     local value
@@ -61,17 +71,36 @@ mkdir -p "$work/many/Docs" "$work/big/Big"
 vk_bench_text_files "$work/many/Docs" 16
 vk_bench_big_file "$work/big/Big/big.bin" "$megabytes"
 
+# The seconds of one restore by the build in ${builds[B]} into TARGET, compared with TREE after it.
+restore_once() {
+    local b="$1" name="$2" tree="$3" target="$4" out
+    rm -rf "$target"
+    bench_build="${builds[$b]}"
+    out="$(bench restore "$(win "$work/$name.vkd")" "$(win "$target")" "$password")"
+    bench_build="$VK_BUILD"
+    seconds <<<"$out"
+    same_tree "$tree" "$target/$(basename "$tree")"
+}
+
 report() {
     local name="$1" tree="$2" options="$3"
     bench store "$(win "$tree")" "$(win "$work/dest-$name")" "$options" "$password" "$(win "$work/$name.vkd")" >/dev/null
-    local ours cp_s wine_s
-    ours="$(best_of_two "$work/out-$name" "$(basename "$tree")" "$tree" \
-        restore "$(win "$work/$name.vkd")" "$(win "$work/out-$name")" "$password")"
+    local cp_s wine_s b run took
+    local -a ours=()
+    for ((run = 0; run < runs; run++)); do
+        for b in "${!builds[@]}"; do
+            took="$(restore_once "$b" "$name" "$tree" "$work/out-$name")"
+            ours[$b]="$(printf '%s\n%s\n' "${ours[$b]:-$took}" "$took" | lower)"
+        done
+    done
     cp_s="$(timed "$work/cp-$name" "$tree" cp -r "$tree" "$work/cp-$name")"
     wine_s="$(best_of_two "$work/wine-$name" . "$tree" copy "$(win "$tree")" "$(win "$work/wine-$name")")"
-    awk -v n="$name" -v o="$ours" -v c="$cp_s" -v w="$wine_s" 'BEGIN {
-        printf "restore %-22s %7.2f s   cp -r %6.2f s (x%.2f)   wine CopyFileExA %6.2f s (x%.2f, goal <= 1.50 for plain files)\n", n, o, c, o / c, w, o / w
-    }'
+    for b in "${!builds[@]}"; do
+        awk -v n="$name" -v o="${ours[$b]}" -v c="$cp_s" -v w="$wine_s" -v load="$(load)" \
+            -v which="$([ "${#builds[@]}" = 1 ] || echo " (${builds[$b]})")" 'BEGIN {
+            printf "restore %-22s %7.2f s   cp -r %6.2f s (x%.2f)   wine CopyFileExA %6.2f s (x%.2f, goal <= 1.50 for plain files)   load %s%s\n", n, o, c, o / c, w, o / w, load, which
+        }'
+    done
     rm -rf "$work/dest-$name" "$work/out-$name" "$work/cp-$name" "$work/wine-$name"
 }
 report "10000-files-plain" "$work/many/Docs" 0

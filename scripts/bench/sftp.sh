@@ -11,7 +11,10 @@
 # engine logs in before its clock starts, and each OpenSSH figure is the best of three whole sftp
 # runs less the best of three runs that only log in and quit. Every copy of every run is compared
 # with its original; a failed transfer, or a copy of either client that differs from its
-# original, ends the benchmark as failed.
+# original, ends the benchmark as failed. The engine's figures are the best of VK_BENCH_RUNS runs
+# (1 unless set); with VK_BENCH_OTHER_BUILD set to another build folder (an older version's, with
+# its SftpBench.exe built), that build's engine is measured too, its runs alternating with this
+# build's so that load on the machine hits both alike, and the table gets a row for each.
 #   VK_BENCH_SFTP_MB=64 VK_BENCH_SFTP_FILES=100 bash scripts/bench/sftp.sh    for a quicker run
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
@@ -98,19 +101,37 @@ measure_openssh download-small "$small_bytes" "get -r $data/openssh/small $local
 
 vk_log "SFTP engine under wine (timed after its login)"
 win() { echo "Z:${1//\//\\}"; }
-engine_out="$(bench_run SftpBench timeout --kill-after=10 "${VK_BENCH_LIMIT:-1800}" "$VK_WINE" "$VK_BUILD/bin/SftpBench.exe" \
-    "$port" "$user" "$(win "$key")" "$(win "$dir/known_hosts")" "$(win "$local_dir")" "$data/ours" big.bin "$small_count")"
-while read -r what bytes seconds mbps; do
-    ours[$what]="$mbps"
-done <<<"$engine_out"
-for what in upload-large download-large upload-small download-small; do
-    [ -n "${ours[$what]:-}" ] || fail "SftpBench gave no figure for $what: $engine_out"
+builds=("$VK_BUILD")
+if [ -n "${VK_BENCH_OTHER_BUILD:-}" ]; then
+    builds+=("$(realpath "$VK_BENCH_OTHER_BUILD")")
+    [ -f "${builds[1]}/bin/SftpBench.exe" ] || fail "no SftpBench.exe in ${builds[1]}/bin"
+fi
+# The engine of the build in ${builds[B]}: one run, its copies compared with the originals, each
+# figure kept in ours[B:WHAT] when it is the best so far.
+engine_once() {
+    local b="$1" build="${builds[$1]}" engine_out what bytes seconds mbps
+    rm -rf "$local_dir/back" "$data/ours" && install -d -o "$user" "$data/ours"
+    engine_out="$(bench_run SftpBench timeout --kill-after=10 "${VK_BENCH_LIMIT:-1800}" "$VK_WINE" "$build/bin/SftpBench.exe" \
+        "$port" "$user" "$(win "$key")" "$(win "$dir/known_hosts")" "$(win "$local_dir")" "$data/ours" big.bin "$small_count")"
+    vk_log "engine of $build: $(awk '{ printf "%s %s MB/s; ", $1, $4 }' <<<"$engine_out")load $(load)"
+    while read -r what bytes seconds mbps; do
+        [ -n "$what" ] || continue
+        if [ -z "${ours[$b:$what]:-}" ] || awk -v a="$mbps" -v b="${ours[$b:$what]}" 'BEGIN { exit !(a > b) }'; then
+            ours[$b:$what]="$mbps"
+        fi
+    done <<<"$engine_out"
+    for what in upload-large download-large upload-small download-small; do
+        [ -n "${ours[$b:$what]:-}" ] || fail "SftpBench of $build gave no figure for $what: $engine_out"
+    done
+    cmp "$local_dir/big.bin" "$data/ours/big.bin" && cmp "$local_dir/big.bin" "$local_dir/back/big.bin" ||
+        fail "the engine's copies differ from the original ($build)"
+    diff -r "$local_dir/small" "$local_dir/back/small" >/dev/null ||
+        fail "the engine's small copies differ from the originals ($build)"
+}
+for ((run = 0; run < ${VK_BENCH_RUNS:-1}; run++)); do
+    for b in "${!builds[@]}"; do engine_once "$b"; done
 done
-
-cmp "$local_dir/big.bin" "$data/ours/big.bin" && cmp "$local_dir/big.bin" "$local_dir/back/big.bin" ||
-    fail "the engine's copies differ from the original"
-diff -r "$local_dir/small" "$local_dir/back/small" >/dev/null ||
-    fail "the engine's small copies differ from the originals"
+engine_load="$(cut -d' ' -f1-3 /proc/loadavg)"
 
 vk_log "wine's raw socket in the engine's call size"
 # CSshSocketBatch's block: the most the engine gives one send or takes from one receive.
@@ -126,12 +147,16 @@ ceiling[download-small]="$(rate "$small_bytes" "$(awk -v ms="$ceiling_down" 'BEG
 share() { awk -v a="${1:-0}" -v b="$2" 'BEGIN { printf "%.2fx", a / (b > 0 ? b : 1) }'; }
 per_file() { awk -v r="${1:-0}" 'BEGIN { printf "%.1f", (r > 0 ? 16384 / 1048576 / r * 1000 : 0) }'; }
 printf '%-16s %12s %13s %15s %9s %9s\n' measurement "engine MB/s" "OpenSSH MB/s" "raw socket MB/s" "/OpenSSH" "/raw"
-for what in upload-large download-large upload-small download-small; do
-    printf '%-16s %12s %13s %15s %9s %9s\n' "$what" "${ours[$what]}" "${theirs[$what]}" "${ceiling[$what]}" \
-        "$(share "${ours[$what]}" "${theirs[$what]}")" "$(share "${ours[$what]}" "${ceiling[$what]}")"
-done
-for what in upload-small download-small; do
-    echo "$what: engine $(per_file "${ours[$what]}") ms per file, OpenSSH $(per_file "${theirs[$what]}") ms per file"
+for b in "${!builds[@]}"; do
+    [ "${#builds[@]}" = 1 ] || echo "engine of ${builds[$b]}:"
+    for what in upload-large download-large upload-small download-small; do
+        printf '%-16s %12s %13s %15s %9s %9s\n' "$what" "${ours[$b:$what]}" "${theirs[$what]}" "${ceiling[$what]}" \
+            "$(share "${ours[$b:$what]}" "${theirs[$what]}")" "$(share "${ours[$b:$what]}" "${ceiling[$what]}")"
+    done
+    for what in upload-small download-small; do
+        echo "$what: engine $(per_file "${ours[$b:$what]}") ms per file, OpenSSH $(per_file "${theirs[$what]}") ms per file"
+    done
 done
 echo "both clients timed after their login (OpenSSH: its best of three runs less the best of three that only log in, $login_seconds s)"
+echo "engine runs: best of ${VK_BENCH_RUNS:-1} each; load average after them: $engine_load"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
