@@ -169,21 +169,22 @@ ErrorID CFTPSession::LogInAnew()
     }
     CBaseSocketPtr pControl = new CBufferSocket(pPlain);
     pControl->SetTimeout(m_nTimeout);
-    {
-        CCritSecLock lock(m_lock);
-        m_pControl = pControl;
-        m_pControlTls = pTls;
-        // A Close that came while the old connection went finds this one only from here on.
-        if (m_bClosed)
-        {
-            m_pControl = nullptr;
-            m_pControlTls = nullptr;
-            return ERR_CANCELLED;
-        }
-    }
+    // Made before Close can see it: a Close that found the connection without its handle would
+    // abort nothing, and the handle made after it would log in as if no Close had come.
     ErrorID nResult = pControl->create();
     if (nResult != ERR_OK)
         return nResult;
+    {
+        CCritSecLock lock(m_lock);
+        // A Close that came while the old connection went finds this one only from here on.
+        if (m_bClosed)
+        {
+            pControl->close();
+            return ERR_CANCELLED;
+        }
+        m_pControl = pControl;
+        m_pControlTls = pTls;
+    }
 
     WriteLog(LOGGER_INFO, ("Connecting to " + m_strHost + "...").c_str(), ERR_OK);
     nResult = pControl->connect(m_strHost.c_str(), m_nPort);
@@ -352,6 +353,8 @@ ErrorID CFTPSession::Close()
 {
     TRACED_OPERATION("ErrorID CFTPSession::Close()");
     m_bClosed = true;
+    if (IsCancelFromAnotherThread())
+        return AbortConnections();
     // The data connection first: a transfer waiting on a server that stopped taking its data
     // would not notice the control connection go until its own time-out.
     CBaseSocketPtr pListen, pData;
@@ -364,7 +367,29 @@ ErrorID CFTPSession::Close()
         pListen->Abort();
     if (pData)
         pData->Abort();
-    return Disconnect(IsCancelFromAnotherThread());
+    return Disconnect();
+}
+
+ErrorID CFTPSession::AbortConnections()
+{
+    // Every connection of the session ends here without a word on it: the worker may be
+    // writing a command or reading a reply on the control connection this very moment, and a
+    // QUIT or a read of unasked replies from this thread would mix with its bytes, take its
+    // reply, or wait on the server while holding the lock that the worker needs next.
+    CBaseSocketPtr pListen, pData, pControl;
+    {
+        CCritSecLock lock(m_lock);
+        pListen = m_pDataListen;
+        pData = m_pData;
+        pControl = m_pControl;
+        m_pControl = nullptr;
+        m_pControlTls = nullptr;
+    }
+    if (pListen)
+        pListen->Abort();
+    if (pData)
+        pData->Abort();
+    return pControl ? pControl->Abort() : ERR_OK;
 }
 
 bool CFTPSession::IsCancelFromAnotherThread() const
@@ -393,17 +418,21 @@ void CFTPSession::ReleaseDataSockets()
     m_pData = nullptr;
 }
 
-ErrorID CFTPSession::Disconnect(bool bAbort)
+ErrorID CFTPSession::Disconnect()
 {
     if (!IsConnected())
         return ERR_OK;
-    CCritSecLock lock(m_lock);
+    // The worker's own farewell: no other thread uses the connection meanwhile, and the lock
+    // is not held while the server is waited on.
     SendRequest(CFTPRequest(CFTPRequest::REQ_QUIT, nullptr));
-    // A TLS farewell waits for the server's answer, which a server that hangs never gives.
-    ErrorID nResult = !m_pControl ? ERR_OK : bAbort ? m_pControl->Abort() : m_pControl->close();
-    m_pControl = nullptr;
-    m_pControlTls = nullptr;
-    return nResult;
+    CBaseSocketPtr pControl;
+    {
+        CCritSecLock lock(m_lock);
+        pControl = m_pControl;
+        m_pControl = nullptr;
+        m_pControlTls = nullptr;
+    }
+    return pControl ? pControl->close() : ERR_OK;
 }
 
 ErrorID CFTPSession::GetCurrentDirectory(std::string& strFolder, bool bRefresh)

@@ -53,6 +53,8 @@ public:
     ErrorID Connect();
     ErrorID RestoreConnection();
     ErrorID Close();
+    // Close was called and no Connect came after it.
+    bool IsClosed() const { return m_bClosed; }
     bool IsConnected() const;
     ErrorID GetCurrentDirectory(std::string& strFolder, bool bRefresh);
     ErrorID ChangeDirectory(LPCTSTR szFolder);
@@ -182,9 +184,12 @@ private:
     std::string ServerKey() const;
     // Rename over an existing file; where the server refuses that, the old copy is deleted first.
     ErrorID RenameOver(const std::string& strFrom, const std::string& strTo);
-    // QUIT and the end of the control connection, without marking the session as closed;
-    // with bAbort the connection ends without waiting for the server's farewell.
-    ErrorID Disconnect(bool bAbort = false);
+    // QUIT and the end of the control connection, without marking the session as closed; only
+    // on the thread that runs the session's operations.
+    ErrorID Disconnect();
+    // The end of every connection of the session, from another thread than the worker's: no
+    // byte is sent or read on them, so nothing mixes with the worker's exchange.
+    ErrorID AbortConnections();
     // A failure that is retried, and why, for the log: the retry itself must not be silent.
     void LogRetry(const char* szWhy, ErrorID nFailure);
     ErrorID LogIn();

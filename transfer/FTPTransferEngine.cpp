@@ -75,22 +75,29 @@ ErrorID CFTPTransferEngine::Close()
     return m_session.Close();
 }
 
+ErrorID CFTPTransferEngine::Ended(bool bOpenAtStart, ErrorID nResult) const
+{
+    return nResult != ERR_OK && bOpenAtStart && m_session.IsClosed() ? ERR_CANCELLED : nResult;
+}
+
 ErrorID CFTPTransferEngine::UploadFile(IProgressHandler* pHandler, const std::string& strLocalPath,
                                        const std::string& strRemotePath)
 {
     TRACED_OPERATION("ErrorID UploadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const std::string& strRemotePath)");
+    const bool bOpen = !m_session.IsClosed();
     CFileStream file;
     ErrorID nResult = file.Create(strLocalPath.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, NULL);
     if (nResult != ERR_OK)
         return nResult;
-    return m_session.Upload(pHandler, strRemotePath.c_str(), &file);
+    return Ended(bOpen, m_session.Upload(pHandler, strRemotePath.c_str(), &file));
 }
 
 ErrorID CFTPTransferEngine::DownloadFile(IProgressHandler* pHandler, const std::string& strLocalPath,
                                          const std::string& strRemotePath)
 {
     TRACED_OPERATION("ErrorID DownloadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const std::string& strRemotePath)");
+    const bool bOpen = !m_session.IsClosed();
     std::string strTarget = RemovePathSeparator(strLocalPath, '\\');
     if (GetFolderPart(strTarget).empty())
         return ERR_INVALID_ARG;
@@ -107,23 +114,24 @@ ErrorID CFTPTransferEngine::DownloadFile(IProgressHandler* pHandler, const std::
         nResult = ReplaceWithPartial(strPartial, strTarget);
     if (nResult != ERR_OK)
         DeleteFileForce(strPartial);
-    return nResult;
+    return Ended(bOpen, nResult);
 }
 
 ErrorID CFTPTransferEngine::GetFileInfo(const std::string& strRemotePath, CFTPListing::FileInfo& info)
 {
     TRACED_OPERATION("ErrorID GetFileInfo(const std::string& strRemotePath, CFTPListing::FileInfo& info)");
+    const bool bOpen = !m_session.IsClosed();
     if (g_bSizeUsable)
     {
         ErrorID nResult = m_session.GetFileInfo(strRemotePath, info);
         if (nResult != ERR_FTP_NOT_UNDERSTOOD)
-            return nResult;
+            return Ended(bOpen, nResult);
         g_bSizeUsable = false;
     }
     CFTPListing listing;
     ErrorID nResult = m_session.GetList(strRemotePath.c_str(), listing);
     if (nResult != ERR_OK)
-        return nResult;
+        return Ended(bOpen, nResult);
     if (listing.lstFiles.empty())
         return ERR_MISSING;
     info = listing.lstFiles.front();
@@ -133,34 +141,39 @@ ErrorID CFTPTransferEngine::GetFileInfo(const std::string& strRemotePath, CFTPLi
 ErrorID CFTPTransferEngine::DeleteFile(const std::string& strRemotePath)
 {
     TRACED_OPERATION("ErrorID DeleteFile(const std::string& strRemotePath)");
-    return m_session.DeleteFile(strRemotePath.c_str());
+    const bool bOpen = !m_session.IsClosed();
+    return Ended(bOpen, m_session.DeleteFile(strRemotePath.c_str()));
 }
 
 ErrorID CFTPTransferEngine::DeleteFolder(const std::string& strRemotePath)
 {
     TRACED_OPERATION("ErrorID DeleteFolder(const std::string& strRemotePath)");
-    return m_session.DeleteFolder(strRemotePath.c_str());
+    const bool bOpen = !m_session.IsClosed();
+    return Ended(bOpen, m_session.DeleteFolder(strRemotePath.c_str()));
 }
 
 ErrorID CFTPTransferEngine::GetList(const std::string& strRemotePath, CFTPListing& listing)
 {
     TRACED_OPERATION("ErrorID GetList(const std::string& strRemotePath, CFTPListing& listing)");
-    return m_session.GetList(strRemotePath.c_str(), listing);
+    const bool bOpen = !m_session.IsClosed();
+    return Ended(bOpen, m_session.GetList(strRemotePath.c_str(), listing));
 }
 
 ErrorID CFTPTransferEngine::GetListWithHidden(const std::string& strFolder, CFTPListing& listing)
 {
     TRACED_OPERATION("ErrorID GetListWithHidden(const std::string& strFolder, CFTPListing& listing)");
-    return m_session.GetListWithHidden(strFolder.c_str(), listing);
+    const bool bOpen = !m_session.IsClosed();
+    return Ended(bOpen, m_session.GetListWithHidden(strFolder.c_str(), listing));
 }
 
 ErrorID CFTPTransferEngine::CanEnterFolder(const std::string& strFolder, bool& bEntered)
 {
     TRACED_OPERATION("ErrorID CanEnterFolder(const std::string& strFolder, bool& bEntered)");
+    const bool bOpen = !m_session.IsClosed();
     const ErrorID nResult = m_session.ChangeDirectory(strFolder.c_str());
     bEntered = nResult == ERR_OK;
     // A refusal from a server still there is the answer; a lost connection answers nothing.
-    return nResult == ERR_OK || m_session.IsConnected() ? ERR_OK : nResult;
+    return nResult == ERR_OK || m_session.IsConnected() ? ERR_OK : Ended(bOpen, nResult);
 }
 
 ErrorID CFTPTransferEngine::GetHomeFolder(std::string& strFolder)

@@ -43,6 +43,10 @@ public:
     static ErrorID ReplaceWithPartial(const std::string& strPartial, const std::string& strTarget);
 
 private:
+    // The result of an operation that began on an open session: one that failed because a Close
+    // from another thread came meanwhile was cancelled, whatever step the Close cut (a rename
+    // whose connection went says "not open"). One begun after the Close keeps its own result.
+    ErrorID Ended(bool bOpenAtStart, ErrorID nResult) const;
     // Opens the partial file of a download, making its folder only when it is missing.
     static ErrorID CreatePartial(CFileStream& file, const std::string& strPartial);
 

@@ -3,6 +3,7 @@
 #include "ScriptedFtpPeer.h"
 #include "UnansweredPort.h"
 
+#include "foundation/AutoHandle.h"
 #include "foundation/BufferStream.h"
 #include "transfer/BaseSocket.h"
 #include "transfer/FTPSession.h"
@@ -23,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -34,9 +36,11 @@ class CapturedLog : public ILog
 {
 public:
     void Separator(int) override {}
-    // Echoed, so that a failing or hanging case shows the dialogue.
+    // Echoed, so that a failing or hanging case shows the dialogue. A session closed from
+    // another thread may write from there too.
     void Write(int nKind, int, const char* pszText) override
     {
+        std::lock_guard<std::mutex> guard(m_lock);
         printf("%lu %d %s\n", GetTickCount() % 1000000, nKind, pszText);
         fflush(stdout);
         lines.push_back(std::to_string(nKind) + " " + pszText);
@@ -47,6 +51,9 @@ public:
                            [&](const std::string& line) { return line.find(strPart) != std::string::npos; });
     }
     std::vector<std::string> lines;
+
+private:
+    std::mutex m_lock;
 };
 
 HostInfo Host(const ScriptedFtpPeer& peer, HostInfo::ProtocolType nProtocol = HostInfo::PROTOCOL_FTP)
@@ -735,6 +742,112 @@ TEST(FTPSessionPeer, AnUploadWhoseServerIsLostAsItsDataStartsIsRepeatedOnANewLog
         peer.Join();
         EXPECT_TRUE(strStored == strData) << "stored " << strStored.size() << " bytes";
         EXPECT_TRUE(log.Has("logging in again"));
+    }
+}
+
+// A Close from another thread while the operation waits for the server's reply ends the wait
+// at once, and the operation ends as cancelled, whichever reply it awaited and however much of
+// it had come. The waiting thread owns the connection at that moment: the closing thread sends
+// nothing on it (no QUIT reaches the server) and reads nothing from it (the part of a reply that
+// came stays the worker's), or the two threads' bytes would mix, and a read from the closing
+// thread could take the worker's reply and wait for the server while holding what the worker
+// needs next. The partial file of a cut upload goes at the next login.
+TEST(FTPSessionPeer, ACloseFromAnotherThreadEndsAWaitForAReplyAsACancelWithoutAWordOnTheConnection)
+{
+    CTestTempFolder local("ftp-close-wait");
+    ASSERT_TRUE(WriteWholeFile(local / "a.zip", "archive"));
+    const auto upload = [&](CFTPTransferEngine& engine) {
+        return engine.UploadFile(nullptr, local / "a.zip", "/a.zip");
+    };
+    const auto storeTheData = [](Peer& c) {
+        c.Expect("PASV", c.OpenPassive());
+        c.ReadLine();   // STOR
+        c.AcceptData();
+        c.ReceiveData();
+        c.CloseData();
+    };
+    const auto storeAndAskForTheRename = [&](Peer& c) {
+        storeTheData(c);
+        c.Send("150 go\r\n226 stored\r\n");
+        c.ReadLine();   // RNFR, with RNTO behind it
+    };
+    const auto sendPartOfTheRenamesReply = [&](Peer& c) {
+        storeAndAskForTheRename(c);
+        c.Send("350 rea");
+    };
+    const auto readTheRemoval = [](Peer& c) { c.ReadLine(); };
+    const auto removeAFolder = [](CFTPTransferEngine& engine) { return engine.DeleteFolder("/old/"); };
+    struct Case
+    {
+        const char* name;
+        // What the server does until the operation waits for it.
+        std::function<void(Peer&)> untilTheWait;
+        std::function<ErrorID(CFTPTransferEngine&)> operation;
+        bool bUpload;
+    };
+    const Case cases[] = {
+        {"the replies to an upload's data", storeTheData, upload, true},
+        {"the reply to the rename that stores an upload", storeAndAskForTheRename, upload, true},
+        {"the rest of the rename's reply", sendPartOfTheRenamesReply, upload, true},
+        {"the reply to a folder's removal", readTheRemoval, removeAFolder, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CAutoHandle waiting, firstEnded;
+        ASSERT_TRUE(waiting.CreateEvent(nullptr, TRUE, FALSE, nullptr));
+        ASSERT_TRUE(firstEnded.CreateEvent(nullptr, TRUE, FALSE, nullptr));
+        // Each login first takes the removals of partial files that sessions of this program left
+        // for a server on the same port.
+        std::vector<std::string> firstCommands;
+        const auto firstConnection = [&](Peer& p) {
+            p.LogInAgain();
+            c.untilTheWait(p);
+            ::SetEvent(waiting);
+            while (!p.ReadLine().empty())
+            {
+            }
+            firstCommands = p.commands;
+            ::SetEvent(firstEnded);
+        };
+        const auto nextLogin = [](Peer& p) { p.LogInAgain(); };
+        ScriptedFtpPeer peer({firstConnection, nextLogin});
+        CapturedLog log;
+        auto pEngine = std::make_unique<CFTPTransferEngine>();
+        ErrorID nCreated = ERR_UNEXPECTED, nResult = ERR_UNEXPECTED;
+        // The worker logs in and runs the operation, as the engine's worker thread does.
+        std::thread worker([&] {
+            nCreated = pEngine->Create(&log, Host(peer));
+            if (nCreated == ERR_OK)
+                nResult = c.operation(*pEngine);
+        });
+        EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(waiting, OPERATION_LIMIT_MS))
+            << "the server's script did not get as far as the wait";
+        // The session's time-out (300 s) is longer than the limit: only the Close ends the wait
+        // within it.
+        const auto closeAndLetTheWorkerEnd = [&] {
+            pEngine->Close();
+            worker.join();
+        };
+        RunWithinLimit(closeAndLetTheWorkerEnd, OPERATION_LIMIT_MS);
+        EXPECT_EQ(ERR_OK, nCreated);
+        EXPECT_EQ(ERR_CANCELLED, nResult);
+        // The server sees the connection end.
+        RunWithinLimit([&] { ::WaitForSingleObject(firstEnded, INFINITE); }, OPERATION_LIMIT_MS);
+        EXPECT_EQ(0, std::count(firstCommands.begin(), firstCommands.end(), std::string("QUIT")))
+            << "the closing thread spoke on the connection that the worker used";
+        EXPECT_FALSE(log.Has("Ignored unexpected reply")) << "the closing thread read the worker's reply";
+        // The session stays closed: nothing more goes to the server.
+        EXPECT_EQ(ERR_NOT_OPEN, pEngine->DeleteFile("/a.zip"));
+        pEngine.reset();
+        CFTPTransferEngine next;
+        EXPECT_EQ(ERR_OK, next.Create(nullptr, Host(peer)));
+        next.Close();
+        peer.Join();
+        if (c.bUpload)
+        {
+            EXPECT_TRUE(Sent(peer, "DELE /a.zip.")) << "the cut upload's partial file was not removed";
+        }
     }
 }
 

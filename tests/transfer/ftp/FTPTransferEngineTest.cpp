@@ -327,11 +327,15 @@ TEST(FTPTransferEngine, CloseFromAnotherThreadCancelsAnUpload)
         struct Closer : IProgressHandler
         {
             CFTPTransferEngine* pEngine = nullptr;
-            std::thread thread;
+            bool bClosed = false;
             void SetProgress(uint64_t nDone) override
             {
-                if (nDone > (1 << 20) && !thread.joinable())
-                    thread = std::thread([this] { pEngine->Close(); });
+                if (nDone <= (1 << 20) || bClosed)
+                    return;
+                // The upload goes on once the other thread's Close has ended: went on at once, it
+                // could end before a loaded machine gives that thread its turn.
+                std::thread([this] { pEngine->Close(); }).join();
+                bClosed = true;
             }
             void SetTotal(uint64_t) override {}
             uint64_t GetProgress() override { return 0; }
@@ -342,8 +346,7 @@ TEST(FTPTransferEngine, CloseFromAnotherThreadCancelsAnUpload)
         } closer;
         closer.pEngine = &engine;
         EXPECT_EQ(ERR_CANCELLED, engine.UploadFile(&closer, strLocal + "big.bin", "/cancelled.bin"));
-        if (closer.thread.joinable())
-            closer.thread.join();
+        EXPECT_TRUE(closer.bClosed);
         EXPECT_EQ(ERR_NOT_OPEN, engine.DeleteFile("/cancelled.bin"));
     }
 }
