@@ -14,6 +14,7 @@ import fnmatch
 import os
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_results import NOTE, case_runs  # noqa: E402
@@ -55,17 +56,25 @@ def main(command):
     if not command or not command[-1].startswith("--gtest_filter="):
         raise SystemExit(__doc__)
     patterns = [p for p in command[-1].split("=", 1)[1].split(":") if p]
+    started = time.monotonic()
     code, output = run(command)
+    seconds = time.monotonic() - started
     sys.stdout.flush()
     runs = case_runs(output)
     missing = unfinished(patterns, runs)
     for case, state in missing:
         note("%s: %s" % (state, case))
+    # How and when the program ended: a start that dies without a word under load says nothing
+    # else about itself.
+    ended = "was ended by signal %d" % -code if code < 0 else "ended with exit code %d" % code
     if code < 0:
         code = 128 - code
     if code != 0:
         if not missing and all(verdict != "failed" for _, verdict, _ in runs):
             note("failed: the program ended with exit code %d after its cases" % code)
+        elif missing:
+            note("failed: the program %s after %.1f s, before all of its cases had ended%s" %
+                 (ended, seconds, "" if output.strip() else ", having printed nothing"))
         # A program's own exit code never reads as the skip.
         return 1 if code == SKIP_CODE else code
     if missing:

@@ -20,6 +20,7 @@ import sys
 import tempfile
 import textwrap
 import unittest
+from xml.etree import ElementTree
 
 ROOT = os.path.abspath(sys.argv[1])
 RESULTS = os.path.join(ROOT, "scripts", "test_results.py")
@@ -27,7 +28,8 @@ ROAD = os.path.join(ROOT, "scripts", "ctest-run.sh")
 
 # Runs a stand-in program: a file that lists its suites and cases as --gtest_list_tests does.
 # A case's name says what it does: Fails..., Skips..., DiesSilently... (nothing printed unless
-# VK_ROAD_ALIVE is set), StartsDeadOnce... (the program's first run with it prints nothing and
+# VK_ROAD_ALIVE is set), KilledSilently... (nothing printed, the program ends by SIGKILL),
+# StartsDeadOnce... (the program's first run with it prints nothing and
 # ends with 3), EndsEarly... (the program ends with 0 in the middle of it), Crashes... (ends
 # with 3 in the middle of it), SkipsThenCrashes... (skips, then the program ends with 3),
 # Vanishes... (listed, but the program no longer holds it), FailsOnce... (fails the first time
@@ -35,7 +37,7 @@ ROAD = os.path.join(ROOT, "scripts", "ctest-run.sh")
 # prints nothing and ends with 1 the first time it is asked for its list, one with a suite
 # ListedAfterQuietStart... prints nothing and ends with 0.
 EXECUTOR = r'''#!PYTHON
-import fnmatch, os, sys
+import fnmatch, os, signal, sys
 program, argument = sys.argv[1], sys.argv[2]
 listing = open(program).read()
 if argument == "--gtest_list_tests":
@@ -56,6 +58,8 @@ chosen = [case for case in cases
           if "DISABLED_" not in case and any(fnmatch.fnmatchcase(case, p) for p in patterns)]
 if any(".DiesSilently" in case for case in chosen) and not os.environ.get("VK_ROAD_ALIVE"):
     sys.exit(3)
+if any(".KilledSilently" in case for case in chosen):
+    os.kill(os.getpid(), signal.SIGKILL)
 for case in chosen:
     if ".StartsDeadOnce" in case and not os.path.exists(case + ".died"):
         open(case + ".died", "w").close()
@@ -311,6 +315,25 @@ class OutcomeTest(unittest.TestCase):
             """)
         self.assertEqual(1, results("verdict", junit).returncode)
         self.assertEqual("1 passed, 1 failed, 0 skipped", results("summary", junit).stdout.splitlines()[-1])
+
+
+class SilentEndTest(unittest.TestCase):
+    def test_a_program_that_ended_before_its_cases_says_how_when_and_that_it_printed_nothing(self):
+        # A start that dies without a word under load leaves nothing else to go by.
+        project = ScratchProject(self)
+        project.add_program("crash", "CrashTests", "Start.\n  DiesSilently\n")
+        project.add_program("killed", "KilledTests", "Kill.\n  KilledSilently\n")
+        self.assertEqual(0, project.configure().returncode)
+        junit = os.path.join(project.build, "results.xml")
+        project.ctest("--output-junit", junit)
+        outputs = {case.get("name"): "".join(node.text or "" for node in case.findall("system-out"))
+                   for case in ElementTree.parse(junit).getroot().iter("testcase")}
+        self.assertRegex(outputs["Start"], r"\[vk-run\] failed: the program ended with exit code 3 after \d+\.\d s, "
+                                           r"before all of its cases had ended, having printed nothing")
+        self.assertRegex(outputs["Kill"], r"\[vk-run\] failed: the program was ended by signal 9 after \d+\.\d s, "
+                                          r"before all of its cases had ended, having printed nothing")
+        # The road's own lines are no output of the program: both are run once more.
+        self.assertEqual(["Kill", "Start"], sorted(results("silent", junit).stdout.split()))
 
 
 class RoadVerdictTest(unittest.TestCase):
