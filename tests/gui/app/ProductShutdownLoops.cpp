@@ -193,16 +193,25 @@ protected:
 
     DWORD VkId() const { return ::GetProcessId(m_vk.Process()); }
 
-    // The command posted until the window of its loop shows (vk may still be busy with its start).
+    // vk drops a command that its update handler disables, as it does these until it has seen
+    // the engine idle: each is enabled on the condition that enables Properties, which the
+    // toolbar shows. The command then goes once, and nothing of it can come twice.
+    bool WaitUntilTheCommandsAreTaken()
+    {
+        const HWND hToolBar = Driver::FindChild(m_hFrame, TOOLBARCLASSNAMEA, nullptr);
+        return Driver::WaitFor(
+            [&] { return (Driver::ReadToolbarButtonState(hToolBar, ID_FILE_PROPERTIES) & TBSTATE_ENABLED) != 0; },
+            START_TIMEOUT_MS);
+    }
+
+    // The command, and the window of its loop once it shows.
     HWND OpenWith(UINT nCommand, const char* pszClass)
     {
+        if (!WaitUntilTheCommandsAreTaken())
+            return nullptr;
+        ::PostMessageA(m_hFrame, WM_COMMAND, nCommand, 0);
         HWND hLoop = nullptr;
-        Driver::WaitFor(
-            [&] {
-            ::PostMessageA(m_hFrame, WM_COMMAND, nCommand, 0);
-            return Driver::WaitFor([&] { return (hLoop = FindShownOf(VkId(), pszClass)) != nullptr; }, 2000);
-            },
-            START_TIMEOUT_MS);
+        Driver::WaitFor([&] { return (hLoop = FindShownOf(VkId(), pszClass)) != nullptr; }, START_TIMEOUT_MS);
         return hLoop;
     }
 
@@ -210,14 +219,12 @@ protected:
     // the old place stay.
     HWND OpenTheKeepQuestion()
     {
+        if (!WaitUntilTheCommandsAreTaken())
+            return nullptr;
+        ::PostMessageA(m_hFrame, WM_COMMAND, ID_FILE_PROPERTIES, 0);
         HWND hSheet = nullptr;
-        Driver::WaitFor(
-            [&] {
-            ::PostMessageA(m_hFrame, WM_COMMAND, ID_FILE_PROPERTIES, 0);
-            return Driver::WaitFor(
-                [&] { return (hSheet = FindWindowOf(VkId(), nullptr, "Backup Properties")) != nullptr; }, 2000);
-            },
-            START_TIMEOUT_MS);
+        Driver::WaitFor([&] { return (hSheet = FindWindowOf(VkId(), nullptr, "Backup Properties")) != nullptr; },
+                        START_TIMEOUT_MS);
         if (hSheet == nullptr)
             return nullptr;
         ::SendMessageA(hSheet, PSM_SETCURSEL, 1, 0);

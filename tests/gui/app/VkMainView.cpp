@@ -724,7 +724,9 @@ TEST_F(VkMainView, APathHandedOverWhilePropertiesAreOpenStaysInTheSet)
     ASSERT_TRUE(
         second.Start(ChannelTest::BinFolder() + "vk.exe", "/include \"" + strExtra + "\"", ChannelTest::BinFolder()));
     EXPECT_EQ(0u, second.Wait(START_TIMEOUT_MS)) << "the second copy did not hand its line over";
-    ::Sleep(1000);   // time for a running copy that obeys at once to do so under the open sheet
+    // vk took the line before the copy ended and posted its handling to itself then; the OK's
+    // click is posted behind it, so vk deals with the line under the open sheet first (a copy that
+    // obeys at once has obeyed before the sheet commits), however slow the machine.
     ASSERT_TRUE(CWindowDriver::PressSheetButton(hSheet, PSBTN_OK));
     ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hSheet); }, START_TIMEOUT_MS));
     ASSERT_TRUE(WaitForIdleCommands());

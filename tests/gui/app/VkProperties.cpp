@@ -311,14 +311,13 @@ protected:
     // password asked for, until the Restoring page says the restore ended.
     void RestoreEverything(const char* pszPassword = kPassword)
     {
-        // vk takes the command only once it has seen the engine idle; until then it is asked again.
+        // vk takes the command only once it has seen the engine idle, as it takes Properties, which
+        // the toolbar shows: asked for then, it goes once and its sheet can never come twice.
+        ASSERT_TRUE(WaitForIdleCommands());
+        ::PostMessageA(m_hFrame, WM_COMMAND, ID_FILE_RESTORE, 0);
         HWND hSheet = nullptr;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-            ::PostMessageA(m_hFrame, WM_COMMAND, ID_FILE_RESTORE, 0);
-            return WaitFor([&] { return (hSheet = NewSetWizard::FindDialogOf(Pid(), {})) != nullptr; }, 2000);
-            },
-            START_TIMEOUT_MS));
+        ASSERT_TRUE(
+            WaitFor([&] { return (hSheet = NewSetWizard::FindDialogOf(Pid(), {})) != nullptr; }, START_TIMEOUT_MS));
         NewSetWizard::CDriver wizard(Pid(), hSheet);
         ASSERT_TRUE(wizard.WaitForPage("Restore Target"));
         Screenshot(hSheet, "vk_properties_restore_target");
