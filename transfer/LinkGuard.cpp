@@ -302,6 +302,18 @@ int TypeOf(const std::map<std::string, int>& entries, const std::string& strName
 }
 }   // namespace
 
+bool CLinkGuard::GetListedFiles(const std::string& strFolder, std::vector<std::string>& names) const
+{
+    auto itListed = m_listed.find(strFolder);
+    if (itListed == m_listed.end())
+        return false;
+    names.clear();
+    for (const auto& entry : itListed->second)
+        if (entry.second == CFTPListing::TypeFile)
+            names.push_back(entry.first);
+    return true;
+}
+
 bool CLinkGuard::GetListing(ITransferEngine& impl, const std::string& strFolder,
                             const std::map<std::string, int>*& pEntries, ErrorID& nError)
 {

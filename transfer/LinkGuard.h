@@ -85,6 +85,9 @@ public:
     // destination), or the folder that could not be looked at. Clear for a path that is not below
     // the destination folder. A server's listings go through impl.
     LinkCheck Check(ITransferEngine& impl, const std::string& strPath, PathUse use);
+    // The names of the files that this operation's listing of the server's folder strFolder
+    // showed; false when this operation did not list it.
+    bool GetListedFiles(const std::string& strFolder, std::vector<std::string>& names) const;
 
 private:
     // Where each of the first nSteps names really leads, asked of the system.

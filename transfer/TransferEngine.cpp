@@ -130,15 +130,23 @@ void CTransferEngine::RemoveLeftoverPartials(const std::string& strRemoteTarget)
     const std::string strFolder = strRemoteTarget.substr(0, nSlash + 1);
     if (!m_checkedFolders.insert(strFolder).second)
         return;
-    // A folder that cannot be listed (not made yet) holds nothing to remove.
-    CFTPListing listing;
-    if (m_pImpl->GetList(strFolder, listing) != ERR_OK)
-        return;
-    for (const CFTPListing::FileInfo& file : listing.lstFiles)
+    // The guard has just listed a server's folder for this upload: the same listing again would
+    // be one more transfer for the first file of each folder.
+    std::vector<std::string> names;
+    if (!m_links.GetListedFiles(strFolder, names))
     {
-        if (!IsLeftoverPartialName(m_info.nProtocol, file.strName))
+        // A folder that cannot be listed (not made yet) holds nothing to remove.
+        CFTPListing listing;
+        if (m_pImpl->GetList(strFolder, listing) != ERR_OK)
+            return;
+        for (const CFTPListing::FileInfo& file : listing.lstFiles)
+            names.push_back(file.strName);
+    }
+    for (const std::string& strName : names)
+    {
+        if (!IsLeftoverPartialName(m_info.nProtocol, strName))
             continue;
-        const std::string strPath = strFolder + file.strName;
+        const std::string strPath = strFolder + strName;
         ErrorID nResult = RefuseLinkOnTheWay(strPath, "deleted", CLinkGuard::Touch);
         if (nResult == ERR_OK)
             nResult = m_pImpl->DeleteFile(strPath);

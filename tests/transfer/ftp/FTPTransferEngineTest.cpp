@@ -484,6 +484,41 @@ TEST(FTPTransferEngine, LostControlConnectionIsMadeAgainInTheSameModeWithItsOwnT
     }
 }
 
+// An upload below a destination folder lists each folder on its way for links, the file's own
+// folder last: that listing also shows the partial files an earlier run left there, and the
+// folder is not listed a second time for them.
+TEST(FTPTransferEngine, TheFirstUploadIntoAGuardedFolderFindsLeftoversInTheGuardsListing)
+{
+    CTestTempFolder local("ftp-guarded-leftovers");
+    ASSERT_TRUE(WriteWholeFile(local / "new.zip", "new"));
+    HostInfo host = Host(Plain);
+    host.strFolder = "/guarded/";
+    {
+        CTransferEngine earlier;
+        ASSERT_EQ(ERR_OK, earlier.Create(nullptr, host));
+        ASSERT_EQ(ERR_OK, earlier.UploadFile(nullptr, local / "new.zip", "/guarded/sub/first.zip"));
+        earlier.Close();
+    }
+    const std::string strFolder = HomeFolder(Plain) + "\\guarded\\sub\\";
+    ASSERT_TRUE(WriteWholeFile(strFolder + "old.zip.vkpart", "left"));
+
+    CapturedLog log;
+    CTransferEngine engine;
+    ASSERT_EQ(ERR_OK, engine.Create(&log, host));
+    ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, local / "new.zip", "/guarded/sub/new.zip"));
+    ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, local / "new.zip", "/guarded/sub/newer.zip"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((strFolder + "old.zip.vkpart").c_str()));
+    EXPECT_TRUE(log.Has("Removed a partial upload that an earlier run left: /guarded/sub/old.zip.vkpart"));
+    EXPECT_EQ("new", ReadWholeFile(strFolder + "newer.zip"));
+    // Each upload's own look, and none more.
+    EXPECT_EQ(2u, CountLines(log, "0 LIST /guarded/sub/"));
+    for (const char* szName : {"first.zip", "new.zip", "newer.zip"})
+        engine.DeleteFile(std::string("/guarded/sub/") + szName);
+    engine.DeleteFolder("/guarded/sub/");
+    engine.DeleteFolder("/guarded/");
+    engine.Close();
+}
+
 TEST(FTPTransferEngine, PartialUploadsLeftOnTheServerAreRemovedByTheNextRunWritingThere)
 {
     CTestTempFolder local("ftp-leftovers");
