@@ -1,6 +1,8 @@
 #include "transfer/AbandonedPartials.h"
 
 #include "foundation/CritSec.h"
+#include "foundation/RegistryKey.h"
+#include "model/RegistryValue.h"
 
 #include <algorithm>
 #include <map>
@@ -11,12 +13,63 @@ struct KeptPartials
 {
     CCritSec lock;
     std::map<std::string, std::vector<std::string>> byServer;
+    bool bForLaterRuns = false;
 };
 
 KeptPartials& Kept()
 {
     static KeptPartials s_kept;
     return s_kept;
+}
+
+// The key that keeps them for the next run of the program has one value for each, named by its
+// server and path, whose data names the server again, so that a server whose name begins like
+// another's never takes the other's files.
+std::string StoredName(const std::string& strServer, const std::string& strPath)
+{
+    return strServer + "|" + strPath;
+}
+
+void Store(const std::string& strServer, const std::vector<std::string>& partials)
+{
+    CRegistryKey key;
+    if (key.Create(HKEY_CURRENT_USER, CAbandonedPartials::StoredKeyPath().c_str(), KEY_SET_VALUE) != ERROR_SUCCESS)
+        return;
+    for (const std::string& strPath : partials)
+        key.SetString(StoredName(strServer, strPath).c_str(), strServer.c_str());
+}
+
+// The paths stored for the server, each no longer stored. One that another process took first is
+// that process's to remove.
+std::vector<std::string> TakeStored(const std::string& strServer)
+{
+    std::vector<std::string> taken;
+    CRegistryKey key;
+    if (key.Open(HKEY_CURRENT_USER, CAbandonedPartials::StoredKeyPath().c_str(), KEY_QUERY_VALUE | KEY_SET_VALUE) !=
+        ERROR_SUCCESS)
+        return taken;
+    const std::string strPrefix = StoredName(strServer, std::string());
+    std::vector<std::string> names;
+    std::string strName;
+    DWORD dwType = 0;
+    for (DWORD dwIndex = 0; key.EnumValue(dwIndex, strName, dwType) == ERROR_SUCCESS; ++dwIndex)
+    {
+        std::string strStoredServer;
+        if (strName.size() > strPrefix.size() && strName.compare(0, strPrefix.size(), strPrefix) == 0 &&
+            key.QueryString(strName.c_str(), strStoredServer) == ERROR_SUCCESS && strStoredServer == strServer)
+            names.push_back(strName);
+    }
+    for (const std::string& strStored : names)
+        if (key.DeleteValue(strStored.c_str()) == ERROR_SUCCESS)
+            taken.push_back(strStored.substr(strPrefix.size()));
+    return taken;
+}
+
+void AddNew(std::vector<std::string>& list, const std::vector<std::string>& partials)
+{
+    for (const std::string& strPartial : partials)
+        if (std::find(list.begin(), list.end(), strPartial) == list.end())
+            list.push_back(strPartial);
 }
 }   // namespace
 
@@ -28,10 +81,9 @@ void CAbandonedPartials::Keep(const std::string& strServer, const std::vector<st
     {
         KeptPartials& kept = Kept();
         CCritSecLock lock(kept.lock);
-        std::vector<std::string>& list = kept.byServer[strServer];
-        for (const std::string& strPartial : partials)
-            if (std::find(list.begin(), list.end(), strPartial) == list.end())
-                list.push_back(strPartial);
+        AddNew(kept.byServer[strServer], partials);
+        if (kept.bForLaterRuns)
+            Store(strServer, partials);
     }
     catch (...)
     {
@@ -45,9 +97,24 @@ std::vector<std::string> CAbandonedPartials::Take(const std::string& strServer)
     CCritSecLock lock(kept.lock);
     std::vector<std::string> partials;
     auto found = kept.byServer.find(strServer);
-    if (found == kept.byServer.end())
-        return partials;
-    partials.swap(found->second);
-    kept.byServer.erase(found);
+    if (found != kept.byServer.end())
+    {
+        partials.swap(found->second);
+        kept.byServer.erase(found);
+    }
+    if (kept.bForLaterRuns)
+        AddNew(partials, TakeStored(strServer));
     return partials;
+}
+
+void CAbandonedPartials::KeepForLaterRuns()
+{
+    KeptPartials& kept = Kept();
+    CCritSecLock lock(kept.lock);
+    kept.bForLaterRuns = true;
+}
+
+std::string CAbandonedPartials::StoredKeyPath()
+{
+    return GetAppRegValue("AbandonedPartials", nullptr).strKey;
 }

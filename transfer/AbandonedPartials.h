@@ -1,8 +1,10 @@
 #pragma once
 // The partial files of FTP and SFTP uploads that were cut (by a stop, or by a connection lost for
-// good), kept for the whole program by server: the session that left them may end before it can
-// remove them, and the next login to the same server, by whichever session, removes them wherever
-// they lie, not only once an upload comes into their folder.
+// good), kept by server for the whole program, and in the engine also for its next runs (in the
+// user's registry): the session that left them may end before it can remove them, and so may the
+// engine, and the next login to the same server, by whichever session of whichever run, removes
+// them wherever they lie, not only once an upload comes into their folder. Only paths that an
+// upload of ours named are ever kept, so only our own files are removed.
 
 #include <string>
 #include <vector>
@@ -13,6 +15,12 @@ public:
     // Adds the paths for the server (user, host, port and protocol in one text); a path that is
     // already kept is not added twice. Nothing escapes: a list that cannot grow forgets them.
     static void Keep(const std::string& strServer, const std::vector<std::string>& partials) noexcept;
-    // The paths kept for the server, which are no longer kept.
+    // The paths kept for the server, by this run or an earlier one, which are no longer kept.
     static std::vector<std::string> Take(const std::string& strServer);
+    // From now on they are also kept for the program's next runs, and those that earlier runs kept
+    // are taken too: the engine's choice, the one program that makes backups. Any other program
+    // (a test, a benchmark) keeps them for its own run alone.
+    static void KeepForLaterRuns();
+    // The key under HKEY_CURRENT_USER that keeps them for the next runs.
+    static std::string StoredKeyPath();
 };

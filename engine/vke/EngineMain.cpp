@@ -10,6 +10,7 @@
 #include "foundation/CrashHandler.h"
 #include "foundation/Mutex.h"
 #include "foundation/Tracer.h"
+#include "transfer/AbandonedPartials.h"
 
 #include <windows.h>
 
@@ -56,6 +57,8 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int)
         return -1;
     }
     SetEngineInstance(hInstance);
+    // A partial file on a server that a stop left is removed at the next login, also by a later run.
+    CAbandonedPartials::KeepForLaterRuns();
     // Without the request channel the engine runs on: the tray icon and its menu still work.
     KernelStart();
     StartSecureThread(EngineWindowThread, nullptr);

@@ -6,6 +6,8 @@
 #include "engine/BackupRunMark.h"
 #include "foundation/AppPaths.h"
 #include "gui/app/KernelRequest.h"
+#include "model/RegistryValue.h"
+#include "transfer/AbandonedPartials.h"
 #include "tests/foundation/ChannelTestPeer.h"
 #include "tests/support/PrefixProcesses.h"
 
@@ -152,6 +154,8 @@ inline void ForgetEngineData()
     ::DeleteFileA(GetLogFilePath().c_str());
     // An engine killed during a backup leaves its mark, which would make the next start say so.
     ::DeleteFileA(CBackupRunMark::GetPath(GetDataFilePath()).c_str());
+    // The partial files that an earlier engine left on a server, which the next login removes.
+    RegDeleteKeyTree(HKEY_CURRENT_USER, CAbandonedPartials::StoredKeyPath().c_str());
 }
 
 } // namespace VkeTest

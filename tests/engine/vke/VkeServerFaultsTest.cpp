@@ -202,6 +202,78 @@ protected:
         return partials;
     }
 
+    // The set of the data folder, with a large file in a folder of its own, at the plain FTP server
+    // or at the SFTP server.
+    CStaticProperties LargeFileSet(HostInfo::ProtocolType nProtocol)
+    {
+        CStaticProperties props;
+        props.host = nProtocol == HostInfo::PROTOCOL_SFTP ? SftpDestination(sshd::Port())
+                                                          : FtpDestination((unsigned)vsftpd::Host(vsftpd::Plain).nPort);
+        props.source.AddRoot(m_scratch.Path("data"), false);
+        return props;
+    }
+    std::string LargeFile() { return m_scratch.Path("data\\large\\big.bin"); }
+
+    // A partial file of the large file's upload of at least nBytes (its name into data), looked for
+    // by name in its folder alone: the tree's contents are far too large to read each time.
+    bool FindLargePartial(HostInfo::ProtocolType nProtocol, DWORD nBytes, WIN32_FIND_DATAA& data)
+    {
+        CFindHandle find;
+        // "big.bin.<id>.vkpart" over FTP, ".big.bin.<id>.part" over SFTP.
+        for (bool bFound = find.FindFirst((m_strServerFolder + "data\\large\\*big.bin.*").c_str(), data); bFound;
+             bFound = find.FindNext(data))
+            if (IsLeftoverPartialName(nProtocol, data.cFileName) &&
+                (data.nFileSizeHigh > 0 || data.nFileSizeLow >= nBytes))
+                return true;
+        return false;
+    }
+
+    // Starts the engine and backs up the set with the large file until its upload is under way,
+    // then stops the backup.
+    void CutALargeUploadByAStop(CEngine& engine, CClient& client, HostInfo::ProtocolType nProtocol)
+    {
+        // Far more than goes up in the moment the stop takes; a sparse file costs no time to make.
+        m_scratch.Folder("data\\large");
+        {
+            CFileHandle file;
+            ASSERT_EQ(ERR_OK, file.Create(LargeFile().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+            LARGE_INTEGER end;
+            end.QuadPart = 3ll * 1024 * 1024 * 1024;
+            ASSERT_TRUE(::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file));
+        }
+        ASSERT_TRUE(engine.Start());
+        ASSERT_EQ(ERR_OK, client.Connect());
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetPropertiesNoCleanup, LargeFileSet(nProtocol)));
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+        // The large file's partial file has its first megabyte: the upload is under way.
+        WIN32_FIND_DATAA data;
+        ASSERT_TRUE(WaitFor([&] { return FindLargePartial(nProtocol, 1024 * 1024, data); }, OPERATION_TIMEOUT_MS))
+            << client.Status().strStatus;
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::StopBackup, true));
+        ASSERT_EQ(OPERATION_CANCELED, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
+    }
+
+    // The next backup stores a changed file in another folder, and nothing in the large file's.
+    void BackUpNothingIntoTheLargeFilesFolder(CClient& client)
+    {
+        ASSERT_TRUE(::DeleteFileA(LargeFile().c_str()));
+        m_scratch.File("data\\readme.txt", "The set's first file, changed.\r\n");
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+        EXPECT_EQ(6, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
+    }
+
+    void ExpectNoPartialOfTheLargeFile(HostInfo::ProtocolType nProtocol)
+    {
+        WIN32_FIND_DATAA data;
+        const bool bLeft = FindLargePartial(nProtocol, 0, data);
+        EXPECT_FALSE(bLeft) << data.cFileName << " is left: " << ReadWholeFile(GetLogFilePath());
+        if (!bLeft)
+        {
+            EXPECT_EQ(std::vector<std::string>(), PartialFiles(nProtocol));
+        }
+    }
+
     std::string m_strData;
     std::string m_strName;
     std::string m_strServerFolder;
@@ -410,58 +482,75 @@ TEST_F(VkeServerFaults, AStopDuringAnFtpUploadToAFrozenServerEndsTheBackupAndIts
 // removes it as soon as it has logged in.
 TEST_F(VkeServerFaults, AnFtpUploadCutByAStopLeavesNoPartialFileAfterTheNextLogin)
 {
-    // Far more than goes up in the moment the stop takes; a sparse file costs no time to make.
-    const std::string strLarge = m_scratch.Path("data\\large\\big.bin");
-    m_scratch.Folder("data\\large");
+    CEngine engine;
+    CClient client;
+    ASSERT_NO_FATAL_FAILURE(CutALargeUploadByAStop(engine, client, HostInfo::PROTOCOL_FTP));
+    ASSERT_NO_FATAL_FAILURE(BackUpNothingIntoTheLargeFilesFolder(client));
+    ExpectNoPartialOfTheLargeFile(HostInfo::PROTOCOL_FTP);
+    Stop(engine);
+}
+
+namespace
+{
+// How the engine that ran the cut upload ended before the next one started.
+enum class EngineEnd
+{
+    ShutDown,   // the user's exit, after the stop
+    Killed,     // ended at once, as a crash or the system's shut-down would
+};
+
+struct CutUploadCase
+{
+    HostInfo::ProtocolType nProtocol;
+    EngineEnd end;
+};
+
+std::string NameOf(const ::testing::TestParamInfo<CutUploadCase>& info)
+{
+    return std::string(info.param.nProtocol == HostInfo::PROTOCOL_SFTP ? "Sftp" : "Ftp") +
+           (info.param.end == EngineEnd::ShutDown ? "ShutDown" : "Killed");
+}
+
+class VkeCutUploadAcrossRuns : public VkeServerFaults, public ::testing::WithParamInterface<CutUploadCase>
+{
+};
+}   // namespace
+
+// The same after the engine ended and was started again: the partial file of the upload cut by
+// the stop goes at the next run's first login to the server too, although no upload of that run
+// comes into its folder. The engine removes it because it named it itself.
+TEST_P(VkeCutUploadAcrossRuns, TheNextRunRemovesThePartialAtItsFirstLogin)
+{
+    const HostInfo::ProtocolType nProtocol = GetParam().nProtocol;
     {
-        CFileHandle file;
-        ASSERT_EQ(ERR_OK, file.Create(strLarge.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr));
-        LARGE_INTEGER end;
-        end.QuadPart = 3ll * 1024 * 1024 * 1024;
-        ASSERT_TRUE(::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file));
+        CEngine engine;
+        CClient client;
+        ASSERT_NO_FATAL_FAILURE(CutALargeUploadByAStop(engine, client, nProtocol));
+        if (GetParam().end == EngineEnd::ShutDown)
+            Stop(engine);
+        else
+        {
+            ASSERT_TRUE(engine.Kill());
+            ASSERT_NE((DWORD)STILL_ACTIVE, engine.WaitForEnd());
+        }
     }
     CEngine engine;
     CClient client;
     ASSERT_TRUE(engine.Start());
     ASSERT_EQ(ERR_OK, client.Connect());
-    CStaticProperties props;
-    props.host = FtpDestination((unsigned)vsftpd::Host(vsftpd::Plain).nPort);
-    ASSERT_EQ(ERR_OK, props.source.AddRoot(m_scratch.Path("data"), false));
-    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetPropertiesNoCleanup, props));
-    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
-    // The large file's partial file has its first megabyte: the upload is under way. Looked for
-    // by name in its folder alone: the tree's contents are far too large to read each time.
-    const std::string strLargeFolder = m_strServerFolder + "data\\large\\";
-    auto largeUploadUnderWay = [&] {
-        WIN32_FIND_DATAA data;
-        CFindHandle find;
-        for (bool bFound = find.FindFirst((strLargeFolder + "big.bin.*").c_str(), data); bFound;
-             bFound = find.FindNext(data))
-            if (IsLeftoverPartialName(HostInfo::PROTOCOL_FTP, data.cFileName) &&
-                (data.nFileSizeHigh > 0 || data.nFileSizeLow >= 1024 * 1024))
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(WaitFor(largeUploadUnderWay, OPERATION_TIMEOUT_MS)) << client.Status().strStatus;
-    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::StopBackup, true));
-    ASSERT_EQ(OPERATION_CANCELED, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
-
-    // The next backup stores a changed file in another folder, and nothing in the large file's.
-    ASSERT_TRUE(::DeleteFileA(strLarge.c_str()));
-    m_scratch.File("data\\readme.txt", "The set's first file, changed.\r\n");
-    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
-    EXPECT_EQ(6, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
-    WIN32_FIND_DATAA data;
-    CFindHandle find;
-    const bool bLeft = find.FindFirst((strLargeFolder + "big.bin.*").c_str(), data);
-    EXPECT_FALSE(bLeft) << data.cFileName << " is left: " << ReadWholeFile(GetLogFilePath());
-    if (!bLeft)
-    {
-        EXPECT_EQ(std::vector<std::string>(), PartialFiles(HostInfo::PROTOCOL_FTP));
-    }
+    // Sent again: a killed engine may not have saved the set.
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetPropertiesNoCleanup, LargeFileSet(nProtocol)));
+    ASSERT_NO_FATAL_FAILURE(BackUpNothingIntoTheLargeFilesFolder(client));
+    ExpectNoPartialOfTheLargeFile(nProtocol);
     Stop(engine);
 }
+
+INSTANTIATE_TEST_SUITE_P(EngineEnds, VkeCutUploadAcrossRuns,
+                         ::testing::Values(CutUploadCase{HostInfo::PROTOCOL_FTP, EngineEnd::ShutDown},
+                                           CutUploadCase{HostInfo::PROTOCOL_FTP, EngineEnd::Killed},
+                                           CutUploadCase{HostInfo::PROTOCOL_SFTP, EngineEnd::ShutDown},
+                                           CutUploadCase{HostInfo::PROTOCOL_SFTP, EngineEnd::Killed}),
+                         NameOf);
 
 // A server's paths have one separator: every line of the log that names a path in the server's
 // folder names it with "/" only, also where the path comes from the set's records (the clean-up of
