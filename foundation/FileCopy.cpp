@@ -76,6 +76,12 @@ ErrorID CopyFileInChunks(const std::string& strSource, const std::string& strDes
 ErrorID CopyFileInChunks(const std::string& strSource, const std::string& strDestination, const volatile BOOL* pbCancel,
                          bool bFailIfExists, CCopyBuffer& buffer)
 {
+    return CopyFileInChunks(strSource, strDestination, pbCancel, bFailIfExists, buffer, CopySourceCheck());
+}
+
+ErrorID CopyFileInChunks(const std::string& strSource, const std::string& strDestination, const volatile BOOL* pbCancel,
+                         bool bFailIfExists, CCopyBuffer& buffer, const CopySourceCheck& checkSource)
+{
     if (IsStopped(pbCancel))
         return ErrorFromWin32(ERROR_REQUEST_ABORTED);
     // Others may go on reading and writing the source, as they may during the system's copy.
@@ -83,6 +89,8 @@ ErrorID CopyFileInChunks(const std::string& strSource, const std::string& strDes
     ErrorID nResult = source.Create(strSource.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (nResult != ERR_OK)
+        return nResult;
+    if (checkSource && (nResult = checkSource(source)) != ERR_OK)
         return nResult;
     // The attributes, times and size alone: each call here is paid once per file of a backup.
     FILE_BASIC_INFO info;

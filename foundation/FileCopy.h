@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,3 +39,10 @@ ErrorID CopyFileInChunks(const std::string& strSource, const std::string& strDes
 // The same, reading into the caller's buffer: a caller that copies many files passes one.
 ErrorID CopyFileInChunks(const std::string& strSource, const std::string& strDestination, const volatile BOOL* pbCancel,
                          bool bFailIfExists, CCopyBuffer& buffer);
+
+// A look at the source once it is open, before anything is written: a result other than ERR_OK
+// ends the copy with it. What it looks at is the very file that is then read.
+using CopySourceCheck = std::function<ErrorID(HANDLE hSource)>;
+// The same with such a look (may be empty).
+ErrorID CopyFileInChunks(const std::string& strSource, const std::string& strDestination, const volatile BOOL* pbCancel,
+                         bool bFailIfExists, CCopyBuffer& buffer, const CopySourceCheck& checkSource);

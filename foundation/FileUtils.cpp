@@ -107,7 +107,7 @@ ErrorID CopyFileCreatingPath(const std::string& strSource, const std::string& st
 }
 
 ErrorID CopyFileCreatingPath(const std::string& strSource, const std::string& strDestination, BOOL* pbCancel,
-                             CCopyBuffer& buffer)
+                             CCopyBuffer& buffer, const CopySourceCheck& checkSource)
 {
     std::string strTarget = RemovePathSeparator(strDestination, '\\');
     std::string strFolder = GetFolderPart(strTarget);
@@ -126,9 +126,9 @@ ErrorID CopyFileCreatingPath(const std::string& strSource, const std::string& st
         DWORD dwAttributes = GetAttributesAnyLength(strTarget);
         if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_READONLY))
             SetAttributesAnyLength(strTarget, dwAttributes & ~FILE_ATTRIBUTE_READONLY);
-        return CopyFileInChunks(strSource, strTarget, pbCancel, false, buffer);
+        return CopyFileInChunks(strSource, strTarget, pbCancel, false, buffer, checkSource);
     }
-    nError = CopyFileInChunks(strSource, strCopy, pbCancel, false, buffer);
+    nError = CopyFileInChunks(strSource, strCopy, pbCancel, false, buffer, checkSource);
     if (nError != ERR_OK)
     {
         DeleteFileForce(strCopy);

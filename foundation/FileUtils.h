@@ -2,13 +2,12 @@
 // File operations on paths given as text.
 
 #include "foundation/ErrorID.h"
+#include "foundation/FileCopy.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
-
-class CCopyBuffer;
 
 // The size that a directory listing reports for the path; all bits set when nothing is found.
 uint64_t QueryFileSize(const std::string& strPath);
@@ -24,6 +23,7 @@ ErrorID MoveFileReplacing(const std::string& strComplete, const std::string& str
 // only once the copy is complete, so it survives a failed or cancelled copy. Setting *pbCancel
 // from another thread stops the copy with ERROR_REQUEST_ABORTED.
 ErrorID CopyFileCreatingPath(const std::string& strSource, const std::string& strDestination, BOOL* pbCancel);
-// The same, reading into the caller's buffer: a caller that copies many files passes one.
+// The same, reading into the caller's buffer: a caller that copies many files passes one. The
+// source, once open, passes checkSource (may be empty) before anything is written.
 ErrorID CopyFileCreatingPath(const std::string& strSource, const std::string& strDestination, BOOL* pbCancel,
-                             CCopyBuffer& buffer);
+                             CCopyBuffer& buffer, const CopySourceCheck& checkSource = CopySourceCheck());

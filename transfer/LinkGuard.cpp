@@ -72,6 +72,20 @@ bool GetObjectPath(HANDLE hFile, std::wstring& strPath, DWORD& dwError)
     return true;
 }
 
+// Where the open file or folder really is, every link on its way resolved.
+bool GetFinalPathOf(HANDLE hFile, std::wstring& strFinal, DWORD& dwError)
+{
+    std::vector<wchar_t> buffer(0x8000);
+    const DWORD nLength = ::GetFinalPathNameByHandleW(hFile, buffer.data(), (DWORD)buffer.size(), FILE_NAME_NORMALIZED);
+    if (nLength > 0 && nLength < buffer.size())
+        strFinal.assign(buffer.data(), nLength);
+    else if (!GetObjectPath(hFile, strFinal, dwError))
+        return false;
+    while (!strFinal.empty() && strFinal.back() == L'\\')
+        strFinal.pop_back();
+    return true;
+}
+
 // Where the path really leads, every link on the way resolved; false when it cannot be opened
 // (dwError tells why).
 bool GetFinalPath(const std::string& strPath, std::wstring& strFinal, DWORD& dwError)
@@ -85,15 +99,7 @@ bool GetFinalPath(const std::string& strPath, std::wstring& strFinal, DWORD& dwE
         dwError = ::GetLastError();
         return false;
     }
-    std::vector<wchar_t> buffer(0x8000);
-    const DWORD nLength = ::GetFinalPathNameByHandleW(file, buffer.data(), (DWORD)buffer.size(), FILE_NAME_NORMALIZED);
-    if (nLength > 0 && nLength < buffer.size())
-        strFinal.assign(buffer.data(), nLength);
-    else if (!GetObjectPath(file, strFinal, dwError))
-        return false;
-    while (!strFinal.empty() && strFinal.back() == L'\\')
-        strFinal.pop_back();
-    return true;
+    return GetFinalPathOf(file, strFinal, dwError);
 }
 
 std::wstring Widen(const std::string& strText)
@@ -210,41 +216,43 @@ LinkCheck CLinkGuard::CheckLocalFolders(size_t nSteps)
     return LinkCheck();
 }
 
+bool CLinkGuard::FindFinalFolder(LinkCheck& check)
+{
+    DWORD dwError = 0;
+    if (!m_strFinalFolder.empty() || GetFinalPath(m_strFolder, m_strFinalFolder, dwError))
+        return true;
+    // Not made yet: nothing lies below it.
+    if (IsMissing(dwError))
+        return false;
+    check.verdict = LinkCheck::Unreachable;
+    check.strPath = m_strFolder;
+    check.nError = ErrorFromWin32((long)dwError);
+    return false;
+}
+
+std::wstring CLinkGuard::ExpectedFinalPath(size_t nSteps) const
+{
+    std::wstring strExpected = m_strFinalFolder;
+    for (size_t i = 0; i < nSteps; ++i)
+        strExpected += L"\\" + Widen(m_steps[i]);
+    return strExpected;
+}
+
 LinkCheck CLinkGuard::CheckLocal(size_t nSteps)
 {
     LinkCheck check;
     // A folder destination always has its full path; an empty one has no "below".
-    if (m_strFolder.empty() || nSteps == 0)
+    if (m_strFolder.empty() || nSteps == 0 || !FindFinalFolder(check))
         return check;
-    DWORD dwError = 0;
-    if (m_strFinalFolder.empty() && !GetFinalPath(m_strFolder, m_strFinalFolder, dwError))
-    {
-        // Not made yet: nothing lies below it.
-        if (IsMissing(dwError))
-            return check;
-        check.verdict = LinkCheck::Unreachable;
-        check.strPath = m_strFolder;
-        check.nError = ErrorFromWin32((long)dwError);
-        return check;
-    }
-    auto expected = [&](size_t nUpTo) {
-        std::wstring strExpected = m_strFinalFolder;
-        for (size_t i = 0; i < nUpTo; ++i)
-            strExpected += L"\\" + Widen(m_steps[i]);
-        return strExpected;
-    };
     // The deepest step that exists tells for every step above it: where it really leads is
     // where its names say only when no step on the way is a link. Only names that exist are
     // asked for: a name that does not makes the system search its whole folder on some systems.
-    size_t nFound = 0;
+    DWORD dwError = 0;
     std::wstring strFinal;
     for (size_t nStep = nSteps; nStep > 0; --nStep)
     {
         if (GetFinalPath(StepPath(nStep), strFinal, dwError))
-        {
-            nFound = nStep;
-            break;
-        }
+            return CheckFinalPath(nStep, strFinal);
         if (!IsMissing(dwError))
         {
             check.verdict = LinkCheck::Unchecked;
@@ -253,17 +261,43 @@ LinkCheck CLinkGuard::CheckLocal(size_t nSteps)
             return check;
         }
     }
-    if (nFound == 0 || IsSameName(strFinal, expected(nFound)))
+    return check;
+}
+
+LinkCheck CLinkGuard::CheckFinalPath(size_t nSteps, const std::wstring& strFinal)
+{
+    LinkCheck check;
+    if (IsSameName(strFinal, ExpectedFinalPath(nSteps)))
         return check;
     // Name the first step that leads elsewhere.
     check.verdict = LinkCheck::Link;
-    check.strPath = StepPath(nFound);
-    for (size_t nStep = 1; nStep < nFound; ++nStep)
-        if (GetFinalPath(StepPath(nStep), strFinal, dwError) && !IsSameName(strFinal, expected(nStep)))
+    check.strPath = StepPath(nSteps);
+    DWORD dwError = 0;
+    std::wstring strStep;
+    for (size_t nStep = 1; nStep < nSteps; ++nStep)
+        if (GetFinalPath(StepPath(nStep), strStep, dwError) && !IsSameName(strStep, ExpectedFinalPath(nStep)))
         {
             check.strPath = StepPath(nStep);
             break;
         }
+    return check;
+}
+
+LinkCheck CLinkGuard::CheckOpenLocalFile(HANDLE hFile, const std::string& strPath)
+{
+    LinkCheck check;
+    if (m_info.nProtocol != HostInfo::PROTOCOL_LOCAL || m_strFolder.empty() || !IsPathConfined(m_strFolder, strPath))
+        return check;
+    m_steps = SplitSteps(strPath.substr(m_strFolder.size()));
+    if (m_steps.empty() || !FindFinalFolder(check))
+        return check;
+    DWORD dwError = 0;
+    std::wstring strFinal;
+    if (GetFinalPathOf(hFile, strFinal, dwError))
+        return CheckFinalPath(m_steps.size(), strFinal);
+    check.verdict = LinkCheck::Unchecked;
+    check.strPath = strPath;
+    check.nError = ErrorFromWin32((long)dwError);
     return check;
 }
 

@@ -7,7 +7,8 @@
 //
 // A local or network folder is asked where each path of a read or a deletion really leads (the
 // system resolves every link on the way, also a Linux link to a file under wine, which shows no
-// reparse attribute); the folders of an upload are looked at for a reparse point first, which a
+// reparse attribute; a read's file once the read has it open, so that what is looked at is what is
+// read); the folders of an upload are looked at for a reparse point first, which a
 // link to a folder always shows; a server's folders are listed, and a link is an entry of type
 // link. A server whose listings may leave out what is there (an FTP server lists a folder that its
 // account cannot read as empty, and hides names that begin with a dot) is asked for the hidden
@@ -88,10 +89,23 @@ public:
     // The names of the files that this operation's listing of the server's folder strFolder
     // showed; false when this operation did not list it.
     bool GetListedFiles(const std::string& strFolder, std::vector<std::string>& names) const;
+    // The same for a read of a local or network folder's file that is already open (hFile, opened
+    // by the path): where the open file really is tells whether a link lies on its way, and the
+    // check is of the very file that is read, in one call to the system instead of opening it
+    // once more.
+    LinkCheck CheckOpenLocalFile(HANDLE hFile, const std::string& strPath);
 
 private:
     // Where each of the first nSteps names really leads, asked of the system.
     LinkCheck CheckLocal(size_t nSteps);
+    // Where the first nSteps names lead, told by strFinal, the place where the last of them really
+    // is: a place other than their names say means a link on the way, the first such step named.
+    LinkCheck CheckFinalPath(size_t nSteps, const std::wstring& strFinal);
+    // Where the destination folder really is, asked once: false when it is not there yet (nothing
+    // lies below it) or cannot be looked at (check says why).
+    bool FindFinalFolder(LinkCheck& check);
+    // Where the first nSteps names would lead with no link on the way.
+    std::wstring ExpectedFinalPath(size_t nSteps) const;
     // The folders an upload passes: a link to a folder, and a junction, is a reparse point, also
     // a Linux link under wine, and a folder's attributes cost no trip to the file system's
     // server, where asking where it leads costs opening it (about a third of a small file's

@@ -71,7 +71,7 @@ namespace {
 // Returns false when the destination exists (or appeared meanwhile), or a cancel is already
 // asked for: the careful copy then takes over.
 bool CopyToNewFile(const std::string& strSource, const std::string& strTarget, const volatile BOOL* pbCancel,
-                   CCopyBuffer& buffer, ErrorID& nResult)
+                   CCopyBuffer& buffer, ErrorID& nResult, const CopySourceCheck& checkSource = CopySourceCheck())
 {
     if ((pbCancel != nullptr && *pbCancel) || GetAttributesAnyLength(strTarget) != INVALID_FILE_ATTRIBUTES)
         return false;
@@ -80,7 +80,7 @@ bool CopyToNewFile(const std::string& strSource, const std::string& strTarget, c
         return false;
     for (bool bFolderMade = false;; bFolderMade = true)
     {
-        nResult = CopyFileInChunks(strSource, strTarget, pbCancel, true, buffer);
+        nResult = CopyFileInChunks(strSource, strTarget, pbCancel, true, buffer, checkSource);
         if (nResult == ErrorFromWin32(ERROR_FILE_EXISTS) || nResult == ErrorFromWin32(ERROR_ALREADY_EXISTS))
             return false;
         if (nResult == ErrorFromWin32(ERROR_PATH_NOT_FOUND) && !bFolderMade && !IsFolder(strFolder))
@@ -118,10 +118,14 @@ ErrorID CLocalTransferEngine::DownloadFile(IProgressHandler* /*pHandler*/, const
 {
     TRACED_OPERATION("ErrorID DownloadFile(IProgressHandler* pHandler, const std::string& strLocalPath, const std::string& strRemotePath)");
     const std::string strSource = RemovePathSeparator(strRemotePath, '\\');
+    CopySourceCheck checkSource;
+    if (m_readCheck)
+        checkSource = [&](HANDLE hSource) { return m_readCheck(strSource, hSource); };
     ErrorID nResult = ERR_OK;
-    if (CopyToNewFile(strSource, RemovePathSeparator(strLocalPath, '\\'), (BOOL*)&m_bCancel, m_copyBuffer, nResult))
+    if (CopyToNewFile(strSource, RemovePathSeparator(strLocalPath, '\\'), (BOOL*)&m_bCancel, m_copyBuffer, nResult,
+                      checkSource))
         return nResult;
-    return CopyFileCreatingPath(strSource, strLocalPath, (BOOL*)&m_bCancel, m_copyBuffer);
+    return CopyFileCreatingPath(strSource, strLocalPath, (BOOL*)&m_bCancel, m_copyBuffer, checkSource);
 }
 
 ErrorID CLocalTransferEngine::GetFileInfo(const std::string& strRemotePath, CFTPListing::FileInfo& info)

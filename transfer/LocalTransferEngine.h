@@ -8,6 +8,8 @@
 
 #include <winnetwk.h>
 
+#include <functional>
+
 // The network-connection calls, so tests can stand in for a provider wine does not have.
 struct NetworkConnector
 {
@@ -43,6 +45,12 @@ public:
 
     const std::string& GetConnectedName() const { return m_strConnected; }
 
+    // A look at each file that a download reads, once it is open and before anything is written
+    // (the path it was opened by, the open file): a result other than ERR_OK fails the download
+    // with it.
+    using ReadCheck = std::function<ErrorID(const std::string& strRemotePath, HANDLE hFile)>;
+    void SetReadCheck(ReadCheck check) { m_readCheck = std::move(check); }
+
 private:
     void CancelConnection();
 
@@ -52,4 +60,5 @@ private:
     volatile BOOL m_bCancel;
     // One for every copy of the engine's operation, so that no file pays for room of its own.
     CCopyBuffer m_copyBuffer;
+    ReadCheck m_readCheck;
 };

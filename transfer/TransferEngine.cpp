@@ -57,6 +57,14 @@ ErrorID CTransferEngine::Create(ILog* pLog, const HostInfo& info)
     if (CFTPTransferEngine* pFtp = dynamic_cast<CFTPTransferEngine*>(m_pImpl.get()))
         pFtp->SetWriteCheck(
             [this](const std::string& strPath) { return RefuseLinkOnTheWay(strPath, "written", CLinkGuard::Write); });
+    // A folder's file is looked at once the download has it open: the very file that is read, and
+    // one call to the system where opening it once more for the guard cost three.
+    CLocalTransferEngine* pLocal = dynamic_cast<CLocalTransferEngine*>(m_pImpl.get());
+    m_bReadsCheckedOpen = pLocal != nullptr;
+    if (pLocal)
+        pLocal->SetReadCheck([this](const std::string& strPath, HANDLE hFile) {
+            return RefuseFoundLink(m_links.CheckOpenLocalFile(hFile, strPath), strPath, "read");
+        });
     // A failed Create keeps the implementation: later calls fail as it decides.
     return m_pImpl->Create(pLog, info);
 }
@@ -64,7 +72,11 @@ ErrorID CTransferEngine::Create(ILog* pLog, const HostInfo& info)
 ErrorID CTransferEngine::RefuseLinkOnTheWay(const std::string& strRemotePath, const char* pszWhat,
                                             CLinkGuard::PathUse use)
 {
-    const LinkCheck check = m_links.Check(*m_pImpl, strRemotePath, use);
+    return RefuseFoundLink(m_links.Check(*m_pImpl, strRemotePath, use), strRemotePath, pszWhat);
+}
+
+ErrorID CTransferEngine::RefuseFoundLink(const LinkCheck& check, const std::string& strRemotePath, const char* pszWhat)
+{
     if (check.verdict == LinkCheck::Clear)
         return ERR_OK;
     if (check.verdict == LinkCheck::Unlisted)
@@ -170,7 +182,7 @@ ErrorID CTransferEngine::DownloadFile(IProgressHandler* pHandler, const std::str
         return ERR_NOT_OPEN;
     const std::string strSource = m_info.RemovePathSeparator(strRemotePath);
     m_links.BeginOperation();
-    const ErrorID nRefused = RefuseLinkOnTheWay(strSource, "read", CLinkGuard::Touch);
+    const ErrorID nRefused = m_bReadsCheckedOpen ? ERR_OK : RefuseLinkOnTheWay(strSource, "read", CLinkGuard::Touch);
     return nRefused != ERR_OK ? nRefused : m_pImpl->DownloadFile(pHandler, strLocalPath, strSource);
 }
 

@@ -51,6 +51,8 @@ private:
     // ERR_LINK_IN_DESTINATION, logged with the link, when the path passes through one, or through
     // a folder that cannot be looked at; pszWhat says what was not done ("written", "deleted").
     ErrorID RefuseLinkOnTheWay(const std::string& strRemotePath, const char* pszWhat, CLinkGuard::PathUse use);
+    // The same for what the guard found (ERR_OK when nothing).
+    ErrorID RefuseFoundLink(const LinkCheck& check, const std::string& strRemotePath, const char* pszWhat);
     // The log's line for a path that the implementation refused as a link itself.
     ErrorID NameRefusedLink(ErrorID nResult, const std::string& strRemotePath, const char* pszWhat);
 
@@ -61,4 +63,7 @@ private:
     ILog* m_pLog = nullptr;
     std::set<std::string> m_checkedFolders;
     CLinkGuard m_links;
+    // The implementation looks at each file that a download reads once it is open (a local or
+    // network folder's), instead of the guard opening it once more before.
+    bool m_bReadsCheckedOpen = false;
 };

@@ -158,7 +158,8 @@ TEST_F(LocalDestinationLinks, DestinationThatIsALinkAndPlainPathsWork)
 }
 
 // A restore, a verification and the settings copy's download read through the same calls: none of
-// them reads what a link below the destination folder leads to.
+// them reads what a link below the destination folder leads to, whether the restored file is new
+// or replaces one that is there (which stays as it was).
 TEST_F(LocalDestinationLinks, NothingIsReadThroughALink)
 {
     struct Case
@@ -172,6 +173,8 @@ TEST_F(LocalDestinationLinks, NothingIsReadThroughALink)
         {"file below a folder link, deeper", "sub\\inner\\d.txt", "sub"},
         {"file link", "plain\\f.txt", "plain\\f.txt"},
     };
+    m_scratch.File("restored\\kept\\copy.txt", "the user's file");
+    const std::string strReplaced = m_scratch.Path("restored\\kept\\copy.txt");
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.pszWhat);
@@ -182,6 +185,9 @@ TEST_F(LocalDestinationLinks, NothingIsReadThroughALink)
         const std::string strRestored = m_scratch.Path("restored\\copy.txt");
         EXPECT_EQ(ERR_LINK_IN_DESTINATION, engine.DownloadFile(nullptr, strRestored, host.strFolder + c.pszPath));
         EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(strRestored.c_str()));
+        EXPECT_EQ(ERR_LINK_IN_DESTINATION, engine.DownloadFile(nullptr, strReplaced, host.strFolder + c.pszPath));
+        EXPECT_EQ("the user's file", ReadWholeFile(strReplaced));
+        EXPECT_EQ(1, CountFiles(m_scratch.Path("restored\\kept\\"))) << "a temporary copy was left";
         CFTPListing::FileInfo info;
         EXPECT_EQ(ERR_LINK_IN_DESTINATION, engine.GetFileInfo(host.strFolder + c.pszPath, info));
         EXPECT_TRUE(log.Contains("'" + host.strFolder + c.pszPath + "' was not read: ")) << log.All();
