@@ -357,6 +357,12 @@ ErrorID CFTPSession::Close()
         return AbortConnections();
     // The data connection first: a transfer waiting on a server that stopped taking its data
     // would not notice the control connection go until its own time-out.
+    AbortDataConnections();
+    return Disconnect();
+}
+
+void CFTPSession::AbortDataConnections()
+{
     CBaseSocketPtr pListen, pData;
     {
         CCritSecLock lock(m_lock);
@@ -367,7 +373,6 @@ ErrorID CFTPSession::Close()
         pListen->Abort();
     if (pData)
         pData->Abort();
-    return Disconnect();
 }
 
 ErrorID CFTPSession::AbortConnections()
@@ -376,19 +381,14 @@ ErrorID CFTPSession::AbortConnections()
     // writing a command or reading a reply on the control connection this very moment, and a
     // QUIT or a read of unasked replies from this thread would mix with its bytes, take its
     // reply, or wait on the server while holding the lock that the worker needs next.
-    CBaseSocketPtr pListen, pData, pControl;
+    AbortDataConnections();
+    CBaseSocketPtr pControl;
     {
         CCritSecLock lock(m_lock);
-        pListen = m_pDataListen;
-        pData = m_pData;
         pControl = m_pControl;
         m_pControl = nullptr;
         m_pControlTls = nullptr;
     }
-    if (pListen)
-        pListen->Abort();
-    if (pData)
-        pData->Abort();
     return pControl ? pControl->Abort() : ERR_OK;
 }
 

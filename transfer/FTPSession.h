@@ -190,6 +190,8 @@ private:
     // The end of every connection of the session, from another thread than the worker's: no
     // byte is sent or read on them, so nothing mixes with the worker's exchange.
     ErrorID AbortConnections();
+    // Ends the data connection and its listener, whichever are open, without a word on them.
+    void AbortDataConnections();
     // A failure that is retried, and why, for the log: the retry itself must not be silent.
     void LogRetry(const char* szWhy, ErrorID nFailure);
     ErrorID LogIn();
