@@ -382,14 +382,17 @@ ErrorID CFTPSession::AbortConnections()
     // QUIT or a read of unasked replies from this thread would mix with its bytes, take its
     // reply, or wait on the server while holding the lock that the worker needs next.
     AbortDataConnections();
-    CBaseSocketPtr pControl;
-    {
-        CCritSecLock lock(m_lock);
-        pControl = m_pControl;
-        m_pControl = nullptr;
-        m_pControlTls = nullptr;
-    }
+    const CBaseSocketPtr pControl = TakeControlConnection();
     return pControl ? pControl->Abort() : ERR_OK;
+}
+
+CBaseSocketPtr CFTPSession::TakeControlConnection()
+{
+    CCritSecLock lock(m_lock);
+    CBaseSocketPtr pControl = m_pControl;
+    m_pControl = nullptr;
+    m_pControlTls = nullptr;
+    return pControl;
 }
 
 bool CFTPSession::IsCancelFromAnotherThread() const
@@ -425,13 +428,7 @@ ErrorID CFTPSession::Disconnect()
     // The worker's own farewell: no other thread uses the connection meanwhile, and the lock
     // is not held while the server is waited on.
     SendRequest(CFTPRequest(CFTPRequest::REQ_QUIT, nullptr));
-    CBaseSocketPtr pControl;
-    {
-        CCritSecLock lock(m_lock);
-        pControl = m_pControl;
-        m_pControl = nullptr;
-        m_pControlTls = nullptr;
-    }
+    const CBaseSocketPtr pControl = TakeControlConnection();
     return pControl ? pControl->close() : ERR_OK;
 }
 

@@ -192,6 +192,8 @@ private:
     ErrorID AbortConnections();
     // Ends the data connection and its listener, whichever are open, without a word on them.
     void AbortDataConnections();
+    // The control connection, no longer the session's: its end is the caller's.
+    CBaseSocketPtr TakeControlConnection();
     // A failure that is retried, and why, for the log: the retry itself must not be silent.
     void LogRetry(const char* szWhy, ErrorID nFailure);
     ErrorID LogIn();
