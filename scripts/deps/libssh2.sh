@@ -42,9 +42,9 @@ compile() {
         -DLIB_EAY="$ssl/lib/libcrypto.a" -DSSL_EAY="$ssl/lib/libssl.a" \
         -DOPENSSL_CRYPTO_LIBRARY="$ssl/lib/libcrypto.a" -DOPENSSL_SSL_LIBRARY="$ssl/lib/libssl.a" \
         -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
-        -DENABLE_ZLIB_COMPRESSION=OFF -DCMAKE_DISABLE_FIND_PACKAGE_ZLIB=ON >"$tmp/configure.log" 2>&1
-    cmake --build "$tmp/build" -j "$VK_JOBS" >"$tmp/build.log" 2>&1
-    cmake --install "$tmp/build" >/dev/null
+        -DENABLE_ZLIB_COMPRESSION=OFF -DCMAKE_DISABLE_FIND_PACKAGE_ZLIB=ON >"$tmp/configure.log" 2>&1 &&
+        cmake --build "$tmp/build" -j "$VK_JOBS" >"$tmp/build.log" 2>&1 &&
+        cmake --install "$tmp/build" >/dev/null
 }
 
 build() {

@@ -28,15 +28,16 @@ fetch() {
     vk_own_apt_source minizip "zlib=$ver" "$dir"
 }
 
-# A handful of C files: compiled straight into one archive, no build system needed.
+# A handful of C files: compiled straight into one archive, no build system needed. Each step
+# checks its own result: the caller runs this in a list (`|| ...`), where `set -e` does not act.
 compile() {
     local src="$1/contrib/minizip" prefix="$2" tmp="$3" cc=x86_64-w64-mingw32-gcc-posix f
-    mkdir -p "$tmp/obj" "$prefix/lib" "$prefix/include/minizip"
+    mkdir -p "$tmp/obj" "$prefix/lib" "$prefix/include/minizip" || return 1
     for f in "${sources[@]}"; do
-        "$cc" -O2 -DNOCRYPT -DNOUNCRYPT -c "$src/$f" -o "$tmp/obj/${f%.c}.o" 2>>"$tmp/build.log"
+        "$cc" -O2 -DNOCRYPT -DNOUNCRYPT -c "$src/$f" -o "$tmp/obj/${f%.c}.o" 2>>"$tmp/build.log" || return 1
     done
-    x86_64-w64-mingw32-ar rcs "$prefix/lib/libminizip.a" "$tmp"/obj/*.o
-    for f in "${headers[@]}"; do cp "$src/$f" "$prefix/include/minizip/"; done
+    x86_64-w64-mingw32-ar rcs "$prefix/lib/libminizip.a" "$tmp"/obj/*.o || return 1
+    for f in "${headers[@]}"; do cp "$src/$f" "$prefix/include/minizip/" || return 1; done
 }
 
 build() {

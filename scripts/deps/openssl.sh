@@ -24,14 +24,16 @@ fetch() {
     vk_own_apt_source openssl "openssl=$ver" "$dir"
 }
 
+# Each step checks its own result: the caller runs this in a list (`|| ...`), where `set -e`
+# does not act.
 compile() {
     local src="$1" prefix="$2"
-    cd "$src"
-    ./Configure mingw64 no-shared no-tests no-module no-legacy \
-        --cross-compile-prefix=x86_64-w64-mingw32- --prefix="$prefix" --libdir=lib \
-        CC=gcc-posix CXX=g++-posix >/dev/null
-    make -s -j "$VK_JOBS" build_libs >/dev/null 2>&1
-    make -s install_dev >/dev/null 2>&1
+    cd "$src" &&
+        ./Configure mingw64 no-shared no-tests no-module no-legacy \
+            --cross-compile-prefix=x86_64-w64-mingw32- --prefix="$prefix" --libdir=lib \
+            CC=gcc-posix CXX=g++-posix >/dev/null &&
+        make -s -j "$VK_JOBS" build_libs >/dev/null 2>&1 &&
+        make -s install_dev >/dev/null 2>&1
 }
 
 build() {
