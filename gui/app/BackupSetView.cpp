@@ -32,6 +32,12 @@ const char kRemoveQuestion[] = "Removing files will exclude them from backup.\nL
 const char kRefusedText[] = "The backup engine did not accept the request, so nothing was applied.\n"
                             "The backup set is shown as the engine holds it.\nReason: %s";
 
+bool HoldsRecordInRefresh(const std::vector<CFileInfo>& items)
+{
+    return std::any_of(items.begin(), items.end(),
+                       [](const CFileInfo& item) { return item.nState == FILE_STATE_REFRESHING; });
+}
+
 std::string ListingFailureText(ErrorID nResult)
 {
     const std::string strReason = GetErrorText(nResult);
@@ -295,6 +301,11 @@ bool CBackupSetView::Navigate(const std::string& strPath)
     // A list left empty because the engine gave none says so, and why.
     m_wndList.SetEmptyText(nListed == ERR_OK ? CString() : CString(ListingFailureText(nListed).c_str()));
 
+    // A record in the middle of a refresh is no outcome, and no poll may tell of the outcome: a
+    // refresh shorter than the polls' interval passes unseen, and the one after a backup ends with
+    // the backup's outcome again. The folder is read again until its listing has the outcome.
+    if (HoldsRecordInRefresh(vecItems))
+        SetReloadTimer(kAfterCommandReload);
     // A reload that finds what is shown changes nothing: the engine's state changes reload the
     // folder, mostly to the same listing, and the list and the path combo would be drawn anew.
     const bool bSameFolder = m_bListed && strPath == m_strPath;
@@ -624,8 +635,9 @@ void CBackupSetView::OnTimer(UINT_PTR nIDEvent)
     }
     else if (nIDEvent == kReloadTimer)
     {
-        Reload();
+        // Before the reload, which may ask for the next one.
         KillTimer(kReloadTimer);
+        Reload();
         NotifyMainView();
     }
 }

@@ -1,12 +1,15 @@
 // The backup-set view in a window of the test against the real engine program: the top level and
 // the folders of a set with their states, texts and colours; browsing by opening, going up and
 // typing a path; sorting; the selection commands and their enabling; the times of the records in
-// local time; and requests the busy engine refuses. Runs with TZ=Asia/Tokyo and the en_US locale.
+// local time; and requests the busy engine refuses. Against a scripted engine: a listing taken in
+// the middle of a refresh. Runs with TZ=Asia/Tokyo and the en_US locale.
 
 #include <winsock2.h>
 
 #include "PictureColours.h"
+#include "ScriptedEngineRun.h"
 #include "SetViewEngine.h"
+#include "foundation/BufferStream.h"
 #include "foundation/FileHandle.h"
 #include "gui/app/BackupSetItems.h"
 #include "gui/app/BackupSetView.h"
@@ -114,13 +117,14 @@ protected:
         m_app.m_pMainWnd = nullptr;
     }
 
-    // The view in a visible window of its own, showing the top level.
-    void OpenView()
+    // The view in a visible window of its own, showing the top level; of the shared engine unless
+    // another client is given.
+    void OpenView(CEngineClient* pClient = nullptr)
     {
         m_host.CreateEx(0, nullptr, "Backup set view", WS_POPUP | WS_VISIBLE, 10, 10, 720, 360, nullptr, nullptr);
         m_app.m_pMainWnd = &m_host;
         m_stack.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 720, 360, m_host.m_hWnd, (HMENU)123);
-        ASSERT_TRUE(m_view.Create(&m_stack, &m_engine.Client()));
+        ASSERT_TRUE(m_view.Create(&m_stack, pClient != nullptr ? pClient : &m_engine.Client()));
         m_view.MoveWindow(0, 0, 720, 360);
         Pump();
     }
@@ -219,6 +223,59 @@ protected:
     CMainHost m_host;
     CWnd m_stack;
     CTestSetView m_view;
+};
+
+// The view of the scripted engine, which answers each request with the next reply of its script:
+// listings that the real engine gives only for a moment.
+class BackupSetViewScripted : public BackupSetViewWindow
+{
+protected:
+    BackupSetViewScripted() : m_strPrefix(NextPrefix()), m_scripted(m_strPrefix)
+    {
+        m_client.m_channel.SetObjectNamePrefix(m_strPrefix);
+    }
+    void TearDown() override
+    {
+        BackupSetViewWindow::TearDown();
+        m_client.m_channel.Close();
+    }
+    void Connect()
+    {
+        ASSERT_TRUE(m_scripted.Start());
+        ASSERT_EQ(ERR_OK, m_client.m_channel.Open(true));
+    }
+    // The engine's reply to a listing request: the count, then the records.
+    static std::string ListingBytes(const std::vector<CFileInfo>& records)
+    {
+        CBufferStream stream;
+        EXPECT_EQ(ERR_OK, WriteInt(&stream, (int32_t)records.size()));
+        for (const CFileInfo& record : records)
+            EXPECT_EQ(ERR_OK, WriteFileInfo(&stream, SERIAL_VERSION, record));
+        return std::string(stream.GetData() ? stream.GetData() : "", stream.GetLength());
+    }
+    static CFileInfo FolderRecord(const std::string& strName, int32_t nState)
+    {
+        CFileInfo record;
+        record.strLocalPath = "C:\\" + strName;
+        record.strName = strName;
+        record.nType = SourceInfo::Folder;
+        record.nState = nState;
+        return record;
+    }
+
+private:
+    static std::string NextPrefix()
+    {
+        static int s_nCount = 0;
+        return "VaultkeepTest_SetView_" + std::to_string(::GetCurrentProcessId()) + "_" + std::to_string(++s_nCount) +
+               "_";
+    }
+
+    std::string m_strPrefix;
+
+protected:
+    CScriptedEngine m_scripted;
+    CEngineClient m_client;
 };
 
 }   // namespace
@@ -718,4 +775,21 @@ TEST_F(BackupSetViewWindow, RequestsTheBusyEngineRefusesAreReportedAndTheSetRead
     server.Close();
     m_engine.Request(KernelCommand::StopBackup, true);
     EXPECT_NE(-1, m_engine.WaitForEndOf("Backup"));
+}
+
+// A listing taken while the engine refreshes the folder shows the refresh's outcome once it has one,
+// without a poll that tells of it: a refresh shorter than the polls' interval passes unseen, and the
+// refresh after a backup ends with the backup's outcome, so the engine's status reads as before it.
+TEST_F(BackupSetViewScripted, AListingTakenDuringARefreshIsReadAgainUntilItHasTheOutcome)
+{
+    m_scripted.Reply(ListingBytes({FolderRecord("Docs", FILE_STATE_REFRESHING)}));
+    m_scripted.Reply(ListingBytes({FolderRecord("Docs", FILE_STATE_REFRESHING)}));
+    m_scripted.Reply(ListingBytes({FolderRecord("Docs", FILE_STATE_BACKED_UP)}));
+    Connect();
+    OpenView(&m_client);
+    ASSERT_EQ("Refreshing", Cell("Docs", 1));
+    EXPECT_TRUE(PumpUntil([&] { return Cell("Docs", 1) == "Backed Up"; }, VkeTest::START_TIMEOUT_MS))
+        << Cell("Docs", 1);
+    // Once it has the outcome, no further reading is due.
+    EXPECT_FALSE(::KillTimer(m_view.m_hWnd, CBackupSetView::kReloadTimer));
 }

@@ -6,7 +6,7 @@ add_executable(VkBackupSetViewTest ${CMAKE_CURRENT_LIST_DIR}/BackupSetViewWindow
                                    ${CMAKE_CURRENT_LIST_DIR}/VkBackupSetView.rc)
 target_link_libraries(VkBackupSetViewTest PRIVATE vk_app vk_ui_testing vk_model vk_foundation ws2_32 GTest::gtest_main)
 target_include_directories(VkBackupSetViewTest PRIVATE ${PROJECT_SOURCE_DIR}/tests/engine/vke ${CMAKE_CURRENT_BINARY_DIR})
-add_dependencies(VkBackupSetViewTest vke vkstop)
+add_dependencies(VkBackupSetViewTest vke vkstop ScriptedEngine)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/VkBackupSetView.rc PROPERTIES OBJECT_DEPENDS
     "${PROJECT_SOURCE_DIR}/gui/app/BackupSetView.rc;${PROJECT_SOURCE_DIR}/gui/app/BackupSetViewIds.h;${PROJECT_SOURCE_DIR}/gui/controls/ControlsImages.rc;${PROJECT_SOURCE_DIR}/gui/app/SmallIconList.rc;${vk_main_view_parts_images};${vk_small_icons_images}")
 vk_add_gtest_runs(VkBackupSetViewTest
