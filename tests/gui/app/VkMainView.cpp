@@ -20,6 +20,7 @@
 #include "gui/wizard/LanHostInfoDlgIds.h"
 #include "model/RegistryValue.h"
 #include "tests/gui/wizard/QuietFolder.h"
+#include "tests/support/SavedRegistryValue.h"
 #include "tests/support/SilentFtpPeer.h"
 #include "tests/support/TempFolder.h"
 #include "ui/WinApp.h"
@@ -215,6 +216,10 @@ protected:
 
 // A set whose backup ends with a command that holds until the test lets it go: meanwhile the
 // engine reports the backup finished while its worker still waits for the command.
+//
+// vk's frame is drawn by wine itself, as on the main command's display: wine leaves it to a window
+// manager otherwise, and the display has none, so every picture would show a black title bar and
+// border whether or not vk paints while it waits.
 class VkMainViewHeldPostCommand : public VkMainViewBase
 {
 protected:
@@ -222,6 +227,11 @@ protected:
     {
         m_release.Create(true, false, m_strRelease.c_str());
         m_started.Create(true, false, (m_strRelease + ".started").c_str());
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_managed.SetText("N"));
+        VkMainViewBase::SetUp();
     }
     void TearDown() override
     {
@@ -234,6 +244,7 @@ protected:
         actions.strPostCommand = "\"" + ChannelTest::BinFolder() + "CommandTestChild.exe\" hold " + m_strRelease;
     }
 
+    CSavedRegistryValue m_managed{HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", "Managed"};
     std::string m_strRelease;
     CEvent m_release;
     CEvent m_started;
