@@ -21,7 +21,38 @@ void LogErrorLine(const CBackupCommandContext& context, const char* pszText, Err
         context.pLog->LogError(LOG_CATEGORY_ACTION, pszText, nCode);
 }
 
+// While the command after a backup runs, the status adds that it runs to the backup's outcome:
+// the engine is not done with the backup (a request that needs it idle is held meanwhile) and its
+// log ends with the wait for the command. The outcome alone comes back once the command ended,
+// before the report, which tells the outcome.
+class CPostCommandNote
+{
+public:
+    explicit CPostCommandNote(CBasicProgressControl* pProgress) : m_pProgress(pProgress)
+    {
+        if (m_pProgress == nullptr)
+            return;
+        m_nState = m_pProgress->GetState();
+        m_strOutcome = m_pProgress->GetStatusText();
+        m_pProgress->SetOutcome(m_nState, m_strOutcome + (m_strOutcome.empty() ? "" : " ") + kPostCommandRuns);
+    }
+    ~CPostCommandNote()
+    {
+        if (m_pProgress != nullptr)
+            m_pProgress->SetOutcome(m_nState, m_strOutcome);
+    }
+    CPostCommandNote(const CPostCommandNote&) = delete;
+    CPostCommandNote& operator=(const CPostCommandNote&) = delete;
+
+private:
+    CBasicProgressControl* m_pProgress;
+    OperationState m_nState = OPERATION_READY;
+    std::string m_strOutcome;
+};
+
 } // namespace
+
+const char kPostCommandRuns[] = "The command after the backup is running.";
 
 ErrorID RunPreCommand(const CBackupCommandContext& context, const CActionsConfig& actions)
 {
@@ -37,7 +68,10 @@ ErrorID RunPostActions(const CBackupCommandContext& context, ErrorID nResult, co
     TRACED_OPERATION("ErrorID RunPostActions(const CBackupCommandContext& context, ErrorID nResult, const CActionsConfig& actions)");
     ErrorID nReturn = ERR_OK;
     if (!actions.strPostCommand.empty())
+    {
+        const CPostCommandNote note(context.pProgress);
         nReturn = ExecuteCommand(context, actions.strPostCommand, true);
+    }
     const CNotificationConfig& notification = actions.notification;
     if (!notification.bEnabled || (notification.bErrorsOnly && nResult == ERR_OK && !bFilesLeftOut))
         return nReturn;

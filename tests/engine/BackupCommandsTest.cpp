@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -93,6 +94,34 @@ TEST_F(BackupCommandsTest, StopRequestEndsTheWaitAndLeavesTheProgramRunning)
     // The program is still there; let it end once it holds the release event.
     EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(hStarted, 60000));
     ::SetEvent(hRelease);
+    ::CloseHandle(hStarted);
+    ::CloseHandle(hRelease);
+}
+
+// A program that shows the status beside the log tells the same story while the command after a
+// backup runs: the backup's outcome, and that the command runs. The outcome alone reads again once
+// the command ended.
+TEST_F(BackupCommandsTest, TheStatusTellsOfThePostCommandWhileItRuns)
+{
+    const std::string strRelease = "VkPostCommandNote" + std::to_string(::GetCurrentProcessId());
+    HANDLE hRelease = ::CreateEventA(nullptr, TRUE, FALSE, strRelease.c_str());
+    HANDLE hStarted = ::CreateEventA(nullptr, TRUE, FALSE, (strRelease + ".started").c_str());
+    progress.Begin(OPERATION_BACKUP);
+    progress.End(ERR_OK);
+    const std::string strOutcome = progress.GetStatusText();
+    CActionsConfig actions;
+    actions.strPostCommand = Child("hold " + strRelease);
+    ErrorID nResult = ERR_UNSPECIFIED;
+    std::thread worker([&] { nResult = RunPostActions(context, ERR_OK, actions); });
+
+    EXPECT_EQ((DWORD)WAIT_OBJECT_0, ::WaitForSingleObject(hStarted, 60000));
+    EXPECT_EQ(OPERATION_FINISHED, progress.GetState());
+    EXPECT_EQ(strOutcome + " " + kPostCommandRuns, progress.GetStatusText());
+    ::SetEvent(hRelease);
+    worker.join();
+    EXPECT_EQ(ERR_OK, nResult);
+    EXPECT_EQ(OPERATION_FINISHED, progress.GetState());
+    EXPECT_EQ(strOutcome, progress.GetStatusText());
     ::CloseHandle(hStarted);
     ::CloseHandle(hRelease);
 }

@@ -1116,7 +1116,12 @@ TEST_F(VkMainViewHeldPostCommand, VkAnswersWhileTheEngineHoldsABackupAskedForAsT
     {
         CClient client;
         Connect(client);
-        EXPECT_EQ(1.0, client.Status().dIdenticalRatio);
+        const COperationStatus status = client.Status();
+        EXPECT_EQ(1.0, status.dIdenticalRatio);
+        // The pad, which shows the status, tells the story of the log, which ends with the wait
+        // for the command: the backup's outcome, and that the command runs.
+        EXPECT_EQ(OPERATION_FINISHED, status.nState);
+        EXPECT_EQ("Backup finished with no errors. The command after the backup is running.", status.strStatus);
     }
 
     // Sent, not posted: the probe that follows reaches vk after the command, whatever its queue
