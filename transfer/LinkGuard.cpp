@@ -133,6 +133,13 @@ std::string DescribeUncheckedRefusal(const std::string& strPath, const char* psz
            "' on its way could not be looked at for links, so where it leads is not known.";
 }
 
+std::string DescribeAmbiguousRefusal(const std::string& strPath, const char* pszWhat, const std::string& strName)
+{
+    return "'" + strPath + "' was not " + pszWhat + ": the server's listing shows " +
+           (strName == strPath ? "it" : "'" + strName + "'") +
+           " more than once as different kinds, so whether it is a link is not known.";
+}
+
 std::string DescribeUnlisted(const std::string& strPath, const char* pszWhat, const std::string& strUnlisted)
 {
     return "'" + strPath + "' was not " + pszWhat + ": " + (strUnlisted == strPath ? "it" : "'" + strUnlisted + "'") +
@@ -305,6 +312,10 @@ namespace
 {
 typedef std::map<std::string, std::map<std::string, int>> ListingsByFolder;
 
+// The type of a name that the listing shows more than once as different kinds: no kind of
+// CFTPListing, so it is neither a file nor a folder to pass.
+const int AmbiguousType = -1;
+
 // The folder's entries (name and type), listed once per operation by list.
 bool GetEntries(ListingsByFolder& listed, const std::string& strFolder,
                 const std::function<ErrorID(CFTPListing&)>& list, const std::map<std::string, int>*& pEntries,
@@ -318,10 +329,13 @@ bool GetEntries(ListingsByFolder& listed, const std::string& strFolder,
         if (nError != ERR_OK)
             return false;
         std::map<std::string, int> entries;
-        for (const CFTPListing::FileInfo& entry : listing.lstFolders)
-            entries[entry.strName] = entry.nType;
-        for (const CFTPListing::FileInfo& entry : listing.lstFiles)
-            entries.emplace(entry.strName, entry.nType);
+        for (const auto* pEntries : {&listing.lstFolders, &listing.lstFiles})
+            for (const CFTPListing::FileInfo& entry : *pEntries)
+            {
+                auto itEntry = entries.emplace(entry.strName, entry.nType).first;
+                if (itEntry->second != entry.nType)
+                    itEntry->second = AmbiguousType;
+            }
         itListed = listed.emplace(strFolder, std::move(entries)).first;
     }
     pEntries = &itListed->second;
@@ -467,9 +481,9 @@ LinkCheck CLinkGuard::CheckListed(ITransferEngine& impl, size_t nSteps, PathUse 
         // Nothing there yet, or a file, below which nothing lies.
         if (nType == 0 || nType == CFTPListing::TypeFile)
             return check;
-        if (nType == CFTPListing::TypeLink)
+        if (nType == CFTPListing::TypeLink || nType == AmbiguousType)
         {
-            check.verdict = LinkCheck::Link;
+            check.verdict = nType == AmbiguousType ? LinkCheck::Ambiguous : LinkCheck::Link;
             check.strPath = StepPath(nStep + 1);
             return check;
         }

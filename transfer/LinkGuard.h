@@ -36,6 +36,10 @@ std::string DescribeLinkRefusal(const std::string& strPath, const char* pszWhat,
 // could not be looked at for links.
 std::string DescribeUncheckedRefusal(const std::string& strPath, const char* pszWhat, const std::string& strFolder);
 
+// The log's line for a path that was not read, written or deleted because strName, on its way or
+// the path itself, is in its folder's listing more than once as different kinds.
+std::string DescribeAmbiguousRefusal(const std::string& strPath, const char* pszWhat, const std::string& strName);
+
 // The log's line for a path that was not read or deleted because strUnlisted, on its way or the
 // path itself, is not in its folder's listing.
 std::string DescribeUnlisted(const std::string& strPath, const char* pszWhat, const std::string& strUnlisted);
@@ -58,6 +62,10 @@ struct LinkCheck
         // strPath, below the destination folder, is not in its folder's listing: for a read or a
         // deletion it is not there, whatever the server would do with the name.
         Unlisted,
+        // strPath, below the destination folder, is in its folder's listing more than once as
+        // different kinds: a name with a line break adds a line of its choice to a listing, so
+        // which entry is true, and whether it is a link, is not known.
+        Ambiguous,
     };
     Verdict verdict = Clear;
     std::string strPath;

@@ -86,7 +86,10 @@ ErrorID CTransferEngine::RefuseFoundLink(const LinkCheck& check, const std::stri
             m_pLog->Log(LOG_CATEGORY_PROTOCOL, DescribeUnlisted(strRemotePath, pszWhat, check.strPath).c_str());
         return ERR_MISSING;
     }
-    if (m_pLog && check.verdict == LinkCheck::Link)
+    if (m_pLog && check.verdict == LinkCheck::Ambiguous)
+        m_pLog->LogError(LOG_CATEGORY_PROTOCOL, DescribeAmbiguousRefusal(strRemotePath, pszWhat, check.strPath).c_str(),
+                         ERR_LINK_IN_DESTINATION);
+    else if (m_pLog && check.verdict == LinkCheck::Link)
         m_pLog->LogError(LOG_CATEGORY_PROTOCOL,
                          DescribeLinkRefusal(strRemotePath, pszWhat, check.strPath, m_info.GetFolderPath()).c_str(),
                          ERR_LINK_IN_DESTINATION);
