@@ -39,6 +39,7 @@ enum DestinationKind
     FTP_PLAIN,
     FTP_EXPLICIT_TLS,
     SFTP,
+    PROFTPD_IMPLICIT_TLS,
 };
 
 struct BackupCase
@@ -108,9 +109,15 @@ Destination MakeServerDestination(DestinationKind kind)
     }
     else
     {
-        destination.host = vsftpd::Host(kind == FTP_PLAIN ? vsftpd::Plain : vsftpd::Explicit);
+        const vsftpd::Server nServer = kind == FTP_PLAIN          ? vsftpd::Plain
+                                       : kind == FTP_EXPLICIT_TLS ? vsftpd::Explicit
+                                                                  : vsftpd::ProImplicit;
+        destination.host = vsftpd::Host(nServer);
         destination.host.strFolder = "/" + strName + "/";
-        destination.strLocalView = vsftpd::HomeFolder() + "\\" + strName + "\\";
+        destination.strLocalView = vsftpd::HomeFolder(nServer) + "\\" + strName + "\\";
+        // The test servers' certificates belong to the build folder, as in the Kinds cases.
+        if (kind == PROFTPD_IMPLICIT_TLS)
+            CCertificateTrust::Forget("127.0.0.1", (UINT)destination.host.nPort);
     }
     destination.host.strHost = "127.0.0.1";
     return destination;
@@ -199,6 +206,22 @@ protected:
 };
 
 class VkeDestinations : public VkeBackup, public ::testing::WithParamInterface<BackupCase>
+{
+};
+
+bool SetWriteTime(const std::string& strPath, const SYSTEMTIME& st)
+{
+    FILETIME ft;
+    HANDLE hFile = ::CreateFileW(LongForm(strPath).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    const bool bSet = ::SystemTimeToFileTime(&st, &ft) && ::SetFileTime(hFile, nullptr, nullptr, &ft);
+    ::CloseHandle(hFile);
+    return bSet;
+}
+
+class VkeBlankNames : public VkeBackup, public ::testing::WithParamInterface<DestinationKind>
 {
 };
 
@@ -1022,3 +1045,49 @@ TEST_F(VkeBackup, ARestoreFromATypedFolderNeverReadsItsSiblingOfAnotherCase)
     ASSERT_TRUE(RunVkStop());
     EXPECT_EQ(0u, engine.WaitForEnd());
 }
+
+// Names that begin with blanks, as Windows allows them: a file and a folder. On each server they
+// are stored, restored under their own names also once their copies list with a year, and the
+// old copies that zip turned on leaves go.
+TEST_P(VkeBlankNames, NamesBeginningWithABlankAreStoredRestoredAndDeleted)
+{
+    m_scratch.File("data\\ lead.txt", "The set's file whose name begins with a blank.\r\n");
+    m_scratch.File("data\\  lead folder\\inner.txt", "Inside a folder whose name begins with two blanks.\r\n");
+    const Destination destination = MakeDestination(GetParam());
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    CStaticProperties props = MakeSet(destination.host, 0);
+    SendSet(client, props);
+    Backup(client);
+    const FileTree stored = ReadTree(destination.strLocalView);
+    for (const char* pszName : {"data\\ lead.txt", "data\\  lead folder\\inner.txt"})
+        ASSERT_EQ(1u, stored.count(pszName)) << pszName << ": " << ::testing::PrintToString(TreeNames(stored));
+    // Copies older than half a year list with their year in place of the time of day.
+    for (const auto& file : stored)
+        ASSERT_TRUE(SetWriteTime(destination.strLocalView + file.first, {2004, 3, 0, 3, 12, 0, 0, 0})) << file.first;
+    ExpectRestoredWhole(client);
+
+    props.config.nOptions |= BACKUP_ZIP_FILES;
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetProperties, props));
+    Backup(client);
+    const std::vector<std::string> zipped = TreeNames(ReadTree(destination.strLocalView));
+    for (const std::string& strName : zipped)
+        EXPECT_TRUE(strName.find(".zip") != std::string::npos || strName.find(GetDataFileName()) != std::string::npos)
+            << strName << " was left: " << ::testing::PrintToString(zipped) << "\n"
+            << ReadWholeFile(GetLogFilePath());
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+}
+
+namespace
+{
+std::string BlankNamesCaseName(const ::testing::TestParamInfo<DestinationKind>& info)
+{
+    return info.param == FTP_PLAIN ? "vsftpd" : info.param == PROFTPD_IMPLICIT_TLS ? "ProFTPD" : "SFTP";
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Servers, VkeBlankNames, ::testing::Values(FTP_PLAIN, PROFTPD_IMPLICIT_TLS, SFTP),
+                         BlankNamesCaseName);
