@@ -48,21 +48,27 @@ ErrorID CBufferSocket::Drain()
 
 ErrorID CBufferSocket::ReadImpl(CBuffer& buf)
 {
-    unsigned nAvailable = 0;
-    ErrorID nResult = wait(m_nTimeout, &nAvailable);
-    if (nResult != ERR_OK && nResult != ERR_PEER_CLOSED)
-        return nResult;
-    // Nothing readable means the peer closed: one small receive confirms it.
-    if (nAvailable == 0)
-        nAvailable = 1024;
     CBaseSocket* pHandler = Handler();
-    // A plain socket is asked for what is waiting, and at least MaxChunk: a shorter receive
-    // then took all that was waiting, and no look at the socket is needed to end the read (each
-    // look is a round trip to the system on some systems, several per reply of a server). Never
-    // for all the room below a large read limit: under wine a receive costs with the room it is
-    // given, however few bytes come (about 12 ms for a megabyte against 0.1 ms for 64 KB), which
-    // every listing and every small download paid on its data connection.
+    // A plain socket is asked to receive at once: its receive waits for the peer itself, and
+    // what is there already (bytes, the peer's end, an error) costs one call where a look before
+    // it cost up to four more. Each call is a round trip to the system on some systems (wine),
+    // and a listing or a small download waits for them at its end, while the server holds its
+    // reply until we close. It is asked for MaxChunk, and a shorter receive took all that was
+    // waiting; a full one looks for more. Never for all the room below a large read limit:
+    // under wine a receive costs with the room it is given, however few bytes come (about 12 ms
+    // for a megabyte against 0.1 ms for 64 KB).
     const bool bTakesAll = pHandler->ReceiveTakesAllWaiting();
+    unsigned nAvailable = 0;
+    ErrorID nResult = ERR_OK;
+    if (!bTakesAll)
+    {
+        nResult = wait(m_nTimeout, &nAvailable);
+        if (nResult != ERR_OK && nResult != ERR_PEER_CLOSED)
+            return nResult;
+        // Nothing readable means the peer closed: one small receive confirms it.
+        if (nAvailable == 0)
+            nAvailable = 1024;
+    }
     uint32_t nChunk = ChunkFor(buf, bTakesAll ? RoomToAsk(nAvailable) : nAvailable);
     bool bEndSeen = false;
     for (;;)

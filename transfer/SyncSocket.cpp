@@ -260,22 +260,67 @@ DWORD CSyncSocket::TimeLeftMs(DWORD dwStart) const
 
 int CSyncSocket::recv(char* pBuffer, int nSize)
 {
+    // The receive itself is tried first and again after each wait: it takes bytes that are
+    // there, tells the peer's end and a broken connection, each in one call, where a look at the
+    // waiting bytes and at the socket's error before it cost up to four more (under wine each is
+    // a round trip to its server, and a listing or a small download waits for them at its end).
     const DWORD dwStart = ::GetTickCount();
+    bool bSliceEnded = false;
     for (;;)
     {
-        const int n = ::recv(m_socket, pBuffer, nSize, 0);
+        const SOCKET s = m_socket;
+        const int n = ::recv(s, pBuffer, nSize, 0);
+        if (n == 0 && !IsCleanEnd(s))
+            return -1;
         if (n >= 0 || ::WSAGetLastError() != WSAEWOULDBLOCK)
+        {
+            // A slice of a real wait ended without the wake-up that what came should have given.
+            if (bSliceEnded)
+            {
+                ++s_nMissedWakeups;
+                CheckPoint("a socket wait slept through waiting data");
+            }
             return n;
-        // Nothing yet: waited for as a blocking receive would, up to the time-out.
-        const DWORD dwLeft = TimeLeftMs(dwStart);
-        const ErrorID nWait =
-            dwLeft > 0 ? CSyncSocket::wait((int)((dwLeft + 999) / 1000), nullptr) : ERR_SOCKET_TIMEOUT;
-        if (nWait != ERR_OK && nWait != ERR_PEER_CLOSED)
+        }
+        ErrorID nWait = TimeLeftMs(dwStart) > 0 ? WaitReadable(s, dwStart, bSliceEnded) : ERR_SOCKET_TIMEOUT;
+        if (nWait != ERR_OK)
         {
             SetSocketErrorFrom(nWait);
             return -1;
         }
     }
+}
+
+bool CSyncSocket::IsCleanEnd(SOCKET s)
+{
+    // Under wine a connection that the peer reset reads as ended, and its error is gone by
+    // then: wine's server took it off the system's socket while watching it. Only a connection
+    // that the peer closed in order still takes a send, and a send of nothing tells the two
+    // apart; a reset is never the end of the data, which callers take for complete.
+    if (::send(s, nullptr, 0, 0) != SOCKET_ERROR)
+        return true;
+    // Full buffers, or our own end of sending (a TLS farewell sent), say nothing of the peer.
+    const int nError = ::WSAGetLastError();
+    return nError == WSAEWOULDBLOCK || nError == WSAESHUTDOWN;
+}
+
+ErrorID CSyncSocket::WaitReadable(SOCKET s, DWORD dwStart, bool& bSliceEnded)
+{
+    // One slice, the socket alone in the read set as in wait(); the receive that follows finds
+    // out what came. A slice that ends without a wake-up sends the caller to receive all the
+    // same: a wake-up the system lost costs one slice, never the rest of the time-out.
+    const DWORD dwSlice = std::min<DWORD>(TimeLeftMs(dwStart), WaitSliceMs);
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    timeval timeout = {(long)(dwSlice / 1000), (long)(dwSlice % 1000) * 1000};
+    const int nReady = ::select(0, &readable, nullptr, nullptr, &timeout);
+    if (nReady == SOCKET_ERROR)
+        return LastSocketErrorID();
+    bSliceEnded = nReady == 0 && dwSlice > 0;
+    if (WasClosedSince(s))
+        return ErrorFromWin32(WSAENOTSOCK);
+    return ERR_OK;
 }
 
 void CSyncSocket::attach(SOCKET s, const sockaddr_in* pPeer)

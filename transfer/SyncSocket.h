@@ -57,6 +57,12 @@ private:
     // Up to the time-out from dwStart (ticks): for room to send, or for a connect under way
     // to be made.
     ErrorID WaitWritable(DWORD dwStart, bool bConnecting);
+    // A receive on s gave 0: true for the peer's clean end, false with the Winsock error set
+    // for a connection that broke.
+    static bool IsCleanEnd(SOCKET s);
+    // One slice of a wait for s to turn readable, up to the time-out from dwStart (ticks);
+    // bSliceEnded says that the slice ended without the system reporting the socket readable.
+    ErrorID WaitReadable(SOCKET s, DWORD dwStart, bool& bSliceEnded);
     // The handle s that a wait began on was closed (or replaced) by another thread meanwhile:
     // the wait must end now, not watch a handle the system may have given to another socket.
     bool WasClosedSince(SOCKET s) const { return m_socket != s; }

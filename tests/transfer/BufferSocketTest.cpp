@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <deque>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -82,6 +83,30 @@ struct LookCountingSocket : CSyncSocket
     {
         ++nLooks;
         return CSyncSocket::get_available(pCount);
+    }
+};
+
+// A plain socket that counts what a Read asks of it: every wait and look is a round trip to
+// the system under wine, besides the receive.
+struct CallCountingSocket : CSyncSocket
+{
+    int nWaits = 0;
+    int nLooks = 0;
+    int nReceives = 0;
+    ErrorID wait(int nSeconds, unsigned* pAvailable) override
+    {
+        ++nWaits;
+        return CSyncSocket::wait(nSeconds, pAvailable);
+    }
+    ErrorID get_available(unsigned* pCount) override
+    {
+        ++nLooks;
+        return CSyncSocket::get_available(pCount);
+    }
+    int recv(char* pBuffer, int nSize) override
+    {
+        ++nReceives;
+        return CSyncSocket::recv(pBuffer, nSize);
     }
 };
 
@@ -278,8 +303,10 @@ TEST(BufferSocket, OneReceiveTakesWhatIsWaitingUpToTheReadLimit)
         {"more than a large limit", false, Megabyte, 3 * Megabyte, {2 * Megabyte}, {Megabyte, Chunk}, {}},
         {"a few bytes", false, Megabyte, 10, {0}, {10}, {}},
         {"plain: a few bytes", true, Megabyte, 10, {}, {Chunk}, {10}},
-        {"plain: less than a large limit", true, Megabyte, 900000, {0}, {900000}, {}},
-        {"plain: more than a large limit", true, Megabyte, 3 * Megabyte, {2 * Megabyte}, {Megabyte, Chunk}, {}},
+        // A plain socket receives before it looks: one chunk, then the rest that waits in one.
+        {"plain: less than a large limit", true, Megabyte, 900000, {900000 - Chunk, 0}, {Chunk, 900000 - Chunk}, {}},
+        {"plain: more than a large limit", true, Megabyte, 3 * Megabyte, {3 * Megabyte - Chunk, 2 * Megabyte},
+         {Chunk, Megabyte - Chunk, Chunk}, {}},
     };
     for (const Case& c : cases)
     {
@@ -335,6 +362,60 @@ TEST(BufferSocket, APlainReadLooksForMoreOnlyAfterAReceiveThatFilledItsRoom)
     }
     sender.join();
     EXPECT_TRUE(received == data);
+}
+
+// What is there when a plain Read begins (a reply, the last bytes of a listing, the peer's end
+// after them) is taken by the receive alone, with no wait or look before it: under wine each is
+// a round trip to wine's server, and at the end of a listing or a small download the server
+// holds its reply until we close (vsftpd closes its side lingering for our acknowledgement).
+// A peer that stays silent or breaks the connection still ends the Read with its own failure,
+// never as the peer's end, which callers take for complete data.
+TEST(BufferSocket, APlainReadAsksTheSocketNothingBeforeItsReceive)
+{
+    struct Case
+    {
+        const char* szName;
+        std::function<void(BufferPair&)> peer;
+        std::vector<ErrorID> results;   // of the Reads in turn
+        std::string text;               // all they gathered
+    } cases[] = {
+        {"a reply", [](BufferPair& p) { p.ServerSend("226 Directory send OK.\r\n"); }, {ERR_OK},
+         "226 Directory send OK.\r\n"},
+        {"the last bytes, then the end",
+         [](BufferPair& p) {
+             p.ServerSend("drwxr-xr-x 2 1001 1001 4096 Dec 17 21:40 d000\r\n");
+             p.pServer->close();
+         },
+         {ERR_OK, ERR_PEER_CLOSED}, "drwxr-xr-x 2 1001 1001 4096 Dec 17 21:40 d000\r\n"},
+        {"the end alone", [](BufferPair& p) { p.pServer->close(); }, {ERR_PEER_CLOSED}, ""},
+        {"a silent peer", [](BufferPair& p) { p.pReader->SetTimeout(1); }, {ERR_SOCKET_TIMEOUT}, ""},
+        {"a broken connection",
+         [](BufferPair& p) {
+             // No lingering: the close resets the connection.
+             const linger abort = {1, 0};
+             ::setsockopt(static_cast<CSyncSocket*>(p.pServer.get())->GetSocketHandle(), SOL_SOCKET, SO_LINGER,
+                          (const char*)&abort, sizeof(abort));
+             p.pServer->close();
+         },
+         {ErrorFromWin32(WSAECONNRESET)}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.szName);
+        BufferPair pair;
+        CallCountingSocket* pCounting = new CallCountingSocket;
+        pair.pClient = pCounting;
+        ASSERT_EQ(ERR_OK, pair.Open());
+        c.peer(pair);
+        CBuffer buf;
+        for (ErrorID nExpected : c.results)
+            EXPECT_EQ(nExpected, pair.pReader->Read(buf)) << std::hex << nExpected;
+        EXPECT_EQ(c.text, Text(buf));
+        EXPECT_EQ(0, pCounting->nWaits);
+        EXPECT_EQ(0, pCounting->nLooks);
+        EXPECT_EQ((int)c.results.size(), pCounting->nReceives);
+        EXPECT_EQ(c.results.back() == ERR_OK, pair.pReader->is_valid());
+    }
 }
 
 TEST(BufferSocket, WriteSendsTheRequestedHeadOrAllAndNeverPastTheEnd)
