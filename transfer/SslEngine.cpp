@@ -54,6 +54,12 @@ SSL_CTX* SharedContext()
             return;
         SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
         SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION);
+        // The first hello carries a key share for the first group only. Some servers take
+        // P-256 alone (vsftpd), and servers that take more groups commonly take it as well:
+        // offered first, it spares the second hello that another share would cost on the
+        // control connection and on every data connection, a round trip each.
+        SSL_CTX_set1_groups_list(ctx, "P-256:X25519:X448:P-521:P-384:ffdhe2048:ffdhe3072:ffdhe4096:ffdhe6144:"
+                                      "ffdhe8192");
         // The verdict on the certificate is taken after the handshake (see CSslEngine), where
         // the remembered fingerprint can be consulted; the chain check still runs and its
         // result is read there.

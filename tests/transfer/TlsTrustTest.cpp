@@ -57,8 +57,11 @@ class TlsServer
 {
 public:
     typedef std::function<void(SSL*, SOCKET)> Step;
+    // Settings of the server's own, made on its context before each handshake.
+    typedef std::function<void(SSL_CTX*)> Setup;
 
-    TlsServer(std::vector<Identity> identities, Step step) : m_identities(std::move(identities)), m_step(step)
+    TlsServer(std::vector<Identity> identities, Step step, Setup setup = nullptr)
+        : m_identities(std::move(identities)), m_step(step), m_setup(setup)
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         sockaddr_in addr = {};
@@ -90,6 +93,8 @@ private:
             SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
             SSL_CTX_use_certificate(ctx, id.cert);
             SSL_CTX_use_PrivateKey(ctx, id.key);
+            if (m_setup)
+                m_setup(ctx);
             SSL* ssl = SSL_new(ctx);
             SSL_set_fd(ssl, (int)s);
             if (SSL_accept(ssl) == 1 && m_step)
@@ -103,6 +108,7 @@ private:
     SOCKET m_listen;
     std::vector<Identity> m_identities;
     Step m_step;
+    Setup m_setup;
     std::thread m_thread;
 };
 
@@ -392,6 +398,32 @@ TEST(TlsTrust, ReadsEndWhateverWayTheLastRecordsArrive)
         }
         CCertificateTrust::Forget("127.0.0.1", peer.port);
     }
+}
+
+// Servers that take only the curve P-256 for the key exchange (vsftpd sets it on its context)
+// would answer a key share for another group with a request for a second hello: one more round
+// trip for the control connection and every data connection. Servers that take more take P-256
+// as well, so it is offered first.
+TEST(TlsTrust, AServerThatTakesOnlyP256NeedsOneHello)
+{
+    const Identity server = MakeIdentity("127.0.0.1");
+    std::atomic<int> nHellos(0);
+    TlsServer peer({server}, nullptr, [&](SSL_CTX* ctx) {
+        SSL_CTX_set1_groups_list(ctx, "P-256");
+        SSL_CTX_set_msg_callback_arg(ctx, &nHellos);
+        SSL_CTX_set_msg_callback(ctx, [](int bWrite, int, int nContent, const void* pMessage, size_t nLength, SSL*,
+                                         void* pCount) {
+            // A handshake message that the server read, of type 1: a client hello.
+            if (!bWrite && nContent == SSL3_RT_HANDSHAKE && nLength > 0 && *(const unsigned char*)pMessage == 1)
+                ++*static_cast<std::atomic<int>*>(pCount);
+        });
+    });
+    CCertificateTrust::Forget("127.0.0.1", peer.port);
+    CBaseSocketPtr pTls;
+    ASSERT_EQ(ERR_OK, ConnectTls(pTls, peer.port));
+    pTls->close();
+    CCertificateTrust::Forget("127.0.0.1", peer.port);
+    EXPECT_EQ(1, nHellos.load());
 }
 
 TEST(TlsTrust, AWriteToAPeerThatIsLostEndsWithinTheTimeOut)
