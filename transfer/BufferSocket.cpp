@@ -9,7 +9,8 @@ namespace
 const ErrorID ERR_CONNECTION_CUT = ErrorFromWin32(WSAECONNABORTED);
 }
 
-CBufferSocket::CBufferSocket(CBaseSocketPtr pHandler) : m_nTimeout(DefaultTimeoutSeconds), m_nReadLimit(MaxBuffered)
+CBufferSocket::CBufferSocket(CBaseSocketPtr pHandler)
+    : m_nTimeout(DefaultTimeoutSeconds), m_nReadLimit(MaxBuffered), m_bFilled(false)
 {
     SetHandler(pHandler);
 }
@@ -56,11 +57,16 @@ ErrorID CBufferSocket::ReadImpl(CBuffer& buf)
     // reply until we close. It is asked for MaxChunk, and a shorter receive took all that was
     // waiting; a full one looks for more. Never for all the room below a large read limit:
     // under wine a receive costs with the room it is given, however few bytes come (about 12 ms
-    // for a megabyte against 0.1 ms for 64 KB).
+    // for a megabyte against 0.1 ms for 64 KB). Only after a Read that filled its buffer, as a
+    // large download flows, is more sure to wait: one look then sizes one receive for all of it.
     const bool bTakesAll = pHandler->ReceiveTakesAllWaiting();
     unsigned nAvailable = 0;
     ErrorID nResult = ERR_OK;
-    if (!bTakesAll)
+    const bool bFlowing = m_bFilled;
+    m_bFilled = false;
+    if (bTakesAll && bFlowing)
+        get_available(&nAvailable);
+    else if (!bTakesAll)
     {
         nResult = wait(m_nTimeout, &nAvailable);
         if (nResult != ERR_OK && nResult != ERR_PEER_CLOSED)
@@ -74,7 +80,7 @@ ErrorID CBufferSocket::ReadImpl(CBuffer& buf)
     for (;;)
     {
         if (buf.GetLength() > m_nReadLimit)
-            return ERR_OK;
+            return Filled();
         uint32_t nLength = buf.GetLength();
         buf.Resize(nLength + nChunk);
         int nReceived = pHandler->recv(buf.GetWritableData() + nLength, (int)nChunk);
@@ -103,13 +109,19 @@ ErrorID CBufferSocket::ReadImpl(CBuffer& buf)
             return ERR_OK;
         // A full buffer ends the read whatever is waiting; asking costs a system call.
         if (buf.GetLength() > m_nReadLimit)
-            return ERR_OK;
+            return Filled();
         nAvailable = 0;
         get_available(&nAvailable);
         if (nAvailable == 0)
             return ERR_OK;
         nChunk = ChunkFor(buf, bTakesAll ? RoomToAsk(nAvailable) : nAvailable);
     }
+}
+
+ErrorID CBufferSocket::Filled()
+{
+    m_bFilled = true;
+    return ERR_OK;
 }
 
 uint32_t CBufferSocket::RoomToAsk(unsigned nAvailable)

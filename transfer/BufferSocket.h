@@ -47,6 +47,11 @@ private:
     // than MaxChunk, so that a shorter receive proves that it took everything.
     static uint32_t RoomToAsk(unsigned nAvailable);
 
+    // A Read that ends with its buffer full: the next one finds more waiting.
+    ErrorID Filled();
+
     int m_nTimeout;
     uint32_t m_nReadLimit;
+    // The last Read ended because its buffer was full, not because nothing more was waiting.
+    bool m_bFilled;
 };

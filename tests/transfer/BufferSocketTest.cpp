@@ -327,6 +327,34 @@ TEST(BufferSocket, OneReceiveTakesWhatIsWaitingUpToTheReadLimit)
     }
 }
 
+// A large download flows: after a Read that filled its buffer, more is waiting, and one look
+// sizes one receive for all of it, where a receive of one chunk first would cost a call more for
+// each megabyte. A Read that took all that was waiting receives first again.
+TEST(BufferSocket, APlainReadAfterAFullOneLooksOnceAndTakesWhatWaitsInOneReceive)
+{
+    const int Chunk = (int)CBufferSocket::MaxChunk;
+    const int Megabyte = 0x100000;
+    ScriptedHandler* pHandler = new ScriptedHandler;
+    CBaseSocketPtr pHandlerPtr = pHandler;
+    CBufferSocket* pSocket = new CBufferSocket(pHandlerPtr);
+    CBaseSocketPtr pSocketPtr = pSocket;
+    pSocket->SetReadLimit(Megabyte);
+    pHandler->bTakesAll = true;
+    // Looks: after the first chunk, after the full buffer, before the second Read, after its
+    // receive; the third Read receives first and gets a few bytes.
+    pHandler->availableResults = {3 * Megabyte - Chunk, 2 * Megabyte, 900000, 0};
+    pHandler->recvResults = {ScriptedHandler::GiveAll, ScriptedHandler::GiveAll, ScriptedHandler::GiveAll,
+                             ScriptedHandler::GiveAll, 10};
+    CBuffer first, second, third;
+    ASSERT_EQ(ERR_OK, pSocket->Read(first));
+    ASSERT_EQ(ERR_OK, pSocket->Read(second));
+    ASSERT_EQ(ERR_OK, pSocket->Read(third));
+    EXPECT_EQ((std::vector<int>{Chunk, Megabyte - Chunk, Chunk, 900000, Chunk}), pHandler->asked);
+    EXPECT_EQ(900000u, second.GetLength());
+    EXPECT_EQ(10u, third.GetLength());
+    EXPECT_TRUE(pHandler->availableResults.empty());
+}
+
 // A plain socket is asked for at least what was waiting, so a receive that gives less took all
 // that was waiting and ends the Read without another look (a round trip under wine, several per
 // reply of a server); only a receive that filled the room looks for more.
