@@ -167,11 +167,14 @@ bool CBackupKernel::OnTimer(LPVOID)
 
 // An operation reports its end before its worker has saved the records it leaves: a request that
 // comes in that moment (a click on Backup as soon as a refresh says it is finished) waits for the
-// worker's last steps instead of being refused as busy.
+// worker's last steps instead of being refused as busy. The caller holds the lock once, and the
+// wait leaves it: a worker takes it in its own first steps (a new backup keeps the set's identity
+// and takes the pending clean-up before its operation shows), and held here it would stall that
+// worker, and the request with it, until the wait gave up.
 bool CBackupKernel::IsIdle()
 {
     const DWORD kFinishingWorkerMs = 10000;
-    for (const DWORD dwStart = ::GetTickCount();; ::Sleep(10))
+    for (const DWORD dwStart = ::GetTickCount();;)
     {
         if (::InterlockedCompareExchange(&m_bStopping, FALSE, FALSE) || !IsIdleOperationState(m_progress.GetState()))
             return false;
@@ -179,6 +182,9 @@ bool CBackupKernel::IsIdle()
             return true;
         if (::GetTickCount() - dwStart >= kFinishingWorkerMs)
             return false;
+        m_lock.Leave();
+        ::Sleep(10);
+        m_lock.Enter();
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace
@@ -148,6 +149,40 @@ TEST_F(KernelOperations, ABackupAskedAsARefreshEndsWaitsForTheRefreshsLastSteps)
     });
     EXPECT_EQ(ERR_OK, m_pKernel->Backup());
     release.join();
+    EXPECT_TRUE(WaitFor([&] { return m_pManager->GetBackupCount() == 1; }));
+    m_release.Set();
+    EXPECT_TRUE(m_pKernel->WaitForThreads(WAIT_MS));
+}
+
+// A request that waits for a finishing worker leaves the kernel's lock to others meanwhile: the
+// next worker takes it in its first steps, and held through the wait it stalled that worker and
+// every other request until the wait gave up.
+TEST_F(KernelOperations, ARequestThatWaitsForAFinishingWorkerLeavesTheLockToOthers)
+{
+    Apply();
+    m_pManager->HoldAfterRefresh();
+    bool bResult = false;
+    ASSERT_EQ(ERR_OK, m_pKernel->Refresh(CBackupFilter(), bResult));
+    ASSERT_TRUE(WaitFor([&] { return m_pManager->IsHoldingAfterRefresh(); }));
+
+    std::atomic<bool> bBackupAnswered{false};
+    ErrorID nBackup = ERR_UNSPECIFIED;
+    std::thread backup([&] {
+        nBackup = m_pKernel->Backup();
+        bBackupAnswered = true;
+    });
+    // Each look at the set takes the lock: while the backup's request waits for the refresh's
+    // worker, every look gets it and the request is still waiting afterwards.
+    for (int nLook = 0; nLook < 10 && !bBackupAnswered; ++nLook)
+    {
+        CStaticProperties props;
+        ASSERT_EQ(ERR_OK, m_pKernel->GetProperties(true, props));
+        EXPECT_FALSE(bBackupAnswered) << "a look at the set waited for the backup's request to give up";
+        ::Sleep(20);
+    }
+    m_pManager->ReleaseAfterRefresh();
+    backup.join();
+    EXPECT_EQ(ERR_OK, nBackup);
     EXPECT_TRUE(WaitFor([&] { return m_pManager->GetBackupCount() == 1; }));
     m_release.Set();
     EXPECT_TRUE(m_pKernel->WaitForThreads(WAIT_MS));
