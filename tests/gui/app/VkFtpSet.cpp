@@ -166,7 +166,7 @@ TEST_F(VkFtpSet, BackupFromTheTaskPanelStoresTheSetOnTheServer)
     POINT ptBackup = {};
     ASSERT_TRUE(FindPadLink(m_hTasks, m_props, m_status, kFileBackup, ptBackup));
     PostClick(m_hTasks, ptBackup);
-    ASSERT_TRUE(WaitForLog("Backup Finished.")) << ReadLongText(m_hLog);
+    ASSERT_TRUE(WaitForLogInOrder({"Backup Started.", "Backup Finished."})) << ReadLongText(m_hLog);
     const std::string strLog = ReadLongText(m_hLog);
     EXPECT_LT(strLog.find("Backup Started."), strLog.find("Backup Finished."));
     EXPECT_EQ(std::string::npos, strLog.find("Backup failed")) << strLog;

@@ -415,7 +415,7 @@ TEST_F(VkMainView, BackupFromTheTaskPanelAndFromTheToolbarCopiesTheSetAndTheLogS
     POINT ptBackup = {};
     ASSERT_TRUE(FindPadLink(m_hTasks, m_props, m_status, kFileBackup, ptBackup));
     PostClick(m_hTasks, ptBackup);
-    ASSERT_TRUE(WaitForLog("Backup Finished.")) << ReadLongText(m_hLog);
+    ASSERT_TRUE(WaitForLogInOrder({"Backup Started.", "Backup Finished."})) << ReadLongText(m_hLog);
     const std::string strLog = ReadLongText(m_hLog);
     EXPECT_LT(strLog.find("Backup Started."), strLog.find("Backup Finished."));
     ASSERT_TRUE(WaitForIdleCommands());
@@ -432,7 +432,7 @@ TEST_F(VkMainView, BackupFromTheTaskPanelAndFromTheToolbarCopiesTheSetAndTheLogS
     ASSERT_TRUE(ClearLog());
     m_scratch.File("data\\part1\\file0001.txt", "changed since the first backup");
     ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
-    ASSERT_TRUE(WaitForLog("Backup Finished.")) << ReadLongText(m_hLog);
+    ASSERT_TRUE(WaitForLogInOrder({"Backup Started.", "Backup Finished."})) << ReadLongText(m_hLog);
     EXPECT_NE(std::string::npos, ReadLongText(m_hLog).find("part1/file0001.txt"));
     ASSERT_TRUE(WaitForIdleCommands());
     ExpectStoreHoldsTheData();
@@ -449,7 +449,7 @@ TEST_F(VkMainView, LogDetailLevelsFilterTheLogAndTheChoiceIsKept)
 {
     StartVk();
     ::PostMessageA(m_hFrame, WM_COMMAND, kFileBackup, 0);
-    ASSERT_TRUE(WaitForLog("Backup Finished."));
+    ASSERT_TRUE(WaitForLogInOrder({"Backup Started.", "Backup Finished."}));
     ASSERT_TRUE(WaitForIdleCommands());
     const std::string strFull = ReadLongText(m_hLog);
     EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_log_full";
@@ -481,7 +481,7 @@ TEST_F(VkMainView, LogDetailLevelsFilterTheLogAndTheChoiceIsKept)
 
     // The next start shows the log at the kept level again, without asking.
     StartVk();
-    ASSERT_TRUE(WaitForLog("Backup Finished."));
+    ASSERT_TRUE(WaitForLogInOrder({"Backup Started.", "Backup Finished."}));
     EXPECT_EQ(strBasic.size(), ReadLongText(m_hLog).size());
     ::PostMessageA(m_hFrame, WM_COMMAND, kLogFull, 0);
     ASSERT_TRUE(WaitFor([&] { return FindWindowOf(Pid(), nullptr, "Log Detail: Full") != nullptr; }, START_TIMEOUT_MS));

@@ -297,6 +297,22 @@ protected:
     {
         return WaitFor([&] { return CountOf(ReadLongText(m_hLog), strPart) >= nCount; }, OPERATION_TIMEOUT_MS);
     }
+    // Whether the pane shows each part, in this order. A pane that finds much new log at once
+    // shows its last screen first and puts the older lines in above it with its next ticks, so an
+    // operation's last line can show before its first: a check of the lines between waits for both.
+    bool WaitForLogInOrder(const std::vector<std::string>& parts)
+    {
+        return WaitFor(
+            [&] {
+            const std::string strLog = ReadLongText(m_hLog);
+            size_t nAt = 0;
+            for (const std::string& strPart : parts)
+                if ((nAt = strLog.find(strPart, nAt)) == std::string::npos)
+                    return false;
+            return true;
+            },
+            OPERATION_TIMEOUT_MS);
+    }
     bool WaitForTitle(const std::string& strTitle)
     {
         return WaitFor([&] { return CWindowDriver::ReadText(m_hFrame) == strTitle; }, OPERATION_TIMEOUT_MS);
