@@ -110,13 +110,13 @@ protected:
         ASSERT_EQ(ERR_OK, SaveSettingsFile(m_scratch.Path("old\\") + GetDataFileName(), other));
     }
 
-    // Properties, the Where page's folder typed anew, OK: the texts of the question that followed
-    // within the time, answered with the button; none when no question came. The set goes to the
-    // engine only after the question: a question that came later is ended with vk, and the engine
-    // then still holds the old folder.
+    // The toolbar's Properties, the Where page's folder typed anew, OK: the texts of the question
+    // that followed within the time, answered with the button; none when no question came. The
+    // set goes to the engine only after the question: a question that came later is ended with
+    // vk, and the engine then still holds the old folder.
     std::vector<std::string> MoveTo(const std::string& strFolder, int nAnswer, bool bAsked)
     {
-        ::PostMessageA(m_hFrame, WM_COMMAND, kFileProperties, 0);
+        EXPECT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileProperties));
         const HWND hSheet = WaitForSheet();
         EXPECT_NE(nullptr, hSheet);
         if (hSheet == nullptr)
@@ -182,6 +182,8 @@ TEST_P(VkKeepData, TheQuestionComesExactlyWhenTheOldFolderHoldsCopies)
     {
         ASSERT_TRUE(WaitForIdleCommands());
     }
+    // The pointer went on into the sheet and the question: the button it left is not drawn hot.
+    EXPECT_EQ(-1, ::SendMessageA(m_hToolBar, TB_GETHOTITEM, 0, 0)) << "a toolbar button stayed highlighted";
     EXPECT_EQ(0u, CloseVk());
 
     EXPECT_EQ(strNew, EnginesSet().host.strFolder);

@@ -82,7 +82,7 @@ inline bool ClickRemoteToolbarButton(HWND hToolBar, UINT nCommand)
     if (!buffer.IsValid() || nIndex < 0 || !buffer.Send(TB_GETITEMRECT, (WPARAM)nIndex) ||
         !buffer.Read(0, &rc, sizeof(rc)))
         return false;
-    PostClick(hToolBar, {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+    CWindowDriver::PostToolbarClick(hToolBar, {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
     return true;
 }
 

@@ -444,11 +444,18 @@ bool CWindowDriver::ClickToolbarButton(HWND hToolbar, UINT nCommand)
     CRemoteBuffer buffer(hToolbar, sizeof(rect));
     if (!buffer.Send(TB_GETRECT, nCommand) || !buffer.Read(0, &rect, sizeof(rect)))
         return false;
-    LPARAM point = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    PostToolbarClick(hToolbar, {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+    return true;
+}
+
+void CWindowDriver::PostToolbarClick(HWND hToolbar, POINT pt)
+{
+    const LPARAM point = MAKELPARAM(pt.x, pt.y);
     ::PostMessageA(hToolbar, WM_MOUSEMOVE, 0, point);
     ::PostMessageA(hToolbar, WM_LBUTTONDOWN, MK_LBUTTON, point);
     ::PostMessageA(hToolbar, WM_LBUTTONUP, 0, point);
-    return true;
+    // Taken after the click, within the loop of the dialog that the command opened, if any.
+    ::PostMessageA(hToolbar, WM_MOUSELEAVE, 0, 0);
 }
 
 bool CWindowDriver::ChooseMenu(HWND hWnd, const std::vector<std::string>& path)

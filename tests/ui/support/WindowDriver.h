@@ -76,6 +76,10 @@ public:
     static void Click(HWND hButton);
     // A left click in the middle of the toolbar button with the command id (in-process only).
     static bool ClickToolbarButton(HWND hToolbar, UINT nCommand);
+    // A left click on the toolbar at the point (client coordinates), posted, and then the toolbar
+    // told that the mouse has left, as the user's mouse goes on to the dialog or elsewhere: the
+    // system tracks no leave for a pointer that never came, so the button would stay hot.
+    static void PostToolbarClick(HWND hToolbar, POINT pt);
     // Posts the command of the menu item at the path (texts without '&', e.g. {"File", "Exit"}).
     static bool ChooseMenu(HWND hWnd, const std::vector<std::string>& path);
     // The state flags (MF_GRAYED, MF_CHECKED) of a menu item by command id, after the window's
