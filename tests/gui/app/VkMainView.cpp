@@ -85,18 +85,26 @@ protected:
     // The set's commands before and after a backup: none unless the fixture says otherwise.
     virtual void DescribeActions(CActionsConfig&) {}
 
-    // View > Clear Log, again while the engine still writes the end of an operation.
-    bool ClearLog()
+    // View > Clear Log, again while the engine still holds the log open to write the end of an
+    // operation: vk cannot empty the file then and shows it anew as it was.
+    ::testing::AssertionResult ClearLog()
     {
-        return WaitFor(
+        std::string strShown;
+        bool bTaken = true;
+        const bool bCleared = WaitFor(
             [&] {
-                if (ReadLongText(m_hLog).empty())
-                    return true;
-                ::PostMessageA(m_hFrame, WM_COMMAND, kClearLog, 0);
-                ::Sleep(300);
-                return false;
+            ::PostMessageA(m_hFrame, WM_COMMAND, kClearLog, 0);
+            bTaken = WaitForVkToTakeWhatWasPosted();
+            strShown = ReadLongText(m_hLog);
+            return !bTaken || strShown.empty();
             },
-            START_TIMEOUT_MS);
+            OPERATION_TIMEOUT_MS);
+        if (!bTaken)
+            return ::testing::AssertionFailure() << "vk did not take Clear Log";
+        if (bCleared)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the log pane was not empty after Clear Log within "
+                                             << OPERATION_TIMEOUT_MS << " ms; it showed: " << strShown;
     }
     void ExpectStoreHoldsTheData()
     {
@@ -796,19 +804,20 @@ TEST_F(VkMainViewLargeFolder, AddingALargeFolderFromTheMenuAndThePanelReportsNot
                     })) != nullptr;
             },
             START_TIMEOUT_MS));
-        // The browser opens where the user browsed last; the shell's tree may still move its
-        // selection while it fills, so the folder is chosen again as a user would click it.
+        // The browser opens where the user browsed last; the folder is chosen once more as a user
+        // would click it. The choice is made by the time the browser answers it, and its name box
+        // then names the folder; a selection that the shell's tree moved meanwhile is chosen again.
         const HWND hName = CWindowDriver::FindChild(hBrowser, "Edit", nullptr);
         ASSERT_NE(nullptr, hName);
         CRemoteBuffer path(hBrowser, m_strLarge.size() + 1);
         ASSERT_TRUE(path.Write(0, m_strLarge.c_str(), m_strLarge.size() + 1));
-        EXPECT_TRUE(WaitFor(
+        EXPECT_TRUE(CWindowDriver::WaitForText(
             [&] {
             path.Send(BFFM_SETSELECTIONA, TRUE);
-            return WaitFor([&] { return CWindowDriver::ReadText(hName) == "large"; }, 1000);
+            return CWindowDriver::ReadText(hName);
             },
-            START_TIMEOUT_MS))
-            << CWindowDriver::ReadText(hName);
+            "large"))
+            << "the folder browser's chosen folder";
         CWindowDriver::Click(::GetDlgItem(hBrowser, IDOK));
 
         // The engine's refresh of the new set has ended once the log says so.

@@ -10,6 +10,7 @@
 #include "gui/app/StatusPads.h"
 #include "gui/app/TaskPanel.h"
 #include "gui/app/vk/VkResource.h"
+#include "tests/gui/wizard/PostedMessages.h"
 #include "ui/Geometry.h"
 
 #include <commctrl.h>
@@ -327,11 +328,24 @@ protected:
         DWORD_PTR nAnswer = 0;
         return ::SendMessageTimeoutA(m_hFrame, WM_NULL, 0, 0, SMTO_NORMAL, START_TIMEOUT_MS, &nAnswer) != 0;
     }
+    // vk's message box, also before it shows: a box's own loop shows it only once vk's queue is
+    // empty.
+    HWND FindVkBoxMade()
+    {
+        return FindTopWindowOf(Pid(), [](HWND hWnd) {
+            return CWindowDriver::ReadClassName(hWnd) == "#32770" && CWindowDriver::ReadText(hWnd) == "Vaultkeep";
+        });
+    }
+    // Whether vk has taken every message posted to it before, in its own loop or in a box's: it
+    // takes them in order, and a change posted to its log pane behind them is seen. A sent message
+    // would not do: it overtakes the posted ones, and vk answers it also in the middle of a command,
+    // while it waits for the engine (hence the operation's limit).
+    bool WaitForVkToTakeWhatWasPosted() { return WaitForPostedMessages(m_hLog, OPERATION_TIMEOUT_MS); }
     // After a command that may ask or report something in a box: with bAsked, the box once it
-    // shows; without, the box vk shows before its thread takes messages again (a question or a
-    // report of a command comes before vk goes back to its loop, so none then means none at all,
-    // however long the command took). The box's texts (none: empty), its picture saved, the box
-    // answered with the button.
+    // shows; without, the box vk made by the time it took what was posted after the command (a
+    // question or a report of a command comes before vk goes back to its loop, so none then means
+    // none at all, however long the command took). The box's texts (none: empty), its picture
+    // saved, the box answered with the button.
     std::vector<std::string> AnswerVkBox(bool bAsked, int nButton, const std::string& strPicture)
     {
         HWND hBox = nullptr;
@@ -339,8 +353,13 @@ protected:
             WaitFor([&] { return (hBox = FindVkBox()) != nullptr; }, START_TIMEOUT_MS);
         else
         {
-            EXPECT_TRUE(WaitForVkToAnswer()) << "vk took no message after the command";
-            hBox = FindVkBox();
+            EXPECT_TRUE(WaitForVkToTakeWhatWasPosted()) << "vk did not take the messages posted after the command";
+            hBox = FindVkBoxMade();
+            if (hBox != nullptr)
+            {
+                EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(hBox) != FALSE; }, START_TIMEOUT_MS))
+                    << "vk's box was made and did not show";
+            }
         }
         if (hBox == nullptr)
             return {};

@@ -8,12 +8,12 @@
 
 #include <windows.h>
 
-inline bool WaitForPostedMessages(HWND hEdit)
+inline bool WaitForPostedMessages(HWND hEdit, DWORD nTimeout = CWindowDriver::kDefaultTimeout)
 {
     const LRESULT nLimit = ::SendMessageA(hEdit, EM_GETLIMITTEXT, 0, 0);
     ::PostMessageA(hEdit, EM_SETLIMITTEXT, (WPARAM)nLimit + 1, 0);
     const bool bArrived =
-        CWindowDriver::WaitFor([&]() { return ::SendMessageA(hEdit, EM_GETLIMITTEXT, 0, 0) == nLimit + 1; });
+        CWindowDriver::WaitFor([&]() { return ::SendMessageA(hEdit, EM_GETLIMITTEXT, 0, 0) == nLimit + 1; }, nTimeout);
     ::SendMessageA(hEdit, EM_SETLIMITTEXT, (WPARAM)nLimit, 0);
     return bArrived;
 }
