@@ -42,27 +42,27 @@ std::string Lower(std::string strText)
     return strText;
 }
 
-// The balloon of the process: a visible top-level window with the "Hide" button.
+// The balloon window of the process, shown or not: vk makes it hidden with its frame, with its own
+// check box.
+HWND FindBalloonWindow(DWORD dwProcess)
+{
+    return FindTopWindowOf(
+        dwProcess, [](HWND hWnd) { return Driver::FindChild(hWnd, "Button", "Do not show this again") != nullptr; });
+}
+
+// vk asks for the balloon as it makes its frame, before the frame shows: the balloon window takes
+// the close button's "Hide" at once and shows a moment later. One that keeps its own "Close" was
+// not asked for, and nothing else shows it.
+bool IsBalloonAskedFor(HWND hBalloon)
+{
+    return Driver::FindChild(hBalloon, "Button", "Hide") != nullptr;
+}
+
+// The balloon of the process once it shows.
 HWND FindBalloon(DWORD dwProcess)
 {
-    struct Search
-    {
-        DWORD dwProcess;
-        HWND hFound;
-    } search = {dwProcess, nullptr};
-    ::EnumWindows(
-        [](HWND hWnd, LPARAM lParam) -> BOOL {
-            Search* pSearch = reinterpret_cast<Search*>(lParam);
-            DWORD dwProcess = 0;
-            ::GetWindowThreadProcessId(hWnd, &dwProcess);
-            if (dwProcess != pSearch->dwProcess || !::IsWindowVisible(hWnd) ||
-                !Driver::FindChild(hWnd, "Button", "Hide"))
-                return TRUE;
-            pSearch->hFound = hWnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.hFound;
+    const HWND hBalloon = FindBalloonWindow(dwProcess);
+    return hBalloon != nullptr && ::IsWindowVisible(hBalloon) && IsBalloonAskedFor(hBalloon) ? hBalloon : nullptr;
 }
 
 // The screen rectangle of the toolbar button with the command.
@@ -174,6 +174,9 @@ TEST_F(VkNewSet, TheWizardsSetReachesTheEngineTheBalloonPointsAtBackupOnceAndThe
     // The balloon points at the Backup button until the user hides it.
     const HWND hToolBar = Driver::FindChild(hFrame, TOOLBARCLASSNAMEA, nullptr);
     ASSERT_NE(nullptr, hToolBar);
+    const HWND hAsked = FindBalloonWindow(Pid());
+    ASSERT_NE(nullptr, hAsked) << "vk made no balloon window";
+    EXPECT_TRUE(IsBalloonAskedFor(hAsked)) << "vk did not ask for the balloon as it made its frame";
     HWND hBalloon = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (hBalloon = FindBalloon(Pid())) != nullptr; }, START_TIMEOUT_MS));
     Driver::SaveScreenshot(hBalloon, "vk_new_set_balloon");
@@ -218,8 +221,11 @@ TEST_F(VkNewSet, TheWizardsSetReachesTheEngineTheBalloonPointsAtBackupOnceAndThe
     ASSERT_NE(nullptr, hAgain);
     EXPECT_TRUE(WaitFor([&] { return Driver::ReadListItems(Driver::FindChildById(hAgain, kListId), 0).size() == 2; },
                         START_TIMEOUT_MS));
-    // The balloon of the first start showed after 100 ms; ten times that passes without it.
-    EXPECT_FALSE(WaitFor([&] { return FindBalloon(Pid()) != nullptr; }, 1000));
+    // Its frame has shown, so vk has decided: the balloon is not asked for.
+    const HWND hQuiet = FindBalloonWindow(Pid());
+    ASSERT_NE(nullptr, hQuiet) << "vk made no balloon window";
+    EXPECT_FALSE(IsBalloonAskedFor(hQuiet)) << "vk asked for the balloon again";
+    EXPECT_FALSE(::IsWindowVisible(hQuiet)) << "the balloon shows again";
     EXPECT_EQ(nullptr, NewSetWizard::FindDialogOf(Pid(), {}));
     EXPECT_EQ(0u, CloseVk(hAgain));
 }
