@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <ostream>
 
 namespace
@@ -257,6 +258,55 @@ int CountNear(const std::vector<DWORD>& pixels, COLORREF cr)
     const DWORD dwWanted = ((DWORD)GetRValue(cr) << 16) | ((DWORD)GetGValue(cr) << 8) | GetBValue(cr);
     return (int)std::count(pixels.begin(), pixels.end(), dwWanted);
 }
+
+// The painted window on a thread of its own, whose loop does a step asked of it (drawing outside a
+// paint, being busy) before it dispatches the next message.
+class CPaintedWindowThread
+{
+public:
+    CPaintedWindowThread()
+        : m_owner([this]() {
+              m_hWnd = MakePaintedWindow();
+              MSG msg;
+              while (!m_bDone && ::GetMessageA(&msg, nullptr, 0, 0) > 0)
+              {
+                  if (m_bAsked.exchange(false))
+                      m_step();
+                  ::DispatchMessageA(&msg);
+              }
+              ::DestroyWindow(m_hWnd);
+          })
+    {
+    }
+
+    // The window, once the thread has made it; null when it did not.
+    HWND Window()
+    {
+        Driver::WaitFor([&]() { return m_hWnd != nullptr; });
+        return m_hWnd;
+    }
+    // True once the thread has begun the step.
+    bool Begin(const std::function<void()>& step)
+    {
+        m_step = step;
+        m_bAsked = true;
+        ::PostMessageA(m_hWnd, WM_NULL, 0, 0);
+        return Driver::WaitFor([&]() { return !m_bAsked; });
+    }
+    // True once the thread has ended its loop and the window.
+    bool End()
+    {
+        m_bDone = true;
+        ::PostMessageA(m_hWnd, WM_NULL, 0, 0);
+        return m_owner.WaitDone();
+    }
+
+private:
+    std::atomic<HWND> m_hWnd{nullptr};
+    std::atomic<bool> m_bAsked{false}, m_bDone{false};
+    std::function<void()> m_step;
+    CUiThread m_owner;   // last: its thread uses the members above
+};
 }   // namespace
 
 // A part wiped and never drawn again (a change that nothing redrew) is seen as the display shows
@@ -264,36 +314,23 @@ int CountNear(const std::vector<DWORD>& pixels, COLORREF cr)
 // whole.
 TEST(WindowDriverTest, CapturesAPartThatNothingRedrewAsTheDisplayShowsIt)
 {
-    std::atomic<HWND> hWnd{nullptr};
-    std::atomic<bool> bWipe{false}, bDone{false};
-    CUiThread owner([&]() {
-        hWnd = MakePaintedWindow();
-        MSG msg;
-        while (!bDone && ::GetMessageA(&msg, nullptr, 0, 0) > 0)
-        {
-            if (bWipe.exchange(false))
-            {
-                // Drawn over outside a paint, with no part of the window marked to be painted again.
-                HDC hDC = ::GetDC(hWnd);
-                HBRUSH hBrush = ::CreateSolidBrush(kWiped);
-                const RECT rcWiped = {0, 0, 100, 120};
-                ::FillRect(hDC, &rcWiped, hBrush);
-                ::DeleteObject(hBrush);
-                ::ReleaseDC(hWnd, hDC);
-            }
-            ::DispatchMessageA(&msg);
-        }
-        ::DestroyWindow(hWnd);
-    });
-    ASSERT_TRUE(Driver::WaitFor([&]() { return hWnd != nullptr; }));
+    CPaintedWindowThread owner;
+    const HWND hWnd = owner.Window();
+    ASSERT_NE(nullptr, hWnd);
     int nWidth = 0, nHeight = 0;
     std::vector<DWORD> pixels;
     ASSERT_TRUE(Driver::CaptureShown(hWnd, nWidth, nHeight, pixels));
     EXPECT_EQ(200 * 120, CountNear(pixels, kPainted));
 
-    bWipe = true;
-    ::PostMessageA(hWnd, WM_NULL, 0, 0);
-    ASSERT_TRUE(Driver::WaitFor([&]() { return !bWipe; }));
+    ASSERT_TRUE(owner.Begin([hWnd]() {
+        // Drawn over outside a paint, with no part of the window marked to be painted again.
+        HDC hDC = ::GetDC(hWnd);
+        HBRUSH hBrush = ::CreateSolidBrush(kWiped);
+        const RECT rcWiped = {0, 0, 100, 120};
+        ::FillRect(hDC, &rcWiped, hBrush);
+        ::DeleteObject(hBrush);
+        ::ReleaseDC(hWnd, hDC);
+    }));
     ASSERT_TRUE(Driver::CaptureShown(hWnd, nWidth, nHeight, pixels));
     EXPECT_FALSE(Driver::SavePicture(hWnd, "window_driver_part_wiped_as_shown").empty());
     EXPECT_EQ(100 * 120, CountNear(pixels, kWiped));
@@ -301,9 +338,7 @@ TEST(WindowDriverTest, CapturesAPartThatNothingRedrewAsTheDisplayShowsIt)
 
     ASSERT_TRUE(Driver::Capture(hWnd, nWidth, nHeight, pixels));
     EXPECT_EQ(200 * 120, CountNear(pixels, kPainted));
-    bDone = true;
-    ::PostMessageA(hWnd, WM_NULL, 0, 0);
-    ASSERT_TRUE(owner.WaitDone());
+    ASSERT_TRUE(owner.End());
 }
 
 namespace
@@ -365,31 +400,16 @@ TEST(WindowDriverTest, ReadsStatusPaneAndToolbarButtonTextsWhole)
 TEST(WindowDriverTest, APictureWaitsForAWindowWhoseThreadIsBusyForSomeSeconds)
 {
     const DWORD kBusyMs = 8000;
-    std::atomic<HWND> hWnd{nullptr};
-    std::atomic<bool> bBusy{false}, bDone{false};
-    CUiThread owner([&]() {
-        hWnd = MakePaintedWindow();
-        MSG msg;
-        while (!bDone && ::GetMessageA(&msg, nullptr, 0, 0) > 0)
-        {
-            if (bBusy.exchange(false))
-                ::Sleep(kBusyMs);
-            ::DispatchMessageA(&msg);
-        }
-        ::DestroyWindow(hWnd);
-    });
-    ASSERT_TRUE(Driver::WaitFor([&]() { return hWnd != nullptr; }));
+    CPaintedWindowThread owner;
+    const HWND hWnd = owner.Window();
+    ASSERT_NE(nullptr, hWnd);
     int nWidth = 0, nHeight = 0;
     std::vector<DWORD> pixels;
     ASSERT_TRUE(Driver::CaptureShown(hWnd, nWidth, nHeight, pixels));
 
-    bBusy = true;
-    ::PostMessageA(hWnd, WM_NULL, 0, 0);
-    // The thread took the message and is busy now.
-    ASSERT_TRUE(Driver::WaitFor([&]() { return !bBusy; }));
+    // The thread is busy now.
+    ASSERT_TRUE(owner.Begin([]() { ::Sleep(kBusyMs); }));
     EXPECT_TRUE(Driver::CaptureShown(hWnd, nWidth, nHeight, pixels));
     EXPECT_EQ(200 * 120, CountNear(pixels, kPainted));
-    bDone = true;
-    ::PostMessageA(hWnd, WM_NULL, 0, 0);
-    ASSERT_TRUE(owner.WaitDone());
+    ASSERT_TRUE(owner.End());
 }

@@ -244,6 +244,20 @@ protected:
         EXPECT_TRUE(IsFileSystemLink(m_place.strLocalView + strRelative)) << strRelative << " is gone";
     }
 
+    // Backs up the set, then replaces the stored folder that holds strFile by a link to the user's
+    // folder "outside" beside the destination, which holds the files given (by relative path and
+    // content); strFolder is the linked folder's path below the place.
+    void BackUpAndLinkTheFolderOf(const CStaticProperties& props, const std::string& strFile,
+                                  const std::vector<std::pair<std::string, std::string>>& outside,
+                                  std::string& strFolder)
+    {
+        SendSet(props);
+        ASSERT_EQ(6, Backup()) << m_client.Status().strStatus;
+        strFolder = "dest\\" + RemovePathSeparator(GetFolderPart(FindBelowDestination(strFile)));
+        ASSERT_NO_FATAL_FAILURE(PutFiles(outside));
+        ASSERT_NO_FATAL_FAILURE(ReplaceByLink(strFolder));
+    }
+
     // Backs up data\src\y.txt and z.txt, then replaces the stored copy of y.txt by a link to the
     // user's file beside the destination; strStored is that copy's path below the place.
     void StoreTwoFilesAndLinkOne(std::string& strStored)
@@ -282,12 +296,9 @@ TEST_P(VkeLinks, ZipTurnedOnNeitherDeletesNorWritesThroughAFolderLink)
     m_scratch.File("data\\sub\\c.txt", "the set's c.txt");
     m_scratch.File("data\\sub\\deeper\\e.txt", "the set's e.txt");
     CStaticProperties props = MakeSet(0, {"data"});
-    SendSet(props);
-    ASSERT_EQ(6, Backup()) << m_client.Status().strStatus;
-
-    const std::string strSub = "dest\\" + RemovePathSeparator(GetFolderPart(FindBelowDestination("c.txt")));
-    PutFiles({{"outside\\c.txt", CANARY}, {"outside\\note.txt", CANARY}});
-    ReplaceByLink(strSub);
+    std::string strSub;
+    ASSERT_NO_FATAL_FAILURE(
+        BackUpAndLinkTheFolderOf(props, "c.txt", {{"outside\\c.txt", CANARY}, {"outside\\note.txt", CANARY}}, strSub));
     const FileTree outside = ReadTree(m_place.strLocalView + "outside\\");
 
     props.config.nOptions |= BACKUP_ZIP_FILES;
@@ -308,12 +319,8 @@ TEST_P(VkeLinks, DroppedSourceCleanUpDeletesNothingThroughAFolderLink)
     m_scratch.File("data\\top.txt", "top");
     m_scratch.File("data2\\sub\\d.txt", "the set's d.txt");
     CStaticProperties props = MakeSet(0, {"data", "data2"});
-    SendSet(props);
-    ASSERT_EQ(6, Backup()) << m_client.Status().strStatus;
-
-    const std::string strSub = "dest\\" + RemovePathSeparator(GetFolderPart(FindBelowDestination("d.txt")));
-    PutFiles({{"outside\\d.txt", CANARY}});
-    ReplaceByLink(strSub);
+    std::string strSub;
+    ASSERT_NO_FATAL_FAILURE(BackUpAndLinkTheFolderOf(props, "d.txt", {{"outside\\d.txt", CANARY}}, strSub));
     const FileTree outside = ReadTree(m_place.strLocalView + "outside\\");
 
     ASSERT_EQ(ERR_OK, props.source.RemoveRoot(m_scratch.Path("data2\\")));
@@ -467,12 +474,8 @@ TEST_P(VkeUnlistedFolders, DroppedSourceCleanUpDeletesNothingThroughALinkItCanno
     m_scratch.File("data\\top.txt", "top");
     m_scratch.File("data2\\sub\\d.txt", "the set's d.txt");
     CStaticProperties props = MakeSet(0, {"data", "data2"});
-    SendSet(props);
-    ASSERT_EQ(6, Backup()) << m_client.Status().strStatus;
-
-    const std::string strSub = "dest\\" + RemovePathSeparator(GetFolderPart(FindBelowDestination("d.txt")));
-    PutFiles({{"outside\\d.txt", CANARY}});
-    ReplaceByLink(strSub);
+    std::string strSub;
+    ASSERT_NO_FATAL_FAILURE(BackUpAndLinkTheFolderOf(props, "d.txt", {{"outside\\d.txt", CANARY}}, strSub));
     LockFolder(GetFolderPart(strSub), GetFileNamePart(strSub));
     const FileTree outside = ReadTree(m_place.strLocalView + "outside\\");
 
@@ -489,12 +492,9 @@ TEST_P(VkeUnlistedFolders, DroppedSourceCleanUpDeletesNothingThroughALinkItCanno
 TEST_P(VkeUnlistedFolders, ANewFileIsNotWrittenThroughALinkItCannotSee)
 {
     m_scratch.File("data\\src\\y.txt", "the set's y.txt");
-    SendSet(MakeSet(0, {"data"}));
-    ASSERT_EQ(6, Backup()) << m_client.Status().strStatus;
-
-    const std::string strSrc = "dest\\" + RemovePathSeparator(GetFolderPart(FindBelowDestination("y.txt")));
-    PutFiles({{"outside\\note.txt", CANARY}});
-    ReplaceByLink(strSrc);
+    std::string strSrc;
+    ASSERT_NO_FATAL_FAILURE(
+        BackUpAndLinkTheFolderOf(MakeSet(0, {"data"}), "y.txt", {{"outside\\note.txt", CANARY}}, strSrc));
     LockFolder(GetFolderPart(strSrc), GetFileNamePart(strSrc));
     const FileTree outside = ReadTree(m_place.strLocalView + "outside\\");
 

@@ -108,24 +108,11 @@ private:
     int m_nPort = 0;
 };
 
-// A window the sheet's thread shows over it (a message box), or null.
+// A message box the sheet's thread shows over it, or null.
 HWND BoxOver(HWND hSheet)
 {
-    struct Search
-    {
-        HWND hSheet;
-        HWND hFound;
-    } search = { hSheet, nullptr };
-    ::EnumThreadWindows(
-        ::GetWindowThreadProcessId(hSheet, nullptr),
-        [](HWND hWnd, LPARAM lParam) -> BOOL {
-            Search* pSearch = (Search*)lParam;
-            if (hWnd != pSearch->hSheet && ::IsWindowVisible(hWnd))
-                pSearch->hFound = hWnd;
-            return pSearch->hFound == nullptr;
-        },
-        (LPARAM)&search);
-    return search.hFound;
+    const HWND hBox = DialogOver(hSheet);
+    return hBox != nullptr && ::IsWindowVisible(hBox) ? hBox : nullptr;
 }
 
 bool StartsWith(const std::vector<std::string>& texts, const std::string& strStart)

@@ -33,6 +33,33 @@ private:
     CSavedRegistryValue m_saved;
 };
 
+// A dialog or message box that the sheet's thread opened over the sheet, shown or still on its way
+// to show (a modal dialog shows once its loop first waits); null when there is none.
+inline HWND DialogOver(HWND hSheet)
+{
+    struct Search
+    {
+        HWND hSheet;
+        HWND hFound;
+    } search = {hSheet, nullptr};
+    ::EnumThreadWindows(
+        ::GetWindowThreadProcessId(hSheet, nullptr),
+        [](HWND hWnd, LPARAM lParam) -> BOOL {
+            Search* pSearch = reinterpret_cast<Search*>(lParam);
+            if (hWnd == pSearch->hSheet || Driver::ReadClassName(hWnd) != "#32770")
+                return TRUE;
+            for (HWND hOwner = ::GetWindow(hWnd, GW_OWNER); hOwner != nullptr; hOwner = ::GetWindow(hOwner, GW_OWNER))
+                if (hOwner == pSearch->hSheet)
+                {
+                    pSearch->hFound = hWnd;
+                    return FALSE;
+                }
+            return TRUE;
+        },
+        (LPARAM)&search);
+    return search.hFound;
+}
+
 enum class SheetKind
 {
     NewSet,
@@ -99,34 +126,9 @@ public:
         ::PostMessageA(m_hMarker, WM_APP, 0, 0);
         EXPECT_TRUE(Driver::WaitFor([&]() { return m_nMarks != nBefore; })) << "the sheet's thread took no message";
     }
-    // A dialog or message box that the sheet's thread opened over the sheet, shown or still on
-    // its way to show (a modal dialog shows once its loop first waits); null when there is none.
-    // Asked after WaitUntilIdle, none means none came.
-    HWND WindowOver() const
-    {
-        struct Search
-        {
-            HWND hSheet;
-            HWND hFound;
-        } search = {m_hSheet, nullptr};
-        ::EnumThreadWindows(
-            ::GetWindowThreadProcessId(m_hSheet, nullptr),
-            [](HWND hWnd, LPARAM lParam) -> BOOL {
-                Search* pSearch = reinterpret_cast<Search*>(lParam);
-                if (hWnd == pSearch->hSheet || Driver::ReadClassName(hWnd) != "#32770")
-                    return TRUE;
-                for (HWND hOwner = ::GetWindow(hWnd, GW_OWNER); hOwner != nullptr;
-                     hOwner = ::GetWindow(hOwner, GW_OWNER))
-                    if (hOwner == pSearch->hSheet)
-                    {
-                        pSearch->hFound = hWnd;
-                        return FALSE;
-                    }
-                return TRUE;
-            },
-            (LPARAM)&search);
-        return search.hFound;
-    }
+    // A dialog or message box that the sheet's thread opened over the sheet (see DialogOver);
+    // asked after WaitUntilIdle, none means none came.
+    HWND WindowOver() const { return DialogOver(m_hSheet); }
     // Ends the sheet's thread; the result of the Run operation.
     bool Finish()
     {
