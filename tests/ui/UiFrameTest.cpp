@@ -381,7 +381,7 @@ TEST(UiFrameTest, ACloseDuringASystemLoopEndsTheLoopAsCancelledAndWaitsForTheCom
         });
         ASSERT_TRUE(Driver::WaitFor([&]() { return hFrame.load() != nullptr; }));
         ::PostMessageA(hFrame, WM_COMMAND, ID_LOOP_COMMAND, 0);
-        EXPECT_TRUE(thread.WaitDone(20000)) << "the loop or the frame did not end";
+        EXPECT_TRUE(thread.WaitDone()) << "the loop or the frame did not end";
         EXPECT_TRUE(outcome.bReturned);
         EXPECT_TRUE(outcome.bFrameAlive) << "the frame went under the running command";
         EXPECT_TRUE(outcome.bClosePending);

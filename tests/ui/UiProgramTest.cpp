@@ -26,7 +26,7 @@ struct RunningDemo
     {
         if (hWindow)
             ::PostMessageA(hWindow, WM_CLOSE, 0, 0);
-        if (hProcess && ::WaitForSingleObject(hProcess, 10000) != WAIT_OBJECT_0)
+        if (hProcess && ::WaitForSingleObject(hProcess, Driver::kDefaultTimeout) != WAIT_OBJECT_0)
             ::TerminateProcess(hProcess, 1);
     }
 };
@@ -87,7 +87,8 @@ TEST(UiProgramTest, ProgramOpensItsWindowAnswersAClickAndEndsOnClose)
     EXPECT_FALSE(Driver::SaveScreenshot(hWindow, "DemoProgram").empty());
 
     ::PostMessageA(hWindow, WM_CLOSE, 0, 0);
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(hProcess, 10000));
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(hProcess, Driver::kDefaultTimeout))
+        << "the demo did not end after its close";
     DWORD nExitCode = 1;
     ::GetExitCodeProcess(hProcess, &nExitCode);
     EXPECT_EQ(0u, nExitCode);

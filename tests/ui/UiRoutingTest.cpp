@@ -1,6 +1,7 @@
 // Command routing through the frame (active view, its panes, the frame, the application), handlers
 // of a base class named in a derived map, and when the application's loop does its idle work.
 #include "support/UiThread.h"
+#include "support/WindowDriver.h"
 
 #include "ui/FrameWnd.h"
 #include "ui/QuietTimer.h"
@@ -35,6 +36,15 @@ public:
         if (lCount == 0)
             ++nIdle;
         return CWinApp::OnIdle(lCount);
+    }
+    // The loop's messages of one kind that it took, so that the test knows it has dealt with one.
+    std::atomic<UINT> nCounted{WM_NULL};
+    std::atomic<int> nTaken{0};
+    BOOL PreTranslateMessage(MSG* pMsg) override
+    {
+        if (pMsg->message == nCounted)
+            ++nTaken;
+        return CWinApp::PreTranslateMessage(pMsg);
     }
 
 protected:
@@ -164,20 +174,25 @@ public:
               m_pApp = &app;
               TWnd window;
               if (!window.CreateEx(0, nullptr, "Idle", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr))
+              {
+                  m_bMade = true;
                   return;
+              }
               if (nTimerMs != 0)
                   window.SetTimer(1, nTimerMs);
               m_hWnd = window.m_hWnd;
+              m_bMade = true;
               app.Run();
               window.DestroyWindow();
           })
     {
-        for (int i = 0; i < 100 && !m_hWnd; ++i)
-            ::Sleep(20);
+        // Until the thread has made its window or failed to.
+        CWindowDriver::WaitFor([&] { return m_bMade.load(); });
     }
 
     CRouteApp* m_pApp = nullptr;
     std::atomic<HWND> m_hWnd{nullptr};
+    std::atomic<bool> m_bMade{false};
 
 private:
     CUiThread m_thread;
@@ -201,10 +216,15 @@ TEST(UiRoutingTest, IdleWorkFollowsInputAndTimersButNotMouseMovesPaintsAndQuietT
     ASSERT_NE(nullptr, hWnd);
     CRouteApp* pApp = loop.m_pApp;
 
-    // Three round trips: the loop has passed its idle point after the message posted before.
+    // Once the loop has taken a message, three round trips: the loop answers one as it looks for
+    // messages, at its idle point (before the idle work) or after it, so the next one is answered
+    // after that point, whatever the load. Before it took the message, the loop may answer them
+    // all at once.
     auto settle = [&]() {
         for (int i = 0; i < 3; ++i)
-            ::SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_BLOCK, 10000, nullptr);
+            if (!::SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_BLOCK, CWindowDriver::kSendTimeout, nullptr))
+                return false;
+        return true;
     };
     struct Case
     {
@@ -224,20 +244,19 @@ TEST(UiRoutingTest, IdleWorkFollowsInputAndTimersButNotMouseMovesPaintsAndQuietT
         {"quiet tick", WM_TIMER, 8, 0},
         {"command", WM_COMMAND, ID_NOBODY, 1},
     };
-    settle();
+    ASSERT_TRUE(CWindowDriver::WaitFor([&] { return pApp->nIdle >= 1; })) << "no idle work after the start";
+    ASSERT_TRUE(settle()) << "the loop did not answer";
     for (const Case& test : cases)
     {
+        pApp->nCounted = test.nMessage;
         int nBefore = pApp->nIdle;
         for (int i = 0; i < 3; ++i)
         {
+            const int nTaken = pApp->nTaken;
             ::PostMessageA(hWnd, test.nMessage, test.wParam, MAKELPARAM(10, 10));
-            settle();
-            // The loop answers the round trips before it reaches its idle point: wait for that
-            // point, or give a wrong idle pass the time to show, before the next message comes.
-            for (int nWait = 0; nWait < 250 && pApp->nIdle - nBefore < (i + 1) * test.nIdlePasses; ++nWait)
-                ::Sleep(20);
-            if (test.nIdlePasses == 0)
-                ::Sleep(100);
+            ASSERT_TRUE(CWindowDriver::WaitFor([&] { return pApp->nTaken > nTaken; }))
+                << test.pszName << ": the loop did not take the message";
+            ASSERT_TRUE(settle()) << test.pszName << ": the loop did not answer";
         }
         EXPECT_EQ(3 * test.nIdlePasses, pApp->nIdle - nBefore) << test.pszName;
     }
@@ -265,7 +284,6 @@ TEST(UiRoutingTest, IdleWorkStillRunsWhileATimerKeepsTheQueueFull)
     CRouteApp* pApp = loop.m_pApp;
 
     const int nBefore = pApp->nIdle;
-    for (int nWait = 0; nWait < 250 && pApp->nIdle - nBefore < 3; ++nWait)
-        ::Sleep(20);
-    EXPECT_GE(pApp->nIdle - nBefore, 3);
+    EXPECT_TRUE(CWindowDriver::WaitFor([&] { return pApp->nIdle - nBefore >= 3; }))
+        << (pApp->nIdle - nBefore) << " idle passes while the timer kept the queue full";
 }

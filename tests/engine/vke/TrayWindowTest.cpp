@@ -285,7 +285,8 @@ TEST_F(TrayWindow, EndOfSessionWaitsUntilTheEngineHasStopped)
     stopping.join();
     FakeKernel::onStop = nullptr;
     // The entry function then ends the window thread before the kernel goes.
-    EXPECT_TRUE(CloseEngineWindow(10000));
+    EXPECT_TRUE(CloseEngineWindow(CWindowDriver::kDefaultTimeout))
+        << "the engine's window thread did not end after its close";
     EXPECT_TRUE(m_window->WaitDone());
     EXPECT_FALSE(GetTrayIcon().IsShown());
 }

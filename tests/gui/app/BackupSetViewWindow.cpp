@@ -738,7 +738,9 @@ TEST_F(BackupSetViewWindow, RequestsTheBusyEngineRefusesAreReportedAndTheSetRead
     OpenView();
     ASSERT_EQ((std::vector<std::string>{"Docs"}), Names());
     ASSERT_EQ(ERR_OK, m_engine.RequestWhenIdle(KernelCommand::StartBackup, CBackupFilter()));
-    ASSERT_TRUE(VkeTest::WaitFor([&] { return m_engine.Status().nState == OPERATION_BACKUP; }, 10000));
+    ASSERT_TRUE(
+        VkeTest::WaitFor([&] { return m_engine.Status().nState == OPERATION_BACKUP; }, VkeTest::START_TIMEOUT_MS))
+        << "the backup did not start: " << m_engine.Status().strStatus;
 
     const std::string strRefused = "The backup engine did not accept the request, so nothing was applied.";
     auto isRefusal = [&](const std::vector<std::string>& texts) {

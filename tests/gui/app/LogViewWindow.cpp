@@ -357,7 +357,7 @@ TEST(LogViewWindow, AMissingLogShowsOnceItAppears)
 bool NextTickIsQuiet(LogWindow& window)
 {
     const DWORD dwStart = ::GetTickCount();
-    while (::GetTickCount() - dwStart < 10000)
+    while (::GetTickCount() - dwStart < CWindowDriver::kDefaultTimeout)
     {
         MSG msg;
         if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -409,7 +409,7 @@ TEST(LogViewWindow, AViewOpenedLaterReadsItsLogAtTheFirstTickAfterThePaints)
     bool bPainted = false;
     bool bTicked = false;
     const DWORD dwStart = ::GetTickCount();
-    while (!bTicked && ::GetTickCount() - dwStart < 10000)
+    while (!bTicked && ::GetTickCount() - dwStart < CWindowDriver::kDefaultTimeout)
     {
         MSG msg;
         if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))

@@ -101,13 +101,18 @@ protected:
     void OpenPropertiesWithAnotherDestination()
     {
         Driver::WaitForPainted(m_hFrame);
-        ASSERT_TRUE(WaitFor(
-            [&] {
-            ::PostMessageA(m_hFrame, WM_COMMAND, kFileProperties, 0);
-            return WaitFor([&] { return (m_hDialog = FindWindowOf(VkId(), nullptr, "Backup Properties")) != nullptr; },
-                           1000);
-            },
-            START_TIMEOUT_MS));
+        // vk drops Properties until it has seen the engine idle, which its toolbar shows: asked
+        // for then, the sheet comes once.
+        const HWND hToolBar = Driver::FindChild(m_hFrame, TOOLBARCLASSNAMEA, nullptr);
+        ASSERT_NE(nullptr, hToolBar);
+        ASSERT_TRUE(
+            WaitFor([&] { return (Driver::ReadToolbarButtonState(hToolBar, kFileProperties) & TBSTATE_ENABLED) != 0; },
+                    START_TIMEOUT_MS))
+            << "vk did not offer Properties";
+        ::PostMessageA(m_hFrame, WM_COMMAND, kFileProperties, 0);
+        ASSERT_TRUE(WaitFor([&] { return (m_hDialog = FindWindowOf(VkId(), nullptr, "Backup Properties")) != nullptr; },
+                            START_TIMEOUT_MS))
+            << "the Properties sheet did not show";
         ::SendMessageA(m_hDialog, PSM_SETCURSEL, 1, 0);
         HWND hEdit = nullptr;
         ASSERT_TRUE(WaitFor(

@@ -128,7 +128,7 @@ TEST(OperationStatusDialog, PollsOnItsTimerAndShowsTheLastAnswer)
             ::DispatchMessageA(&msg);
         dialog.DestroyWindow();
     });
-    ASSERT_TRUE(thread.WaitDone(30000));
+    ASSERT_TRUE(thread.WaitDone());
     ASSERT_NE(nullptr, (HWND)hDialog);
     EXPECT_EQ(OPERATION_FINISHED, dialog.GetStatus().nState);
     EXPECT_EQ("Finished", dialog.GetPoller().m_strState);
@@ -183,7 +183,7 @@ TEST(OperationStatusDialog, TheSameAnswerAgainRewritesNothingAndCallsForNoIdleWo
         }
         dialog.DestroyWindow();
     });
-    ASSERT_TRUE(thread.WaitDone(30000));
+    ASSERT_TRUE(thread.WaitDone());
     ASSERT_EQ(2u, ticks.size());
     EXPECT_EQ("untouched", ticks[0].strShown);
     EXPECT_TRUE(ticks[0].bQuiet);

@@ -640,7 +640,8 @@ protected:
     }
     // The engine ends and "Connection Closed" waits for it in front; a new engine starts, and the
     // box closes by itself once vk reaches it. The box, or null when it did not come or the new
-    // engine's window did not finish its start (it answers messages only once it has).
+    // engine's window did not finish its start (it answers messages only once it has; a thread
+    // still busy with its start may count as hung, so the answer is waited for all the same).
     HWND LoseAndRegainTheEngine(ChannelTest::CChildProcess& vk)
     {
         if (!m_engine.Kill())
@@ -648,7 +649,7 @@ protected:
         const HWND hClosed = WaitForDialogOf(vk, "Connection Closed");
         DWORD_PTR nResult = 0;
         if (hClosed == nullptr || !m_returned.Start() ||
-            ::SendMessageTimeoutA(FindEngineWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, START_TIMEOUT_MS, &nResult) == 0)
+            ::SendMessageTimeoutA(FindEngineWindow(), WM_NULL, 0, 0, SMTO_NORMAL, START_TIMEOUT_MS, &nResult) == 0)
             return nullptr;
         return hClosed;
     }

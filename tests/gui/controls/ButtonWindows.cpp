@@ -40,7 +40,7 @@ public:
 };
 
 // Pumps this thread's messages until the condition holds (false after the time limit).
-bool PumpUntil(const std::function<bool()>& condition, DWORD nTimeout = 5000)
+bool PumpUntil(const std::function<bool()>& condition, DWORD nTimeout = CWindowDriver::kDefaultTimeout)
 {
     for (DWORD nStart = ::GetTickCount();;)
     {

@@ -415,7 +415,7 @@ TEST(ToolTipTest, HoveringOverAToolsWindowShowsItsBalloonWhereTheCursorRests)
     ASSERT_TRUE(window.tip.m_bHoverTimer);
     const DWORD dwStart = ::GetTickCount();
     MSG msg;
-    while (!window.tip.IsShown() && ::GetTickCount() - dwStart < 5000)
+    while (!window.tip.IsShown() && ::GetTickCount() - dwStart < CWindowDriver::kDefaultTimeout)
     {
         while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
             ::DispatchMessageA(&msg);

@@ -32,8 +32,9 @@ public:
 
     bool IsDone() const { return m_bDone; }
 
-    // Waits for the body to return on its own; false after nTimeout milliseconds.
-    bool WaitDone(DWORD nTimeout = 10000)
+    // Waits for the body to return on its own; false after nTimeout milliseconds, by default the
+    // road's limit for a window to change (CWindowDriver::kDefaultTimeout): only a fault ends it.
+    bool WaitDone(DWORD nTimeout = kDoneTimeoutMs)
     {
         for (DWORD nStart = ::GetTickCount(); !m_bDone; ::Sleep(10))
             if (::GetTickCount() - nStart >= nTimeout)
@@ -55,6 +56,8 @@ public:
         }
         m_thread.join();
     }
+
+    static const DWORD kDoneTimeoutMs = 30000;
 
 private:
     static const DWORD kStuckTimeoutMs = 60000;
