@@ -25,17 +25,10 @@
 #include <map>
 #include <thread>
 #include <vector>
+#include "BenchClock.h"
 
 namespace
 {
-double NowMs()
-{
-    LARGE_INTEGER frequency, counter;
-    ::QueryPerformanceFrequency(&frequency);
-    ::QueryPerformanceCounter(&counter);
-    return counter.QuadPart * 1000.0 / frequency.QuadPart;
-}
-
 uint64_t FolderBytes(const std::string& strFolder)
 {
     uint64_t nBytes = 0;

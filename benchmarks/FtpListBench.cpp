@@ -16,17 +16,10 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "BenchClock.h"
 
 namespace
 {
-double NowMs()
-{
-    LARGE_INTEGER frequency, counter;
-    ::QueryPerformanceFrequency(&frequency);
-    ::QueryPerformanceCounter(&counter);
-    return counter.QuadPart * 1000.0 / frequency.QuadPart;
-}
-
 // The milliseconds of each of nCount calls of step; false at the first failure.
 bool TimeEach(int nCount, const std::function<ErrorID()>& step, std::vector<double>& times)
 {

@@ -15,17 +15,10 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "BenchClock.h"
 
 namespace
 {
-double NowMs()
-{
-    LARGE_INTEGER frequency, counter;
-    ::QueryPerformanceFrequency(&frequency);
-    ::QueryPerformanceCounter(&counter);
-    return counter.QuadPart * 1000.0 / frequency.QuadPart;
-}
-
 std::vector<std::string> FilesOf(const std::string& strFolder)
 {
     std::vector<std::string> names;

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include "BenchClock.h"
 
 namespace
 {
@@ -81,14 +82,6 @@ int RunServer(const std::string& strPrefix, const std::string& strFolder)
     kernel.WaitForThreads(20000);
     kernel.GetEnvironment().passwordValue.DeleteKey();
     return 0;
-}
-
-double NowMs()
-{
-    LARGE_INTEGER count, frequency;
-    ::QueryPerformanceCounter(&count);
-    ::QueryPerformanceFrequency(&frequency);
-    return (double)count.QuadPart * 1000.0 / (double)frequency.QuadPart;
 }
 
 class CBenchClient

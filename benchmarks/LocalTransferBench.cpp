@@ -11,16 +11,9 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include "BenchClock.h"
 
 namespace {
-
-double NowMs()
-{
-    LARGE_INTEGER frequency, counter;
-    ::QueryPerformanceFrequency(&frequency);
-    ::QueryPerformanceCounter(&counter);
-    return counter.QuadPart * 1000.0 / frequency.QuadPart;
-}
 
 std::vector<std::string> FilesOf(const std::string& strFolder, uint64_t& nBytes)
 {

@@ -13,17 +13,10 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include "BenchClock.h"
 
 namespace
 {
-double NowMs()
-{
-    LARGE_INTEGER now, frequency;
-    ::QueryPerformanceCounter(&now);
-    ::QueryPerformanceFrequency(&frequency);
-    return now.QuadPart * 1000.0 / frequency.QuadPart;
-}
-
 void WriteLog(const char* pszPath, int nFiles)
 {
     FILE* pFile = std::fopen(pszPath, "wb");

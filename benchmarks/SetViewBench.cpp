@@ -16,19 +16,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include "BenchClock.h"
 
 namespace
 {
 const int kFiles = 10000;
 const int kRuns = 5;
-
-double NowMs()
-{
-    LARGE_INTEGER now, frequency;
-    ::QueryPerformanceCounter(&now);
-    ::QueryPerformanceFrequency(&frequency);
-    return now.QuadPart * 1000.0 / frequency.QuadPart;
-}
 
 std::string ProgramFolder()
 {

@@ -8,18 +8,11 @@
 #include <cstdio>
 #include <thread>
 #include <vector>
+#include "BenchClock.h"
 
 namespace {
 
 const size_t Total = 256u << 20;
-
-double NowMs()
-{
-    LARGE_INTEGER frequency, counter;
-    ::QueryPerformanceFrequency(&frequency);
-    ::QueryPerformanceCounter(&counter);
-    return counter.QuadPart * 1000.0 / frequency.QuadPart;
-}
 
 struct Connection
 {
