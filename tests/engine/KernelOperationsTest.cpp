@@ -41,6 +41,18 @@ protected:
         ASSERT_TRUE(m_pKernel->WaitForThreads(WAIT_MS));
     }
 
+    // A refresh that has reported its end, its worker held before its last steps.
+    void HoldARefreshBeforeItsLastSteps()
+    {
+        Apply();
+        if (HasFatalFailure())
+            return;
+        m_pManager->HoldAfterRefresh();
+        bool bResult = false;
+        ASSERT_EQ(ERR_OK, m_pKernel->Refresh(CBackupFilter(), bResult));
+        ASSERT_TRUE(WaitFor([&] { return m_pManager->IsHoldingAfterRefresh(); }));
+    }
+
     bool WaitFor(const std::function<bool()>& condition)
     {
         for (DWORD dwWaited = 0; dwWaited < WAIT_MS; dwWaited += 20)
@@ -137,11 +149,9 @@ TEST_F(KernelOperations, ScheduledTimesThatComeDuringABackupAreSkipped)
 // then): a backup asked for in that moment waits for them instead of being refused as busy.
 TEST_F(KernelOperations, ABackupAskedAsARefreshEndsWaitsForTheRefreshsLastSteps)
 {
-    Apply();
-    m_pManager->HoldAfterRefresh();
-    bool bResult = false;
-    ASSERT_EQ(ERR_OK, m_pKernel->Refresh(CBackupFilter(), bResult));
-    ASSERT_TRUE(WaitFor([&] { return m_pManager->IsHoldingAfterRefresh(); }));
+    HoldARefreshBeforeItsLastSteps();
+    if (HasFatalFailure())
+        return;
     EXPECT_FALSE(m_pKernel->IsBusy());
     std::thread release([&] {
         ::Sleep(300);
@@ -159,11 +169,9 @@ TEST_F(KernelOperations, ABackupAskedAsARefreshEndsWaitsForTheRefreshsLastSteps)
 // every other request until the wait gave up.
 TEST_F(KernelOperations, ARequestThatWaitsForAFinishingWorkerLeavesTheLockToOthers)
 {
-    Apply();
-    m_pManager->HoldAfterRefresh();
-    bool bResult = false;
-    ASSERT_EQ(ERR_OK, m_pKernel->Refresh(CBackupFilter(), bResult));
-    ASSERT_TRUE(WaitFor([&] { return m_pManager->IsHoldingAfterRefresh(); }));
+    HoldARefreshBeforeItsLastSteps();
+    if (HasFatalFailure())
+        return;
 
     std::atomic<bool> bBackupAnswered{false};
     ErrorID nBackup = ERR_UNSPECIFIED;
