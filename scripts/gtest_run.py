@@ -12,8 +12,10 @@ road's own lines start with "[vk-run] " (scripts/test_results.py reads them).
 """
 import fnmatch
 import os
+import select
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -27,13 +29,50 @@ def note(text):
 
 
 def run(command):
-    """The program's exit code and output, passed on line by line."""
+    """The program's exit code and output, passed on line by line. The output ends with the
+    program: a process that it started may keep the output open long after it (wine's desktop
+    process, which the first program of a prefix to make a window starts, lives as long as any
+    program of the prefix), and all that the program wrote is in the pipe once it has ended."""
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    output = process.stdout.fileno()
+    ended_read, ended_write = os.pipe()
+
+    def tell_end():
+        process.wait()
+        os.write(ended_write, b"x")
+
+    ender = threading.Thread(target=tell_end, daemon=True)
+    ender.start()
     lines = []
-    for line in iter(process.stdout.readline, b""):
-        sys.stdout.buffer.write(line)
+    pending = b""
+
+    def take(data):
+        nonlocal pending
+        pending += data
+        *whole, pending = pending.split(b"\n")
+        for line in whole:
+            sys.stdout.buffer.write(line + b"\n")
+            lines.append(line.decode("utf-8", "replace").replace("\r", "") + "\n")
         sys.stdout.flush()
-        lines.append(line.decode("utf-8", "replace").replace("\r", ""))
+
+    ended = False
+    while True:
+        readable, _, _ = select.select([output, ended_read], [], [], 0 if ended else None)
+        if output in readable:
+            data = os.read(output, 65536)
+            if not data:
+                break
+            take(data)
+        elif ended:
+            break
+        if ended_read in readable:
+            ended = True
+    if pending:
+        take(b"\n")
+    ender.join()
+    os.close(ended_read)
+    os.close(ended_write)
+    process.stdout.close()
     return process.wait(), "".join(lines)
 
 

@@ -14,6 +14,7 @@ stand-in set-up and clean-up scripts.
 """
 import concurrent.futures
 import os
+import signal
 import shutil
 import subprocess
 import sys
@@ -33,11 +34,12 @@ ROAD = os.path.join(ROOT, "scripts", "ctest-run.sh")
 # ends with 3), EndsEarly... (the program ends with 0 in the middle of it), Crashes... (ends
 # with 3 in the middle of it), SkipsThenCrashes... (skips, then the program ends with 3),
 # Vanishes... (listed, but the program no longer holds it), FailsOnce... (fails the first time
-# it runs, passes after), anything else passes. A program with a suite ListedAfterSilentStart...
+# it runs, passes after), LeavesAHelper... (starts a process that holds the program's output open
+# until the file CASE.release exists, its process id in CASE.helper), anything else passes. A program with a suite ListedAfterSilentStart...
 # prints nothing and ends with 1 the first time it is asked for its list, one with a suite
 # ListedAfterQuietStart... prints nothing and ends with 0.
 EXECUTOR = r'''#!PYTHON
-import fnmatch, os, signal, sys
+import fnmatch, os, signal, subprocess, sys
 program, argument = sys.argv[1], sys.argv[2]
 listing = open(program).read()
 if argument == "--gtest_list_tests":
@@ -65,6 +67,7 @@ for case in chosen:
         open(case + ".died", "w").close()
         sys.exit(3)
 chosen = [case for case in chosen if ".Vanishes" not in case]
+HELPER = "import os, sys, time\nwhile not os.path.exists(sys.argv[1]):\n    time.sleep(0.05)\n"
 if not chosen:
     print("[==========] 0 tests from 0 test suites ran. (0 ms total)")
 failed = False
@@ -81,6 +84,10 @@ for case in chosen:
         print("[  SKIPPED ] %s (0 ms)" % case)
         sys.exit(3)
     elif name.startswith("FailsOnce") and os.path.exists(case + ".failed"):
+        print("[       OK ] %s (0 ms)" % case)
+    elif name.startswith("LeavesAHelper"):
+        helper = subprocess.Popen([sys.executable, "-c", HELPER, case + ".release"])
+        open(case + ".helper", "w").write(str(helper.pid))
         print("[       OK ] %s (0 ms)" % case)
     elif name.startswith("Fails"):
         open(case + ".failed", "w").close()
@@ -334,6 +341,40 @@ class SilentEndTest(unittest.TestCase):
                                           r"before all of its cases had ended, having printed nothing")
         # The road's own lines are no output of the program: both are run once more.
         self.assertEqual(["Kill", "Start"], sorted(results("silent", junit).stdout.split()))
+
+
+def end_helper(folder, case):
+    """Releases the helper that the case left running, and ends it by its process id."""
+    open(os.path.join(folder, case + ".release"), "w").close()
+    try:
+        os.kill(int(open(os.path.join(folder, case + ".helper")).read()), signal.SIGKILL)
+    except (OSError, ValueError):
+        pass
+
+
+def is_running(folder, case):
+    try:
+        os.kill(int(open(os.path.join(folder, case + ".helper")).read()), 0)
+        return True
+    except (OSError, ValueError):
+        return False
+
+
+class ProgramEndTest(unittest.TestCase):
+    def test_a_run_ends_with_its_program_and_not_with_a_process_that_the_program_left(self):
+        # Wine's desktop process, started by the first program of a prefix that makes a window,
+        # keeps that program's output open as long as any program of the prefix runs: a run that
+        # waited for the output's end took the time of other tests.
+        project = ScratchProject(self)
+        project.add_program("tests", "HelperTests", "Helper.\n  LeavesAHelperRunning\n  WorksAfterIt\n")
+        self.assertEqual(0, project.configure().returncode)
+        folder = os.path.join(project.build, "tests")
+        self.addCleanup(end_helper, folder, "Helper.LeavesAHelperRunning")
+        run = project.ctest()
+        self.assertEqual(0, run.returncode, run.stdout)
+        self.assertIn("100% tests passed", run.stdout)
+        self.assertTrue(is_running(folder, "Helper.LeavesAHelperRunning"),
+                        "the helper had ended: the run shows nothing about it")
 
 
 class RoadVerdictTest(unittest.TestCase):

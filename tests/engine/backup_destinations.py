@@ -12,6 +12,7 @@ import shutil
 import stat
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 import zipfile
@@ -30,6 +31,16 @@ SOURCE = {
     "Docs/sub/deeper/c.bin": bytes(range(256)) * 40,
     "top.txt": b"top file",
 }
+
+
+def run_to_end(args, timeout):
+    """What the program printed, taken once it has ended. Its output goes to a file: a process
+    that it started (wine's desktop process) may hold a pipe open for as long as any program of
+    the prefix runs, and a reader of the pipe would wait for that."""
+    with tempfile.TemporaryFile() as output:
+        subprocess.run(args, stdout=output, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, timeout=timeout)
+        output.seek(0)
+        return output.read()
 
 
 def winpath(path):
@@ -139,10 +150,9 @@ class BackupCase:
         args = [WINE, TOOL, "backup", "state=" + winpath(self.state), "options=%d" % options,
                 "source=" + winpath(os.path.join(self.source, "Docs")),
                 "source=" + winpath(os.path.join(self.source, "top.txt"))] + self.dest.args + self.extra
-        result = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
-                                text=True, errors="replace", timeout=300)
-        self.test.assertIn("result 0x00000000", result.stdout, result.stdout)
-        return result.stdout
+        output = run_to_end(args, 300).decode(errors="replace")
+        self.test.assertIn("result 0x00000000", output, output)
+        return output
 
     def set_folder(self):
         """The set's remote folder on disk: the destination, or its one version folder."""

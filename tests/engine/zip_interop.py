@@ -10,6 +10,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import unittest
 import zipfile
 import zlib
@@ -31,11 +32,15 @@ def tool(*commands, encoding="ascii"):
     with open(script, "w", encoding=encoding) as f:
         for command in commands:
             f.write("\t".join(str(field) for field in command) + "\n")
-    result = subprocess.run([WINE, TOOL, winpath(script)], stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, text=True,
-                            encoding=encoding, timeout=240)
-    answers = result.stdout.splitlines()
-    assert len(answers) == len(commands), result.stdout
+    # The answers go to a file: a process that the tool started (wine's desktop process) may
+    # hold a pipe open for as long as any program of the prefix runs.
+    with tempfile.TemporaryFile() as output:
+        subprocess.run([WINE, TOOL, winpath(script)], stdout=output, stderr=subprocess.DEVNULL,
+                       stdin=subprocess.DEVNULL, timeout=240)
+        output.seek(0)
+        printed = output.read().decode(encoding)
+    answers = printed.splitlines()
+    assert len(answers) == len(commands), printed
     return answers
 
 
