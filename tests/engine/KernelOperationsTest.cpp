@@ -7,15 +7,17 @@
 #include "KernelTestEnvironment.h"
 #include "ScriptedKernelManager.h"
 #include "model/TimeUtils.h"
+#include "tests/support/OperationLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 namespace
 {
-const DWORD WAIT_MS = 20000;
+const DWORD WAIT_MS = OPERATION_LIMIT_MS;
 
 class KernelOperations : public ::testing::Test
 {
@@ -51,6 +53,15 @@ protected:
         bool bResult = false;
         ASSERT_EQ(ERR_OK, m_pKernel->Refresh(CBackupFilter(), bResult));
         ASSERT_TRUE(WaitFor([&] { return m_pManager->IsHoldingAfterRefresh(); }));
+    }
+
+    // The time of the scheduled job's next run in 100 ns units, 0 when none is armed.
+    uint64_t NextDueTime()
+    {
+        FILETIME ftDue = {};
+        if (!m_pKernel->GetScheduler().GetNextDueTime(ftDue))
+            return 0;
+        return ((uint64_t)ftDue.dwHighDateTime << 32) | ftDue.dwLowDateTime;
     }
 
     bool WaitFor(const std::function<bool()>& condition)
@@ -127,8 +138,14 @@ TEST_F(KernelOperations, ScheduledTimesThatComeDuringABackupAreSkipped)
 
     // The first time starts a backup, which holds until released.
     ASSERT_TRUE(WaitFor([&] { return m_pManager->GetBackupCount() == 1 && m_pKernel->IsBusy(); }));
-    // Several times pass while it runs; none starts another backup, and the job stays armed.
-    ::Sleep(2500);
+    // Several times pass while it runs; none starts another backup, and the job stays armed. The
+    // job is armed anew after each of its times; the time seen now may be the one that started
+    // the backup, so three later ones leave at least two that came while it ran.
+    const uint64_t nSeen = NextDueTime();
+    ASSERT_NE(0u, nSeen) << "no time armed as the backup began";
+    const uint64_t nInterval = 10000000ULL * m_props.schedule.schedule.nParam;
+    ASSERT_TRUE(WaitFor([&] { return NextDueTime() >= nSeen + 3 * nInterval; }))
+        << "the job was not armed for the times after the backup's start";
     EXPECT_EQ(1, m_pManager->GetBackupCount());
     EXPECT_EQ(1u, m_pKernel->GetScheduler().GetArmedCount());
 
