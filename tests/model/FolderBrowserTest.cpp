@@ -1,8 +1,11 @@
 #include "model/FolderBrowser.h"
 
+#include "tests/support/OperationLimit.h"
 #include "tests/support/TempFolder.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
+#include <shellapi.h>
 
 #include <atomic>
 #include <thread>
@@ -58,10 +61,49 @@ protected:
 
 HWND s_hFound = nullptr;
 
-// Presses a button of the first dialog that the given thread shows.
-void PressDialogButton(DWORD dwThreadId, int nButton, std::atomic<bool>& bPressed)
+// The text of the folder that the dialog's tree has selected.
+std::string SelectedFolderName(HWND hDialog)
 {
-    for (int i = 0; i < 200 && !bPressed; ++i)
+    HWND hTree = nullptr;
+    ::EnumChildWindows(
+        hDialog,
+        [](HWND hWnd, LPARAM lParam) -> BOOL {
+            char szClass[32] = "";
+            ::GetClassNameA(hWnd, szClass, sizeof(szClass));
+            if (std::string(szClass) != WC_TREEVIEWA)
+                return TRUE;
+            *reinterpret_cast<HWND*>(lParam) = hWnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&hTree));
+    const HTREEITEM hItem = hTree ? (HTREEITEM)::SendMessageA(hTree, TVM_GETNEXTITEM, TVGN_CARET, 0) : nullptr;
+    char szText[MAX_PATH] = "";
+    TVITEMA item = {};
+    item.mask = TVIF_TEXT;
+    item.hItem = hItem;
+    item.pszText = szText;
+    item.cchTextMax = sizeof(szText);
+    if (hItem == nullptr || !::SendMessageA(hTree, TVM_GETITEMA, 0, (LPARAM)&item))
+        return std::string();
+    return szText;
+}
+
+// The name the shell shows for a folder, as its browser's tree does.
+std::string ShownName(const std::string& strFolder)
+{
+    SHFILEINFOA info = {};
+    if (!::SHGetFileInfoA(strFolder.c_str(), 0, &info, sizeof(info), SHGFI_DISPLAYNAME))
+        return std::string();
+    return info.szDisplayName;
+}
+
+// Presses a button of the first dialog that the given thread shows, once the dialog shows the
+// start folder selected; strSelected receives what it showed selected last.
+void PressDialogButton(DWORD dwThreadId, const std::string& strStart, int nButton, std::atomic<bool>& bPressed,
+                       std::string& strSelected)
+{
+    const std::string strWanted = ShownName(strStart);
+    for (const DWORD dwStart = ::GetTickCount(); ::GetTickCount() - dwStart < OPERATION_LIMIT_MS; ::Sleep(50))
     {
         ::EnumThreadWindows(
             dwThreadId,
@@ -74,15 +116,18 @@ void PressDialogButton(DWORD dwThreadId, int nButton, std::atomic<bool>& bPresse
                 return FALSE;
             },
             reinterpret_cast<LPARAM>(&s_hFound));
-        if (s_hFound)
-        {
-            ::Sleep(1000);   // let the dialog apply its start folder
-            ::PostMessageA(s_hFound, WM_COMMAND, MAKEWPARAM(nButton, BN_CLICKED), 0);
-            bPressed = true;
-            return;
-        }
-        ::Sleep(50);
+        if (s_hFound == nullptr)
+            continue;
+        strSelected = SelectedFolderName(s_hFound);
+        if (strWanted.empty() || strSelected != strWanted)
+            continue;
+        ::PostMessageA(s_hFound, WM_COMMAND, MAKEWPARAM(nButton, BN_CLICKED), 0);
+        bPressed = true;
+        return;
     }
+    // Nothing else would end the dialog, and the test waits for it.
+    if (s_hFound != nullptr)
+        ::PostMessageA(s_hFound, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
 
 }   // namespace
@@ -165,22 +210,27 @@ TEST_F(FolderBrowserTest, ShellBrowserOpensAtTheLastPathAndReturnsTheSelection)
     ASSERT_TRUE(CRegistryValue(m_lastPath).SetString(strStart));
 
     std::atomic<bool> bPressed(false);
+    std::string strSelected;
     s_hFound = nullptr;
-    std::thread presser(PressDialogButton, ::GetCurrentThreadId(), IDOK, std::ref(bPressed));
+    std::thread presser(PressDialogButton, ::GetCurrentThreadId(), strStart, IDOK, std::ref(bPressed),
+                        std::ref(strSelected));
     std::string strFolder;
     const int nResult = BrowseForFolderLastPath("Pick a folder", nullptr, strFolder, nullptr, m_lastPath);
     presser.join();
-    ASSERT_TRUE(bPressed) << "the shell's browser did not show";
+    ASSERT_NE(nullptr, s_hFound) << "the shell's browser did not show";
+    ASSERT_TRUE(bPressed) << "the browser showed \"" << strSelected << "\" selected, not the start folder " << strStart;
     EXPECT_EQ(1, nResult);
     EXPECT_EQ(0, lstrcmpiA(strStart.c_str(), strFolder.c_str())) << strFolder;
 
     bPressed = false;
     s_hFound = nullptr;
     ASSERT_TRUE(CRegistryValue(m_lastPath).SetString("C:\\"));
-    std::thread canceller(PressDialogButton, ::GetCurrentThreadId(), IDCANCEL, std::ref(bPressed));
+    std::thread canceller(PressDialogButton, ::GetCurrentThreadId(), "C:\\", IDCANCEL, std::ref(bPressed),
+                          std::ref(strSelected));
     strFolder = "unchanged";
     EXPECT_EQ(0, BrowseForFolderLastPath("Pick a folder", nullptr, strFolder, nullptr, m_lastPath));
     canceller.join();
+    EXPECT_TRUE(bPressed) << "the browser showed \"" << strSelected << "\" selected, not C:\\";
     EXPECT_EQ("unchanged", strFolder);
     EXPECT_EQ("C:\\", LastPath());
 }
