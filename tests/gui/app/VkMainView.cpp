@@ -279,19 +279,31 @@ protected:
                " " + szNumber + ".txt";
     }
 
-    // The last lines of the engine's log show at the end of the pane: the pane read all that the
-    // engine wrote.
+    // The pane shows what the engine wrote, each line once and in its place: the newest lines
+    // that it keeps, all of them for a log of no more. A pane that finds a long log shows its
+    // last screen first and puts the older lines in above it a tick later, so its last lines
+    // alone say nothing of the lines above them.
     bool WaitForLogPaneToCatchUp()
     {
-        return WaitFor(
-            [&] {
-            const std::vector<std::string> shown = LineTexts(ReadLongText(m_hLog), '\t');
-            const std::vector<std::string> written = LineTexts(ReadWholeFile(GetLogFilePath()), '"');
-            const size_t kLast = 3;
-            return shown.size() >= kLast && written.size() >= kLast &&
-                   std::equal(shown.end() - kLast, shown.end(), written.end() - kLast);
-            },
-            OPERATION_TIMEOUT_MS);
+        return WaitFor([&] { return FindLogPaneDifference().empty(); }, OPERATION_TIMEOUT_MS);
+    }
+    // "" when the pane shows the lines of the log as above, or the first difference.
+    std::string FindLogPaneDifference()
+    {
+        const std::vector<std::string> shown = LineTexts(ReadLongText(m_hLog), '\t');
+        const std::vector<std::string> written = LineTexts(ReadWholeFile(GetLogFilePath()), '"');
+        const size_t nKept = std::min(written.size(), kKeptLogLines);
+        const size_t nFirst = written.size() - nKept;
+        for (size_t nLine = 0; nLine < std::min(shown.size(), nKept); ++nLine)
+        {
+            if (shown[nLine] != written[nFirst + nLine])
+                return "line " + std::to_string(nLine + 1) + " of the pane shows \"" + shown[nLine] +
+                       "\" where the log has \"" + written[nFirst + nLine] + "\"";
+        }
+        if (shown.size() != nKept)
+            return "the pane shows " + std::to_string(shown.size()) + " lines of the " + std::to_string(nKept) +
+                   " newest of the log";
+        return "";
     }
     // The texts of the whole lines: what follows the last cText of each (the pane's columns end in
     // a tab, the engine's text is quoted), without a closing quote.
@@ -318,7 +330,7 @@ protected:
         ASSERT_TRUE(WaitForLog("Backup Finished.")) << ReadLongText(m_hLog);
         ASSERT_TRUE(WaitForIdleCommands());
         ASSERT_TRUE(WaitFor([&] { return StatePane() == "State: Finished"; }, OPERATION_TIMEOUT_MS)) << StatePane();
-        ASSERT_TRUE(WaitForLogPaneToCatchUp()) << ReadLongText(m_hLog);
+        ASSERT_TRUE(WaitForLogPaneToCatchUp()) << FindLogPaneDifference() << "\n" << ReadLongText(m_hLog);
     }
     // Whether the log pane is expanded, as the panes are laid out: collapsed, the pane above takes
     // its room. The log control's own visibility cannot tell: it reads as hidden for the moment it
@@ -392,6 +404,8 @@ protected:
     }
 
     static const int kLongNames = 80;
+    // The lines of a log that the pane keeps: the newest.
+    static constexpr size_t kKeptLogLines = 500;
     static const int kCaptionHeight = 24;
 };
 
@@ -1469,12 +1483,8 @@ TEST_F(VkMainViewLongNames, TheLogPaneShowsTheLinesThatCameAndNothingOfEarlierOn
     // lines in above it, the thumb staying with the newest lines at the bottom.
     StartVk();
     ASSERT_TRUE(IsLogPaneExpanded()) << "vk did not keep the pane as it was left";
-    const std::string strLog = ReadWholeFile(GetLogFilePath());
-    const size_t nWritten = LineTexts(strLog, '"').size();
-    ASSERT_TRUE(WaitFor([&] { return (size_t)::SendMessageA(m_hLog, EM_GETLINECOUNT, 0, 0) == nWritten + 1; },
-                        OPERATION_TIMEOUT_MS))
-        << "the older lines did not come: " << ::SendMessageA(m_hLog, EM_GETLINECOUNT, 0, 0) << " lines of "
-        << nWritten << " (" << strLog.size() << " bytes)";
+    ASSERT_TRUE(WaitForLogPaneToCatchUp()) << "the older lines did not come: " << FindLogPaneDifference() << " ("
+                                           << ReadWholeFile(GetLogFilePath()).size() << " bytes)";
     EXPECT_EQ("", PictureColours::FindStalePaint(m_hLog, "vk_main_view_log_long_at_start_stale"));
     EXPECT_EQ("", FindNewestLineOutOfView());
     EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_log_long_at_start").empty());
