@@ -330,7 +330,7 @@ TEST_F(ChannelProcess, TwoClientsEachGetTheRepliesToTheirOwnRequests)
     std::thread first(run, 0);
     std::thread second(run, 1);
     // A client whose request went lost waits for its reply for ever: it is ended from here.
-    for (const DWORD dwStart = ::GetTickCount(); nFinished < 2 && ::GetTickCount() - dwStart < 60000;)
+    for (const DWORD dwStart = ::GetTickCount(); nFinished < 2 && ::GetTickCount() - dwStart < OPERATION_LIMIT_MS;)
         ::Sleep(50);
     const bool bEnded = nFinished == 2;
     for (int nTry = 0; nFinished < 2 && nTry < 100; ++nTry, ::Sleep(100))

@@ -1,4 +1,5 @@
 #include "SocketPair.h"
+#include "tests/support/OperationLimit.h"
 #include "transfer/BufferSocket.h"
 
 #include <chrono>
@@ -374,7 +375,14 @@ TEST(BufferSocket, APlainReadLooksForMoreOnlyAfterAReceiveThatFilledItsRoom)
     // More than the room: the full receive looks, takes one chunk more and stops.
     const std::string data = Pattern(CBufferSocket::MaxBuffered + 2 * CBufferSocket::MaxChunk);
     std::thread sender([&] { pair.ServerSend(data); });
-    ::Sleep(200);
+    // More than the room waits before the Read begins (looked at past the count of the Read's looks).
+    const auto isRoomExceeded = [&] {
+        unsigned nWaiting = 0;
+        return pCounting->CSyncSocket::get_available(&nWaiting) == ERR_OK && nWaiting > CBufferSocket::MaxBuffered;
+    };
+    for (const DWORD dwStart = ::GetTickCount(); !isRoomExceeded() && ::GetTickCount() - dwStart < OPERATION_LIMIT_MS;)
+        ::Sleep(10);
+    EXPECT_TRUE(isRoomExceeded()) << "the sender's bytes did not come";
     CBuffer first;
     ASSERT_EQ(ERR_OK, pair.pReader->Read(first));
     const uint32_t nLimit = CBufferSocket::MaxBuffered;
