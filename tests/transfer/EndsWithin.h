@@ -1,7 +1,8 @@
 #pragma once
 // Runs an operation whose fault would be a hang on a thread of its own, with a time limit: a
 // run that does not end fails the case and ends the test program, whose runner then names the
-// case that did not end.
+// case that did not end. The thread is joined, never detached: the threads library may lose a
+// std::thread detached before it ran, and start a later one with no argument (seen under load).
 
 #include <gtest/gtest.h>
 

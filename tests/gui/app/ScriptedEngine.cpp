@@ -16,6 +16,7 @@
 #include "foundation/AutoHandle.h"
 #include "foundation/BufferStream.h"
 #include "foundation/SharedMemChannel.h"
+#include "foundation/Thread.h"
 
 #include <windows.h>
 
@@ -23,7 +24,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -72,6 +72,12 @@ ErrorID SendBytes(CSharedMemChannel& channel, const std::string& strBytes)
     return channel.Send(message);
 }
 
+unsigned __stdcall EndAfterLifetime(void*)
+{
+    ::Sleep(ENGINE_LIFETIME_MS);
+    ::ExitProcess(8);
+}
+
 std::string OwnPath()
 {
     char szPath[MAX_PATH] = {0};
@@ -83,11 +89,12 @@ std::string OwnPath()
 
 int main(int argc, char** argv)
 {
-    // An engine left behind by a failed test must not answer the next test's program.
-    std::thread([] {
-        ::Sleep(ENGINE_LIFETIME_MS);
-        ::ExitProcess(8);
-    }).detach();
+    // An engine left behind by a failed test must not answer the next test's program. A thread
+    // of the system's, not a detached std::thread: the threads library may lose one detached
+    // before it ran, and the engine would then stay.
+    CThread lifetime;
+    if (lifetime.Create(EndAfterLifetime, nullptr) != ERR_OK)
+        return 9;
     const std::string strScript = argc > 1 ? argv[1] : OwnPath() + ".script";
     const std::string strLog = strScript + ".log";
     std::ifstream script(strScript);

@@ -9,13 +9,14 @@
 #include "TreeItems.h"
 #include "support/UiThread.h"
 #include "support/WindowDriver.h"
+#include "tests/support/OperationLimit.h"
 #include "tests/support/ScratchRegistryKey.h"
+#include "tests/transfer/EndsWithin.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
-#include <thread>
 
 namespace
 {
@@ -228,17 +229,13 @@ TEST(RegistryBrowseDialog, SubKeyWalkEndsOnALastingFailure)
         {
             ASSERT_EQ(ERROR_SUCCESS, ::RegDeleteTreeA(HKEY_CURRENT_USER, strBase.c_str()));
         }
-        // A walk that never ends would hold the test: it runs apart, and the test waits a while.
-        auto pNames = std::make_shared<std::vector<std::string>>();
-        auto pResult = std::make_shared<std::atomic<LONG>>(-1);
-        auto pDone = std::make_shared<std::atomic<bool>>(false);
-        std::thread([=]() {
-            *pResult = CRegistryBrowseDlg::ReadSubKeyNames(hKey, 10, *pNames);
-            *pDone = true;
-        }).detach();
-        ASSERT_TRUE(Driver::WaitFor([&]() { return pDone->load(); })) << c.pszName << ": the walk does not end";
-        EXPECT_EQ(c.nExpected, pResult->load()) << c.pszName;
-        EXPECT_EQ(c.nNames, pNames->size()) << c.pszName;
+        // A walk that never ends would hold the test: it runs on a thread of its own, and one
+        // still running at the road's limit fails the case and ends the program.
+        std::vector<std::string> names;
+        LONG nResult = -1;
+        RunWithinLimit([&] { nResult = CRegistryBrowseDlg::ReadSubKeyNames(hKey, 10, names); }, OPERATION_LIMIT_MS);
+        EXPECT_EQ(c.nExpected, nResult) << c.pszName;
+        EXPECT_EQ(c.nNames, names.size()) << c.pszName;
         ::RegCloseKey(hKey);
     }
 }
