@@ -180,6 +180,37 @@ protected:
         Screenshot(m_hFrame, strName);
     }
 
+    // A backup from the toolbar, until the engine has ended it: its end is the first one whose
+    // finish time is not that of the operation before. The store is read only after it: a read
+    // that holds a stored file open (a slow read on a loaded machine) keeps the engine from
+    // replacing it, and the settings copy at the destination then stays the set's of before.
+    void BackUpFromTheToolbar(CClient& client)
+    {
+        // Read while vk is connected too (the channel may be taken for a moment).
+        COperationStatus before;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+            before = client.Status();
+            return IsEndState(before.nState) || before.nState == 0;
+            },
+            OPERATION_TIMEOUT_MS))
+            << "the engine was busy before the backup: " << before.strStatus;
+        // vk takes the click once it has seen the engine idle.
+        ASSERT_TRUE(WaitForIdleCommands());
+        ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
+        COperationStatus status;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+            status = client.Status();
+            return IsEndState(status.nState) &&
+                   std::memcmp(&status.stFinish, &before.stFinish, sizeof(before.stFinish)) != 0;
+            },
+            OPERATION_TIMEOUT_MS))
+            << "the backup did not end: " << status.strStatus << "\n"
+            << ReadLongText(m_hLog);
+        EXPECT_EQ(6, status.nState) << status.strStatus << "\n" << ReadLongText(m_hLog);
+    }
+
     HWND OpenProperties()
     {
         ::PostMessageA(m_hFrame, WM_COMMAND, kFileProperties, 0);
@@ -472,18 +503,8 @@ TEST_F(VkPropertiesEncrypted, ANewPasswordRestoresTheWholeSetAfterTheNextBackup)
     const FileTree files = SetFiles();
     CClient client;
     Connect(client);
-    // The last backup's end, read while vk is connected too (the channel may be taken for a moment).
-    COperationStatus before;
-    ASSERT_TRUE(WaitFor([&] { return (before = client.Status()).nState != -1; }, START_TIMEOUT_MS));
-    const SYSTEMTIME stBefore = before.stFinish;
-    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
-    ASSERT_TRUE(WaitFor(
-        [&] {
-        const COperationStatus status = client.Status();
-        return IsEndState(status.nState) && std::memcmp(&status.stFinish, &stBefore, sizeof(stBefore)) != 0;
-        },
-        OPERATION_TIMEOUT_MS))
-        << ReadLongText(m_hLog);
+    BackUpFromTheToolbar(client);
+    ASSERT_FALSE(HasFatalFailure());
     const FileTree stored = ReadTree(m_strStore);
     for (const auto& file : files)
     {
@@ -561,26 +582,14 @@ TEST_F(VkProperties, ChangedSourcesOptionsAndScheduleReachTheEngineTheNextBackup
         << "a cancelled sheet changed the set";
     EXPECT_EQ(kPassword, ReadStoredPassword());
 
-    // The next backup stores each file of the changed set encrypted, and the removed file nowhere.
+    // The next backup stores each file of the changed set encrypted, and the removed file nowhere:
+    // the copies of the set before the change go in a clean-up at the backup's end.
     const FileTree files = ChangedSetFiles();
-    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
-    FileTree stored;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-        // The copies of the set before the change go in a clean-up after the backup.
-        stored = ReadTree(m_strStore);
-        for (const auto& file : files)
-            if (StoredPathEndingIn(stored, file.first + ".enc").empty() ||
-                !StoredPathEndingIn(stored, file.first).empty())
-                return false;
-        return StoredPathEndingIn(stored, "drop.txt").empty() && IsToolEnabled(kFileBackup) &&
-               !IsToolEnabled(kFileStop);
-        },
-        OPERATION_TIMEOUT_MS))
-        << StatePane() << "\n"
-        << ::testing::PrintToString(TreeNames(stored)) << "\n"
-        << ReadLongText(m_hLog);
-    stored = ReadTree(m_strStore);
+    CClient client;
+    Connect(client);
+    BackUpFromTheToolbar(client);
+    ASSERT_FALSE(HasFatalFailure());
+    FileTree stored = ReadTree(m_strStore);
     for (const auto& file : files)
     {
         const std::string strCopy = StoredPathEndingIn(stored, file.first + ".enc");
@@ -592,11 +601,7 @@ TEST_F(VkProperties, ChangedSourcesOptionsAndScheduleReachTheEngineTheNextBackup
     }
     EXPECT_EQ("", StoredPathEndingIn(stored, "drop.txt"));
     EXPECT_EQ("", StoredPathEndingIn(stored, "drop.txt.enc"));
-    {
-        CClient client;
-        Connect(client);
-        ScreenshotAgreeing(client, "vk_properties_next_backup");
-    }
+    ScreenshotAgreeing(client, "vk_properties_next_backup");
 
     // The user's folders lost; the restore brings them back.
     CTestTempFolder::RemoveTree(m_user / "data\\");
