@@ -1,11 +1,13 @@
 #include "foundation/CritSec.h"
 
 #include "tests/support/FailingAllocation.h"
+#include "tests/support/OperationLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <thread>
@@ -35,9 +37,9 @@ TEST(CritSec, LockKeepsOtherThreadsOut)
 }
 
 // The nested lock is taken on a thread of its own, so a lock that is not re-entrant fails the
-// test within seconds instead of hanging it (the stuck thread keeps what it uses and is left to
-// the program's end). While the outer lock is still held after the inner one ended, other threads
-// stay out.
+// test at the road's limit instead of hanging it: the stuck thread can be neither joined nor
+// detached (see tests/transfer/EndsWithin.h), and the program ends with the failure. While the outer lock is still held
+// after the inner one ended, other threads stay out.
 TEST(CritSec, LockIsReentrantOnOneThread)
 {
     struct Shared
@@ -56,10 +58,11 @@ TEST(CritSec, LockIsReentrantOnOneThread)
         shared->nested.set_value();
         released.wait();
     });
-    if (nested.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+    if (nested.wait_for(std::chrono::milliseconds(OPERATION_LIMIT_MS)) != std::future_status::ready)
     {
-        holder.detach();
-        FAIL() << "a thread that holds the lock could not take it again";
+        ADD_FAILURE() << "a thread that holds the lock could not take it again";
+        std::fflush(stdout);
+        ::ExitProcess(3);
     }
 
     std::atomic<bool> bEntered{false};

@@ -1,8 +1,9 @@
 #pragma once
 // Runs an operation whose fault would be a hang on a thread of its own, with a time limit: a
 // run that does not end fails the case and ends the test program, whose runner then names the
-// case that did not end. The thread is joined, never detached: the threads library may lose a
-// std::thread detached before it ran, and start a later one with no argument (seen under load).
+// case that did not end. The thread is joined, never detached: under load the threads library
+// may never start a detached std::thread, and may start a later thread of the program without
+// its argument, which crashes it (seen also when the detach came after the thread's start).
 
 #include <gtest/gtest.h>
 

@@ -90,8 +90,8 @@ std::string OwnPath()
 int main(int argc, char** argv)
 {
     // An engine left behind by a failed test must not answer the next test's program. A thread
-    // of the system's, not a detached std::thread: the threads library may lose one detached
-    // before it ran, and the engine would then stay.
+    // of the system's, not a detached std::thread: the threads library may never start a
+    // detached one, and the engine would then stay.
     CThread lifetime;
     if (lifetime.Create(EndAfterLifetime, nullptr) != ERR_OK)
         return 9;
