@@ -131,25 +131,59 @@ vk_prefix_programs() {
 # still runs (an engine that a test left, or one still ending after its kill) would hold the
 # engine's mutex and channel, and its windows would be the next test's. They are ended by their
 # process ids, each named on the test's output, and waited for within the tests' limit of one
-# step (120 s).
+# step (120 s). Then the earlier test's desktop must have closed (vk_slot_await_desktop_end).
 vk_slot_clear() {
     local slot="$1" prefix leftovers pid
     prefix="$(vk_slot_prefix "$slot")"
     leftovers="$(vk_prefix_programs "$prefix")"
-    [ -n "$leftovers" ] || return 0
-    vk_log "display slot $slot: ending the programs an earlier test left in its prefix:"
-    printf '%s\n' "$leftovers" | sed 's/^/[vaultkeep]   /' >&2
-    for pid in $(printf '%s\n' "$leftovers" | cut -d' ' -f1); do
-        kill -KILL "$pid" 2>/dev/null || true
-    done
+    if [ -n "$leftovers" ]; then
+        vk_log "display slot $slot: ending the programs an earlier test left in its prefix:"
+        printf '%s\n' "$leftovers" | sed 's/^/[vaultkeep]   /' >&2
+        for pid in $(printf '%s\n' "$leftovers" | cut -d' ' -f1); do
+            kill -KILL "$pid" 2>/dev/null || true
+        done
+        for _ in $(seq 1200); do
+            leftovers="$(vk_prefix_programs "$prefix")"
+            [ -n "$leftovers" ] || break
+            sleep 0.1
+        done
+        if [ -n "$leftovers" ]; then
+            vk_log "display slot $slot: these programs did not end within 120 s of their kill:"
+            printf '%s\n' "$leftovers" | sed 's/^/[vaultkeep]   /' >&2
+            return 1
+        fi
+    fi
+    vk_slot_await_desktop_end "$slot"
+}
+
+# The process ids of wine's desktop process (explorer.exe) in PREFIX.
+vk_prefix_desktops() {
+    local environ pid
+    while IFS= read -r environ; do
+        pid="${environ#/proc/}"
+        pid="${pid%/environ}"
+        grep -qF '\system32\explorer.exe' "/proc/$pid/cmdline" 2>/dev/null && echo "$pid"
+    done < <(grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null)
+    return 0
+}
+
+# Wine closes a desktop, and ends its explorer.exe, a second after the last program on it ended;
+# a test program that starts within that second can be left on the closing desktop, where neither
+# it nor the programs it starts get a window. A test therefore starts once the desktop of the test
+# before has closed, and makes a new one. A desktop process still there after the tests' limit of
+# one step (120 s) is ended by its process id, and named.
+vk_slot_await_desktop_end() {
+    local slot="$1" prefix desktops pid
+    prefix="$(vk_slot_prefix "$slot")"
     for _ in $(seq 1200); do
-        leftovers="$(vk_prefix_programs "$prefix")"
-        [ -n "$leftovers" ] || return 0
+        desktops="$(vk_prefix_desktops "$prefix")"
+        [ -n "$desktops" ] || return 0
         sleep 0.1
     done
-    vk_log "display slot $slot: these programs did not end within 120 s of their kill:"
-    printf '%s\n' "$leftovers" | sed 's/^/[vaultkeep]   /' >&2
-    return 1
+    vk_log "display slot $slot: the desktop of an earlier test did not close within 120 s; ending its process $desktops"
+    for pid in $desktops; do
+        kill -KILL "$pid" 2>/dev/null || true
+    done
 }
 
 # Ends the wine server and the display of SLOT.

@@ -8,10 +8,12 @@
 
 #include <string>
 
-// "name (pid), name (pid), ..." in the system's order; "none seen" when the list is empty.
+// "name (pid), name (pid), ..." in the system's order; "none seen" when the list is empty. A list
+// without explorer.exe says that the display's desktop is gone: no program on it gets a window.
 inline std::string DescribeRunningProcesses()
 {
     std::string strList;
+    bool bDesktop = false;
     HANDLE hSnapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (hSnapshot == INVALID_HANDLE_VALUE)
         return "not listed (error " + std::to_string(::GetLastError()) + ")";
@@ -22,7 +24,10 @@ inline std::string DescribeRunningProcesses()
         if (!strList.empty())
             strList += ", ";
         strList += std::string(entry.szExeFile) + " (" + std::to_string(entry.th32ProcessID) + ")";
+        bDesktop = bDesktop || _stricmp(entry.szExeFile, "explorer.exe") == 0;
     }
     ::CloseHandle(hSnapshot);
-    return strList.empty() ? "none seen" : strList;
+    if (strList.empty())
+        return "none seen";
+    return bDesktop ? strList : strList + "; no explorer.exe runs, so the display has no desktop for windows";
 }
