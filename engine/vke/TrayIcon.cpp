@@ -60,21 +60,14 @@ bool IsXPLookVersion(const OSVERSIONINFOA& version)
     return version.dwMajorVersion > 5 || (version.dwMajorVersion == 5 && version.dwMinorVersion != 0);
 }
 
-CTrayIcon::CTrayIcon()
-    : m_bXPLook(RunningXPLook()), m_hWnd(nullptr), m_nLastIcon(0), m_bShown(false), m_bAreaSeen(false)
-{
-}
+CTrayIcon::CTrayIcon() : m_bXPLook(RunningXPLook()), m_hWnd(nullptr), m_nLastIcon(0), m_bShown(false) {}
 
 void CTrayIcon::KeepAreaShown()
 {
     if (!m_bShown)
         return;
     const HWND hArea = ::FindWindowA(STANDALONE_AREA_CLASS, nullptr);
-    if (hArea == nullptr)
-        m_bAreaSeen = false;
-    else if (::IsWindowVisible(hArea))
-        m_bAreaSeen = true;
-    else if (m_bAreaSeen)
+    if (hArea != nullptr && !::IsWindowVisible(hArea))
         ::ShowWindowAsync(hArea, SW_SHOWNA);   // the icons stayed in it; its program may be slow to answer
 }
 
@@ -118,8 +111,7 @@ void AddTrayIcon(HWND hWnd)
     data.hIcon = LoadTrayImage(GetTrayIcon().UsesXPLook() ? IDI_TRAY_IDLE_XP : IDI_TRAY_IDLE_CLASSIC);
     CopyTip(data, LoadResString(IDS_PRODUCT_NAME));
     GetTrayIcon().SetShown(::Shell_NotifyIconA(NIM_ADD, &data) != FALSE);
-    // The area shows the window as it takes the icon: closed before the first tick, it still
-    // counts as seen.
+    // Closed before this engine started, the area keeps the window hidden as it takes the icon.
     GetTrayIcon().KeepAreaShown();
     // Never activated: the hidden window would take the activation from the user's window (wine
     // activates it although it is hidden), and a dialog of vk that then closes by itself leaves the

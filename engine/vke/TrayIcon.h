@@ -33,11 +33,7 @@ public:
     // Whether the notification area took the icon when it was last added, and it has not been
     // removed since.
     bool IsShown() const { return m_bShown; }
-    void SetShown(bool bShown)
-    {
-        m_bShown = bShown;
-        m_bAreaSeen = false;
-    }
+    void SetShown(bool bShown) { m_bShown = bShown; }
 
     // One tick of the one-second timer: sends the picture and the tip when the picture changed,
     // and shows the notification area's window again when it was closed (KeepAreaShown).
@@ -45,8 +41,9 @@ public:
 
     // Wine without a desktop shows the icons in a small window of its own, whose close box hides
     // it with every icon in it until wine's session ends: the engine's icon and menu (Open, Run
-    // Backup Now, Shutdown) were then gone while the engine ran on. Such a window, seen showing
-    // since the icon was added and hidden now, is shown again.
+    // Backup Now, Shutdown) were then gone while the engine ran on, and an engine started later in
+    // that session added its icon to the hidden window. Such a window, hidden while it holds the
+    // engine's icon, is shown again.
     void KeepAreaShown();
 
 private:
@@ -54,7 +51,6 @@ private:
     HWND m_hWnd;
     volatile int m_nLastIcon;
     volatile bool m_bShown;
-    bool m_bAreaSeen;   // the area's own window was seen showing since the icon was added
 };
 
 // The engine's one tray icon, built on first use (the entry function's static start-up builds it

@@ -155,7 +155,12 @@ TEST_F(ProductFirstStart, TheEnginesIconComesBackWhenTheNotificationWindowIsClos
         })) << "the notification window stayed hidden";
     }
     Driver::SaveScreenshot(hTray, "tray_engine_idle_after_close");
-    // The window serves the later tests of this display whatever happened.
-    if (!::IsWindowVisible(hTray))
-        ::ShowWindow(hTray, SW_SHOWNA);
+    // The window stays closed for the rest of wine's session: an engine that starts later adds its
+    // icon to it hidden, and shows it.
+    RunVkStop();
+    ASSERT_TRUE(WaitFor([] { return FindEngineWindow() == nullptr; }, END_TIMEOUT_MS));
+    StartEngine({});
+    const HWND hLater = RaiseTrayWindow();
+    ASSERT_NE(nullptr, hLater) << "the notification window stayed hidden for the engine started after its close";
+    EXPECT_TRUE(Driver::WaitFor([&] { return TrayShows(hLater, IDI_TRAY_IDLE_XP, IDI_TRAY_IDLE_CLASSIC); }));
 }

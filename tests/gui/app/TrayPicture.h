@@ -3,6 +3,7 @@
 // icon of vke.exe, looked for in a capture of the tray's window.
 
 #include "support/WindowDriver.h"
+#include "tests/support/OperationLimit.h"
 #include "tests/support/TrayWindowCorner.h"
 
 #include <windows.h>
@@ -84,11 +85,12 @@ inline bool ShowsIcon(const std::vector<DWORD>& pixels, int nWidth, int nHeight,
 
 namespace ProductTest
 {
-// Wine's tray window, moved where it covers no part of vk's frame (TrayWindowCorner.h) and raised
-// above the others so that a capture sees it.
+// Wine's tray window once it shows an icon, moved where it covers no part of vk's frame
+// (TrayWindowCorner.h) and raised above the others so that a capture sees it. The display's desktop
+// outlives a test, and with it the tray window, hidden while no program has an icon in it.
 inline HWND RaiseTrayWindow()
 {
-    HWND hTray = CWindowDriver::WaitForTopWindow(kTrayWindowClass, kTrayWindowTitle, 30000);
+    HWND hTray = CWindowDriver::WaitForShownWindow(kTrayWindowClass, kTrayWindowTitle, OPERATION_LIMIT_MS);
     if (hTray != nullptr)
         MoveTrayWindowToTheCorner(hTray);
     return hTray;
