@@ -103,10 +103,9 @@ vk_slot_use() {
     export DISPLAY=":$(tr -d '\n' <"$VK_DISPLAYS/$slot.display")"
 }
 
-# The wine programs that run in PREFIX, one "PID ARGS" a line, apart from the wine server and
-# wine's own services, which the next program of the prefix uses as they are. One grep finds the
-# processes of the prefix: a command per process of the machine took a minute under load.
-vk_prefix_programs() {
+# The wine processes that run in PREFIX, one "PID ARGS" a line. One grep finds the processes of
+# the prefix: a command per process of the machine took a minute under load.
+vk_prefix_processes() {
     local prefix="$1" environ pid exe args
     while IFS= read -r environ; do
         pid="${environ#/proc/}"
@@ -115,15 +114,25 @@ vk_prefix_programs() {
         case "${exe##*/}" in wine64 | wine64-preloader | wine | wine-preloader) ;; *) continue ;; esac
         # A process may end between the looks.
         args="$({ tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null)" || continue
-        case "$args" in
+        echo "$pid $args"
+    done < <(grep -lzxF "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null)
+    return 0
+}
+
+# The wine programs that run in PREFIX, one "PID ARGS" a line, apart from the wine server and
+# wine's own services, which the next program of the prefix uses as they are.
+vk_prefix_programs() {
+    local process
+    while IFS= read -r process; do
+        case "$process" in
         *'\system32\services.exe'* | *'\system32\winedevice.exe'* | *'\system32\plugplay.exe'* | \
             *'\system32\explorer.exe'* | *'\system32\rpcss.exe'* | *'\system32\svchost.exe'* | \
             *'\system32\conhost.exe'* | *'\system32\wineboot.exe'* | *'\system32\winemenubuilder.exe'*)
             continue
             ;;
         esac
-        echo "$pid $args"
-    done < <(grep -lzxF "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null)
+        echo "$process"
+    done < <(vk_prefix_processes "$1")
     return 0
 }
 
@@ -158,13 +167,7 @@ vk_slot_clear() {
 
 # The process ids of wine's desktop process (explorer.exe) in PREFIX.
 vk_prefix_desktops() {
-    local environ pid
-    while IFS= read -r environ; do
-        pid="${environ#/proc/}"
-        pid="${pid%/environ}"
-        grep -qF '\system32\explorer.exe' "/proc/$pid/cmdline" 2>/dev/null && echo "$pid"
-    done < <(grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null)
-    return 0
+    vk_prefix_processes "$1" | { grep -F '\system32\explorer.exe' || true; } | cut -d' ' -f1
 }
 
 # Wine closes a desktop, and ends its explorer.exe, a second after the last program on it ended;
