@@ -204,6 +204,10 @@ ErrorID CSharedMemChannel::Open(bool bClient)
         Close();
         return nResult;
     }
+    // Mappings outlive a server while a client holds them: the last answer in the block is not a
+    // request, one that came after it is.
+    if (!bClient && IsNumbered())
+        m_nServedNumber = *NumberWord(CHANNEL_ANSWERED_NUMBER_OFFSET);
     return 0;
 }
 
@@ -444,6 +448,16 @@ bool CSharedMemChannel::IsForeignAnswer() const
            !HoldsClosingBlock();
 }
 
+// Server: a client's signal can outlast its block. A client that closes signals its closing block;
+// when the server takes the signal up only after the next client's request went over that block,
+// it serves the request, and the request's own signal then finds the server's answer in the block.
+// Served as a request, an answer would run as whatever command its first word names. The closing
+// block carries no number, and reading it twice does nothing.
+bool CSharedMemChannel::HoldsNewRequest() const
+{
+    return !IsNumbered() || *NumberWord(CHANNEL_REQUEST_NUMBER_OFFSET) != m_nServedNumber || HoldsClosingBlock();
+}
+
 void CSharedMemChannel::RememberSentBlock()
 {
     m_nSentTotal = ReadWord(View(), 0);
@@ -574,6 +588,8 @@ ErrorID CSharedMemChannel::Receive(ISerialStream64RandomOut& out)
             return ERR_NOT_OPEN;
         if (!m_bClient)
         {
+            if (!HoldsNewRequest())
+                continue;
             if (IsNumbered())
                 m_nServedNumber = *NumberWord(CHANNEL_REQUEST_NUMBER_OFFSET);
             return ReadBlock(out);

@@ -16,7 +16,9 @@
 // the request that the server's last block answers. A client writes a request only once the one
 // before it is answered, and takes as its reply only the block that answers its own number: a
 // client that ended during its exchange leaves an answer that nobody else reads as theirs, and no
-// request goes under an answer to an earlier one. A mapping of the plain 64 KB has no numbers;
+// request goes under an answer to an earlier one. The server reads a block only when it holds a
+// request it has not read yet (or a closing block): a signal that outlasted its block never has
+// the server serve its own answer. A mapping of the plain 64 KB has no numbers;
 // the channel then works as before them.
 //
 // The names are plain, so anyone may have made objects under them first. A mapping smaller than
@@ -135,6 +137,7 @@ private:
     bool IsNumbered() const { return m_view.GetSize() >= CHANNEL_NUMBERED_MAPPING_SIZE; }
     volatile LONG* NumberWord(uint32_t nOffset) const { return reinterpret_cast<volatile LONG*>(View() + nOffset); }
     bool IsForeignAnswer() const;
+    bool HoldsNewRequest() const;
     ErrorID AfterLateReply(bool& bBlockChangedBefore);
     ErrorID ReadBlock(ISerialStream64RandomOut& out);
     ErrorID ReadControlBlock(int32_t nCode);

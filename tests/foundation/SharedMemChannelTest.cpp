@@ -6,6 +6,7 @@
 #include "foundation/Event.h"
 #include "foundation/FileMapping.h"
 #include "foundation/SecurityAttributes.h"
+#include "tests/support/EventState.h"
 
 #include <gtest/gtest.h>
 #include <aclapi.h>
@@ -102,11 +103,13 @@ protected:
         return nValue;
     }
 
-    // Plays a client that writes whatever block it likes and signals the server.
+    // Plays a client that writes whatever block it likes, numbers it as a request and signals the
+    // server.
     void WriteRawBlock(const std::vector<int32_t>& words, const std::string& strTail = std::string())
     {
         memcpy(m_pPeerView, words.data(), words.size() * 4);
         memcpy(m_pPeerView + words.size() * 4, strTail.data(), strTail.size());
+        ::InterlockedIncrement(reinterpret_cast<volatile LONG*>(m_pPeerView + CHANNEL_REQUEST_NUMBER_OFFSET));
         ::SetEvent(m_hClientEvent);
     }
 
@@ -445,6 +448,32 @@ TEST_F(SharedMemChannel, LargeMessageSkipsNamesThatAreAlreadyTaken)
     EXPECT_TRUE(Contents(request) == payload);
     for (HANDLE h : taken)
         ::CloseHandle(h);
+}
+
+// A client that closes signals its closing block. When the server takes that signal up only after
+// the next client's request went over the block, it serves the request, and the request's own
+// signal is still set once the answer is in the block: it must not make the server read its
+// answer back as a request (the first word of an answer names some command).
+TEST_F(SharedMemChannel, ASignalThatOutlastedItsBlockDoesNotServeTheServersOwnAnswer)
+{
+    OpenBoth();
+    ASSERT_EQ(0, SendBytes(m_client, Pattern(20, 1)));
+    CBufferStream request;
+    ASSERT_EQ(0, m_server.Receive(request));
+    ::SetEvent(m_hClientEvent);   // the request's signal; the server took up the closing one
+    ASSERT_EQ(0, SendBytes(m_server, Pattern(30, 2)));
+    CBufferStream reply;
+    ASSERT_EQ(0, m_client.Receive(reply));
+    ASSERT_TRUE(Contents(reply) == Pattern(30, 2));
+
+    ErrorID nResult = ERR_NOT_OPEN;
+    CBufferStream next;
+    std::thread server([&] { nResult = m_server.Receive(next); });
+    EXPECT_TRUE(WaitForEventTakenUp(m_hClientEvent)) << "the server did not wait for the client";
+    ASSERT_EQ(0, SendBytes(m_client, Pattern(40, 3)));
+    server.join();
+    EXPECT_EQ(0, nResult);
+    EXPECT_TRUE(Contents(next) == Pattern(40, 3)) << "the server read back its own answer as a request";
 }
 
 TEST_F(SharedMemChannel, CloseFromAnotherThreadEndsAWaitingReceive)

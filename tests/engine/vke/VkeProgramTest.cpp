@@ -5,6 +5,7 @@
 
 #include "VkeFirstStart.h"
 #include "support/WindowDriver.h"
+#include "tests/support/EventState.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 
@@ -203,4 +204,31 @@ TEST_F(VkeProgram, OpenCommandStartsTheProgramBesideTheEngineOrActivatesTheRunni
 
     ASSERT_TRUE(RunVkStop());
     EXPECT_EQ(0u, engine.WaitForEnd());
+}
+
+// A program that closes signals its closing block. When the engine takes that signal up only
+// after the next program's request went over the block, it serves the request, and the request's
+// own signal is still set once the answer is in the block. The engine must not read its answer
+// back as a request: a refusal's answer, read as a request, would end its serving altogether.
+TEST_F(VkeProgram, ASignalThatOutlastedItsRequestLeavesTheEngineServing)
+{
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    const HANDLE hRequestSignal = ::OpenEventA(EVENT_ALL_ACCESS, FALSE, "client_event");
+    ASSERT_NE(nullptr, hRequestSignal);
+
+    const int32_t nUnknownCommand = 99;
+    CBufferStream request, reply;
+    ASSERT_EQ(ERR_OK, WriteBytes(&request, &nUnknownCommand, sizeof(nUnknownCommand)));
+    EXPECT_EQ(ERR_INVALID_ARG, ExchangeKernelRequest(client.Channel(), request, reply));
+    ::SetEvent(hRequestSignal);
+    EXPECT_TRUE(WaitForEventTakenUp(hRequestSignal));
+    ::CloseHandle(hRequestSignal);
+
+    CStaticProperties props;
+    EXPECT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, props));
+    COperationStatus status;
+    EXPECT_EQ(ERR_OK, client.Request(KernelCommand::GetStatus, true, status));
 }
