@@ -2,6 +2,7 @@
 // of a base class named in a derived map, and when the application's loop does its idle work.
 #include "support/UiThread.h"
 #include "support/WindowDriver.h"
+#include "tests/support/OperationLimit.h"
 
 #include "ui/FrameWnd.h"
 #include "ui/QuietTimer.h"
@@ -216,10 +217,10 @@ TEST(UiRoutingTest, IdleWorkFollowsInputAndTimersButNotMouseMovesPaintsAndQuietT
     ASSERT_NE(nullptr, hWnd);
     CRouteApp* pApp = loop.m_pApp;
 
-    // Once the loop has taken a message, three round trips: the loop answers one as it looks for
-    // messages, at its idle point (before the idle work) or after it, so the next one is answered
-    // after that point, whatever the load. Before it took the message, the loop may answer them
-    // all at once.
+    // Round trips through the loop, once it has taken a message: a message that should bring no
+    // idle work is followed by none, and one that should is followed by no second pass. The loop
+    // may answer several of them as it looks for messages at its idle point, before its idle work,
+    // so they do not show that the idle work has run: a message that brings it is waited for.
     auto settle = [&]() {
         for (int i = 0; i < 3; ++i)
             if (!::SendMessageTimeoutA(hWnd, WM_NULL, 0, 0, SMTO_BLOCK, CWindowDriver::kSendTimeout, nullptr))
@@ -256,6 +257,9 @@ TEST(UiRoutingTest, IdleWorkFollowsInputAndTimersButNotMouseMovesPaintsAndQuietT
             ::PostMessageA(hWnd, test.nMessage, test.wParam, MAKELPARAM(10, 10));
             ASSERT_TRUE(CWindowDriver::WaitFor([&] { return pApp->nTaken > nTaken; }))
                 << test.pszName << ": the loop did not take the message";
+            const int nDue = (i + 1) * test.nIdlePasses;
+            ASSERT_TRUE(CWindowDriver::WaitFor([&] { return pApp->nIdle - nBefore >= nDue; }, OPERATION_LIMIT_MS))
+                << test.pszName << ": no idle work after the message";
             ASSERT_TRUE(settle()) << test.pszName << ": the loop did not answer";
         }
         EXPECT_EQ(3 * test.nIdlePasses, pApp->nIdle - nBefore) << test.pszName;
