@@ -4,6 +4,7 @@
 // their turn with every other test that uses them.
 
 #include "VkeFirstStart.h"
+#include "foundation/Event.h"
 #include "support/WindowDriver.h"
 #include "tests/support/EventState.h"
 #include "tests/support/ProgramRun.h"
@@ -216,16 +217,15 @@ TEST_F(VkeProgram, ASignalThatOutlastedItsRequestLeavesTheEngineServing)
     ASSERT_TRUE(engine.Start());
     CClient client;
     ASSERT_EQ(ERR_OK, client.Connect());
-    const HANDLE hRequestSignal = ::OpenEventA(EVENT_ALL_ACCESS, FALSE, "client_event");
-    ASSERT_NE(nullptr, hRequestSignal);
+    CEvent requestSignal;
+    ASSERT_EQ(ERR_OK, requestSignal.Open("client_event"));
 
     const int32_t nUnknownCommand = 99;
     CBufferStream request, reply;
     ASSERT_EQ(ERR_OK, WriteBytes(&request, &nUnknownCommand, sizeof(nUnknownCommand)));
     EXPECT_EQ(ERR_INVALID_ARG, ExchangeKernelRequest(client.Channel(), request, reply));
-    ::SetEvent(hRequestSignal);
-    EXPECT_TRUE(WaitForEventTakenUp(hRequestSignal));
-    ::CloseHandle(hRequestSignal);
+    requestSignal.Set();
+    EXPECT_TRUE(WaitForEventTakenUp(requestSignal));
 
     CStaticProperties props;
     EXPECT_EQ(ERR_OK, client.Request(KernelCommand::GetProperties, true, props));
