@@ -585,13 +585,16 @@ TEST_F(VkMainFrame, AClosedDialogGivesTheFrameItsActivationBack)
             << "the activation went to \"" << CWindowDriver::ReadText(::GetForegroundWindow()) << "\" ("
             << CWindowDriver::ReadClassName(::GetForegroundWindow()) << ")";
         // The activation holds and acts, not only for a moment: the keys the user presses now reach
-        // the frame, whose Help menu opens for Alt+H.
-        ASSERT_TRUE(CWindowDriver::PressKeysAsUser({VK_MENU, 'H'}));
+        // the frame, whose Help menu opens for Alt+H. Pressed on the display, as a keyboard does:
+        // wine, framing the windows itself, sets its keys to the display's at a change of the X
+        // focus, and would let go of an Alt that only it was told of.
+        std::string strOutcome;
+        ASSERT_TRUE(DisplayKeys::Press({"Alt_L+h"}, strOutcome)) << strOutcome;
         HWND hMenu = nullptr;
         EXPECT_TRUE(WaitFor([&] { return (hMenu = FindShownMenuOf(::GetProcessId(vk.Process()))) != nullptr; },
                             START_TIMEOUT_MS))
             << "Alt+H went to \"" << CWindowDriver::ReadText(::GetForegroundWindow()) << "\" ("
-            << CWindowDriver::ReadClassName(::GetForegroundWindow()) << ")";
+            << CWindowDriver::ReadClassName(::GetForegroundWindow()) << ", " << strOutcome << ")";
         if (hMenu != nullptr)
         {
             ::PostMessageA(hFrame, WM_CANCELMODE, 0, 0);

@@ -516,27 +516,6 @@ void CWindowDriver::PressKey(HWND hWnd, UINT nVirtualKey, bool bControl)
         ::PostMessageA(hWnd, WM_KEYUP, VK_CONTROL, 0xC0000001);
 }
 
-bool CWindowDriver::PressKeysAsUser(const std::vector<UINT>& keys)
-{
-    std::vector<INPUT> inputs;
-    for (UINT nKey : keys)
-    {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = (WORD)nKey;
-        inputs.push_back(input);
-    }
-    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
-    {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = (WORD)*it;
-        input.ki.dwFlags = KEYEVENTF_KEYUP;
-        inputs.push_back(input);
-    }
-    return ::SendInput((UINT)inputs.size(), inputs.data(), sizeof(INPUT)) == inputs.size();
-}
-
 bool CWindowDriver::PressSheetButton(HWND hSheet, int nButton)
 {
     const int kApplyNow = 0x3021;

@@ -88,10 +88,6 @@ public:
     // Replaces the text of an edit control as typing would: select all, then one WM_CHAR per byte.
     static void Type(HWND hEdit, const std::string& strText);
     static void PressKey(HWND hWnd, UINT nVirtualKey, bool bControl = false);
-    // Presses the keys together as the user does, through the system's input: they reach the
-    // window that holds the activation and the focus, whichever that is (e.g. {VK_MENU, 'H'}).
-    // False when the system took not all of them.
-    static bool PressKeysAsUser(const std::vector<UINT>& keys);
     // PSBTN_NEXT, PSBTN_BACK, PSBTN_FINISH, PSBTN_CANCEL, PSBTN_OK, PSBTN_APPLYNOW. OK, Cancel
     // and Apply are clicked as a user clicks them (the sheet gets the button's WM_COMMAND); false
     // when such a button is missing, hidden or disabled.
