@@ -151,18 +151,26 @@ vk_slot_clear() {
         for pid in $(printf '%s\n' "$leftovers" | cut -d' ' -f1); do
             kill -KILL "$pid" 2>/dev/null || true
         done
-        for _ in $(seq 1200); do
-            leftovers="$(vk_prefix_programs "$prefix")"
-            [ -n "$leftovers" ] || break
-            sleep 0.1
-        done
-        if [ -n "$leftovers" ]; then
+        if ! leftovers="$(vk_await_none vk_prefix_programs "$prefix")"; then
             vk_log "display slot $slot: these programs did not end within 120 s of their kill:"
             printf '%s\n' "$leftovers" | sed 's/^/[vaultkeep]   /' >&2
             return 1
         fi
     fi
     vk_slot_await_desktop_end "$slot"
+}
+
+# Runs LISTER PREFIX every tenth of a second until it lists nothing, for at most the tests' limit
+# of one step (120 s); prints its last list and fails when that did not come.
+vk_await_none() {
+    local lister="$1" prefix="$2" listed
+    for _ in $(seq 1200); do
+        listed="$("$lister" "$prefix")"
+        [ -n "$listed" ] || return 0
+        sleep 0.1
+    done
+    printf '%s\n' "$listed"
+    return 1
 }
 
 # The process ids of wine's desktop process (explorer.exe) in PREFIX.
@@ -178,11 +186,7 @@ vk_prefix_desktops() {
 vk_slot_await_desktop_end() {
     local slot="$1" prefix desktops pid
     prefix="$(vk_slot_prefix "$slot")"
-    for _ in $(seq 1200); do
-        desktops="$(vk_prefix_desktops "$prefix")"
-        [ -n "$desktops" ] || return 0
-        sleep 0.1
-    done
+    desktops="$(vk_await_none vk_prefix_desktops "$prefix")" && return 0
     vk_log "display slot $slot: the desktop of an earlier test did not close within 120 s; ending its process $desktops"
     for pid in $desktops; do
         kill -KILL "$pid" 2>/dev/null || true

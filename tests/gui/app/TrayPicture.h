@@ -86,8 +86,8 @@ inline bool ShowsIcon(const std::vector<DWORD>& pixels, int nWidth, int nHeight,
 namespace ProductTest
 {
 // Wine's tray window once it shows an icon, moved where it covers no part of vk's frame
-// (TrayWindowCorner.h) and raised above the others so that a capture sees it. The display's desktop
-// outlives a test, and with it the tray window, hidden while no program has an icon in it.
+// (TrayWindowCorner.h) and raised above the others so that a capture sees it. The window is there
+// hidden before an icon comes, and after its close box until the engine shows it again.
 inline HWND RaiseTrayWindow()
 {
     HWND hTray = CWindowDriver::WaitForShownWindow(kTrayWindowClass, kTrayWindowTitle, OPERATION_LIMIT_MS);
