@@ -129,5 +129,6 @@ vk_bench_in_display() {
     local script="$1"; shift
     [ "${1:-}" = "--inside-display" ] && return 0
     bash "$VK_ROOT/scripts/build.sh" >/dev/null
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$script" --inside-display "$@"
+    # -noreset as in the tests' displays (scripts/wine-env.sh).
+    exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$script" --inside-display "$@"
 }

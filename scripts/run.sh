@@ -48,7 +48,9 @@ choose_display() {
     # The first free display number from 90 on.
     local n=90
     while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-    setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
+    # -noreset: a display that starts afresh whenever its last program has left would drop the
+    # engine and vk.exe started just as the display check's last look left.
+    setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 </dev/null &
     echo $! >"$VK_RUN_STATE/xvfb.pid"
     export DISPLAY=":$n"
     for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done

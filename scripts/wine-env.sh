@@ -45,6 +45,10 @@ vk_wine_stop() {
 # mutexes or registry. ctest hands out the slots as the resource "display" (VK_DISPLAY_SLOTS
 # of them). Xvfb picks its display number itself (-displayfd), so parallel runs on one machine
 # never take the same one. Each slot's state lies in $VK_BUILD/displays/SLOT.*.
+# A display never starts afresh (-noreset): one that does so when its last program has left drops
+# the connections that came meanwhile, and a wine program that loses one ends at once with exit
+# code 1 and no word (wine's message about it is among the errors WINEDEBUG hides), or finds no
+# desktop. Under load that happens to the next test's programs as the last test's leave.
 VK_DISPLAYS="$VK_BUILD/displays"
 
 # The prefix of a slot: the main one for "main".
@@ -72,7 +76,7 @@ vk_slot_use() {
             flock 9
             vk_slot_alive "$slot" && exit 0
             rm -f "$VK_DISPLAYS/$slot.display"
-            setsid Xvfb -displayfd 8 -screen 0 1024x768x24 -nolisten tcp \
+            setsid Xvfb -displayfd 8 -screen 0 1024x768x24 -nolisten tcp -noreset \
                 8>"$VK_DISPLAYS/$slot.display" 9>&- >/dev/null 2>&1 </dev/null &
             echo $! >"$VK_DISPLAYS/$slot.pid"
             for _ in $(seq 200); do
@@ -157,7 +161,15 @@ vk_slot_clear() {
             return 1
         fi
     fi
-    vk_slot_await_desktop_end "$slot"
+    vk_slot_await_desktop_end "$slot" || return 1
+    vk_slot_center_pointer "$slot"
+}
+
+# The pointer stays where the earlier test left it on a display that never starts afresh; each
+# test finds it in the middle of the screen, as on a display that has just started.
+vk_slot_center_pointer() {
+    DISPLAY=":$(tr -d '\n' <"$VK_DISPLAYS/$1.display")" python3 "$VK_ROOT/scripts/display_pointer.py" >/dev/null ||
+        { vk_log "display slot $1: its display does not answer"; return 1; }
 }
 
 # Runs LISTER PREFIX every tenth of a second until it lists nothing, for at most the tests' limit
