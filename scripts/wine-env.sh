@@ -56,6 +56,11 @@ vk_slot_prefix() {
     if [ "$1" = main ]; then echo "$VK_BUILD/wineprefix"; else echo "$VK_BUILD/wineprefix-$1"; fi
 }
 
+# The X display name (":N") of a slot whose display runs.
+vk_slot_display() {
+    echo ":$(tr -d '\n' <"$VK_DISPLAYS/$1.display")"
+}
+
 vk_slot_alive() {
     local pid
     pid="$(cat "$VK_DISPLAYS/$1.pid" 2>/dev/null)" || return 1
@@ -84,7 +89,7 @@ vk_slot_use() {
                 sleep 0.05
             done
             [ -s "$VK_DISPLAYS/$slot.display" ] || { vk_log "Xvfb of display slot $slot did not start"; exit 1; }
-            export DISPLAY=":$(tr -d '\n' <"$VK_DISPLAYS/$slot.display")"
+            export DISPLAY; DISPLAY="$(vk_slot_display "$slot")"
             # A slot's prefix starts as a copy of the main one: wine's own files as hard links
             # (wine replaces the files it changes rather than writing into them), the users'
             # folders as real copies, since programs write their data files in place and a shared
@@ -104,7 +109,7 @@ vk_slot_use() {
             fi
         ) 9>"$VK_DISPLAYS/$slot.lock" || return 1
     fi
-    export DISPLAY=":$(tr -d '\n' <"$VK_DISPLAYS/$slot.display")"
+    export DISPLAY; DISPLAY="$(vk_slot_display "$slot")"
 }
 
 # The wine processes that run in PREFIX, one "PID ARGS" a line. One grep finds the processes of
@@ -140,12 +145,17 @@ vk_prefix_programs() {
     return 0
 }
 
+# Readies SLOT for the next test: ends what the earlier test left, and puts the pointer back.
+vk_slot_clear() {
+    vk_slot_end_earlier_test "$1" && vk_slot_center_pointer "$1"
+}
+
 # A display slot goes to the next test only without the programs of an earlier test: one that
 # still runs (an engine that a test left, or one still ending after its kill) would hold the
 # engine's mutex and channel, and its windows would be the next test's. They are ended by their
 # process ids, each named on the test's output, and waited for within the tests' limit of one
 # step (120 s). Then the earlier test's desktop must have closed (vk_slot_await_desktop_end).
-vk_slot_clear() {
+vk_slot_end_earlier_test() {
     local slot="$1" prefix leftovers pid
     prefix="$(vk_slot_prefix "$slot")"
     leftovers="$(vk_prefix_programs "$prefix")"
@@ -161,14 +171,13 @@ vk_slot_clear() {
             return 1
         fi
     fi
-    vk_slot_await_desktop_end "$slot" || return 1
-    vk_slot_center_pointer "$slot"
+    vk_slot_await_desktop_end "$slot"
 }
 
 # The pointer stays where the earlier test left it on a display that never starts afresh; each
 # test finds it in the middle of the screen, as on a display that has just started.
 vk_slot_center_pointer() {
-    DISPLAY=":$(tr -d '\n' <"$VK_DISPLAYS/$1.display")" python3 "$VK_ROOT/scripts/display_pointer.py" >/dev/null ||
+    DISPLAY="$(vk_slot_display "$1")" python3 "$VK_ROOT/scripts/display_pointer.py" >/dev/null ||
         { vk_log "display slot $1: its display does not answer"; return 1; }
 }
 

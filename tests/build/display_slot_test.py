@@ -49,7 +49,6 @@ vk_slot_use "$SLOT" || exit 1
 prefix="$(vk_slot_prefix "$SLOT")"
 xvfb="$(cat "$VK_DISPLAYS/$SLOT.pid")"
 display="$(cat "$VK_DISPLAYS/$SLOT.display")"
-trap 'kill -CONT "$xvfb"' EXIT
 # Notepad's window is on the display (its title is the X window's name).
 notepad_shown() { xwininfo -root -tree 2>/dev/null | grep -q 'Notepad"'; }
 # A connection to the display that it has not taken yet (the kernel lists it, without an inode,
@@ -63,9 +62,8 @@ await() {
 setsid "$VK_WINE" notepad >/dev/null 2>&1 </dev/null &
 await notepad_shown
 kill -STOP "$xvfb"
-# The clean-up of the slot as between two tests, but for the pointer, which needs the display.
-for pid in $(vk_prefix_programs "$prefix" | cut -d' ' -f1); do kill -KILL "$pid"; done
-vk_slot_await_desktop_end "$SLOT"
+# The clean-up of the slot between two tests, but for the pointer, which needs the display.
+vk_slot_end_earlier_test "$SLOT" || exit 1
 setsid "$VK_WINE" notepad >/dev/null 2>&1 </dev/null &
 second=$!
 await connection_waits
