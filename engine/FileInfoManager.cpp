@@ -222,7 +222,7 @@ ErrorID CFileInfoManager::UpdateFileInfo(OperationType operation, const std::str
     }
     // The registry editor may ask the user a question: never wait for it under the lock.
     if (bImport)
-        ImportRegFile(strLocalPath);
+        ImportRegFile(strLocalPath, m_hStop);
     return ERR_OK;
 }
 
@@ -273,9 +273,13 @@ ErrorID CFileInfoManager::RefreshRegistryExport(CFileInfo* pInfo)
     TRACED_OPERATION("ErrorID CFileInfoManager::RefreshRegistryExport(CFileInfo* pInfo)");
     CCritSecLock lock(m_lock);
     const std::string strExported = pInfo->strLocalPath + "_";
-    const ErrorID nResult = ExportRegKey(pInfo->strDisplayName, strExported);
+    const ErrorID nResult = ExportRegKey(pInfo->strDisplayName, strExported, m_hStop);
     if (nResult != ERR_OK)
+    {
+        // An editor ended half-way leaves half a file, which no later export should meet.
+        DeleteFileForce(strExported);
         return nResult;
+    }
     // An unchanged export leaves the ".reg" file, and with it its time, as it was: the key then
     // counts as unchanged for the next backup.
     if (FilesEqual(strExported, pInfo->strLocalPath))

@@ -22,6 +22,7 @@
 #include "foundation/HostInfo.h"
 #include "model/BackupSource.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <set>
@@ -65,6 +66,10 @@ public:
     void TakeListedInfo(CFileInfo* pInfo, const SourceInfo& source);
     // Exports a registry item's key; the ".reg" file is replaced only when the content changed.
     ErrorID RefreshRegistryExport(CFileInfo* pInfo);
+    // The event on which an export or import of the registry editor is given up, its program
+    // ended (borrowed, may be null). It belongs to this manager, not to its records: copies and
+    // moves leave it where it is.
+    void SetStopEvent(HANDLE hStop) { m_hStop = hStop; }
     // Every folder above carries the newest file time and last-operation time below it.
     void PropagateTimes(CFileInfo* pInfo);
     // The record of the folder the item lies in (its key up to the last separator), or null; a
@@ -144,6 +149,7 @@ private:
     void ListFolder(const std::string& strPath, std::vector<CFileInfo>& contents, const PresenceTest& isPresent);
 
     mutable CCritSec m_lock;
+    std::atomic<HANDLE> m_hStop{nullptr};
     FileInfoMap m_records;
     std::map<std::string, FolderEntries, std::less<>> m_folders;   // by the key's folder part with its "\"
     std::string m_strLastTimeStamp;                   // empty when time-stamped folders are off

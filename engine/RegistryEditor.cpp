@@ -46,9 +46,26 @@ bool ReadBlock(CFileHandle& file, std::vector<char>& buffer, DWORD& dwRead)
 {
     return ::ReadFile(file, buffer.data(), (DWORD)buffer.size(), &dwRead, nullptr) != FALSE;
 }
+
+// The editor is ended when the wait is given up: one that hangs would otherwise hold its file.
+ErrorID WaitForEditor(HANDLE hProcess, HANDLE hStop, DWORD dwLimitMs)
+{
+    const HANDLE handles[] = {hProcess, hStop};
+    const DWORD dwWait = ::WaitForMultipleObjects(hStop != nullptr ? 2 : 1, handles, FALSE, dwLimitMs);
+    if (dwWait == WAIT_OBJECT_0)
+        return ERR_OK;
+    if (dwWait == WAIT_FAILED)
+        return LastErrorID();
+    ::TerminateProcess(hProcess, 1);
+    // Bounded: the end of a process that was told to end is no wait on the user's data.
+    const DWORD kEndMs = 5000;
+    ::WaitForSingleObject(hProcess, kEndMs);
+    return dwWait == WAIT_TIMEOUT ? ErrorFromWin32(ERROR_TIMEOUT) : ERR_CANCELLED;
+}
 }
 
-ErrorID RunRegeditProgram(const std::string& strProgram, const std::string& strFile, const std::string& strKey)
+ErrorID RunRegeditProgram(const std::string& strProgram, const std::string& strFile, const std::string& strKey,
+                          HANDLE hStop, DWORD dwLimitMs)
 {
     if (!IsSafeArgument(strFile) || !IsSafeArgument(strKey) || (!strFile.empty() && strFile.back() == '\\'))
         return ERR_INVALID_ARG;
@@ -67,26 +84,27 @@ ErrorID RunRegeditProgram(const std::string& strProgram, const std::string& strF
     CAutoHandle thread(process.hThread);
     CAutoHandle processHandle(process.hProcess);
     thread.Close();
-    if (::WaitForSingleObject(processHandle, INFINITE) == WAIT_FAILED)
-        return LastErrorID();
+    const ErrorID nResult = WaitForEditor(processHandle, hStop, dwLimitMs);
+    if (nResult != ERR_OK)
+        return nResult;
     DWORD dwExitCode = 0;
     ::GetExitCodeProcess(processHandle, &dwExitCode);
     return ERR_OK;
 }
 
-ErrorID RunRegedit(const std::string& strFile, const std::string& strKey)
+ErrorID RunRegedit(const std::string& strFile, const std::string& strKey, HANDLE hStop, DWORD dwLimitMs)
 {
-    return RunRegeditProgram("regedit.exe", strFile, strKey);
+    return RunRegeditProgram("regedit.exe", strFile, strKey, hStop, dwLimitMs);
 }
 
-ErrorID ExportRegKey(const std::string& strKey, const std::string& strFile)
+ErrorID ExportRegKey(const std::string& strKey, const std::string& strFile, HANDLE hStop)
 {
-    return RunRegedit(strFile, strKey);
+    return RunRegedit(strFile, strKey, hStop, REGEDIT_EXPORT_LIMIT_MS);
 }
 
-ErrorID ImportRegFile(const std::string& strFile)
+ErrorID ImportRegFile(const std::string& strFile, HANDLE hStop)
 {
-    return RunRegedit(strFile, std::string());
+    return RunRegedit(strFile, std::string(), hStop, INFINITE);
 }
 
 bool FilesEqual(const std::string& strFirst, const std::string& strSecond)

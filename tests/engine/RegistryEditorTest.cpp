@@ -1,8 +1,11 @@
 #include "engine/RegistryEditor.h"
 
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -162,6 +165,45 @@ TEST_F(RegistryEditorTest, QuotesCannotSmuggleArgumentsToTheEditor)
 TEST(RunRegedit, EditorThatCannotBeFoundGivesFileNotFound)
 {
     EXPECT_EQ(ERR_FILE_NOT_FOUND, RunRegeditProgram("no-such-regedit-here.exe", "C:\\x.reg", "HKEY_CURRENT_USER\\X"));
+}
+
+// An editor that never ends is given up: after the limit, or at once when the stop is set. Either
+// way the editor is ended, and the caller learns which of the two it was.
+TEST(RunRegedit, AnEditorThatHangsIsEndedAtTheLimitOrTheStop)
+{
+    struct HangCase
+    {
+        const char* pszName;
+        bool bStopSet;
+        DWORD dwLimitMs;
+        ErrorID nExpected;
+    };
+    const HangCase cases[] = {
+        {"limit", false, 200, ErrorFromWin32(ERROR_TIMEOUT)},
+        {"stop", true, INFINITE, ERR_CANCELLED},
+    };
+    for (const HangCase& c : cases)
+    {
+        CTestTempFolder tree("RegeditHangTest");
+        const std::string strEditor = tree.Path("regedit.exe");
+        ASSERT_TRUE(::CopyFileA((GetTestBinFolder() + "HangingProgram.exe").c_str(), strEditor.c_str(), FALSE));
+        HANDLE hStop = ::CreateEventA(nullptr, TRUE, c.bStopSet, nullptr);
+        EXPECT_EQ(c.nExpected, RunRegeditProgram("\"" + strEditor + "\"", tree.Path("Key.reg"),
+                                                 "HKEY_CURRENT_USER\\" + ScratchKey(), hStop, c.dwLimitMs))
+            << c.pszName;
+        ::CloseHandle(hStop);
+        // The editor's process id leads the line it wrote; the editor may have been ended before
+        // it wrote one.
+        const std::string strLine = ReadAll(strEditor + ".txt");
+        const DWORD dwEditor = strLine == "<missing>" ? 0 : (DWORD)std::strtoul(strLine.c_str(), nullptr, 10);
+        HANDLE hEditor = dwEditor != 0 ? ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, dwEditor) : nullptr;
+        if (hEditor != nullptr)
+        {
+            EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(hEditor, 0)) << c.pszName << ": the editor still runs";
+            ::TerminateProcess(hEditor, 1);
+            ::CloseHandle(hEditor);
+        }
+    }
 }
 
 TEST(FilesEqual, ComparesLengthAndEveryByte)
