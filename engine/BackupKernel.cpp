@@ -225,7 +225,11 @@ unsigned __stdcall CBackupKernel::ThreadProc(void* pArg)
     }
     delete pStart;
     if (bWorker)
+    {
+        // A stop ends this worker's steps, not what the request thread asks meanwhile.
+        pKernel->m_operationStop.Reset();
         ::InterlockedDecrement(&pKernel->m_nWorkers);
+    }
     // The last touch of the kernel: its destructor may go on once the count reaches 0.
     ::InterlockedDecrement(&pKernel->m_nActiveThreads);
     return nResult;
@@ -234,6 +238,10 @@ unsigned __stdcall CBackupKernel::ThreadProc(void* pArg)
 ErrorID CBackupKernel::StartWorker(KernelThreadFunction pFunction)
 {
     // The caller holds m_lock and has passed the idle guard.
+    m_operationStop.Reset();
+    // The registry editor that the worker's records run ends on the worker's stop.
+    m_item.fileInfo.SetStopEvent(m_operationStop.GetEvent());
+    m_remoteItem.fileInfo.SetStopEvent(m_operationStop.GetEvent());
     return StartThread(pFunction, true);
 }
 

@@ -14,6 +14,7 @@
 #include "engine/DestinationCleanup.h"
 #include "engine/FileLog.h"
 #include "engine/KernelManager.h"
+#include "engine/OperationStop.h"
 #include "engine/Scheduler.h"
 #include "foundation/AutoHandle.h"
 #include "foundation/CritSec.h"
@@ -186,12 +187,9 @@ private:
     CScheduler m_scheduler;
     CRestoreTarget m_target;
     HostInfo m_remoteHost;
-    // The connection of a running configuration download, which StopBackup closes.
-    CCritSec m_downloadLock;
-    CTransferEngine* m_pDownloadEngine = nullptr;
-    bool m_bDownloadStopped = false;
-    // The clean-up that a worker is running, which StopBackup stops; under m_downloadLock.
-    IPendingCleanup* m_pRunningCleanup = nullptr;
+    // The steps of the running worker that wait outside its script (a configuration download, a
+    // clean-up, a verification's start, the registry editor), which StopBackup ends.
+    COperationStop m_operationStop;
     CBackupItem m_remoteItem;
     std::unique_ptr<IPendingCleanup> m_pCleanupAction;
 };

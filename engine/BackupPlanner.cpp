@@ -348,7 +348,15 @@ bool CBackupPlanner::CheckRemoteCopy(CFileInfo& record, bool& bChanged)
     }
     int32_t& nCheck = m_mapRemoteChecks[record.strRemotePath] = FILE_STATE_BACKED_UP;
     CFTPListing::FileInfo remote;
-    if (m_pVerifier->GetFileInfo(GetFullRemotePath(m_props.host, m_strVerifyTimeStamp, record.strRemotePath), remote))
+    const ErrorID nError =
+        m_pVerifier->GetFileInfo(GetFullRemotePath(m_props.host, m_strVerifyTimeStamp, record.strRemotePath), remote);
+    if (nError == ERR_CANCELLED)
+    {
+        // The user's stop closed the connection under the look: the copy was not seen missing.
+        m_mapRemoteChecks.erase(record.strRemotePath);
+        return false;
+    }
+    if (nError != ERR_OK)
         record.nState = nCheck = FILE_STATE_MISSING_IN_BACKUP;
     else if (remote.nSize != record.nRemoteSize)
         record.nState = nCheck = FILE_STATE_MODIFIED;

@@ -127,17 +127,11 @@ ErrorID CBackupKernel::StartBusyWorker(KernelThreadFunction pFunction, const cha
 ErrorID CBackupKernel::StopBackup(const bool&, bool& result)
 {
     TRACED_OPERATION("ErrorID CBackupKernel::StopBackup(const bool&, bool& result)");
-    {
-        CCritSecLock lock(m_downloadLock);
-        if (m_pDownloadEngine != nullptr)
-        {
-            m_bDownloadStopped = true;
-            m_pDownloadEngine->Close();
-        }
-        // A clean-up runs a connection of its own, which the backup's stop does not reach.
-        if (m_pRunningCleanup != nullptr)
-            m_pRunningCleanup->Stop();
-    }
+    // A download, a clean-up and a verification's start wait on connections of their own, which
+    // the script's stop does not reach. A stop with no worker ends nothing: it would otherwise
+    // still cancel what the request thread asks of the registry editor.
+    if (::InterlockedCompareExchange(&m_nWorkers, 0, 0) > 0)
+        m_operationStop.Stop();
     const ErrorID nResult = m_pManager->Stop();
     result = nResult == ERR_OK;
     return nResult;
@@ -238,16 +232,23 @@ int CBackupKernel::RunPendingCleanup(ILog& log, bool bBackupSucceeded)
             return 0;
         pCleanup = std::move(m_pCleanupAction);
     }
+    // Seen as running, so that the user's program offers its Stop; a clean-up inside a backup's
+    // run shows the backup instead.
+    const bool bShown = IsIdleOperationState(m_progress.GetState());
+    if (bShown)
+        m_progress.Begin(OPERATION_CLEANUP);
+    ErrorID nResult;
     {
-        CCritSecLock lock(m_downloadLock);
-        m_pRunningCleanup = pCleanup.get();
+        const COperationStop::CHold held(m_operationStop, [&] { pCleanup->Stop(); });
+        nResult = pCleanup->Execute(log, m_item);
     }
-    pCleanup->Execute(log, m_item);
-    {
-        CCritSecLock lock(m_downloadLock);
-        m_pRunningCleanup = nullptr;
-    }
-    return pCleanup->GetFailureCount();
+    const int nFailures = pCleanup->GetFailureCount();
+    if (bShown)
+        m_progress.End(m_operationStop.IsStopped() ? ERR_CANCELLED
+                       : nResult != ERR_OK         ? nResult
+                       : nFailures > 0             ? ERR_UNSPECIFIED
+                                                   : ERR_OK);
+    return nFailures;
 }
 
 unsigned CBackupKernel::RunBackup()
@@ -271,7 +272,8 @@ unsigned CBackupKernel::RunBackup()
 
     if (!m_item.props.source.IsEmpty())
     {
-        const bool bValidate = m_item.props.actions.bVerify && nResult == ERR_OK;
+        // A stop that came after the backup's end still spares the user the verification.
+        const bool bValidate = m_item.props.actions.bVerify && nResult == ERR_OK && !m_operationStop.IsStopped();
         outcome.Hold(m_progress);
         m_pManager->Refresh(log, m_progress, m_item, CBackupFilter(), bValidate);
         outcome.PutBack(m_progress);
@@ -419,24 +421,14 @@ ErrorID CBackupKernel::DownloadRemoteConfig(ILog& log, CBackupItem& item)
     ErrorID nResult;
     {
         CTransferEngine engine;
-        {
-            CCritSecLock lock(m_downloadLock);
-            m_bDownloadStopped = false;
-        }
-        // Only a made connection is handed to StopBackup: its Close may then come from any thread.
-        nResult = engine.Create(&log, m_remoteHost);
+        // Held before it connects: a stop then ends the login too. A stop that came before it is
+        // seen here, as closing an engine that has not connected yet ends nothing.
+        const COperationStop::CHold held(m_operationStop, [&] { engine.Close(); });
+        nResult = m_operationStop.IsStopped() ? ERR_CANCELLED : engine.Create(&log, m_remoteHost);
         if (nResult == ERR_OK)
-        {
-            {
-                CCritSecLock lock(m_downloadLock);
-                m_pDownloadEngine = &engine;
-            }
             nResult = engine.DownloadFile(nullptr, strLocal, strRemote);
-        }
-        CCritSecLock lock(m_downloadLock);
-        m_pDownloadEngine = nullptr;
         engine.Close();
-        if (m_bDownloadStopped)
+        if (m_operationStop.IsStopped())
             nResult = ERR_CANCELLED;
     }
     // The file came from a destination: the reader checks every count and check value.

@@ -19,6 +19,8 @@ ErrorID CBackupManager::Refresh(ILog* pLog, CBasicProgressControl* pProgress, CB
     // Only the refresh right after a backup finds folders looked at; it uses them once.
     CRefreshPass pass(item, filter, pLog, m_context.bStop);
     pass.SetLookedAtFolders(&m_lookedAt);
+    // Stop closes the verification's connection as it closes a script's.
+    pass.SetEngineHolder(&m_context);
     const ErrorID nResult = pass.Run(pProgress, bValidate);
     m_lookedAt.Clear();
     m_context.pLog = nullptr;

@@ -43,7 +43,7 @@ ErrorID CRefreshPass::Run(CBasicProgressControl* pProgress, bool bValidate)
     if (bValidate)
     {
         pVerifier.reset(new CTransferEngine());
-        nResult = pVerifier->Create(m_pLog, m_item.props.host);
+        nResult = ConnectVerifier(*pVerifier);
         m_planner.SetVerificationEngine(pVerifier.get(), m_item.fileInfo.GetLastTimeStamp());
     }
     m_planner.ClearRemoteChecks();
@@ -63,6 +63,7 @@ ErrorID CRefreshPass::Run(CBasicProgressControl* pProgress, bool bValidate)
     }
     if (pVerifier)
     {
+        ReleaseVerifier(*pVerifier);
         pVerifier->Close();
         m_planner.SetVerificationEngine(nullptr, std::string());
         pVerifier.reset();
@@ -76,6 +77,31 @@ ErrorID CRefreshPass::Run(CBasicProgressControl* pProgress, bool bValidate)
     if (m_pLog != nullptr)
         m_pLog->Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
     return nResult;
+}
+
+ErrorID CRefreshPass::ConnectVerifier(CTransferEngine& verifier)
+{
+    if (m_pEngineHolder != nullptr)
+    {
+        CCritSecLock lock(m_pEngineHolder->engineLock);
+        m_pEngineHolder->pEngine = &verifier;
+    }
+    // Closing an engine that has not begun to connect ends nothing: a stop that came first is
+    // seen here.
+    if (m_bStop)
+        return ERR_OK;
+    const ErrorID nResult = verifier.Create(m_pLog, m_item.props.host);
+    // The stop closed the connection under the login: that is no failure of the pass.
+    return m_bStop ? ERR_OK : nResult;
+}
+
+void CRefreshPass::ReleaseVerifier(CTransferEngine& verifier)
+{
+    if (m_pEngineHolder == nullptr)
+        return;
+    CCritSecLock lock(m_pEngineHolder->engineLock);
+    if (m_pEngineHolder->pEngine == &verifier)
+        m_pEngineHolder->pEngine = nullptr;
 }
 
 int CRefreshPass::WriteSummary(CBasicProgressControl* pProgress, const char* pszName, ErrorID nResult)

@@ -11,6 +11,7 @@
 #include "engine/BackupPlanner.h"
 #include "engine/BasicProgressControl.h"
 #include "engine/ManagerRecords.h"
+#include "engine/ScriptContext.h"
 #include "foundation/Log.h"
 
 #include <atomic>
@@ -29,6 +30,9 @@ public:
     ErrorID RefreshByList(const SourceList& lst, CFileInfo* pParent);
     // The folders whose files the backup just before looked at (null: none).
     void SetLookedAtFolders(const CLookedAtFolders* pLookedAt) { m_pLookedAt = pLookedAt; }
+    // Where a verification keeps its connection while it lives (null: nowhere): the operation's
+    // stop closes the engine held there, also while it logs in.
+    void SetEngineHolder(CScriptContext* pContext) { m_pEngineHolder = pContext; }
 
 private:
     // What the counted items of one list add to their parent.
@@ -43,6 +47,10 @@ private:
     ErrorID RefreshList(const SourceList& lst, Combined& parent, bool bLookedAt);
     void NoteFound(const CFileInfo* pRecord);
     ErrorID RefreshFolder(const SourceInfo& folder, Combined& parent);
+    // The verification's connection: made, held where the stop finds it, and connected; a stop
+    // before or during the login leaves the pass undone without an error.
+    ErrorID ConnectVerifier(CTransferEngine& verifier);
+    void ReleaseVerifier(CTransferEngine& verifier);
     // Stores the counts, logs the summary and returns the count of items in error.
     int WriteSummary(CBasicProgressControl* pProgress, const char* pszName, ErrorID nResult);
 
@@ -53,6 +61,7 @@ private:
     CManagerRecords m_records;
     CBackupPlanner m_planner;
     const CLookedAtFolders* m_pLookedAt;
+    CScriptContext* m_pEngineHolder = nullptr;
     // The records whose items this pass found on disk: the look for missing items needs to ask
     // the disk only about the others. Only compared, never followed: no record is erased while
     // the pass runs. A sorted array, not a hashed set: one pointer a file instead of a node each,
