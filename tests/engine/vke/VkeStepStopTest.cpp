@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 using namespace VkeTest;
@@ -144,8 +145,9 @@ protected:
     // The step waits at the frozen server's login: the status says that an operation runs, as the
     // user's program offers its Stop only then. The stop ends the step, and with it the operation
     // whose status text begins with the name, well within the limit.
+    // The engine is ended afterwards, first the check given, if any, while it still runs.
     void ExpectTheStopToEndTheStep(CEngine& engine, CClient& client, CFreezingServer& server, const char* pszStep,
-                                   const std::string& strOperation)
+                                   const std::string& strOperation, const std::function<void()>& checkAfter = nullptr)
     {
         ASSERT_TRUE(WaitFor([&] { return server.HeldLogins() > 0; }, OPERATION_TIMEOUT_MS))
             << pszStep << " never logged in: " << Describe(client.Status());
@@ -162,6 +164,8 @@ protected:
             engine.Kill();
             return;
         }
+        if (checkAfter)
+            checkAfter();
         ASSERT_TRUE(RunVkStop());
         EXPECT_EQ(0u, engine.WaitForEnd());
     }
@@ -184,7 +188,15 @@ TEST_F(VkeStepStop, AStopEndsAVerificationWhoseServerFreezesAtTheLogin)
     ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, props));
     server.Freeze();
     ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
-    ExpectTheStopToEndTheStep(engine, client, server, "The verification", "Backup");
+    // The stop is no failure of the verification, and the copies it never looked at are not
+    // taken for missing.
+    ExpectTheStopToEndTheStep(engine, client, server, "The verification", "Backup", [&] {
+        const std::string strLog = ReadWholeFile(GetLogFilePath());
+        EXPECT_NE(std::string::npos, strLog.find("Verification finished")) << strLog;
+        EXPECT_EQ(std::string::npos, strLog.find("Verification failed")) << strLog;
+        for (const char* pszFile : {"keep\\readme.txt", "keep\\notes.txt", "drop\\old.txt"})
+            EXPECT_EQ(FILE_STATE_BACKED_UP, RecordOf(client, m_scratch.Path("data\\") + pszFile).nState) << pszFile;
+    });
 }
 
 // The download of a destination's configuration from a server that takes the connection and never
