@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace VkeTest;
 
@@ -29,16 +30,16 @@ namespace
 {
 
 // A relay in front of the plain FTP server that passes everything until it is frozen; from then
-// on each login is held at the user's name, as a server that stopped answering holds it, until
-// the relay ends.
+// on each command that begins as one of those given (the user's name of a login, by default) is
+// held, as a server that stopped answering holds it, until the relay ends.
 class CFreezingServer
 {
 public:
     CFreezingServer()
         : m_relay((unsigned)vsftpd::Host(vsftpd::Plain).nPort, [this](int, const std::string& strCommand) {
-              if (!m_bFrozen || strCommand.compare(0, 5, "USER ") != 0)
+              if (!m_bFrozen || !IsHeld(strCommand))
                   return CFtpCommandRelay::Pass(strCommand);
-              ++m_nHeldLogins;
+              ++m_nHeld;
               m_release.Wait(OPERATION_TIMEOUT_MS * 2);
               return CFtpCommandRelay::Cut();
           })
@@ -46,18 +47,32 @@ public:
     }
     // The held logins are let go before the relay ends: it waits for them.
     ~CFreezingServer() { m_release.Set(); }
-    void Freeze() { m_bFrozen = true; }
-    int HeldLogins() const { return m_nHeldLogins; }
+    void Freeze(std::vector<std::string> held = {"USER "})
+    {
+        m_held = std::move(held);
+        m_bFrozen = true;
+    }
+    int HeldCommands() const { return m_nHeld; }
     unsigned Port() const { return m_relay.port; }
 
 private:
+    bool IsHeld(const std::string& strCommand) const
+    {
+        for (const std::string& strStart : m_held)
+            if (strCommand.compare(0, strStart.size(), strStart) == 0)
+                return true;
+        return false;
+    }
+
+    // Set before the relay sees the freeze, read only after it.
+    std::vector<std::string> m_held;
     // Made before the relay, whose rule waits on it.
     struct CRelease : CEvent
     {
         CRelease() { Create(true, false); }
     } m_release;
     std::atomic<bool> m_bFrozen{false};
-    std::atomic<int> m_nHeldLogins{0};
+    std::atomic<int> m_nHeld{0};
     CFtpCommandRelay m_relay;
 };
 
@@ -149,8 +164,8 @@ protected:
     void ExpectTheStopToEndTheStep(CEngine& engine, CClient& client, CFreezingServer& server, const char* pszStep,
                                    const std::string& strOperation, const std::function<void()>& checkAfter = nullptr)
     {
-        ASSERT_TRUE(WaitFor([&] { return server.HeldLogins() > 0; }, OPERATION_TIMEOUT_MS))
-            << pszStep << " never logged in: " << Describe(client.Status());
+        ASSERT_TRUE(WaitFor([&] { return server.HeldCommands() > 0; }, OPERATION_TIMEOUT_MS))
+            << pszStep << " never reached the server's freeze: " << Describe(client.Status());
         const COperationStatus status = client.Status();
         EXPECT_TRUE(IsBusy(status.nState))
             << pszStep << " waits while the status shows no operation running: " << Describe(status);
@@ -175,8 +190,19 @@ protected:
 };
 
 // After a backup that did not verify, the set asks for a verification; the next backup finds
-// nothing changed and verifies, and its connection is held at the login.
-TEST_F(VkeStepStop, AStopEndsAVerificationWhoseServerFreezesAtTheLogin)
+// nothing changed and verifies, and its connection is held at the login, or as it first looks at
+// the stored copies (the listing's data connection).
+struct VerificationCase
+{
+    const char* pszName;
+    std::vector<std::string> held;
+};
+
+class VkeVerificationStop : public VkeStepStop, public ::testing::WithParamInterface<VerificationCase>
+{
+};
+
+TEST_P(VkeVerificationStop, AStopEndsAVerificationWhoseServerFreezes)
 {
     CFreezingServer server;
     CEngine engine;
@@ -186,10 +212,10 @@ TEST_F(VkeStepStop, AStopEndsAVerificationWhoseServerFreezesAtTheLogin)
 
     props.actions.bVerify = true;
     ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, props));
-    server.Freeze();
+    server.Freeze(GetParam().held);
     ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
-    // The stop is no failure of the verification, and the copies it never looked at are not
-    // taken for missing.
+    // The stop is no failure of the verification, and the copies it did not see to the end are
+    // not taken for missing.
     ExpectTheStopToEndTheStep(engine, client, server, "The verification", "Backup", [&] {
         const std::string strLog = ReadWholeFile(GetLogFilePath());
         EXPECT_NE(std::string::npos, strLog.find("Verification finished")) << strLog;
@@ -198,6 +224,13 @@ TEST_F(VkeStepStop, AStopEndsAVerificationWhoseServerFreezesAtTheLogin)
             EXPECT_EQ(FILE_STATE_BACKED_UP, RecordOf(client, m_scratch.Path("data\\") + pszFile).nState) << pszFile;
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(Freezes, VkeVerificationStop,
+                         ::testing::Values(VerificationCase{"AtTheLogin", {"USER "}},
+                                           VerificationCase{"AtTheFirstLook", {"PASV", "EPSV"}}),
+                         [](const ::testing::TestParamInfo<VerificationCase>& info) {
+    return std::string(info.param.pszName);
+});
 
 // The download of a destination's configuration from a server that takes the connection and never
 // says a word.
