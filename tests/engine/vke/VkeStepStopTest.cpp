@@ -1,11 +1,12 @@
 // The user's Stop through the real "vke.exe" in the steps of an operation that wait outside its
 // script: a verification, a configuration download, the clean-up of copies that a change of the
 // set dropped (as a backup starts, and after a removal from the set), and the registry editor's
-// export of a key. Servers freeze at the login as a relay in front of vsftpd holds the user's
-// name, or never answer at all; the registry editor is a stand-in that never ends. While each
-// step waits, the status shows an operation running (the user's program offers Stop only then),
-// and the step ends soon after the stop: well within the tests' limit for one step, which lies far
-// below the time-out of a silent connection (300 s) and an export's limit (300 s).
+// export of a key. Servers freeze as a relay in front of vsftpd holds a command (the user's name
+// of a login, a listing's data connection), or never answer at all; the registry editor is a
+// stand-in that never ends. While each step waits, the status shows an operation running (the
+// user's program offers Stop only then), and the step ends soon after the stop: well within the
+// tests' limit for one step, which lies far below the time-out of a silent connection (300 s)
+// and an export's limit (300 s).
 #include <winsock2.h>
 
 #include "VkeFirstStart.h"
@@ -157,10 +158,10 @@ protected:
         return WaitForEndOf(client, "Backup");
     }
 
-    // The step waits at the frozen server's login: the status says that an operation runs, as the
-    // user's program offers its Stop only then. The stop ends the step, and with it the operation
-    // whose status text begins with the name, well within the limit.
-    // The engine is ended afterwards, first the check given, if any, while it still runs.
+    // The step waits on the frozen server: the status says that an operation runs, as the user's
+    // program offers its Stop only then. The stop ends the step, and with it the operation whose
+    // status text begins with the name, well within the limit. Then the check given runs while the
+    // engine still does, and the engine is ended.
     void ExpectTheStopToEndTheStep(CEngine& engine, CClient& client, CFreezingServer& server, const char* pszStep,
                                    const std::string& strOperation, const std::function<void()>& checkAfter = nullptr)
     {
