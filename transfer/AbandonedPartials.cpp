@@ -9,6 +9,7 @@
 #include <bcrypt.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace
