@@ -100,6 +100,28 @@ ErrorID MoveFileReplacing(const std::string& strCopy, const std::string& strDest
     return nError;
 }
 
+namespace
+{
+// Copies into strCopy, then puts it in place of strTarget; the copy goes when either fails.
+ErrorID CopyThenReplace(const std::string& strSource, const std::string& strCopy, const std::string& strTarget,
+                        BOOL* pbCancel, bool bNewCopy, CCopyBuffer& buffer, const CopySourceCheck& checkSource)
+{
+    ErrorID nError = CopyFileInChunks(strSource, strCopy, pbCancel, bNewCopy, buffer, checkSource);
+    if (nError != ERR_OK)
+    {
+        // A name that was there already is not the copy's to remove.
+        if (!bNewCopy ||
+            (nError != ErrorFromWin32(ERROR_FILE_EXISTS) && nError != ErrorFromWin32(ERROR_ALREADY_EXISTS)))
+            DeleteFileForce(strCopy);
+        return nError;
+    }
+    nError = MoveFileReplacing(strCopy, strTarget);
+    if (nError != ERR_OK)
+        DeleteFileForce(strCopy);
+    return nError;
+}
+}   // namespace
+
 ErrorID CopyFileCreatingPath(const std::string& strSource, const std::string& strDestination, BOOL* pbCancel)
 {
     CCopyBuffer buffer;
@@ -128,14 +150,18 @@ ErrorID CopyFileCreatingPath(const std::string& strSource, const std::string& st
             SetAttributesAnyLength(strTarget, dwAttributes & ~FILE_ATTRIBUTE_READONLY);
         return CopyFileInChunks(strSource, strTarget, pbCancel, false, buffer, checkSource);
     }
-    nError = CopyFileInChunks(strSource, strCopy, pbCancel, false, buffer, checkSource);
+    return CopyThenReplace(strSource, strCopy, strTarget, pbCancel, false, buffer, checkSource);
+}
+
+ErrorID CopyFileCreatingPathVia(const std::string& strSource, const std::string& strDestination,
+                                const std::string& strCopyName, BOOL* pbCancel, CCopyBuffer& buffer)
+{
+    const std::string strTarget = RemovePathSeparator(strDestination, '\\');
+    const std::string strFolder = GetFolderPart(strTarget);
+    if (strFolder.empty() || GetFolderPart(strCopyName) != strFolder)
+        return ERR_INVALID_ARG;
+    const ErrorID nError = CreateFolderPath(strFolder);
     if (nError != ERR_OK)
-    {
-        DeleteFileForce(strCopy);
         return nError;
-    }
-    nError = MoveFileReplacing(strCopy, strTarget);
-    if (nError != ERR_OK)
-        DeleteFileForce(strCopy);
-    return nError;
+    return CopyThenReplace(strSource, strCopyName, strTarget, pbCancel, true, buffer, CopySourceCheck());
 }

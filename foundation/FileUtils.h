@@ -27,3 +27,7 @@ ErrorID CopyFileCreatingPath(const std::string& strSource, const std::string& st
 // source, once open, passes checkSource (may be empty) before anything is written.
 ErrorID CopyFileCreatingPath(const std::string& strSource, const std::string& strDestination, BOOL* pbCancel,
                              CCopyBuffer& buffer, const CopySourceCheck& checkSource = CopySourceCheck());
+// The same, with the copy made under strCopyName, a name of the caller's own in the destination's
+// folder that is not there yet (ERROR_FILE_EXISTS when it is, and that file is left alone).
+ErrorID CopyFileCreatingPathVia(const std::string& strSource, const std::string& strDestination,
+                                const std::string& strCopyName, BOOL* pbCancel, CCopyBuffer& buffer);

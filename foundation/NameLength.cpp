@@ -10,8 +10,9 @@
 namespace
 {
 const unsigned DEFAULT_MAX_NAME_LENGTH = 255;
-// What a cut name keeps of its end: the extensions and what a temporary name adds.
-const size_t KEPT_END_LENGTH = 32;
+// What a cut name keeps of its end: the extensions and what a temporary name adds (a partial
+// name's attempt id with its tag and ".vkpart" take up to 42 characters).
+const size_t KEPT_END_LENGTH = 48;
 
 // "C:\" of a drive path, "\\server\share\" of a network path; empty for anything else.
 std::string GetVolumeRoot(const std::string& strPath)

@@ -4,7 +4,12 @@
 #include "foundation/RegistryKey.h"
 #include "model/RegistryValue.h"
 
+#include <windows.h>
+// After windows.h, whose types it takes.
+#include <bcrypt.h>
+
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace
@@ -14,7 +19,58 @@ struct KeptPartials
     CCritSec lock;
     std::map<std::string, std::vector<std::string>> byServer;
     bool bForLaterRuns = false;
+    std::string strOwnerTag;
 };
+
+// The value beside the stored paths that holds the engine's tag; no stored path's name is like
+// it, as each of those begins with its server ("user@host:port/...|").
+const char OWNER_TAG_VALUE[] = "OwnerTag";
+const size_t OWNER_TAG_LENGTH = 16;
+
+std::string NewOwnerTag()
+{
+    unsigned char bytes[OWNER_TAG_LENGTH / 2] = {};
+    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, bytes, sizeof(bytes), BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+    {
+        // Still apart from every other program's: the moment and the process.
+        LARGE_INTEGER counter = {};
+        ::QueryPerformanceCounter(&counter);
+        const DWORD dwMixed = (DWORD)counter.LowPart ^ (::GetCurrentProcessId() << 16);
+        memcpy(bytes, &dwMixed, sizeof(dwMixed));
+        const DWORD dwTick = ::GetTickCount();
+        memcpy(bytes + sizeof(dwMixed), &dwTick, sizeof(dwTick));
+    }
+    static const char HEX[] = "0123456789abcdef";
+    std::string strTag;
+    for (unsigned char byte : bytes)
+    {
+        strTag += HEX[byte >> 4];
+        strTag += HEX[byte & 0x0F];
+    }
+    return strTag;
+}
+
+bool IsOwnerTag(const std::string& strTag)
+{
+    return strTag.size() == OWNER_TAG_LENGTH && std::all_of(strTag.begin(), strTag.end(), [](char c) {
+               return isdigit((unsigned char)c) || (c >= 'a' && c <= 'f');
+           });
+}
+
+// The engine's tag, made at its first need and kept; an unusable registry gives a tag for this run.
+std::string StoredOwnerTag()
+{
+    CRegistryKey key;
+    if (key.Create(HKEY_CURRENT_USER, CAbandonedPartials::StoredKeyPath().c_str(), KEY_QUERY_VALUE | KEY_SET_VALUE) !=
+        ERROR_SUCCESS)
+        return NewOwnerTag();
+    std::string strTag;
+    if (key.QueryString(OWNER_TAG_VALUE, strTag) == ERROR_SUCCESS && IsOwnerTag(strTag))
+        return strTag;
+    strTag = NewOwnerTag();
+    key.SetString(OWNER_TAG_VALUE, strTag.c_str());
+    return strTag;
+}
 
 KeptPartials& Kept()
 {
@@ -112,6 +168,16 @@ void CAbandonedPartials::KeepForLaterRuns()
     KeptPartials& kept = Kept();
     CCritSecLock lock(kept.lock);
     kept.bForLaterRuns = true;
+    kept.strOwnerTag.clear();
+}
+
+std::string CAbandonedPartials::OwnerTag()
+{
+    KeptPartials& kept = Kept();
+    CCritSecLock lock(kept.lock);
+    if (kept.strOwnerTag.empty())
+        kept.strOwnerTag = kept.bForLaterRuns ? StoredOwnerTag() : NewOwnerTag();
+    return kept.strOwnerTag;
 }
 
 std::string CAbandonedPartials::StoredKeyPath()

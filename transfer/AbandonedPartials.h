@@ -23,4 +23,9 @@ public:
     static void KeepForLaterRuns();
     // The key under HKEY_CURRENT_USER that keeps them for the next runs.
     static std::string StoredKeyPath();
+    // The random tag that this program's partial names carry, in 16 hex digits: the engine's is
+    // kept with its record for all its runs, so that a partial that a killed run left is still
+    // known as its own; any other program takes one of its own for its run. A name without it
+    // is never taken for ours: a user's file, or another computer's upload into the same folder.
+    static std::string OwnerTag();
 };

@@ -101,7 +101,7 @@ public:
     static ErrorID ParseModifiedTime(const std::string& strText, FILETIME& ftUtc);
 
     // The name one attempt of an upload stores under until it is complete, beside its target:
-    // "<name>.<process>-<tick>-<count>.vkpart", new for every call.
+    // "<name>.<tag>-<tick>-<count>.vkpart" (LeftoverPartials.h), new for every call.
     static std::string PartialUploadName(const std::string& strTarget);
 
     // Asked with the whole path before each attempt of an upload stores under its partial name; a

@@ -6,6 +6,7 @@
 #include "foundation/NameLength.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Tracer.h"
+#include "transfer/LeftoverPartials.h"
 #include "transfer/SSLSocket.h"
 #include "transfer/SyncSocket.h"
 
@@ -718,13 +719,8 @@ void CFTPSession::RemoveAbandonedPartials()
 
 std::string CFTPSession::PartialUploadName(const std::string& strTarget)
 {
-    // Unique to the attempt within the process and, by the process id and the time, across
-    // processes: no two attempts ever write into one file.
-    static volatile LONG s_nCounter = 0;
-    char szId[40];
-    snprintf(szId, sizeof(szId), ".%lx-%lx-%lx", (unsigned long)::GetCurrentProcessId(),
-             (unsigned long)::GetTickCount(), (unsigned long)::InterlockedIncrement(&s_nCounter));
-    return FitLastName(strTarget + szId + ".vkpart");
+    // Unique to the attempt across processes and runs: no two attempts ever write into one file.
+    return PartialNameFor(strTarget);
 }
 
 ErrorID CFTPSession::Rename(const std::string& strFrom, const std::string& strTo)

@@ -6,6 +6,7 @@
 #include "foundation/NameLength.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Tracer.h"
+#include "transfer/LeftoverPartials.h"
 
 namespace
 {
@@ -17,8 +18,7 @@ void CFTPTransferEngine::SetSizeUsable(bool bUsable) { g_bSizeUsable = bUsable; 
 
 std::string CFTPTransferEngine::PartialName(const std::string& strLocalPath)
 {
-    // A name that leaves no room for the suffix would make the download fail.
-    return FitLastName(strLocalPath + ".vkpart");
+    return PartialNameFor(strLocalPath);
 }
 
 ErrorID CFTPTransferEngine::ReplaceWithPartial(const std::string& strPartial, const std::string& strTarget)
@@ -42,20 +42,15 @@ ErrorID CFTPTransferEngine::ReplaceWithPartial(const std::string& strPartial, co
 
 ErrorID CFTPTransferEngine::CreatePartial(CFileStream& file, const std::string& strPartial)
 {
-    // The common case costs one call: the folder exists and no partial file is left over.
-    // Only a failure looks further: a missing folder is made, and a partial file left by an
-    // earlier run that cannot be overwritten (read-only or hidden) is deleted.
-    ErrorID nResult = file.Create(strPartial.c_str(), GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, NULL);
-    if (nResult == ERR_OK)
-        return ERR_OK;
-    if (nResult == ErrorFromWin32(ERROR_PATH_NOT_FOUND))
-        nResult = CreateFolderPath(GetFolderPart(strPartial));
-    else if (nResult == ErrorFromWin32(ERROR_ACCESS_DENIED))
-        nResult = DeleteFileForce(strPartial);
+    // The common case costs one call: the folder exists. Only a missing folder looks further.
+    ErrorID nResult =
+        file.Create(strPartial.c_str(), GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (nResult != ErrorFromWin32(ERROR_PATH_NOT_FOUND))
+        return nResult;
+    nResult = CreateFolderPath(GetFolderPart(strPartial));
     if (nResult != ERR_OK)
         return nResult;
-    return file.Create(strPartial.c_str(), GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+    return file.Create(strPartial.c_str(), GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                        NULL);
 }
 

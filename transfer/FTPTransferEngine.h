@@ -37,7 +37,8 @@ public:
     static bool IsSizeUsable();
     static void SetSizeUsable(bool bUsable);
 
-    // The name of the partial file of a download into strLocalPath.
+    // A new name for the partial file of a download into strLocalPath, of its own for each call: a
+    // file of the user's beside the target (one named "<target>.vkpart") is never written over.
     static std::string PartialName(const std::string& strLocalPath);
     // Puts the finished download in the original's place in one step.
     static ErrorID ReplaceWithPartial(const std::string& strPartial, const std::string& strTarget);
@@ -47,7 +48,8 @@ private:
     // from another thread came meanwhile was cancelled, whatever step the Close cut (a rename
     // whose connection went says "not open"). One begun after the Close keeps its own result.
     ErrorID Ended(bool bOpenAtStart, ErrorID nResult) const;
-    // Opens the partial file of a download, making its folder only when it is missing.
+    // Makes the partial file of a download, and its folder only when it is missing; a file that is
+    // there under that name already is not ours, and fails the download.
     static ErrorID CreatePartial(CFileStream& file, const std::string& strPartial);
 
     CFTPSession m_session;

@@ -6,6 +6,7 @@
 #include "foundation/LongPath.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Tracer.h"
+#include "transfer/LeftoverPartials.h"
 #include "transfer/LinkGuard.h"
 
 NetworkConnector NetworkConnector::System()
@@ -110,7 +111,8 @@ ErrorID CLocalTransferEngine::UploadFile(IProgressHandler* /*pHandler*/, const s
     // leads.
     if (IsLocalFileLinkedElsewhere(strTarget))
         return ERR_LINK_IN_DESTINATION;
-    return CopyFileCreatingPath(strLocalPath, strTarget, (BOOL*)&m_bCancel, m_copyBuffer);
+    // The copy's own name says that this program made it, should the copy be cut before its end.
+    return CopyFileCreatingPathVia(strLocalPath, strTarget, PartialNameFor(strTarget), (BOOL*)&m_bCancel, m_copyBuffer);
 }
 
 ErrorID CLocalTransferEngine::DownloadFile(IProgressHandler* /*pHandler*/, const std::string& strLocalPath,

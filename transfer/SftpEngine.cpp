@@ -1,5 +1,6 @@
 #include "transfer/SftpEngine.h"
 
+#include "transfer/LeftoverPartials.h"
 #include "transfer/SftpKnownHosts.h"
 #include "transfer/SshSocketBatch.h"
 
@@ -80,17 +81,13 @@ std::string NormalisePath(const std::string& strPath)
 // upload picks: hidden, marked as partial, and short enough for the server's name limit.
 std::string TemporaryNameBeside(const std::string& strTarget)
 {
-    static volatile LONG s_nCounter = 0;
-    char szId[32];
-    snprintf(szId, sizeof(szId), "%lx-%lx-%lx", (unsigned long)GetCurrentProcessId(), (unsigned long)GetTickCount(),
-             (unsigned long)InterlockedIncrement(&s_nCounter));
     const size_t nSlash = strTarget.rfind('/');
     const std::string strFolder = strTarget.substr(0, nSlash + 1);
     std::string strName = strTarget.substr(nSlash + 1);
     const size_t MAX_KEPT_NAME = 160;
     if (strName.size() > MAX_KEPT_NAME)
         strName.resize(MAX_KEPT_NAME);
-    return strFolder + "." + strName + "." + szId + ".part";
+    return strFolder + "." + strName + "." + NewPartialAttemptId() + ".part";
 }
 
 SftpListEntry ListEntry(const std::string& strName, const char* szLongLine, const LIBSSH2_SFTP_ATTRIBUTES& attrs)

@@ -159,7 +159,7 @@ void CTransferEngine::RemoveLeftoverPartials(const std::string& strRemoteTarget)
     }
     for (const std::string& strName : names)
     {
-        if (!IsLeftoverPartialName(m_info.nProtocol, strName))
+        if (!IsOwnLeftoverPartialName(m_info.nProtocol, strName))
             continue;
         const std::string strPath = strFolder + strName;
         ErrorID nResult = RefuseLinkOnTheWay(strPath, "deleted", CLinkGuard::Touch);

@@ -46,7 +46,7 @@ protected:
 
 private:
     // The first upload into a remote folder removes the partial uploads that a cut connection
-    // left there: only names of our own pattern, only in folders this connection writes.
+    // left there: only names that carry this program's tag, only in folders this connection writes.
     void RemoveLeftoverPartials(const std::string& strRemoteTarget);
     // ERR_LINK_IN_DESTINATION, logged with the link, when the path passes through one, or through
     // a folder that cannot be looked at; pszWhat says what was not done ("written", "deleted").

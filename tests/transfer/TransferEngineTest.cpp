@@ -2,6 +2,7 @@
 
 #include "tests/support/FolderContents.h"
 #include "tests/support/TempFolder.h"
+#include "transfer/AbandonedPartials.h"
 
 #include <gtest/gtest.h>
 
@@ -218,18 +219,29 @@ TEST(TransferEngine, LocalFolderDestinationIsServedByTheFront)
 }
 
 // A copy into a local or network folder that was cut (the engine killed, the power gone) leaves
-// its temporary file beside the target; the next upload into that folder removes it, and only it.
-TEST(TransferEngine, UploadIntoALocalFolderRemovesCopiesThatWereCutThere)
+// its partial file beside the target, named with this program's tag; the next upload into that
+// folder removes it, and only it: a user's file named alike, another computer's partial file and
+// one of another folder stay.
+TEST(TransferEngine, UploadIntoALocalFolderRemovesOnlyItsOwnCutCopiesThere)
 {
     CTestTempFolder scratch("leftovers");
     scratch.File("source.txt", "new copy");
-    const char* const cut[] = {"vkc1A2B.tmp", "vkcf.tmp", "VKC00FF.TMP"};
-    const char* const kept[] = {"vkc12345.tmp", "vkcnote.tmp", "avkc1.tmp", "vkc1.tmp.txt", "vkc.tmp", "report.doc"};
-    for (const char* pszName : cut)
-        scratch.File(std::string("store\\data\\") + pszName, "half a copy");
-    for (const char* pszName : kept)
-        scratch.File(std::string("store\\data\\") + pszName, "the user's");
-    scratch.File("store\\vkc1C.tmp", "in another folder");
+    const std::string strOwn = CAbandonedPartials::OwnerTag();
+    const std::string cut[] = {"a.txt." + strOwn + "-1a2b-3.vkpart", "b c.enc." + strOwn + "-5f-10.vkpart"};
+    const std::string kept[] = {"vkc1A2B.tmp",
+                                "vkcf.tmp",
+                                "VKC00FF.TMP",
+                                "report.vkpart",
+                                "report.doc",
+                                "a.txt.0123456789abcdef-1a2b-3.vkpart",
+                                "a.txt.1a-2b-3c.vkpart",
+                                "a.txt." + strOwn + ".vkpart",
+                                "a.txt." + strOwn + "-1-2.vkpart.txt"};
+    for (const std::string& strName : cut)
+        scratch.File("store\\data\\" + strName, "half a copy");
+    for (const std::string& strName : kept)
+        scratch.File("store\\data\\" + strName, "the user's");
+    scratch.File("store\\" + cut[0], "in another folder");
 
     CTransferEngine engine;
     HostInfo host;
@@ -237,11 +249,13 @@ TEST(TransferEngine, UploadIntoALocalFolderRemovesCopiesThatWereCutThere)
     host.strFolder = scratch.Path("store\\");
     ASSERT_EQ(ERR_OK, engine.Create(nullptr, host));
     ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, scratch.Path("source.txt"), scratch.Path("store\\data\\a.txt")));
+    // A file that is there already is replaced through a partial file of its own, which goes.
+    ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, scratch.Path("source.txt"), scratch.Path("store\\data\\a.txt")));
     EXPECT_EQ(ERR_OK, engine.Close());
 
-    std::vector<std::string> expected = {"store\\data\\a.txt", "store\\vkc1C.tmp"};
-    for (const char* pszName : kept)
-        expected.push_back(std::string("store\\data\\") + pszName);
+    std::vector<std::string> expected = {"store\\data\\a.txt", "store\\" + cut[0]};
+    for (const std::string& strName : kept)
+        expected.push_back("store\\data\\" + strName);
     std::vector<std::string> found;
     for (const std::string& strFile : ListFilesBelow(scratch.Path("store\\")))
         found.push_back("store\\" + strFile);

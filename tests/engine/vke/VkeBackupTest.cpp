@@ -1091,3 +1091,68 @@ std::string BlankNamesCaseName(const ::testing::TestParamInfo<DestinationKind>& 
 
 INSTANTIATE_TEST_SUITE_P(Servers, VkeBlankNames, ::testing::Values(FTP_PLAIN, PROFTPD_IMPLICIT_TLS, SFTP),
                          BlankNamesCaseName);
+
+namespace
+{
+class VkePartialNames : public VkeBackup, public ::testing::WithParamInterface<DestinationKind>
+{
+};
+
+std::string PartialNamesCaseName(const ::testing::TestParamInfo<DestinationKind>& info)
+{
+    switch (info.param)
+    {
+    case LOCAL_FOLDER: return "LocalFolder";
+    case FTP_PLAIN: return "vsftpd";
+    case FTP_EXPLICIT_TLS: return "vsftpdExplicitTls";
+    case PROFTPD_IMPLICIT_TLS: return "ProFTPDImplicitTls";
+    case SFTP: return "SFTP";
+    }
+    return "Unknown";
+}
+}   // namespace
+
+// The user's own files whose names end as a partial upload's does on some destination: a plain
+// ".vkpart", the whole form of a partial that another computer's engine (another tag) leaves over
+// FTP or into a folder, the form of one over SFTP, a folder copy's old temporary name. They are
+// the user's: stored, still stored after the next backup writes into their folder again, their
+// records "Backed Up", and restored byte for byte.
+TEST_P(VkePartialNames, AUsersFilesNamedLikePartialUploadsAreStoredKeptAndRestored)
+{
+    const char* const names[] = {
+        "report.vkpart",
+        "notes.txt.0123456789abcdef-5f3e01-2.vkpart",
+        "notes.txt.1a2c-5f3e01-2.vkpart",
+        ".notes.txt.0123456789abcdef-5f3e01-2.part",
+        ".notes.txt.1a2c-5f3e01-2.part",
+        "vkc1A2B.tmp",
+    };
+    for (const char* pszName : names)
+        m_scratch.File(std::string("data\\docs\\") + pszName, std::string("The user's own ") + pszName);
+    const Destination destination = MakeDestination(GetParam());
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    SendSet(client, MakeSet(destination.host, 0));
+    Backup(client);
+    // The next backup logs in again and writes into the same folder.
+    m_scratch.File("data\\docs\\report.bin", PatternBytes(70000, 8));
+    Backup(client);
+    const FileTree stored = ReadTree(destination.strLocalView);
+    const std::string strLog = ReadWholeFile(GetLogFilePath());
+    for (const char* pszName : names)
+    {
+        const std::string strStored = std::string("data\\docs\\") + pszName;
+        EXPECT_EQ(1u, stored.count(strStored)) << strStored << " is gone: " << strLog;
+        EXPECT_EQ(FILE_STATE_BACKED_UP, RecordOf(client, m_strData + "docs\\" + pszName).nState) << pszName;
+    }
+    EXPECT_EQ(std::string::npos, strLog.find("Removed a partial upload")) << strLog;
+    ExpectRestoredWhole(client);
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, VkePartialNames,
+                         ::testing::Values(LOCAL_FOLDER, FTP_PLAIN, FTP_EXPLICIT_TLS, PROFTPD_IMPLICIT_TLS, SFTP),
+                         PartialNamesCaseName);

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,48 @@ TEST_P(VkeFrozenServerStop, AStopEndsTheBackupSoonAndItsPartialGoesAtTheNextLogi
     EXPECT_EQ(std::vector<std::string>(), LargePartials(0)) << strLog;
     // Nothing failed on the way: a partial file that is gone already is no error either.
     EXPECT_EQ(std::string::npos, strLog.find(" Reason: ")) << strLog;
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+}
+
+// A Stop cuts the large file's upload (the server still takes data); the next login to the server
+// is a restore, which writes nothing there: it removes the partial file of the cut upload as soon
+// as it has logged in, and says so in the log.
+TEST_P(VkeFrozenServerStop, AStoppedUploadsPartialGoesAtTheNextLoginOfARestore)
+{
+    CEngine engine;
+    CClient client;
+    ASSERT_TRUE(engine.Start());
+    ASSERT_EQ(ERR_OK, client.Connect());
+    CStaticProperties props;
+    props.host = Destination();
+    ASSERT_EQ(ERR_OK, props.source.AddRoot(m_scratch.Path("data"), false));
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::SetPropertiesNoCleanup, props));
+    // The first backup stores the small file alone; the second is stopped in the large file's upload.
+    const std::string strAside = m_scratch.Path("big.bin");
+    ASSERT_TRUE(::MoveFileA(m_strLarge.c_str(), strAside.c_str()));
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+    ASSERT_EQ(6, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
+    ASSERT_TRUE(::MoveFileA(strAside.c_str(), m_strLarge.c_str()));
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::StartBackup, CBackupFilter()));
+    ASSERT_TRUE(WaitFor([&] { return !LargePartials(1024 * 1024).empty(); }, OPERATION_TIMEOUT_MS))
+        << client.Status().strStatus;
+    ASSERT_EQ(ERR_OK, client.Request(KernelCommand::StopBackup, true));
+    ASSERT_EQ(OPERATION_CANCELED, WaitForEndOf(client, "Backup")) << client.Status().strStatus;
+    ASSERT_FALSE(LargePartials(0).empty());
+
+    m_scratch.Folder("restore");
+    CRestoreTarget target;
+    target.AddItem(RecordOf(client, m_scratch.Path("data\\readme.txt")));
+    target.SetDestination(m_scratch.Path("restore\\"));
+    ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::Restore, target));
+    EXPECT_EQ(6, WaitForEndOf(client, "Restore")) << client.Status().strStatus;
+    const std::string strLog = ReadWholeFile(GetLogFilePath());
+    const std::set<std::string> restored = ListFilesBelow(m_scratch.Path("restore\\"));
+    ASSERT_EQ(1u, restored.size()) << strLog;
+    EXPECT_EQ("The set's first file.\r\n", ReadWholeFile(m_scratch.Path("restore\\") + *restored.begin())) << strLog;
+    EXPECT_EQ(std::vector<std::string>(), LargePartials(0)) << strLog;
+    EXPECT_NE(std::string::npos, strLog.find("Removing the partial")) << strLog;
     ASSERT_TRUE(RunVkStop());
     EXPECT_EQ(0u, engine.WaitForEnd());
 }

@@ -303,8 +303,10 @@ std::vector<std::string> CutCopiesBelow(const std::string& strFolder)
     for (const std::string& strFile : ListFilesBelow(strFolder))
     {
         const std::string strName = GetFileNamePart(strFile);
-        if (strName.size() > 7 && _strnicmp(strName.c_str(), "vkc", 3) == 0 &&
-            _stricmp(strName.c_str() + strName.size() - 4, ".tmp") == 0)
+        const bool bTemporaryName = strName.size() > 7 && _strnicmp(strName.c_str(), "vkc", 3) == 0 &&
+                                    _stricmp(strName.c_str() + strName.size() - 4, ".tmp") == 0;
+        const bool bPartialName = strName.size() > 7 && strName.compare(strName.size() - 7, 7, ".vkpart") == 0;
+        if (bTemporaryName || bPartialName)
             cut.push_back(strFile);
     }
     return cut;

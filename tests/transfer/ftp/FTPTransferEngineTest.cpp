@@ -4,7 +4,9 @@
 #include "VsftpdPeer.h"
 
 #include "foundation/BufferStream.h"
+#include "foundation/PathUtils.h"
 #include "tests/support/FolderContents.h"
+#include "transfer/AbandonedPartials.h"
 #include "transfer/BaseSocket.h"
 #include "transfer/CertificateTrust.h"
 #include "transfer/FTPTransferEngine.h"
@@ -41,6 +43,16 @@ public:
     }
     std::vector<std::string> lines;
 };
+
+// The files of a folder (and below) that end as a partial file does.
+std::vector<std::string> PartialFilesIn(const std::string& strFolder)
+{
+    std::vector<std::string> partials;
+    for (const std::string& strFile : ListFilesBelow(strFolder))
+        if (strFile.size() > 7 && strFile.compare(strFile.size() - 7, 7, ".vkpart") == 0)
+            partials.push_back(strFile);
+    return partials;
+}
 
 class FTPServers : public ::testing::Environment
 {
@@ -124,7 +136,7 @@ TEST_P(FTPTransferEngineOnServer, FilesSurviveUploadAndDownloadByteForByte)
         const std::string strBack = strLocal + "back\\" + c.name;
         ASSERT_EQ(ERR_OK, engine.DownloadFile(nullptr, strBack, strRemoteFolder + c.name));
         EXPECT_TRUE(ReadWholeFile(strBack) == strData);
-        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(CFTPTransferEngine::PartialName(strBack).c_str()));
+        EXPECT_EQ(std::vector<std::string>(), PartialFilesIn(strLocal + "back\\"));
 
         CFTPListing::FileInfo info;
         ASSERT_EQ(ERR_OK, engine.GetFileInfo(strRemoteFolder + c.name, info));
@@ -250,7 +262,7 @@ TEST(FTPTransferEngine, FailedDownloadKeepsTheOriginalAndReadOnlyOriginalIsRepla
     ASSERT_EQ(ERR_OK, engine.Create(nullptr, Host(Plain)));
     EXPECT_EQ(ERR_FTP_REPLY, engine.DownloadFile(nullptr, strTarget, "/no-such-file.txt"));
     EXPECT_EQ("original", ReadWholeFile(strTarget));
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(CFTPTransferEngine::PartialName(strTarget).c_str()));
+    EXPECT_EQ(std::vector<std::string>(), PartialFilesIn(strLocal));
 
     ASSERT_TRUE(WriteWholeFile(strLocal + "new.txt", "replacement"));
     ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, strLocal + "new.txt", "/keep/new.txt"));
@@ -262,10 +274,11 @@ TEST(FTPTransferEngine, FailedDownloadKeepsTheOriginalAndReadOnlyOriginalIsRepla
     engine.Close();
 }
 
-TEST(FTPTransferEngine, DownloadMakesMissingFoldersAndOverwritesAStalePartialFile)
+// The local side is looked at only when making the partial file fails: each case must still end
+// with the whole file in place, and a file of the user's named as a partial file once was
+// ("<target>.vkpart"), whatever its attributes, stays as it was beside it.
+TEST(FTPTransferEngine, DownloadMakesMissingFoldersAndLeavesTheUsersFilesNamedLikeAPartialFile)
 {
-    // The local side is looked at only when opening the partial file fails: each case must
-    // still end with the whole file in place and nothing beside it.
     CTestTempFolder localFolder("ftp-local-side");
     CFTPTransferEngine engine;
     ASSERT_EQ(ERR_OK, engine.Create(nullptr, Host(Plain)));
@@ -275,26 +288,34 @@ TEST(FTPTransferEngine, DownloadMakesMissingFoldersAndOverwritesAStalePartialFil
     {
         const char* szName;
         const char* szTarget;
-        DWORD dwStaleAttributes;   // of a partial file left by an earlier run; 0 for none
+        DWORD dwUsersAttributes;   // of the user's "<target>.vkpart"; 0 for none
     } cases[] = {
         {"missing folders", "a\\b\\c\\file.txt", 0},
-        {"stale partial file", "stale.txt", FILE_ATTRIBUTE_NORMAL},
-        {"read-only stale partial file", "read-only.txt", FILE_ATTRIBUTE_READONLY},
-        {"hidden stale partial file", "hidden.txt", FILE_ATTRIBUTE_HIDDEN},
+        {"user's file", "plain.txt", FILE_ATTRIBUTE_NORMAL},
+        {"user's read-only file", "read-only.txt", FILE_ATTRIBUTE_READONLY},
+        {"user's hidden file", "hidden.txt", FILE_ATTRIBUTE_HIDDEN},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.szName);
         const std::string strTarget = localFolder / c.szTarget;
-        const std::string strPartial = CFTPTransferEngine::PartialName(strTarget);
-        if (c.dwStaleAttributes != 0)
+        const std::string strUsers = strTarget + ".vkpart";
+        if (c.dwUsersAttributes != 0)
         {
-            ASSERT_TRUE(WriteWholeFile(strPartial, "left over from a cut download, longer than the file"));
-            SetFileAttributesA(strPartial.c_str(), c.dwStaleAttributes);
+            ASSERT_TRUE(WriteWholeFile(strUsers, "the user's own file"));
+            SetFileAttributesA(strUsers.c_str(), c.dwUsersAttributes);
         }
         ASSERT_EQ(ERR_OK, engine.DownloadFile(nullptr, strTarget, "/local-side/new.txt"));
         EXPECT_EQ("fresh copy", ReadWholeFile(strTarget));
-        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(strPartial.c_str()));
+        if (c.dwUsersAttributes != 0)
+        {
+            EXPECT_EQ("the user's own file", ReadWholeFile(strUsers));
+            const DWORD dwKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+            EXPECT_EQ(c.dwUsersAttributes & dwKept, GetFileAttributesA(strUsers.c_str()) & dwKept);
+            SetFileAttributesA(strUsers.c_str(), FILE_ATTRIBUTE_NORMAL);
+            ::DeleteFileA(strUsers.c_str());
+        }
+        EXPECT_EQ(std::vector<std::string>(), PartialFilesIn(GetFolderPart(strTarget)));
     }
     engine.DeleteFile("/local-side/new.txt");
     engine.DeleteFolder("/local-side/");
@@ -500,15 +521,16 @@ TEST(FTPTransferEngine, TheFirstUploadIntoAGuardedFolderFindsLeftoversInTheGuard
         earlier.Close();
     }
     const std::string strFolder = HomeFolder(Plain) + "\\guarded\\sub\\";
-    ASSERT_TRUE(WriteWholeFile(strFolder + "old.zip.vkpart", "left"));
+    const std::string strLeft = "old.zip." + CAbandonedPartials::OwnerTag() + "-1a-2.vkpart";
+    ASSERT_TRUE(WriteWholeFile(strFolder + strLeft, "left"));
 
     CapturedLog log;
     CTransferEngine engine;
     ASSERT_EQ(ERR_OK, engine.Create(&log, host));
     ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, local / "new.zip", "/guarded/sub/new.zip"));
     ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, local / "new.zip", "/guarded/sub/newer.zip"));
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((strFolder + "old.zip.vkpart").c_str()));
-    EXPECT_TRUE(log.Has("Removed a partial upload that an earlier run left: /guarded/sub/old.zip.vkpart"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((strFolder + strLeft).c_str()));
+    EXPECT_TRUE(log.Has("Removed a partial upload that an earlier run left: /guarded/sub/" + strLeft));
     EXPECT_EQ("new", ReadWholeFile(strFolder + "newer.zip"));
     // Each upload's own look, and none more.
     EXPECT_EQ(2u, CountLines(log, "0 LIST /guarded/sub/"));
@@ -519,6 +541,8 @@ TEST(FTPTransferEngine, TheFirstUploadIntoAGuardedFolderFindsLeftoversInTheGuard
     engine.Close();
 }
 
+// Only the partial files that carry this program's tag are its own: a user's stored file that
+// ends in ".vkpart", another computer's partial file and the forms of other destinations stay.
 TEST(FTPTransferEngine, PartialUploadsLeftOnTheServerAreRemovedByTheNextRunWritingThere)
 {
     CTestTempFolder local("ftp-leftovers");
@@ -532,15 +556,25 @@ TEST(FTPTransferEngine, PartialUploadsLeftOnTheServerAreRemovedByTheNextRunWriti
         earlier.Close();
     }
     const std::string strHome = HomeFolder(Plain);
+    const std::string strOwn = CAbandonedPartials::OwnerTag();
     struct Entry
     {
-        const char* name;
+        std::string name;
         bool bRemoved;
-    } entries[] = {{"a.zip.vkpart", true}, {"b c.enc.vkpart", true}, {"a.zip", false}, {"notes.vkpart.txt", false},
-                   {".a.zip.1a-2b-3c.part", false}, {"vkpart", false}};
+    } entries[] = {{"a.zip." + strOwn + "-1a2c-5.vkpart", true},
+                   {"b c.enc." + strOwn + "-3-4.vkpart", true},
+                   {"a.zip.vkpart", false},
+                   {"b c.enc.vkpart", false},
+                   {"a.zip.0123456789abcdef-1a2c-5.vkpart", false},
+                   {"a.zip.1a-2b-3c.vkpart", false},
+                   {"a.zip", false},
+                   {"notes.vkpart.txt", false},
+                   {".a.zip." + strOwn + "-1-2.part", false},
+                   {"vkpart", false}};
     for (const Entry& e : entries)
         ASSERT_TRUE(WriteWholeFile(strHome + "\\leftovers\\" + e.name, "left"));
-    ASSERT_TRUE(WriteWholeFile(strHome + "\\untouched\\old.zip.vkpart", "left"));
+    const std::string strUntouched = "old.zip." + strOwn + "-1-2.vkpart";
+    ASSERT_TRUE(WriteWholeFile(strHome + "\\untouched\\" + strUntouched, "left"));
 
     CapturedLog log;
     CTransferEngine engine;
@@ -551,14 +585,16 @@ TEST(FTPTransferEngine, PartialUploadsLeftOnTheServerAreRemovedByTheNextRunWriti
         EXPECT_EQ(e.bRemoved, GetFileAttributesA((strHome + "\\leftovers\\" + e.name).c_str()) == INVALID_FILE_ATTRIBUTES)
             << e.name;
     EXPECT_EQ("new", ReadWholeFile(strHome + "\\leftovers\\newer.zip"));
-    EXPECT_EQ("left", ReadWholeFile(strHome + "\\untouched\\old.zip.vkpart"));
-    EXPECT_TRUE(log.Has("Removed a partial upload that an earlier run left: /leftovers/a.zip.vkpart"));
+    EXPECT_EQ("left", ReadWholeFile(strHome + "\\untouched\\" + strUntouched));
+    EXPECT_TRUE(log.Has("Removed a partial upload that an earlier run left: /leftovers/" + entries[0].name));
     // The folder is looked at once per connection.
     EXPECT_EQ(1u, CountLines(log, "0 LIST"));
-    for (const char* szName : {"first.zip", "new.zip", "newer.zip", "a.zip", "notes.vkpart.txt", ".a.zip.1a-2b-3c.part", "vkpart"})
+    for (const Entry& e : entries)
+        engine.DeleteFile("/leftovers/" + e.name);
+    for (const char* szName : {"first.zip", "new.zip", "newer.zip"})
         engine.DeleteFile(std::string("/leftovers/") + szName);
-    for (const char* szName : {"first.zip", "old.zip.vkpart"})
-        engine.DeleteFile(std::string("/untouched/") + szName);
+    for (const std::string& strName : {std::string("first.zip"), strUntouched})
+        engine.DeleteFile("/untouched/" + strName);
     engine.DeleteFolder("/leftovers/");
     engine.DeleteFolder("/untouched/");
     engine.Close();

@@ -1,5 +1,7 @@
-// Partial uploads that a cut SFTP connection left on the server are removed by the next
-// connection that writes into their folder, and nothing else is.
+// Partial uploads that a cut SFTP connection of this program left on the server (named with its
+// tag) are removed by the next connection that writes into their folder, and nothing else is: not
+// a user's file named alike, nor another computer's partial upload.
+#include "transfer/AbandonedPartials.h"
 #include "transfer/BaseSocket.h"
 #include "transfer/TransferEngine.h"
 
@@ -21,17 +23,22 @@ TEST(SftpLeftoverPartials, TheNextRunWritingIntoTheFolderRemovesOnlyItsOwnPartia
         ASSERT_EQ(ERR_OK, earlier.UploadFile(nullptr, local / "new.zip", strRemote + "/first.zip"));
         earlier.Close();
     }
+    const std::string strOwn = CAbandonedPartials::OwnerTag();
     struct Entry
     {
-        const char* name;
+        std::string name;
         bool bRemoved;
-    } entries[] = {{".a.zip.1a2c-5f3e01-2.part", true},
-                   {".b c.enc.3-4-5.part", true},
+    } entries[] = {{".a.zip." + strOwn + "-5f3e01-2.part", true},
+                   {".b c.enc." + strOwn + "-4-5.part", true},
+                   {".a.zip.1a2c-5f3e01-2.part", false},
+                   {".b c.enc.3-4-5.part", false},
+                   {".a.zip.0123456789abcdef-5f3e01-2.part", false},
                    {"a.zip", false},
                    {".profile", false},
                    {".a.zip.part", false},
                    {".a.zip.x-y-z.part", false},
-                   {"a.zip.1-2-3.part", false},
+                   {"a.zip." + strOwn + "-1-2.part", false},
+                   {"a.zip." + strOwn + "-1-2.vkpart", false},
                    {"a.zip.vkpart", false}};
     for (const Entry& e : entries)
         ASSERT_TRUE(WriteWholeFile(strLocalView + "\\" + e.name, "left"));
@@ -45,8 +52,9 @@ TEST(SftpLeftoverPartials, TheNextRunWritingIntoTheFolderRemovesOnlyItsOwnPartia
             << e.name;
     EXPECT_EQ("new", ReadWholeFile(strLocalView + "\\new.zip"));
 
-    for (const char* szName : {"first.zip", "new.zip", "a.zip", ".profile", ".a.zip.part", ".a.zip.x-y-z.part",
-                               "a.zip.1-2-3.part", "a.zip.vkpart"})
+    for (const Entry& e : entries)
+        engine.DeleteFile(strRemote + "/" + e.name);
+    for (const char* szName : {"first.zip", "new.zip"})
         engine.DeleteFile(strRemote + "/" + szName);
     engine.DeleteFolder(strRemote + "/");
     engine.Close();
