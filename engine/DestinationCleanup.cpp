@@ -10,6 +10,7 @@
 #include "transfer/TransferEngine.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -37,7 +38,8 @@ std::vector<std::string> GetBackedUpRemotePaths(CBackupItem& item)
 }
 
 CDestinationCleanup::CDestinationCleanup(CBackupItem& item, const CBackupSource* pNewSource, bool bWaitsForBackup)
-    : m_host(item.props.host), m_bWaitsForBackup(bWaitsForBackup), m_strIdentity(item.strIdentity),
+    : m_host(item.props.host), m_bEverything(pNewSource == nullptr), m_bWaitsForBackup(bWaitsForBackup),
+      m_strIdentity(item.strIdentity),
       m_strOwnCopy(GetFullRemotePath(item.props.host, item.fileInfo.GetLastTimeStamp(), GetDataFileName())),
       m_bRecordsProved(item.placeProofs.IsChecked(item.props.host))
 {
@@ -52,7 +54,10 @@ CDestinationCleanup::CDestinationCleanup(CBackupItem& item, const CBackupSource*
         const bool bFolder = IsFolderRecord(record);
         if (pNewSource != nullptr && pNewSource->IsPathSelected(LowerPath(record.strLocalPath), bFolder))
             return;
-        (bFolder ? m_folders : m_files).push_back(GetRemotePath(record, m_host, item.fileInfo));
+        const std::string strPath = GetRemotePath(record, m_host, item.fileInfo);
+        (bFolder ? m_folders : m_files).push_back(strPath);
+        if (!bFolder)
+            m_claims[strPath].push_back({MakeFileInfoKey(record.strLocalPath), record.nRemoteSize});
     });
     // A folder can go only once what lies in it has gone.
     std::sort(m_folders.begin(), m_folders.end(),
@@ -116,7 +121,12 @@ ErrorID CDestinationCleanup::Execute(ILog& log, CBackupItem& present)
         if (!isKept(strFolder) && !isOutside(strFolder))
             folders.push_back(strFolder);
 
-    if ((!files.empty() || !folders.empty()) && !IsProvedPlace(engine, present))
+    // Nothing of the set is left at the place once every listed copy went: no path was kept for
+    // the present set or refused.
+    const bool bWholePlace =
+        m_bEverything && nRefused == 0 && files.size() == m_files.size() && folders.size() == m_folders.size();
+    CListedCopies listed;
+    if ((!files.empty() || !folders.empty()) && !IsProvedPlace(engine, present, listed))
     {
         log.LogFormat(2, ERR_OK,
                       "The previous destination '%s' holds no copy of this backup set's settings ('%s'): its files "
@@ -126,7 +136,15 @@ ErrorID CDestinationCleanup::Execute(ILog& log, CBackupItem& present)
     }
     else
     {
+        // Records that the set checked at the place, or wrote there itself, are proved already;
+        // those it came with count only as far as the set's settings copy there lists them.
+        const size_t nAimedAt = files.size() + folders.size();
+        if (!m_bRecordsProved)
+            KeepListed(log, listed, files, folders);
         nResult = DeleteCopies(log, engine, files, folders);
+        if (bWholePlace && files.size() + folders.size() == nAimedAt && nResult == ERR_OK && m_nFailures == 0 &&
+            !m_bStopped && !IsPresentCopy(present))
+            DeleteSettingsCopy(log, engine);
     }
     engine.Close();
     m_nFailures += nRefused;
@@ -156,7 +174,7 @@ CDestinationCleanup::CRunningEngine::~CRunningEngine()
     m_cleanup.m_pRunning = nullptr;
 }
 
-bool CDestinationCleanup::IsProvedPlace(CTransferEngine& engine, CBackupItem& present)
+bool CDestinationCleanup::IsProvedPlace(CTransferEngine& engine, CBackupItem& present, CListedCopies& listed)
 {
     if (!m_bRecordsProved)
     {
@@ -167,12 +185,86 @@ bool CDestinationCleanup::IsProvedPlace(CTransferEngine& engine, CBackupItem& pr
         // its own there is older than the set's stay in this engine.
         if (finding == CPlaceProofs::NOT_LOOKED_AT)
         {
-            const bool bOwn = IsOwnSettingsCopy(engine, m_strOwnCopy, m_strIdentity);
+            const bool bOwn = ReadListedCopies(engine, listed);
             present.placeProofs.Keep(m_host, bOwn ? CPlaceProofs::OWN_COPY : CPlaceProofs::NO_OWN_COPY);
             return bOwn;
         }
     }
-    return IsOwnSettingsCopy(engine, m_strOwnCopy, m_strIdentity);
+    return ReadListedCopies(engine, listed);
+}
+
+bool CDestinationCleanup::ReadListedCopies(CTransferEngine& engine, CListedCopies& listed)
+{
+    CBackupItem copy;
+    if (!ReadOwnSettingsCopy(engine, m_strOwnCopy, m_strIdentity, copy))
+        return false;
+    listed.Take(copy, m_host);
+    return true;
+}
+
+void CDestinationCleanup::KeepListed(ILog& log, const CListedCopies& listed, std::vector<std::string>& files,
+                                     std::vector<std::string>& folders)
+{
+    auto isListedFile = [&](const std::string& strFile) {
+        const auto claims = m_claims.find(strFile);
+        if (claims != m_claims.end())
+            for (const StoredClaim& claim : claims->second)
+                if (listed.ListsFile(strFile, claim.strLocalKey, claim.nRemoteSize))
+                    return true;
+        log.LogFormat(2, ERR_OK,
+                      "'%s' was not deleted: the copy of this backup set's settings there ('%s') does not list it "
+                      "as stored by the set. It was left as it is.",
+                      strFile.c_str(), m_strOwnCopy.c_str());
+        return false;
+    };
+    files.erase(std::remove_if(files.begin(), files.end(), [&](const std::string& f) { return !isListedFile(f); }),
+                files.end());
+    // A folder that the copy does not name is left unnamed in the log: only an empty one would go.
+    folders.erase(
+        std::remove_if(folders.begin(), folders.end(), [&](const std::string& f) { return !listed.ListsFolder(f); }),
+        folders.end());
+}
+
+bool CDestinationCleanup::IsPresentCopy(const CBackupItem& present) const
+{
+    if (!IsSameDestination(present.props.host, m_host))
+        return false;
+    const std::string strPresent =
+        GetFullRemotePath(present.props.host, present.fileInfo.GetLastTimeStamp(), GetDataFileName());
+    return LowerRemotePath(strPresent) == LowerRemotePath(m_strOwnCopy);
+}
+
+void CDestinationCleanup::DeleteSettingsCopy(ILog& log, CTransferEngine& engine)
+{
+    const ErrorID nError = engine.DeleteFile(m_strOwnCopy);
+    if (nError != ERR_OK)
+    {
+        if (nError != ERR_FILE_NOT_FOUND)
+        {
+            log.LogFormat(2, nError, "Failed to delete %s.", m_strOwnCopy.c_str());
+            ++m_nFailures;
+        }
+        return;
+    }
+    log.LogFormat(LOG_CATEGORY_ACTION, ERR_OK, "Deleted remote file: %s", m_strOwnCopy.c_str());
+    // A version folder holds nothing but the set's version: emptied, it goes; the destination
+    // folder itself is the user's and stays.
+    const std::string strFolder = m_strOwnCopy.substr(0, m_strOwnCopy.size() - std::strlen(GetDataFileName()));
+    if (LowerRemotePath(strFolder) != LowerRemotePath(m_host.GetFolderPath()) &&
+        engine.DeleteFolder(strFolder) == ERR_OK)
+        log.LogFormat(LOG_CATEGORY_ACTION, ERR_OK, "Deleted remote folder: %s", strFolder.c_str());
+}
+
+void CDestinationCleanup::LogDropped(ILog& log) const
+{
+    if (IsEmpty())
+        return;
+    log.Separator(LOG_SEPARATOR_LINE);
+    log.LogFormat(2, ERR_OK,
+                  "The clean-up of '%s' that the previous backup set left pending was dropped with that set: its %d "
+                  "stored files there stay as they are.",
+                  m_host.GetFolderPath().c_str(), (int)m_files.size());
+    log.Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
 }
 
 ErrorID CDestinationCleanup::DeleteCopies(ILog& log, CTransferEngine& engine, const std::vector<std::string>& files,

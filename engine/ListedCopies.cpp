@@ -1,0 +1,56 @@
+#include "engine/ListedCopies.h"
+
+#include "engine/FileInfoManager.h"
+#include "model/SourceInfo.h"
+
+void CListedCopies::Take(CBackupItem& copy, const HostInfo& place)
+{
+    m_files.clear();
+    m_folders.clear();
+    copy.fileInfo.ForEach([&](CFileInfo& record) {
+        if (record.strRemotePath.empty())
+            return;
+        const std::string strPath = LowerPath(GetRemotePath(record, place, copy.fileInfo));
+        if (record.nType == SourceInfo::Folder)
+            m_folders.insert(strPath);
+        else
+            m_files[strPath].insert({MakeFileInfoKey(record.strLocalPath), record.nRemoteSize});
+    });
+}
+
+bool CListedCopies::ListsFile(const std::string& strFullPath, const std::string& strLocalKey,
+                              uint64_t nRemoteSize) const
+{
+    const auto found = m_files.find(LowerPath(strFullPath));
+    return found != m_files.end() && found->second.count({strLocalKey, nRemoteSize}) != 0;
+}
+
+bool CListedCopies::ListsFolder(const std::string& strFullPath) const
+{
+    return m_folders.count(LowerPath(strFullPath)) != 0;
+}
+
+bool CListedCopies::ListsRecord(const CFileInfo& record, const std::string& strLocalKey,
+                                const std::string& strFullPath) const
+{
+    return record.nType == SourceInfo::Folder ? ListsFolder(strFullPath)
+                                              : ListsFile(strFullPath, strLocalKey, record.nRemoteSize);
+}
+
+int ForgetUnlistedCopies(CBackupItem& item, const CListedCopies& listed)
+{
+    int nForgotten = 0;
+    item.fileInfo.ForEach([&](CFileInfo& record) {
+        if (record.strRemotePath.empty() || listed.ListsRecord(record, MakeFileInfoKey(record.strLocalPath),
+                                                               GetRemotePath(record, item.props.host, item.fileInfo)))
+            return;
+        record.strRemotePath.clear();
+        if (record.nType == SourceInfo::Folder)
+            return;
+        record.nRemoteSize = 0;
+        record.nBackupCount = 0;
+        record.nState = FILE_STATE_MISSING_IN_BACKUP;
+        ++nForgotten;
+    });
+    return nForgotten;
+}
