@@ -285,7 +285,11 @@ ErrorID CBackupManager::CheckPlace(CBackupItem& item)
     if (nResult != ERR_OK)
         return nResult;
 
-    item.placeProofs.Keep(props.host, bOwnCopy ? CPlaceProofs::OWN_COPY : CPlaceProofs::NO_OWN_COPY);
+    // A clean-up made before this look learns from it what the copy listed: the copy it would
+    // read later is the one this backup writes.
+    item.placeProofs.Keep(props.host, bOwnCopy ? CPlaceProofs::OWN_COPY : CPlaceProofs::NO_OWN_COPY,
+                          [&listed](const CPlaceProofs::Claim& claim) { return listed.Lists(claim); });
+    const int nForgotten = bOwnCopy ? ForgetUnlistedCopies(item, listed) : 0;
     if (!bOwnCopy && (HoldsStoredCopies(item.fileInfo) || !item.fileInfo.GetLastTimeStamp().empty()))
     {
         if (m_context.pLog != nullptr)
@@ -296,15 +300,13 @@ ErrorID CBackupManager::CheckPlace(CBackupItem& item)
                                       props.host.GetFolderPath().c_str());
         ResetRecordForUpload(item.fileInfo);
     }
-    else if (bOwnCopy)
+    else if (nForgotten > 0 && m_context.pLog != nullptr)
     {
-        const int nForgotten = ForgetUnlistedCopies(item, listed);
-        if (nForgotten > 0 && m_context.pLog != nullptr)
-            m_context.pLog->LogFormat(LOG_CATEGORY_STEP, ERR_OK,
-                                      "%d files that the set's records name as stored at '%s' are not listed in the "
-                                      "copy of this backup set's settings there ('%s'): they are not taken as "
-                                      "stored, and this backup stores them again.",
-                                      nForgotten, props.host.GetFolderPath().c_str(), strRecordsCopy.c_str());
+        m_context.pLog->LogFormat(LOG_CATEGORY_STEP, ERR_OK,
+                                  "%d files that the set's records name as stored at '%s' are not listed in the "
+                                  "copy of this backup set's settings there ('%s'): they are not taken as "
+                                  "stored, and this backup stores them again.",
+                                  nForgotten, props.host.GetFolderPath().c_str(), strRecordsCopy.c_str());
     }
     item.placeProofs.MarkChecked(props.host);
     return ERR_OK;

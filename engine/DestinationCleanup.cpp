@@ -56,8 +56,17 @@ CDestinationCleanup::CDestinationCleanup(CBackupItem& item, const CBackupSource*
             return;
         const std::string strPath = GetRemotePath(record, m_host, item.fileInfo);
         (bFolder ? m_folders : m_files).push_back(strPath);
-        if (!bFolder)
-            m_claims[strPath].push_back({MakeFileInfoKey(record.strLocalPath), record.nRemoteSize});
+        // Records the set came with count at the place only as far as its first look there finds
+        // them listed in the set's copy.
+        if (!m_bRecordsProved)
+        {
+            CPlaceProofs::Claim claim;
+            claim.strPath = strPath;
+            claim.strLocalKey = MakeFileInfoKey(record.strLocalPath);
+            claim.nRemoteSize = record.nRemoteSize;
+            claim.bFolder = bFolder;
+            item.placeProofs.AwaitProof(m_host, claim);
+        }
     });
     // A folder can go only once what lies in it has gone.
     std::sort(m_folders.begin(), m_folders.end(),
@@ -125,8 +134,7 @@ ErrorID CDestinationCleanup::Execute(ILog& log, CBackupItem& present)
     // the present set or refused.
     const bool bWholePlace =
         m_bEverything && nRefused == 0 && files.size() == m_files.size() && folders.size() == m_folders.size();
-    CListedCopies listed;
-    if ((!files.empty() || !folders.empty()) && !IsProvedPlace(engine, present, listed))
+    if ((!files.empty() || !folders.empty()) && !IsProvedPlace(engine, present))
     {
         log.LogFormat(2, ERR_OK,
                       "The previous destination '%s' holds no copy of this backup set's settings ('%s'): its files "
@@ -140,7 +148,7 @@ ErrorID CDestinationCleanup::Execute(ILog& log, CBackupItem& present)
         // those it came with count only as far as the set's settings copy there lists them.
         const size_t nAimedAt = files.size() + folders.size();
         if (!m_bRecordsProved)
-            KeepListed(log, listed, files, folders);
+            LeaveUnproved(log, present, files, folders);
         nResult = DeleteCopies(log, engine, files, folders);
         if (bWholePlace && files.size() + folders.size() == nAimedAt && nResult == ERR_OK && m_nFailures == 0 &&
             !m_bStopped && !IsPresentCopy(present))
@@ -174,7 +182,7 @@ CDestinationCleanup::CRunningEngine::~CRunningEngine()
     m_cleanup.m_pRunning = nullptr;
 }
 
-bool CDestinationCleanup::IsProvedPlace(CTransferEngine& engine, CBackupItem& present, CListedCopies& listed)
+bool CDestinationCleanup::IsProvedPlace(CTransferEngine& engine, CBackupItem& present)
 {
     if (!m_bRecordsProved)
     {
@@ -182,47 +190,38 @@ bool CDestinationCleanup::IsProvedPlace(CTransferEngine& engine, CBackupItem& pr
         if (finding == CPlaceProofs::NO_OWN_COPY)
             return false;
         // Not looked at since the set came: the set has not written there since, so a copy of
-        // its own there is older than the set's stay in this engine.
+        // its own there is older than the set's stay in this engine, and lists what it stored.
         if (finding == CPlaceProofs::NOT_LOOKED_AT)
         {
-            const bool bOwn = ReadListedCopies(engine, listed);
-            present.placeProofs.Keep(m_host, bOwn ? CPlaceProofs::OWN_COPY : CPlaceProofs::NO_OWN_COPY);
+            CBackupItem copy;
+            const bool bOwn = ReadOwnSettingsCopy(engine, m_strOwnCopy, m_strIdentity, copy);
+            CListedCopies listed;
+            listed.Take(copy, m_host);
+            present.placeProofs.Keep(m_host, bOwn ? CPlaceProofs::OWN_COPY : CPlaceProofs::NO_OWN_COPY,
+                                     [&listed](const CPlaceProofs::Claim& claim) { return listed.Lists(claim); });
             return bOwn;
         }
     }
-    return ReadListedCopies(engine, listed);
+    return IsOwnSettingsCopy(engine, m_strOwnCopy, m_strIdentity);
 }
 
-bool CDestinationCleanup::ReadListedCopies(CTransferEngine& engine, CListedCopies& listed)
+void CDestinationCleanup::LeaveUnproved(ILog& log, const CBackupItem& present, std::vector<std::string>& files,
+                                        std::vector<std::string>& folders)
 {
-    CBackupItem copy;
-    if (!ReadOwnSettingsCopy(engine, m_strOwnCopy, m_strIdentity, copy))
-        return false;
-    listed.Take(copy, m_host);
-    return true;
-}
-
-void CDestinationCleanup::KeepListed(ILog& log, const CListedCopies& listed, std::vector<std::string>& files,
-                                     std::vector<std::string>& folders)
-{
-    auto isListedFile = [&](const std::string& strFile) {
-        const auto claims = m_claims.find(strFile);
-        if (claims != m_claims.end())
-            for (const StoredClaim& claim : claims->second)
-                if (listed.ListsFile(strFile, claim.strLocalKey, claim.nRemoteSize))
-                    return true;
+    auto isUnprovedFile = [&](const std::string& strFile) {
+        if (present.placeProofs.IsProved(m_host, strFile))
+            return false;
         log.LogFormat(2, ERR_OK,
                       "'%s' was not deleted: the copy of this backup set's settings there ('%s') does not list it "
                       "as stored by the set. It was left as it is.",
                       strFile.c_str(), m_strOwnCopy.c_str());
-        return false;
+        return true;
     };
-    files.erase(std::remove_if(files.begin(), files.end(), [&](const std::string& f) { return !isListedFile(f); }),
-                files.end());
+    files.erase(std::remove_if(files.begin(), files.end(), isUnprovedFile), files.end());
     // A folder that the copy does not name is left unnamed in the log: only an empty one would go.
-    folders.erase(
-        std::remove_if(folders.begin(), folders.end(), [&](const std::string& f) { return !listed.ListsFolder(f); }),
-        folders.end());
+    folders.erase(std::remove_if(folders.begin(), folders.end(),
+                                 [&](const std::string& f) { return !present.placeProofs.IsProved(m_host, f); }),
+                  folders.end());
 }
 
 bool CDestinationCleanup::IsPresentCopy(const CBackupItem& present) const

@@ -27,7 +27,6 @@
 #include "foundation/Log.h"
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,19 +81,13 @@ public:
     const HostInfo& GetHost() const { return m_host; }
 
 private:
-    struct StoredClaim
-    {
-        std::string strLocalKey;
-        uint64_t nRemoteSize;
-    };
-
-    // The place holds the set's own settings copy: see m_bRecordsProved. listed receives what
-    // that copy lists.
-    bool IsProvedPlace(CTransferEngine& engine, CBackupItem& present, CListedCopies& listed);
-    bool ReadListedCopies(CTransferEngine& engine, CListedCopies& listed);
-    // Keeps the paths that the settings copy lists; names each other one in the log.
-    void KeepListed(ILog& log, const CListedCopies& listed, std::vector<std::string>& files,
-                    std::vector<std::string>& folders);
+    // The place holds the set's own settings copy: see m_bRecordsProved. The first look at a
+    // place keeps which of the claims of records brought in the copy there listed.
+    bool IsProvedPlace(CTransferEngine& engine, CBackupItem& present);
+    // Drops the paths that the set's copy did not list when the set first looked at the place;
+    // names each file so left in the log.
+    void LeaveUnproved(ILog& log, const CBackupItem& present, std::vector<std::string>& files,
+                       std::vector<std::string>& folders);
     // The settings copy, and the version folder that held it, once nothing else of the set is there.
     void DeleteSettingsCopy(ILog& log, CTransferEngine& engine);
     // The old settings copy is the one the present set keeps up to date.
@@ -106,8 +99,6 @@ private:
     HostInfo m_host;
     std::vector<std::string> m_files;
     std::vector<std::string> m_folders;   // deepest first
-    // The records that named each file: the local item and the stored size.
-    std::map<std::string, std::vector<StoredClaim>> m_claims;
     // Every record of the set at the place: once they are gone, its settings copy can go too.
     bool m_bEverything;
     bool m_bWaitsForBackup;

@@ -7,10 +7,11 @@ void CListedCopies::Take(CBackupItem& copy, const HostInfo& place)
 {
     m_files.clear();
     m_folders.clear();
+    m_bAnyCase = place.nProtocol == HostInfo::PROTOCOL_LOCAL;
     copy.fileInfo.ForEach([&](CFileInfo& record) {
         if (record.strRemotePath.empty())
             return;
-        const std::string strPath = LowerPath(GetRemotePath(record, place, copy.fileInfo));
+        const std::string strPath = PlaceName(GetRemotePath(record, place, copy.fileInfo));
         if (record.nType == SourceInfo::Folder)
             m_folders.insert(strPath);
         else
@@ -21,13 +22,18 @@ void CListedCopies::Take(CBackupItem& copy, const HostInfo& place)
 bool CListedCopies::ListsFile(const std::string& strFullPath, const std::string& strLocalKey,
                               uint64_t nRemoteSize) const
 {
-    const auto found = m_files.find(LowerPath(strFullPath));
+    const auto found = m_files.find(PlaceName(strFullPath));
     return found != m_files.end() && found->second.count({strLocalKey, nRemoteSize}) != 0;
 }
 
 bool CListedCopies::ListsFolder(const std::string& strFullPath) const
 {
-    return m_folders.count(LowerPath(strFullPath)) != 0;
+    return m_folders.count(PlaceName(strFullPath)) != 0;
+}
+
+std::string CListedCopies::PlaceName(const std::string& strFullPath) const
+{
+    return m_bAnyCase ? LowerPath(strFullPath) : strFullPath;
 }
 
 bool CListedCopies::ListsRecord(const CFileInfo& record, const std::string& strLocalKey,
@@ -41,8 +47,10 @@ int ForgetUnlistedCopies(CBackupItem& item, const CListedCopies& listed)
 {
     int nForgotten = 0;
     item.fileInfo.ForEach([&](CFileInfo& record) {
-        if (record.strRemotePath.empty() || listed.ListsRecord(record, MakeFileInfoKey(record.strLocalPath),
-                                                               GetRemotePath(record, item.props.host, item.fileInfo)))
+        if (record.strRemotePath.empty())
+            return;
+        const std::string strPath = GetRemotePath(record, item.props.host, item.fileInfo);
+        if (listed.ListsRecord(record, MakeFileInfoKey(record.strLocalPath), strPath))
             return;
         record.strRemotePath.clear();
         if (record.nType == SourceInfo::Folder)

@@ -25,6 +25,11 @@ public:
     bool ListsFolder(const std::string& strFullPath) const;
     // The record's copy, as the record's set names it at the place.
     bool ListsRecord(const CFileInfo& record, const std::string& strLocalKey, const std::string& strFullPath) const;
+    bool Lists(const CPlaceProofs::Claim& claim) const
+    {
+        return claim.bFolder ? ListsFolder(claim.strPath)
+                             : ListsFile(claim.strPath, claim.strLocalKey, claim.nRemoteSize);
+    }
 
 private:
     struct StoredFile
@@ -36,7 +41,10 @@ private:
             return strLocalKey != other.strLocalKey ? strLocalKey < other.strLocalKey : nRemoteSize < other.nRemoteSize;
         }
     };
-    // By the lower-cased full path: a folder destination finds a name in any case.
+    // The name as the place compares names: a local or network folder in any case, a server's exactly.
+    std::string PlaceName(const std::string& strFullPath) const;
+
+    bool m_bAnyCase = false;
     std::map<std::string, std::set<StoredFile>> m_files;
     std::set<std::string> m_folders;
 };
