@@ -508,22 +508,30 @@ void AddRecordNaming(CBackupItem& item, const std::string& strLocalFile, const s
 
 // A set stores into a folder of the user's own files; a configuration carrying that set's
 // identity and a record that names a user's file there as stored is loaded. Whether a change with
-// a clean-up comes at once or after the first backup, and whether it adds an item or moves the
-// set, the user's file stays byte-equal and is never named as deleted: the set's copy at the place
-// does not list it. The set's own copies there still go with a move.
+// a clean-up comes at once or after the first backup, and whether it adds an item, moves the set
+// or gives it a new layout at the same place, the user's file stays byte-equal and is never named
+// as deleted: the set's copy at the place does not list it. The set's own copies there still go
+// with a move or a new layout.
 TEST_F(VkeOldPlaceCleanup, ARecordBroughtInDeletesNothingTheDestinationsCopyDoesNotList)
 {
+    enum Change
+    {
+        ADD_ITEM,
+        MOVE,
+        ZIP,
+    };
     struct Case
     {
         const char* pszName;
         bool bBackupFirst;   // the loaded set's first backup comes before the change
-        bool bMove;          // the change moves the set; otherwise it adds an item
+        Change change;
     };
     const Case cases[] = {
-        {"an item added at once", false, false},
-        {"an item added after the first backup", true, false},
-        {"a move at once", false, true},
-        {"a move after the first backup", true, true},
+        {"an item added at once", false, ADD_ITEM},
+        {"an item added after the first backup", true, ADD_ITEM},
+        {"a move at once", false, MOVE},
+        {"a move after the first backup", true, MOVE},
+        {"a new layout at once", false, ZIP},
     };
     for (const Case& c : cases)
     {
@@ -570,8 +578,10 @@ TEST_F(VkeOldPlaceCleanup, ARecordBroughtInDeletesNothingTheDestinationsCopyDoes
         }
         m_scratch.File(strName + "\\data\\added\\new.txt", "an item added to the set");
         ChangeWithCleanup(client, [&](CStaticProperties& changed) {
-            if (c.bMove)
+            if (c.change == MOVE)
                 changed.host.strFolder = strCase + "store2\\";
+            else if (c.change == ZIP)
+                changed.config.nOptions |= BACKUP_ZIP_FILES;
             else
                 ASSERT_EQ(ERR_OK, changed.source.AddRoot(strCase + "data\\added\\", false));
         });
@@ -590,8 +600,8 @@ TEST_F(VkeOldPlaceCleanup, ARecordBroughtInDeletesNothingTheDestinationsCopyDoes
         }
         EXPECT_EQ(USER_FILE, ReadWholeFile(strUserFile)) << strLines;
         EXPECT_FALSE(Contains(strLines, "Deleted remote file: " + strUserFile)) << strLines;
-        // The set's own copy goes with a move, and stays when an item is added.
-        EXPECT_EQ(!c.bMove, CTestTempFolder::Exists(strMine + "extra\\more.txt")) << strLines;
+        // The set's own copy goes with a move or a new layout, and stays when an item is added.
+        EXPECT_EQ(c.change == ADD_ITEM, CTestTempFolder::Exists(strMine + "extra\\more.txt")) << strLines;
         ASSERT_TRUE(RunVkStop());
         EXPECT_EQ(0u, engine.WaitForEnd());
         ForgetEngineData();
