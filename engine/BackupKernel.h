@@ -122,6 +122,9 @@ public:
     // A change or an item refused at the engine's door (a name leading outside the destination, a
     // folder that is no full path): the log says which and why.
     void LogRefusedConfiguration(const std::string& strText, ErrorID nReason);
+    // A pending clean-up belongs to the set that asked for it: the set is being replaced, and the
+    // log says what stays at the old place.
+    void DropPendingCleanup();
     // The first item whose record would be stored under a name outside the destination.
     const SourceInfo* FindItemNamedOutside(const std::list<SourceInfo>& items);
     // The last run and the counts of the records just read, for the status until an operation

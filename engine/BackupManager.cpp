@@ -5,6 +5,7 @@
 #include "engine/BackupTargetsAction.h"
 #include "engine/DestinationConfinement.h"
 #include "engine/InitializeAction.h"
+#include "engine/ListedCopies.h"
 #include "engine/PlaceCheckAction.h"
 #include "engine/SettingsChange.h"
 #include "engine/TimeStampCleanupAction.h"
@@ -258,13 +259,21 @@ ErrorID CBackupManager::CheckPlace(CBackupItem& item)
                 copies.push_back(strCopy);
         }
     }
+    // The copy that names what the records name: the one in the version folder they were stored in.
+    const std::string strLastVersion = item.fileInfo.GetLastTimeStamp();
+    const std::string strRecordsCopy = bVersions && !strLastVersion.empty()
+                                           ? GetSetRemoteFolder(props.host, true, strLastVersion) + GetDataFileName()
+                                           : copies.front();
     bool bOwnCopy = false;
+    CListedCopies listed;
     CMainScript* pScript = new CTopLevelScript(&m_context);
     CInitializeAction* pInitialize = new CInitializeAction(ACTION_LEVEL_OPERATION);
     pInitialize->Create(&m_context, props.host);
     pScript->AddAction(pInitialize);
-    pScript->AddAction(new CPlaceCheckAction(&m_context, std::move(copies), item.strIdentity, props.host,
-                                             bVersions ? &props.config.timeStamp : nullptr, bOwnCopy));
+    CPlaceCheckAction* pCheck = new CPlaceCheckAction(&m_context, std::move(copies), item.strIdentity, props.host,
+                                                      bVersions ? &props.config.timeStamp : nullptr, bOwnCopy);
+    pCheck->ListCopiesOf(strRecordsCopy, listed);
+    pScript->AddAction(pCheck);
     CUnitializeAction* pUninitialize = new CUnitializeAction(ACTION_LEVEL_OPERATION);
     pUninitialize->Create(&m_context, &item, false, std::string());
     pScript->AddAction(pUninitialize);
@@ -276,7 +285,11 @@ ErrorID CBackupManager::CheckPlace(CBackupItem& item)
     if (nResult != ERR_OK)
         return nResult;
 
-    item.placeProofs.Keep(props.host, bOwnCopy ? CPlaceProofs::OWN_COPY : CPlaceProofs::NO_OWN_COPY);
+    // A clean-up made before this look learns from it what the copy listed: the copy it would
+    // read later is the one this backup writes.
+    item.placeProofs.Keep(props.host, bOwnCopy ? CPlaceProofs::OWN_COPY : CPlaceProofs::NO_OWN_COPY,
+                          [&listed](const CPlaceProofs::Claim& claim) { return listed.Lists(claim); });
+    const int nForgotten = bOwnCopy ? ForgetUnlistedCopies(item, listed) : 0;
     if (!bOwnCopy && (HoldsStoredCopies(item.fileInfo) || !item.fileInfo.GetLastTimeStamp().empty()))
     {
         if (m_context.pLog != nullptr)
@@ -286,6 +299,14 @@ ErrorID CBackupManager::CheckPlace(CBackupItem& item)
                                       "this backup stores them again.",
                                       props.host.GetFolderPath().c_str());
         ResetRecordForUpload(item.fileInfo);
+    }
+    else if (nForgotten > 0 && m_context.pLog != nullptr)
+    {
+        m_context.pLog->LogFormat(LOG_CATEGORY_STEP, ERR_OK,
+                                  "%d files that the set's records name as stored at '%s' are not listed in the "
+                                  "copy of this backup set's settings there ('%s'): they are not taken as "
+                                  "stored, and this backup stores them again.",
+                                  nForgotten, props.host.GetFolderPath().c_str(), strRecordsCopy.c_str());
     }
     item.placeProofs.MarkChecked(props.host);
     return ERR_OK;

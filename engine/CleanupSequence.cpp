@@ -44,6 +44,12 @@ void CCleanupSequence::Stop()
         pPart->Stop();
 }
 
+void CCleanupSequence::LogDropped(ILog& log) const
+{
+    for (const auto& pPart : m_parts)
+        pPart->LogDropped(log);
+}
+
 std::unique_ptr<IPendingCleanup> ChainCleanup(std::unique_ptr<IPendingCleanup> pPending,
                                               std::unique_ptr<IPendingCleanup> pNext)
 {

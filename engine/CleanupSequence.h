@@ -24,6 +24,8 @@ public:
     bool WaitsForBackup() const override;
     // Every part: the running one ends, the later ones start none of their deletions.
     void Stop() override;
+    // Every part says what stays at its place.
+    void LogDropped(ILog& log) const override;
 
     size_t GetCount() const { return m_parts.size(); }
 

@@ -10,6 +10,7 @@
 #include "transfer/TransferEngine.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -37,7 +38,8 @@ std::vector<std::string> GetBackedUpRemotePaths(CBackupItem& item)
 }
 
 CDestinationCleanup::CDestinationCleanup(CBackupItem& item, const CBackupSource* pNewSource, bool bWaitsForBackup)
-    : m_host(item.props.host), m_bWaitsForBackup(bWaitsForBackup), m_strIdentity(item.strIdentity),
+    : m_host(item.props.host), m_bEverything(pNewSource == nullptr), m_bWaitsForBackup(bWaitsForBackup),
+      m_strIdentity(item.strIdentity),
       m_strOwnCopy(GetFullRemotePath(item.props.host, item.fileInfo.GetLastTimeStamp(), GetDataFileName())),
       m_bRecordsProved(item.placeProofs.IsChecked(item.props.host))
 {
@@ -52,7 +54,19 @@ CDestinationCleanup::CDestinationCleanup(CBackupItem& item, const CBackupSource*
         const bool bFolder = IsFolderRecord(record);
         if (pNewSource != nullptr && pNewSource->IsPathSelected(LowerPath(record.strLocalPath), bFolder))
             return;
-        (bFolder ? m_folders : m_files).push_back(GetRemotePath(record, m_host, item.fileInfo));
+        const std::string strPath = GetRemotePath(record, m_host, item.fileInfo);
+        (bFolder ? m_folders : m_files).push_back(strPath);
+        // Records the set came with count at the place only as far as its first look there finds
+        // them listed in the set's copy.
+        if (!m_bRecordsProved)
+        {
+            CPlaceProofs::Claim claim;
+            claim.strPath = strPath;
+            claim.strLocalKey = MakeFileInfoKey(record.strLocalPath);
+            claim.nRemoteSize = record.nRemoteSize;
+            claim.bFolder = bFolder;
+            item.placeProofs.AwaitProof(m_host, claim);
+        }
     });
     // A folder can go only once what lies in it has gone.
     std::sort(m_folders.begin(), m_folders.end(),
@@ -116,6 +130,10 @@ ErrorID CDestinationCleanup::Execute(ILog& log, CBackupItem& present)
         if (!isKept(strFolder) && !isOutside(strFolder))
             folders.push_back(strFolder);
 
+    // Nothing of the set is left at the place once every listed copy went: no path was kept for
+    // the present set or refused.
+    const bool bWholePlace =
+        m_bEverything && nRefused == 0 && files.size() == m_files.size() && folders.size() == m_folders.size();
     if ((!files.empty() || !folders.empty()) && !IsProvedPlace(engine, present))
     {
         log.LogFormat(2, ERR_OK,
@@ -126,7 +144,15 @@ ErrorID CDestinationCleanup::Execute(ILog& log, CBackupItem& present)
     }
     else
     {
+        // Records that the set checked at the place, or wrote there itself, are proved already;
+        // those it came with count only as far as the set's settings copy there lists them.
+        const size_t nAimedAt = files.size() + folders.size();
+        if (!m_bRecordsProved)
+            LeaveUnproved(log, present, files, folders);
         nResult = DeleteCopies(log, engine, files, folders);
+        if (bWholePlace && files.size() + folders.size() == nAimedAt && nResult == ERR_OK && m_nFailures == 0 &&
+            !m_bStopped && !IsPresentCopy(present))
+            DeleteSettingsCopy(log, engine);
     }
     engine.Close();
     m_nFailures += nRefused;
@@ -164,15 +190,80 @@ bool CDestinationCleanup::IsProvedPlace(CTransferEngine& engine, CBackupItem& pr
         if (finding == CPlaceProofs::NO_OWN_COPY)
             return false;
         // Not looked at since the set came: the set has not written there since, so a copy of
-        // its own there is older than the set's stay in this engine.
+        // its own there is older than the set's stay in this engine, and lists what it stored.
         if (finding == CPlaceProofs::NOT_LOOKED_AT)
         {
-            const bool bOwn = IsOwnSettingsCopy(engine, m_strOwnCopy, m_strIdentity);
-            present.placeProofs.Keep(m_host, bOwn ? CPlaceProofs::OWN_COPY : CPlaceProofs::NO_OWN_COPY);
+            CBackupItem copy;
+            const bool bOwn = ReadOwnSettingsCopy(engine, m_strOwnCopy, m_strIdentity, copy);
+            CListedCopies listed;
+            listed.Take(copy, m_host);
+            present.placeProofs.Keep(m_host, bOwn ? CPlaceProofs::OWN_COPY : CPlaceProofs::NO_OWN_COPY,
+                                     [&listed](const CPlaceProofs::Claim& claim) { return listed.Lists(claim); });
             return bOwn;
         }
     }
     return IsOwnSettingsCopy(engine, m_strOwnCopy, m_strIdentity);
+}
+
+void CDestinationCleanup::LeaveUnproved(ILog& log, const CBackupItem& present, std::vector<std::string>& files,
+                                        std::vector<std::string>& folders)
+{
+    auto isUnprovedFile = [&](const std::string& strFile) {
+        if (present.placeProofs.IsProved(m_host, strFile))
+            return false;
+        log.LogFormat(2, ERR_OK,
+                      "'%s' was not deleted: the copy of this backup set's settings there ('%s') does not list it "
+                      "as stored by the set. It was left as it is.",
+                      strFile.c_str(), m_strOwnCopy.c_str());
+        return true;
+    };
+    files.erase(std::remove_if(files.begin(), files.end(), isUnprovedFile), files.end());
+    // A folder that the copy does not name is left unnamed in the log: only an empty one would go.
+    folders.erase(std::remove_if(folders.begin(), folders.end(),
+                                 [&](const std::string& f) { return !present.placeProofs.IsProved(m_host, f); }),
+                  folders.end());
+}
+
+bool CDestinationCleanup::IsPresentCopy(const CBackupItem& present) const
+{
+    if (!IsSameDestination(present.props.host, m_host))
+        return false;
+    const std::string strPresent =
+        GetFullRemotePath(present.props.host, present.fileInfo.GetLastTimeStamp(), GetDataFileName());
+    return LowerRemotePath(strPresent) == LowerRemotePath(m_strOwnCopy);
+}
+
+void CDestinationCleanup::DeleteSettingsCopy(ILog& log, CTransferEngine& engine)
+{
+    const ErrorID nError = engine.DeleteFile(m_strOwnCopy);
+    if (nError != ERR_OK)
+    {
+        if (nError != ERR_FILE_NOT_FOUND)
+        {
+            log.LogFormat(2, nError, "Failed to delete %s.", m_strOwnCopy.c_str());
+            ++m_nFailures;
+        }
+        return;
+    }
+    log.LogFormat(LOG_CATEGORY_ACTION, ERR_OK, "Deleted remote file: %s", m_strOwnCopy.c_str());
+    // A version folder holds nothing but the set's version: emptied, it goes; the destination
+    // folder itself is the user's and stays.
+    const std::string strFolder = m_strOwnCopy.substr(0, m_strOwnCopy.size() - std::strlen(GetDataFileName()));
+    if (LowerRemotePath(strFolder) != LowerRemotePath(m_host.GetFolderPath()) &&
+        engine.DeleteFolder(strFolder) == ERR_OK)
+        log.LogFormat(LOG_CATEGORY_ACTION, ERR_OK, "Deleted remote folder: %s", strFolder.c_str());
+}
+
+void CDestinationCleanup::LogDropped(ILog& log) const
+{
+    if (IsEmpty())
+        return;
+    log.Separator(LOG_SEPARATOR_LINE);
+    log.LogFormat(2, ERR_OK,
+                  "The clean-up of '%s' that the previous backup set left pending was dropped with that set: its %d "
+                  "stored files there stay as they are.",
+                  m_host.GetFolderPath().c_str(), (int)m_files.size());
+    log.Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
 }
 
 ErrorID CDestinationCleanup::DeleteCopies(ILog& log, CTransferEngine& engine, const std::vector<std::string>& files,

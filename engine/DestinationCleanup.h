@@ -10,12 +10,17 @@
 //
 // A record's remote name says where the set put a copy only when the set itself wrote it there:
 // a configuration brought in from elsewhere may name the user's own files at a folder that never
-// held a backup. So the clean-up deletes only at a place whose settings copy carries the set's
-// identity, and, for records the set came with, only where that copy lay before the set first
-// wrote there; each deletion is named in the log. A place that never held anything of the set
-// (no record names a stored file) needs no clean-up.
+// held a backup, and its identity may be copied from any export. So the clean-up deletes only at a
+// place whose settings copy carries the set's identity, and a record the set came with only as far
+// as that copy lists it as stored: the stored name, with the item and the stored size for a file
+// (the first backup at a place drops the records its copy there does not list, so a set that
+// backed up there holds no others). Each deletion, and each copy left because the settings copy
+// does not list it, is named in the log. A place that never held
+// anything of the set (no record names a stored file) needs no clean-up. Once everything of a set
+// that left the place is gone from there, so is its settings copy, and an emptied version folder.
 
 #include "engine/BackupItem.h"
+#include "engine/ListedCopies.h"
 #include "foundation/CritSec.h"
 #include "foundation/ErrorID.h"
 #include "foundation/HostInfo.h"
@@ -52,6 +57,9 @@ public:
     // The user's stop, from another thread while Execute runs: the connection it works on is
     // closed, so no wait on the server outlasts the stop, and no further deletion starts.
     virtual void Stop() {}
+    // The clean-up is dropped unrun (the set that asked for it was replaced): the log says what
+    // stays at the old place.
+    virtual void LogDropped(ILog& log) const = 0;
 };
 
 class CDestinationCleanup : public IPendingCleanup
@@ -65,6 +73,7 @@ public:
     int GetFailureCount() const override { return m_nFailures; }
     bool WaitsForBackup() const override { return m_bWaitsForBackup; }
     void Stop() override;
+    void LogDropped(ILog& log) const override;
     bool IsEmpty() const { return m_files.empty() && m_folders.empty(); }
 
     const std::vector<std::string>& GetFiles() const { return m_files; }
@@ -72,8 +81,17 @@ public:
     const HostInfo& GetHost() const { return m_host; }
 
 private:
-    // The place holds what the listed records name as the set's: see m_bRecordsProved.
+    // The place holds the set's own settings copy: see m_bRecordsProved. The first look at a
+    // place keeps which of the claims of records brought in the copy there listed.
     bool IsProvedPlace(CTransferEngine& engine, CBackupItem& present);
+    // Drops the paths that the set's copy did not list when the set first looked at the place;
+    // names each file so left in the log.
+    void LeaveUnproved(ILog& log, const CBackupItem& present, std::vector<std::string>& files,
+                       std::vector<std::string>& folders);
+    // The settings copy, and the version folder that held it, once nothing else of the set is there.
+    void DeleteSettingsCopy(ILog& log, CTransferEngine& engine);
+    // The old settings copy is the one the present set keeps up to date.
+    bool IsPresentCopy(const CBackupItem& present) const;
     // The first failure; each failure is counted and each deletion named in the log.
     ErrorID DeleteCopies(ILog& log, CTransferEngine& engine, const std::vector<std::string>& files,
                          const std::vector<std::string>& folders);
@@ -81,13 +99,16 @@ private:
     HostInfo m_host;
     std::vector<std::string> m_files;
     std::vector<std::string> m_folders;   // deepest first
+    // Every record of the set at the place: once they are gone, its settings copy can go too.
+    bool m_bEverything;
     bool m_bWaitsForBackup;
     // The set's identity and where its settings copy lies at the old place.
     std::string m_strIdentity;
     std::string m_strOwnCopy;
     // The records named what the set had stored at the place: it had looked there before it
-    // wrote there since it was taken in. Otherwise they are records it came with, which count only
-    // where its own copy lay before it wrote there.
+    // wrote there since it was taken in, and every record it came with that the settings copy
+    // there did not list lost its copy then. Otherwise they are records it came with, which count
+    // only where its own copy lay before it wrote there, and only as far as that copy lists them.
     bool m_bRecordsProved;
     int m_nFailures = 0;
     // Makes the engine of Execute known to Stop for as long as it lives.

@@ -5,6 +5,8 @@
 #include "foundation/TempFile.h"
 #include "transfer/TransferEngineInterface.h"
 
+#include <utility>
+
 void BlankSecrets(CStaticProperties& props)
 {
     props.host.strPassword.clear();
@@ -23,6 +25,13 @@ ErrorID WriteDestinationCopy(ISerialStream64Out* pFile, const CBackupItem& item)
 
 bool IsOwnSettingsCopy(ITransferEngine& engine, const std::string& strRemotePath, const std::string& strIdentity)
 {
+    CBackupItem copy;
+    return ReadOwnSettingsCopy(engine, strRemotePath, strIdentity, copy);
+}
+
+bool ReadOwnSettingsCopy(ITransferEngine& engine, const std::string& strRemotePath, const std::string& strIdentity,
+                         CBackupItem& copy)
+{
     if (strIdentity.empty())
         return false;
     // Fetched under a fresh name in the process's own folder: another set may be reading its
@@ -32,15 +41,19 @@ bool IsOwnSettingsCopy(ITransferEngine& engine, const std::string& strRemotePath
     if (local.CreateIn(folder.GetPath(), "vkd") != ERR_OK ||
         engine.DownloadFile(nullptr, local.GetPath(), strRemotePath) != ERR_OK)
         return false;
-    CBackupItem copy;
     return LoadSettingsFile(local.GetPath(), copy) == ERR_OK && copy.strIdentity == strIdentity;
 }
 
 SettingsCopyOwner FindSettingsCopyOwner(ITransferEngine& engine, const std::string& strRemotePath,
-                                        const std::string& strIdentity)
+                                        const std::string& strIdentity, CBackupItem* pCopy)
 {
     CFTPListing::FileInfo info;
     if (engine.GetFileInfo(strRemotePath, info) != ERR_OK)
         return COPY_ABSENT;
-    return IsOwnSettingsCopy(engine, strRemotePath, strIdentity) ? COPY_OWN : COPY_OTHER;
+    CBackupItem copy;
+    if (!ReadOwnSettingsCopy(engine, strRemotePath, strIdentity, copy))
+        return COPY_OTHER;
+    if (pCopy != nullptr)
+        *pCopy = std::move(copy);
+    return COPY_OWN;
 }

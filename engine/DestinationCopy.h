@@ -21,6 +21,9 @@ ErrorID WriteDestinationCopy(ISerialStream64Out* pFile, const CBackupItem& item)
 // that set stored there. A set without an identity owns no copy, and a copy that cannot be
 // fetched or read is nobody's: nothing is overwritten or deleted on a guess.
 bool IsOwnSettingsCopy(ITransferEngine& engine, const std::string& strRemotePath, const std::string& strIdentity);
+// The same, handing the copy read to the caller when it is the set's own.
+bool ReadOwnSettingsCopy(ITransferEngine& engine, const std::string& strRemotePath, const std::string& strIdentity,
+                         CBackupItem& copy);
 
 enum SettingsCopyOwner
 {
@@ -29,6 +32,6 @@ enum SettingsCopyOwner
     COPY_OTHER,    // another set's, or a file that is no readable copy: somebody else's in either case
 };
 
-// Whose settings copy lies at the remote path.
+// Whose settings copy lies at the remote path; pCopy, when given, receives the set's own copy.
 SettingsCopyOwner FindSettingsCopyOwner(ITransferEngine& engine, const std::string& strRemotePath,
-                                        const std::string& strIdentity);
+                                        const std::string& strIdentity, CBackupItem* pCopy = nullptr);

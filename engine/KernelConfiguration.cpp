@@ -214,6 +214,15 @@ void CBackupKernel::LogRefusedConfiguration(const std::string& strText, ErrorID 
     log.Separator(LOG_SEPARATOR_LINE | LOG_SEPARATOR_END);
 }
 
+void CBackupKernel::DropPendingCleanup()
+{
+    const std::unique_ptr<IPendingCleanup> pDropped = std::move(m_pCleanupAction);
+    CFileStream file;
+    CFileLog log;
+    if (pDropped && OpenLog(true, log, file) == ERR_OK)
+        pDropped->LogDropped(log);
+}
+
 ErrorID CBackupKernel::RemoveFromBackupSet(const FileInfoList& lst, bool& bResult)
 {
     TRACED_OPERATION("ErrorID CBackupKernel::RemoveFromBackupSet(const FileInfoList& lst, bool&)");
@@ -281,6 +290,7 @@ ErrorID CBackupKernel::Import(const std::string& path, bool& bResult)
         m_progress.SetOutcome(OPERATION_ERROR, strText);
         return refusal.nReason;
     }
+    DropPendingCleanup();
     m_item = std::move(config.item);
     // The file carries the form that any installation reads; this user's registry keeps the
     // password sealed for this user.

@@ -19,9 +19,12 @@ CPlaceCheckAction::CPlaceCheckAction(CScriptContext* pContext, std::vector<std::
 
 void CPlaceCheckAction::Examine(const std::string& strCopy)
 {
-    const SettingsCopyOwner owner = FindSettingsCopyOwner(*m_pContext->pEngine, strCopy, m_strIdentity);
+    CBackupItem copy;
+    const SettingsCopyOwner owner = FindSettingsCopyOwner(*m_pContext->pEngine, strCopy, m_strIdentity, &copy);
     if (owner == COPY_OWN)
         m_bOwnCopy = true;
+    if (owner == COPY_OWN && m_pListed != nullptr && strCopy == m_strListedCopy)
+        m_pListed->Take(copy, m_host);
     else if (owner == COPY_OTHER && !m_bRequireOwn)
         Raise(ACTION_LEVEL_OPERATION, ErrorFromWin32(ERROR_ALREADY_EXISTS),
               "The destination folder already holds the backups of another backup set (" + strCopy +

@@ -5,6 +5,7 @@
 // written: the set would replace that copy, and its files that set's. The set's own copy proves
 // that the records the set came with name what it stored there.
 
+#include "engine/ListedCopies.h"
 #include "engine/ScriptAction.h"
 #include "foundation/HostInfo.h"
 #include "foundation/TimeStamp.h"
@@ -25,6 +26,13 @@ public:
     // For an operation that deletes: the place must hold the set's own copy, or the operation
     // stops before it deletes anything there; another set's copy is no reason to stop then.
     void RequireOwnCopy() { m_bRequireOwn = true; }
+    // The copies that the set's own copy at the path lists go to listed, which outlives the
+    // action; they stay empty when the copy there is not the set's.
+    void ListCopiesOf(const std::string& strCopy, CListedCopies& listed)
+    {
+        m_strListedCopy = strCopy;
+        m_pListed = &listed;
+    }
     void ActionImpl(IProgressHandler* pProgress) override;
 
 private:
@@ -39,4 +47,6 @@ private:
     CTimeStampConfig m_versions;
     bool& m_bOwnCopy;
     bool m_bRequireOwn = false;
+    std::string m_strListedCopy;
+    CListedCopies* m_pListed = nullptr;
 };

@@ -58,6 +58,9 @@ public:
         m_stopEvent.Reset();
         progress.Begin(OPERATION_BACKUP);
         int nCleanupFailures = m_runCleanup ? m_runCleanup(log, false) : 0;
+        // As the real run does before it writes: the place is looked at once, and what the set
+        // stores there from now on is its own.
+        item.placeProofs.MarkChecked(item.props.host);
         ErrorID nResult = m_bHolding ? Hold(item) : Copy(log, item);
         if (nResult == ERR_OK && m_runCleanup)
             nCleanupFailures += m_runCleanup(log, true);

@@ -6,6 +6,9 @@
 // files and whose records name them, deletes none of them, also after its first backup there;
 // loaded again at its own destination it carries on. A set's first backup at a new place leaves
 // another set's copy there alone, and one at a place that never held the set has nothing to clean.
+// A record brought in counts as stored only as far as the set's copy at the place lists it, a
+// clean-up left pending goes with the set that asked for it when another set is loaded, and once
+// the set's copies at the old place are gone, so is its settings copy there.
 
 #include "VkeFirstStart.h"
 #include "engine/BackupItem.h"
@@ -479,6 +482,270 @@ TEST_F(VkeOldPlaceCleanup, AFirstBackupToADestinationSetAfterTheSetWasMadeHasNoE
     EXPECT_FALSE(Contains(strLines, "were not cleaned up")) << strLines;
     EXPECT_TRUE(Contains(strLines, "Backup finished successfully.")) << strLines;
     EXPECT_EQ("the set's report", ReadWholeFile(strCase + "store\\docs\\report.txt"));
+    ASSERT_TRUE(RunVkStop());
+    EXPECT_EQ(0u, engine.WaitForEnd());
+}
+
+namespace
+{
+
+// A record that names the file at the remote path as stored, with the size that file has there,
+// made for an item outside the set: what a configuration made by somebody who read the set's
+// export or copy can carry.
+void AddRecordNaming(CBackupItem& item, const std::string& strLocalFile, const std::string& strRemotePath,
+                     uint64_t nRemoteSize)
+{
+    SourceInfo source;
+    ASSERT_EQ(ERR_OK, source.Create(strLocalFile));
+    CFileInfo* pRecord = item.fileInfo.UpdateLocalFileInfo(source, nullptr);
+    pRecord->strRemotePath = strRemotePath;
+    pRecord->nRemoteSize = nRemoteSize;
+    pRecord->nState = FILE_STATE_BACKED_UP;
+    pRecord->nBackupCount = 1;
+}
+
+}   // namespace
+
+// A set stores into a folder of the user's own files; a configuration carrying that set's
+// identity and a record that names a user's file there as stored is loaded. Whether a change with
+// a clean-up comes at once or after the first backup, and whether it adds an item, moves the set
+// or gives it a new layout at the same place, the user's file stays byte-equal and is never named
+// as deleted: the set's copy at the place does not list it. The set's own copies there still go
+// with a move or a new layout.
+TEST_F(VkeOldPlaceCleanup, ARecordBroughtInDeletesNothingTheDestinationsCopyDoesNotList)
+{
+    enum Change
+    {
+        ADD_ITEM,
+        MOVE,
+        ZIP,
+    };
+    struct Case
+    {
+        const char* pszName;
+        bool bBackupFirst;   // the loaded set's first backup comes before the change
+        Change change;
+    };
+    const Case cases[] = {
+        {"an item added at once", false, ADD_ITEM},
+        {"an item added after the first backup", true, ADD_ITEM},
+        {"a move at once", false, MOVE},
+        {"a move after the first backup", true, MOVE},
+        {"a new layout at once", false, ZIP},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const std::string strName = "listed" + std::to_string(&c - cases);
+        const std::string strCase = MakeCase(strName);
+        // The user's own file, and the item of the user's that the forged record claims for it.
+        m_scratch.File(strName + "\\mine\\docs\\report.txt", USER_FILE);
+        m_scratch.File(strName + "\\elsewhere\\report.txt", "some local file");
+        const std::string strMine = strCase + "mine\\";
+
+        CEngine engine;
+        ASSERT_TRUE(engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        // The set stores one root into the user's folder.
+        CStaticProperties props = LocalSet(strCase);
+        props.host.strFolder = strMine;
+        ASSERT_EQ(ERR_OK, props.source.RemoveRoot(strCase + "data\\docs\\"));
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, props));
+        ASSERT_EQ(6, BackUp(client)) << client.Status().strStatus;
+        ASSERT_TRUE(CTestTempFolder::Exists(strMine + "extra\\more.txt"));
+
+        // Its export, with the set's identity, and a record naming the user's file.
+        const std::string strFile = strCase + "forged.vkc";
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::Export, strFile));
+        CConfigExport config;
+        ASSERT_EQ(ERR_OK, LoadConfigExportFile(strFile, config));
+        ASSERT_FALSE(config.item.strIdentity.empty());
+        ASSERT_NO_FATAL_FAILURE(
+            AddRecordNaming(config.item, strCase + "elsewhere\\report.txt", "docs\\report.txt", sizeof(USER_FILE) - 1));
+        ASSERT_EQ(ERR_OK, SaveConfigExportFile(strFile, config));
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::Import, strFile));
+
+        const std::string strUserFile = strMine + "docs\\report.txt";
+        if (c.bBackupFirst)
+        {
+            EXPECT_EQ(6, BackUp(client)) << client.Status().strStatus;
+            // The record is no longer taken as stored: the user learns so from the first backup.
+            const std::string strFirst = LastBackupLines();
+            EXPECT_TRUE(Contains(strFirst, "1 files that the set's records name as stored at '" + strMine +
+                                               "' are not listed in the copy of this backup set's settings there"))
+                << strFirst;
+        }
+        m_scratch.File(strName + "\\data\\added\\new.txt", "an item added to the set");
+        ChangeWithCleanup(client, [&](CStaticProperties& changed) {
+            if (c.change == MOVE)
+                changed.host.strFolder = strCase + "store2\\";
+            else if (c.change == ZIP)
+                changed.config.nOptions |= BACKUP_ZIP_FILES;
+            else
+                ASSERT_EQ(ERR_OK, changed.source.AddRoot(strCase + "data\\added\\", false));
+        });
+        EXPECT_EQ(6, BackUp(client)) << client.Status().strStatus;
+
+        const std::string strLines = LastBackupLines();
+        // A clean-up that still carried the record names the file it left.
+        if (!c.bBackupFirst)
+        {
+            EXPECT_TRUE(Contains(strLines, "'" + strUserFile +
+                                               "' was not deleted: the copy of this backup set's "
+                                               "settings there ('" +
+                                               strMine + GetDataFileName() +
+                                               "') does not list it as stored by the set."))
+                << strLines;
+        }
+        EXPECT_EQ(USER_FILE, ReadWholeFile(strUserFile)) << strLines;
+        EXPECT_FALSE(Contains(strLines, "Deleted remote file: " + strUserFile)) << strLines;
+        // The set's own copy goes with a move or a new layout, and stays when an item is added.
+        EXPECT_EQ(c.change == ADD_ITEM, CTestTempFolder::Exists(strMine + "extra\\more.txt")) << strLines;
+        ASSERT_TRUE(RunVkStop());
+        EXPECT_EQ(0u, engine.WaitForEnd());
+        ForgetEngineData();
+    }
+}
+
+// Set A moves with a clean-up (or drops a root), and before its next backup another set's
+// configuration is loaded: the clean-up goes with A. Neither the loaded set's backup nor its
+// Remove From Backup Set deletes anything of A's at A's place, and the log says what stays there.
+TEST_F(VkeOldPlaceCleanup, APendingCleanupGoesWithTheSetThatAskedForIt)
+{
+    enum Then
+    {
+        BACKUP,
+        REMOVE,
+    };
+    struct Case
+    {
+        const char* pszName;
+        bool bMove;   // A moves; otherwise A drops its root extra\.
+        Then then;
+    };
+    const Case cases[] = {
+        {"a move, then the loaded set's backup", true, BACKUP},
+        {"a root dropped, then the loaded set's backup", false, BACKUP},
+        {"a root dropped, then the loaded set's Remove From Backup Set", false, REMOVE},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const std::string strName = "pending" + std::to_string(&c - cases);
+        const std::string strCase = MakeCase(strName);
+        m_scratch.Folder(strName + "\\other");
+
+        CEngine engine;
+        ASSERT_TRUE(engine.Start());
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        // Another set's configuration, saved before A was made: the same items, its own folder.
+        CStaticProperties other = LocalSet(strCase);
+        other.host.strFolder = strCase + "other\\";
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, other));
+        const std::string strOther = strCase + "other.vkc";
+        ASSERT_EQ(ERR_OK, client.Request(KernelCommand::Export, strOther));
+
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, LocalSet(strCase)));
+        ASSERT_EQ(6, BackUp(client)) << client.Status().strStatus;
+        const FileTree stored = ReadTree(strCase + "store\\");
+        ASSERT_EQ(1u, stored.count("extra\\more.txt"));
+        ChangeWithCleanup(client, [&](CStaticProperties& props) {
+            if (c.bMove)
+                props.host.strFolder = strCase + "store2\\";
+            else
+                ASSERT_EQ(ERR_OK, props.source.RemoveRoot(strCase + "data\\extra\\"));
+        });
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::Import, strOther));
+        const std::string strImportLog = ReadWholeFile(GetLogFilePath());
+        EXPECT_TRUE(Contains(strImportLog, "The clean-up of '" + strCase +
+                                               "store\\' that the previous backup set left "
+                                               "pending was dropped with that set"))
+            << strImportLog;
+
+        if (c.then == BACKUP)
+        {
+            EXPECT_EQ(6, BackUp(client)) << client.Status().strStatus;
+        }
+        else
+        {
+            FileInfoReply roots;
+            ASSERT_EQ(ERR_OK, client.Request(KernelCommand::GetFolderList, std::string(), roots));
+            ASSERT_EQ(2u, roots.size());
+            FileInfoList removed(1, roots[0]);
+            ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::RemoveFromBackupSet, removed));
+            // Once the clean-up worker is done, the engine starts the next operation.
+            ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::Refresh, CBackupFilter()));
+            WaitForEndOf(client, "Refresh");
+        }
+        const std::string strLog = ReadWholeFile(GetLogFilePath());
+        EXPECT_FALSE(Contains(strLog, "Deleted remote file: " + strCase + "store\\")) << strLog;
+        ExpectSameTree(stored, ReadTree(strCase + "store\\"));
+        ASSERT_TRUE(RunVkStop());
+        EXPECT_EQ(0u, engine.WaitForEnd());
+        ForgetEngineData();
+    }
+}
+
+// Once a set that moved has deleted its copies at the old place, its settings copy there goes
+// too, and with time-stamped versions the emptied version folder: nothing of the set is left.
+// A set that only dropped a root keeps its copy, which still names what stays.
+TEST_F(VkeOldPlaceCleanup, TheOldPlacesSettingsCopyGoesWithTheSetsCopies)
+{
+    struct Case
+    {
+        const char* pszName;
+        int32_t nOptions;
+        bool bMove;   // otherwise the root extra\ is dropped
+    };
+    const Case cases[] = {
+        {"a move", 0, true},
+        {"a move of a set with versions", BACKUP_TIME_STAMPED, true},
+        {"a root dropped", 0, false},
+    };
+    CEngine engine;
+    ASSERT_TRUE(engine.Start());
+    CClient client;
+    ASSERT_EQ(ERR_OK, client.Connect());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const std::string strCase = MakeCase("copygoes" + std::to_string(&c - cases));
+        CStaticProperties props = LocalSet(strCase);
+        props.config.nOptions = c.nOptions;
+        ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::SetPropertiesNoCleanup, props));
+        ASSERT_EQ(6, BackUp(client)) << client.Status().strStatus;
+        const FileTree stored = ReadTree(strCase + "store\\");
+        ASSERT_EQ(4u, stored.size());
+
+        ChangeWithCleanup(client, [&](CStaticProperties& changed) {
+            if (c.bMove)
+                changed.host.strFolder = strCase + "store2\\";
+            else
+                ASSERT_EQ(ERR_OK, changed.source.RemoveRoot(strCase + "data\\extra\\"));
+        });
+        EXPECT_EQ(6, BackUp(client)) << client.Status().strStatus;
+        const std::string strLines = LastBackupLines();
+        if (c.bMove)
+        {
+            // No file and no folder of the set is left; the destination folder itself is the user's.
+            WIN32_FIND_DATAA data;
+            CFindHandle find;
+            std::vector<std::string> left;
+            for (bool bFound = find.FindFirst((strCase + "store\\*").c_str(), data); bFound;
+                 bFound = find.FindNext(data))
+                if (std::string(data.cFileName) != "." && std::string(data.cFileName) != "..")
+                    left.push_back(data.cFileName);
+            EXPECT_TRUE(left.empty()) << left.front() << "\n" << strLines;
+            EXPECT_TRUE(CTestTempFolder::Exists(strCase + "store"));
+        }
+        else
+        {
+            EXPECT_TRUE(CTestTempFolder::Exists(strCase + "store\\" + GetDataFileName())) << strLines;
+        }
+        EXPECT_TRUE(Contains(strLines, "Deleted remote file: " + strCase + "store\\")) << strLines;
+    }
     ASSERT_TRUE(RunVkStop());
     EXPECT_EQ(0u, engine.WaitForEnd());
 }
