@@ -142,8 +142,7 @@ void CFTPSession::NoteSilentWait(const char* szWhat)
     ++m_nSilentEvents;
     ++m_nSilentWaits;
     char szLine[300];
-    snprintf(szLine, sizeof(szLine), "The server %s for %d s (the time-out); the operation is not repeated.", szWhat,
-             m_nTimeout);
+    snprintf(szLine, sizeof(szLine), "The server %s for %d s (the time-out).", szWhat, m_nTimeout);
     WriteLog(LOGGER_ERROR, szLine, ERR_SOCKET_TIMEOUT);
     if (m_nSilentWaits != MaxSilentWaits)
         return;
@@ -625,9 +624,7 @@ ErrorID CFTPSession::SendRequestGetResponse(const CFTPRequest& request, CFTPResp
 {
     TRACED_OPERATION("ErrorID CFTPSession::SendRequestGetResponse(const CFTPRequest& request, CFTPResponse& response)");
     ErrorID nResult = SendRequestGetResponseImpl(request, response);
-    // A server that stayed silent is not asked again at once: a new login would wait for it too.
-    if (nResult == ERR_OK || IsConnected() || m_bRecovering || m_bClosed || !request.IsValid() ||
-        nResult == ERR_SOCKET_TIMEOUT)
+    if (nResult == ERR_OK || IsConnected() || m_bRecovering || m_bClosed || !request.IsValid())
         return nResult;
     // The connection was lost: one new login, never nested, so a server that keeps dropping
     // us cannot make us reconnect without end.

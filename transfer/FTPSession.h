@@ -167,8 +167,8 @@ private:
     // asked again until the caller connects anew: each try would cost a whole time-out, for
     // every command of every file.
     ErrorID Reconnect();
-    // A wait ran into the time-out: counted, and said in the log in words. Nothing is repeated
-    // after it: a repetition would wait for the same silence once more.
+    // A wait ran into the time-out: counted, and said in the log in words. A second one in a
+    // row, a new login's or a repeated transfer's, ends the session's use of the server.
     void NoteSilentWait(const char* szWhat = "sent nothing");
     bool HasGivenUp() const { return m_nSilentWaits >= MaxSilentWaits; }
     ErrorID LogInAnew();

@@ -159,15 +159,18 @@ ErrorID CFTPSession::TransferWithRetries(IProgressHandler* pHandler, const Attem
             return ERR_CANCELLED;
         if (nResult == ERR_SOCKET_TIMEOUT)
         {
-            // A silent server costs one wait: neither its late replies nor a repetition on a new
-            // login are waited for. The connection is out of step and goes.
+            // The server was silent for the whole time-out: its late replies are not waited for
+            // on top of it. The connection is out of step and goes; a new login repeats the
+            // transfer, unless this was the second silence in a row.
             if (m_nSilentEvents == nSilentBefore)
                 NoteSilentWait(pStreamOut != nullptr ? "took nothing of the data" : "sent nothing");
             m_bReplyPending = false;
             DropControl();
-            return nResult;
+            if (HasGivenUp())
+                return nResult;
         }
-        SettleAfterFailure();
+        else
+            SettleAfterFailure();
         if (m_bClosed)
             return ERR_CANCELLED;
         if (nAttempt + 1 == MaxTransferAttempts || IsMissingPathReply(request) || !PrepareRetry(nResult, bModeSwitched))

@@ -282,8 +282,7 @@ void CSftpSession::NoteSilentWait()
     }
     ++m_nSilentWaits;
     char szLine[300];
-    snprintf(szLine, sizeof(szLine), "The server sent nothing for %d s (the time-out); the operation is not repeated.",
-             m_nTimeoutSeconds);
+    snprintf(szLine, sizeof(szLine), "The server sent nothing for %d s (the time-out).", m_nTimeoutSeconds);
     WriteLog(szLine, ERR_SOCKET_TIMEOUT);
     if (m_nSilentWaits != MaxSilentWaits)
         return;
@@ -474,25 +473,36 @@ ErrorID CSftpSession::Recovering(const std::function<ErrorID()>& operation)
     m_bFirstAttempt = true;
     ErrorID err = operation();
     m_bFirstAttempt = false;
+    // A silent session stands in the middle of an exchange: the next operation logs in anew
+    // before it calls the engine, whose calls would fail at once without asking the server.
     if (err == ERR_SOCKET_TIMEOUT)
     {
-        // Repeated on a new login, it would wait for the same silence once more.
         NoteSilentWait();
         m_bSilentLoss = true;
-        return err;
     }
     if (!IsSessionLoss(err) || !MayReconnect())
         return err;
+    m_bSilentLoss = false;
     char szCode[32];
     snprintf(szCode, sizeof(szCode), " (0x%08X)", (unsigned)err);
     WriteLog(std::string("The SFTP session was lost; logging in again to repeat the operation.") + szCode, 0);
     err = Reconnect();
-    return err == 0 ? operation() : err;
+    if (err != 0)
+        return err;
+    err = operation();
+    if (err == ERR_SOCKET_TIMEOUT)
+    {
+        NoteSilentWait();
+        m_bSilentLoss = true;
+    }
+    return err;
 }
 
 bool CSftpSession::WillBeRepeated(ErrorID err)
 {
-    return m_bFirstAttempt && err != ERR_SOCKET_TIMEOUT && IsSessionLoss(err) && MayReconnect();
+    // A silence that is the last one allowed in a row is not repeated.
+    return m_bFirstAttempt && IsSessionLoss(err) && MayReconnect() &&
+           (err != ERR_SOCKET_TIMEOUT || m_nSilentWaits + 1 < MaxSilentWaits);
 }
 
 ErrorID CSftpSession::GetLastError()

@@ -41,9 +41,9 @@ public:
     // new login follows until the next Open.
     ErrorID Close();
     // Runs the operation once more after a new login when the server dropped the session
-    // under it; never after a Close, and never again once the server refused the login. An
-    // operation whose server stayed silent for the time-out is not repeated: the next one logs
-    // in anew, and after MaxSilentWaits such waits in a row every later one fails at once.
+    // under it, also after the server stayed silent for the time-out; never after a Close, and
+    // never again once the server refused the login. After MaxSilentWaits silent waits in a
+    // row (a login's count too) no login follows, and every later operation fails at once.
     ErrorID Recovering(const std::function<ErrorID()>& operation);
     // Waits in a row that the server let run into the time-out before the session gives up on
     // it; only a completed upload or download breaks the row.

@@ -1,7 +1,7 @@
 // Transfers over a slow line, to vsftpd through a relay that passes the data at a steady pace in
 // both directions: a time-out measures the server's silence, so a transfer that keeps moving for
 // several time-outs still completes, up and down, over FTP and FTPS; and a server that goes silent
-// costs one time-out a file at most, two in a row ending the session's use of it.
+// costs two time-outs in all: the second silence in a row ends the session's use of it.
 #include "VsftpdPeer.h"
 
 #include "foundation/BufferStream.h"
@@ -38,10 +38,11 @@ const char RELAY_ADDRESS[] = "127.0.0.2";
 // More than the one block that an upload hands the system at once (a megabyte): the old final
 // wait began while most of it was still on its way.
 const size_t FILE_SIZE = 1536 * 1024;
-// 16 KB every 50 ms, about 320 KB/s: each transfer takes several seconds against a time-out of one.
+// 16 KB every 100 ms, about 160 KB/s: each transfer takes about three time-outs of three seconds
+// (a login alone may take a second on a busy machine).
 const int PIECE = 16384;
-const DWORD PIECE_INTERVAL_MS = 50;
-const int TIMEOUT_SECONDS = 1;
+const DWORD PIECE_INTERVAL_MS = 100;
+const int TIMEOUT_SECONDS = 3;
 
 // vsftpd.sh: each server's passive ports are six, from these offsets of the port base.
 struct SlowServer
@@ -102,9 +103,10 @@ TEST(FtpSlowLine, ASteadySlowTransferOutlastsTheTimeOutInBothDirections)
 
 // Every data connection goes silent after a quarter of a megabyte (the relay stops moving and
 // reading it and keeps it open), while logins and commands are answered. Five uploads: the first
-// waits for the time-out once and is not repeated, the second does so on a new login, and that
-// second silence in a row ends the session's use of the server, so the other three fail at once.
-TEST(FtpSlowLine, ASilentServerCostsOneTimeOutAFileAndTwoInARowEndItsUse)
+// waits for the time-out and is repeated on a new login, which meets the silence again; that
+// second silence in a row ends the session's use of the server, so the other four fail at once,
+// reaching nobody.
+TEST(FtpSlowLine, TwoSilencesInARowEndTheUseOfASilentServerAndTheRestFailsAtOnce)
 {
     CBaseSocket::WSAStartup();
     const std::string strData = TestBytes(1024 * 1024, 9);
@@ -137,10 +139,10 @@ TEST(FtpSlowLine, ASilentServerCostsOneTimeOutAFileAndTwoInARowEndItsUse)
            (unsigned long)(GetTickCount() - dwStart), relay.Frozen(), TIMEOUT_SECONDS);
     for (ErrorID nResult : results)
         EXPECT_EQ(ERR_SOCKET_TIMEOUT, nResult);
-    // One wait for each of the first two files, none for the rest, which reach nobody.
-    EXPECT_EQ((std::vector<int>{1, 2, 2, 2, 2}), frozenAfter);
-    EXPECT_EQ(connectionsAfter[1], connectionsAfter[4]);
-    EXPECT_NE(std::string::npos, log.text.find("The server took nothing of the data for 1 s")) << log.text;
+    // Two waits for the first file, none for the rest, which reach nobody.
+    EXPECT_EQ((std::vector<int>{2, 2, 2, 2, 2}), frozenAfter);
+    EXPECT_EQ(connectionsAfter[0], connectionsAfter[4]);
+    EXPECT_NE(std::string::npos, log.text.find("The server took nothing of the data for 3 s")) << log.text;
     EXPECT_NE(std::string::npos, log.text.find("silent for the whole time-out 2 times in a row")) << log.text;
     EXPECT_EQ(std::string::npos, GetErrorText(ERR_SOCKET_TIMEOUT).find("Unknown error"));
     session.Close();

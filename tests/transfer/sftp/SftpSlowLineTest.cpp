@@ -1,7 +1,7 @@
 // SFTP over a slow line, to OpenSSH through a relay that passes the data at a steady pace in both
 // directions: a time-out measures the server's silence, so a transfer that keeps moving for
-// several time-outs still completes, up and down; and a server that goes silent costs one
-// time-out a file at most, two in a row ending the session's use of it.
+// several time-outs still completes, up and down; and a server that goes silent costs two
+// time-outs in all: the second silence in a row ends the session's use of it.
 
 #include "transfer/SftpTransferEngine.h"
 
@@ -18,10 +18,11 @@ namespace
 {
 sshd::CSftpTestEnvironment g_slowLineEnvironment;
 
-// 16 KB every 50 ms, about 320 KB/s: each transfer takes several seconds against a time-out of one.
+// 16 KB every 50 ms, about 320 KB/s: each transfer takes about two time-outs of three seconds
+// (a login alone may take a second on a busy machine).
 const int PIECE = 16384;
 const DWORD PIECE_INTERVAL_MS = 50;
-const int TIMEOUT_SECONDS = 1;
+const int TIMEOUT_SECONDS = 3;
 
 class SftpSlowLineTest : public ::testing::Test, protected sshd::CLocalFiles
 {
@@ -56,9 +57,9 @@ TEST_F(SftpSlowLineTest, ASteadySlowTransferOutlastsTheTimeOutInBothDirections)
 
 // The connection goes silent after a quarter of a megabyte up (the relay stops moving and reading
 // it and keeps it open), while new logins are answered. Five uploads: the first waits for the
-// time-out once and is not repeated, the second does so on a new login, and that second silence
-// in a row ends the session's use of the server, so the other three fail at once.
-TEST_F(SftpSlowLineTest, ASilentServerCostsOneTimeOutAFileAndTwoInARowEndItsUse)
+// time-out and is repeated on a new login, which meets the silence again; that second silence in
+// a row ends the session's use of the server, so the other four fail at once, reaching nobody.
+TEST_F(SftpSlowLineTest, TwoSilencesInARowEndTheUseOfASilentServerAndTheRestFailsAtOnce)
 {
     const std::string strLocal = MakeLocalFile("silent.bin", 1024 * 1024, 12);
     const std::string strFolder = sshd::ServerDataFolder() + "/" + sshd::UniqueName("silent");
@@ -81,10 +82,10 @@ TEST_F(SftpSlowLineTest, ASilentServerCostsOneTimeOutAFileAndTwoInARowEndItsUse)
            (unsigned long)(GetTickCount() - dwStart), relay.Frozen(), TIMEOUT_SECONDS);
     for (ErrorID nResult : results)
         EXPECT_EQ(ERR_SOCKET_TIMEOUT, nResult) << m_log.All();
-    // One wait for each of the first two files, none for the rest, which reach nobody.
-    EXPECT_EQ((std::vector<int>{1, 2, 2, 2, 2}), frozenAfter) << m_log.All();
-    EXPECT_EQ(connectionsAfter[1], connectionsAfter[4]);
-    EXPECT_TRUE(m_log.Contains("The server sent nothing for 1 s")) << m_log.All();
+    // Two waits for the first file, none for the rest, which reach nobody.
+    EXPECT_EQ((std::vector<int>{2, 2, 2, 2, 2}), frozenAfter) << m_log.All();
+    EXPECT_EQ(connectionsAfter[0], connectionsAfter[4]);
+    EXPECT_TRUE(m_log.Contains("The server sent nothing for 3 s")) << m_log.All();
     EXPECT_TRUE(m_log.Contains("silent for the whole time-out 2 times in a row")) << m_log.All();
     EXPECT_EQ(std::string::npos, GetErrorText(ERR_SOCKET_TIMEOUT).find("Unknown error"));
     engine.Close();
