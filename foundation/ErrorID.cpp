@@ -66,6 +66,7 @@ const OwnErrorText OWN_ERROR_TEXTS[] = {
     {ERR_NOT_OPEN, "The object is not open or not connected, or another operation is running."},
     {ERR_END_OF_DATA, "The data ended before it was complete."},
     {ERR_PEER_CLOSED, "The other side closed the connection."},
+    {ERR_SOCKET_TIMEOUT, "The server sent nothing and took nothing for the whole time-out."},
     {ERR_NO_CHANGES, "No changes were found."},
     {ERR_ZIP_BAD_NAME, "The zip archive or entry name is not valid."},
     {ERR_ZIP_WRITE, "The zip archive could not be written."},

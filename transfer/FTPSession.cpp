@@ -40,7 +40,7 @@ CFTPSession::CFTPSession()
     : m_nPort(0), m_nProtocol(FTP_PROTOCOL_PLAIN), m_nTimeout(CBaseSocket::DefaultTimeoutSeconds), m_bPassive(true),
       m_pLog(nullptr), m_bReplyPending(false), m_bDataMoved(false), m_bRecovering(false), m_bModifiedTimeUsable(true),
       m_nFailure(FailNone), m_bServerSilent(false), m_nFinalReply(0), m_nRefusal(ERR_OK), m_bClosed(false),
-      m_dwWorker(0), m_nSilentLogins(0), m_nSilentLoginFailure(ERR_OK)
+      m_dwWorker(0), m_nSilentWaits(0), m_nSilentEvents(0)
 {
 }
 
@@ -113,7 +113,7 @@ ErrorID CFTPSession::Connect()
     // The mode learned on a server (active where passive failed) outlives a new login.
     m_bPassive = GetPassiveMode();
     m_bModifiedTimeUsable = true;
-    m_nSilentLogins = 0;
+    m_nSilentWaits = 0;
     return Reconnect();
 }
 
@@ -121,30 +121,36 @@ ErrorID CFTPSession::Reconnect()
 {
     if (m_bClosed)
         return ERR_CANCELLED;
-    if (m_nSilentLogins >= MaxSilentLogins)
-        return m_nSilentLoginFailure;
+    if (HasGivenUp())
+        return ERR_SOCKET_TIMEOUT;
     // A command of the login that fails ends the login; it never starts another one itself.
     const bool bWasRecovering = m_bRecovering;
     m_bRecovering = true;
+    const int nSilentBefore = m_nSilentEvents;
     const ErrorID nResult = LogInAnew();
     m_bRecovering = bWasRecovering;
-    if (nResult != ERR_SOCKET_TIMEOUT || m_bClosed)
-    {
-        if (nResult == ERR_OK)
-            m_nSilentLogins = 0;
-        return nResult;
-    }
-    m_nSilentLoginFailure = nResult;
-    if (++m_nSilentLogins == MaxSilentLogins)
-    {
-        char szLine[200];
-        snprintf(szLine, sizeof(szLine),
-                 "The server did not answer %d logins in a row within the time-out; nothing more is asked of it "
-                 "on this connection.",
-                 MaxSilentLogins);
-        WriteLog(LOGGER_ERROR, szLine, nResult);
-    }
+    // The connect and the TLS handshake wait too, without a reply that GetResponse would count.
+    if (nResult == ERR_SOCKET_TIMEOUT && !m_bClosed && m_nSilentEvents == nSilentBefore)
+        NoteSilentWait();
     return nResult;
+}
+
+void CFTPSession::NoteSilentWait(const char* szWhat)
+{
+    if (m_bClosed)
+        return;
+    ++m_nSilentEvents;
+    ++m_nSilentWaits;
+    char szLine[300];
+    snprintf(szLine, sizeof(szLine), "The server %s for %d s (the time-out).", szWhat, m_nTimeout);
+    WriteLog(LOGGER_ERROR, szLine, ERR_SOCKET_TIMEOUT);
+    if (m_nSilentWaits != MaxSilentWaits)
+        return;
+    snprintf(szLine, sizeof(szLine),
+             "The server was silent for the whole time-out %d times in a row; nothing more is asked of it in this "
+             "session, and what is left fails at once.",
+             MaxSilentWaits);
+    WriteLog(LOGGER_ERROR, szLine, ERR_SOCKET_TIMEOUT);
 }
 
 ErrorID CFTPSession::LogInAnew()
@@ -529,6 +535,9 @@ ErrorID CFTPSession::SendRequest(const CFTPRequest& request)
 ErrorID CFTPSession::SendRequests(std::initializer_list<const CFTPRequest*> requests)
 {
     TRACED_OPERATION("ErrorID CFTPSession::SendRequests(std::initializer_list<const CFTPRequest*> requests)");
+    // Given up on, the server is told nothing more: each answer would be waited for in vain.
+    if (HasGivenUp())
+        return ERR_SOCKET_TIMEOUT;
     if (!IsConnected())
         return ERR_NOT_OPEN;
     for (const CFTPRequest* pRequest : requests)
@@ -591,6 +600,8 @@ ErrorID CFTPSession::GetResponse(CFTPResponse& response)
             return ERR_INVALID_DATA;
         }
         ErrorID nResult = static_cast<CBufferSocket*>(pControl.get())->Read(m_replies);
+        if (nResult == ERR_SOCKET_TIMEOUT)
+            NoteSilentWait();
         if (nResult != ERR_OK)
             return nResult;
     }

@@ -123,8 +123,10 @@ public:
     static const int SettleSeconds = 5;
     // How long the server has to connect to us in active mode.
     static const int AcceptSeconds = 5;
-    // Logins in a row that the server let run into the time-out before the session gives up.
-    static const int MaxSilentLogins = 2;
+    // Waits in a row that the server let run into the time-out (a login, a command, a transfer)
+    // before the session gives up on it: each would cost the whole time-out again, for every
+    // later file. Only a completed upload or download breaks the row.
+    static const int MaxSilentWaits = 2;
 
 private:
     // What made a transfer attempt fail, which decides whether and how it is tried again.
@@ -161,10 +163,14 @@ private:
     // another thread can never free it while this thread still uses it.
     CBaseSocketPtr GetControl() const;
     // Connect without forgetting a Close from the user: reconnecting after it would undo the
-    // cancel that it means. A server that let logins run into the time-out MaxSilentLogins
-    // times in a row is not asked again until the caller connects anew: each try would cost
-    // a whole time-out, for every command of every file.
+    // cancel that it means. A server that was silent MaxSilentWaits times in a row is not
+    // asked again until the caller connects anew: each try would cost a whole time-out, for
+    // every command of every file.
     ErrorID Reconnect();
+    // A wait ran into the time-out: counted, and said in the log in words. A second one in a
+    // row, a new login's or a repeated transfer's, ends the session's use of the server.
+    void NoteSilentWait(const char* szWhat = "sent nothing");
+    bool HasGivenUp() const { return m_nSilentWaits >= MaxSilentWaits; }
     ErrorID LogInAnew();
     // Reconnect and return to the current folder, which a repeated command may depend on.
     ErrorID ReconnectInFolder();
@@ -258,7 +264,8 @@ private:
     CBaseSocketPtr m_pData;
     // The thread that last logged in: the one that runs the session's operations.
     std::atomic<DWORD> m_dwWorker;
-    // Logins in a row that ran into the time-out, and the failure of the last one.
-    int m_nSilentLogins;
-    ErrorID m_nSilentLoginFailure;
+    // Waits in a row that ran into the time-out, and all that ever did (which tells whether a
+    // failure's time-out was counted where it happened).
+    int m_nSilentWaits;
+    int m_nSilentEvents;
 };

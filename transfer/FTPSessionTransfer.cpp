@@ -148,6 +148,7 @@ ErrorID CFTPSession::TransferWithRetries(IProgressHandler* pHandler, const Attem
             return nRequest;
         const CFTPRequest& request = *pRequest;
         strCommand = request.GetText();
+        const int nSilentBefore = m_nSilentEvents;
         nResult = ProcessTransferRequestImpl(pHandler, request, pStreamIn, pStreamOut);
         if (nResult == ERR_OK || nResult == ERR_CANCELLED)
             return nResult;
@@ -157,7 +158,20 @@ ErrorID CFTPSession::TransferWithRetries(IProgressHandler* pHandler, const Attem
         // The user's Close ends the transfer, however it failed, and nothing more is waited for.
         if (m_bClosed)
             return ERR_CANCELLED;
-        SettleAfterFailure();
+        if (nResult == ERR_SOCKET_TIMEOUT)
+        {
+            // The server was silent for the whole time-out: its late replies are not waited for
+            // on top of it. The connection is out of step and goes; a new login repeats the
+            // transfer, unless this was the second silence in a row.
+            if (m_nSilentEvents == nSilentBefore)
+                NoteSilentWait(pStreamOut != nullptr ? "took nothing of the data" : "sent nothing");
+            m_bReplyPending = false;
+            DropControl();
+            if (HasGivenUp())
+                return nResult;
+        }
+        else
+            SettleAfterFailure();
         if (m_bClosed)
             return ERR_CANCELLED;
         if (nAttempt + 1 == MaxTransferAttempts || IsMissingPathReply(request) || !PrepareRetry(nResult, bModeSwitched))
@@ -513,6 +527,11 @@ ErrorID CFTPSession::FinishTransfer(CBufferSocket* pData, ISerialStream64Out* pS
         nResult = ProcessTransfer(pHandler, pData, pStreamIn);
     else if (pStreamOut)
         nResult = ProcessTransfer(pHandler, pData, pStreamOut);
+    // The system took the upload's last bytes long before the server had them all, and the
+    // server's final reply follows only then: its time-out counts from the moment the data
+    // stopped moving, not from the last send.
+    if (nResult == ERR_OK && pStreamOut)
+        nResult = static_cast<CSyncSocket*>(pData->GetHandler().get())->WaitUntilTaken();
     pData->close();
     if (nResult != ERR_OK)
         return nResult;
@@ -690,6 +709,8 @@ ErrorID CFTPSession::Upload(IProgressHandler* pHandler, LPCTSTR szFileName, ISer
     // Without a connection now, the partial files go once the session has one again.
     if (nResult != ERR_CANCELLED && IsConnected())
         RemoveAbandonedPartials();
+    if (nResult == ERR_OK)
+        m_nSilentWaits = 0;
     return nResult;
 }
 
@@ -769,9 +790,11 @@ ErrorID CFTPSession::Download(IProgressHandler* pHandler, LPCTSTR szFileName, IS
     TRACED_OPERATION("ErrorID CFTPSession::Download(IProgressHandler* pHandler, LPCTSTR szFileName, ISerialStream64Out* pStream)");
     CFTPRequest request;
     ErrorID nResult = request.Create(CFTPRequest::REQ_RETR, szFileName);
-    if (nResult != ERR_OK)
-        return nResult;
-    return ProcessTransferRequest(pHandler, request, pStream, nullptr);
+    if (nResult == ERR_OK)
+        nResult = ProcessTransferRequest(pHandler, request, pStream, nullptr);
+    if (nResult == ERR_OK)
+        m_nSilentWaits = 0;
+    return nResult;
 }
 
 ErrorID CFTPSession::GetList(LPCTSTR szFolder, ISerialStream64Out* pStream)

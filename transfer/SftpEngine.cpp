@@ -21,6 +21,8 @@ const size_t TRANSFER_BLOCK = 1024 * 1024;
 const size_t FIRST_READ_BLOCK = 32 * 1024;
 const char MODERN_CIPHERS[] = "aes256-gcm@openssh.com,aes128-gcm@openssh.com,chacha20-poly1305@openssh.com,"
                               "aes256-ctr,aes192-ctr,aes128-ctr";
+// Longer than any wait of ours can last (about four years).
+const long LIBRARY_CLOCK_SECONDS = 0x7FFFFFF;
 // Data given to the library ahead of the server's acknowledgements during an upload.
 const size_t UPLOAD_WINDOW = 4 * TRANSFER_BLOCK;
 
@@ -360,6 +362,10 @@ HRESULT CSftpEngine::Connect(SOCKET s, const SftpAuthInfo* pAuth, const SftpCiph
     // Not blocking: the library's own waits count their time-out from the start of each call
     // (a whole block of an upload) and no other thread can end them.
     libssh2_session_set_blocking(m_pSession, 0);
+    // The library also times each SFTP request from its start (60 s unless set), which ends a
+    // large read or write that a slow line keeps moving. Our waits measure the server's silence
+    // and end every silent exchange, so the library's clock is set beyond any of them.
+    libssh2_session_set_read_timeout(m_pSession, LIBRARY_CLOCK_SECONDS);
     CSftpKnownHosts knownHosts(CSftpKnownHosts::GetDefaultFile());
     knownHosts.PreferRecordedKeyTypes(m_pSession, szHost, nPort);
 

@@ -125,7 +125,7 @@ ErrorID SftpStatusToError(DWORD nStatus)
 CSftpSession::CSftpSession()
     : m_pProgress(nullptr), m_nBytes(0), m_pLog(nullptr), m_bOpened(false),
       m_nTimeoutSeconds((int)(SFTP_DEFAULT_TIMEOUT_MS / 1000)), m_bClosed(false), m_bRefused(false),
-      m_bFirstAttempt(false)
+      m_bFirstAttempt(false), m_nSilentWaits(0), m_bSilentLoss(false)
 {
 }
 
@@ -253,6 +253,8 @@ ErrorID CSftpSession::Open(ILog* pLog, const HostInfo& info)
         m_info = info;
         m_bOpened = m_bClosed = m_bRefused = false;
     }
+    m_nSilentWaits = 0;
+    m_bSilentLoss = false;
     ErrorID err = Connect();
     if (err == 0)
         RemovePartialsLeftBefore();
@@ -262,6 +264,36 @@ ErrorID CSftpSession::Open(ILog* pLog, const HostInfo& info)
 }
 
 ErrorID CSftpSession::Connect()
+{
+    const ErrorID err = ConnectOnce();
+    // The connect, the handshake and the login each wait for the server (a handshake's time-out
+    // is Winsock's own code, the same as the socket's).
+    if (err == ERR_SOCKET_TIMEOUT)
+        NoteSilentWait();
+    return err;
+}
+
+void CSftpSession::NoteSilentWait()
+{
+    {
+        CCritSecLock lock(m_lock);
+        if (m_bClosed)
+            return;
+    }
+    ++m_nSilentWaits;
+    char szLine[300];
+    snprintf(szLine, sizeof(szLine), "The server sent nothing for %d s (the time-out).", m_nTimeoutSeconds);
+    WriteLog(szLine, ERR_SOCKET_TIMEOUT);
+    if (m_nSilentWaits != MaxSilentWaits)
+        return;
+    snprintf(szLine, sizeof(szLine),
+             "The server was silent for the whole time-out %d times in a row; nothing more is asked of it in this "
+             "session, and what is left fails at once.",
+             MaxSilentWaits);
+    WriteLog(szLine, ERR_SOCKET_TIMEOUT);
+}
+
+ErrorID CSftpSession::ConnectOnce()
 {
     WriteLog("Initializing SFTP Engine.", 0);
     // The socket is declared first so that it outlives the engine, which says farewell on it.
@@ -366,7 +398,7 @@ ErrorID CSftpSession::Close()
 bool CSftpSession::MayReconnect()
 {
     CCritSecLock lock(m_lock);
-    return m_bOpened && !m_bClosed && !m_bRefused;
+    return m_bOpened && !m_bClosed && !m_bRefused && !HasGivenUp();
 }
 
 ErrorID CSftpSession::Reconnect()
@@ -423,21 +455,54 @@ void CSftpSession::RemoveAbandonedFiles()
 ErrorID CSftpSession::Recovering(const std::function<ErrorID()>& operation)
 {
     TRACED_OPERATION("ErrorID CSftpSession::Recovering(const std::function<ErrorID()>& operation)");
+    if (HasGivenUp())
+        return ERR_SOCKET_TIMEOUT;
+    if (m_bSilentLoss)
+    {
+        m_bSilentLoss = false;
+        if (MayReconnect())
+        {
+            WriteLog("The SFTP session was left in the middle of an exchange by the server's silence; logging in "
+                     "again.",
+                     0);
+            const ErrorID errLogin = Reconnect();
+            if (errLogin != 0)
+                return errLogin;
+        }
+    }
     m_bFirstAttempt = true;
     ErrorID err = operation();
     m_bFirstAttempt = false;
+    // A silent session stands in the middle of an exchange: the next operation logs in anew
+    // before it calls the engine, whose calls would fail at once without asking the server.
+    if (err == ERR_SOCKET_TIMEOUT)
+    {
+        NoteSilentWait();
+        m_bSilentLoss = true;
+    }
     if (!IsSessionLoss(err) || !MayReconnect())
         return err;
+    m_bSilentLoss = false;
     char szCode[32];
     snprintf(szCode, sizeof(szCode), " (0x%08X)", (unsigned)err);
     WriteLog(std::string("The SFTP session was lost; logging in again to repeat the operation.") + szCode, 0);
     err = Reconnect();
-    return err == 0 ? operation() : err;
+    if (err != 0)
+        return err;
+    err = operation();
+    if (err == ERR_SOCKET_TIMEOUT)
+    {
+        NoteSilentWait();
+        m_bSilentLoss = true;
+    }
+    return err;
 }
 
 bool CSftpSession::WillBeRepeated(ErrorID err)
 {
-    return m_bFirstAttempt && IsSessionLoss(err) && MayReconnect();
+    // A silence that is the last one allowed in a row is not repeated.
+    return m_bFirstAttempt && IsSessionLoss(err) && MayReconnect() &&
+           (err != ERR_SOCKET_TIMEOUT || m_nSilentWaits + 1 < MaxSilentWaits);
 }
 
 ErrorID CSftpSession::GetLastError()
@@ -662,6 +727,8 @@ ErrorID CSftpSession::Upload(IProgressHandler* pHandler, const std::string& szFi
     }
     SetUploadFolder(err == 0 ? strFolder : std::string());
     m_pProgress = nullptr;
+    if (err == 0)
+        m_nSilentWaits = 0;
     return err;
 }
 
@@ -673,6 +740,8 @@ ErrorID CSftpSession::Download(IProgressHandler* pHandler, const std::string& sz
     m_pProgress = pHandler;
     ErrorID err = ReadFile(szFileName, pStream);
     m_pProgress = nullptr;
+    if (err == 0)
+        m_nSilentWaits = 0;
     return err;
 }
 

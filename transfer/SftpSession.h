@@ -41,8 +41,13 @@ public:
     // new login follows until the next Open.
     ErrorID Close();
     // Runs the operation once more after a new login when the server dropped the session
-    // under it; never after a Close, and never again once the server refused the login.
+    // under it, also after the server stayed silent for the time-out; never after a Close, and
+    // never again once the server refused the login. After MaxSilentWaits silent waits in a
+    // row (a login's count too) no login follows, and every later operation fails at once.
     ErrorID Recovering(const std::function<ErrorID()>& operation);
+    // Waits in a row that the server let run into the time-out before the session gives up on
+    // it; only a completed upload or download breaks the row.
+    static const int MaxSilentWaits = 2;
     ErrorID GetLastError();
 
     ErrorID ReadFile(const std::string& szRemoteFileName, ISerialStream64Out* pStreamOut);
@@ -81,8 +86,12 @@ private:
         EnginePtr pEngine;
     };
     // The connection and the login, with the engine and socket installed only while no Close
-    // came in between.
+    // came in between; a login that ran into the time-out is counted as a silent wait.
     ErrorID Connect();
+    ErrorID ConnectOnce();
+    // A wait ran into the time-out: counted, and said in the log in words.
+    void NoteSilentWait();
+    bool HasGivenUp() const { return m_nSilentWaits >= MaxSilentWaits; }
     // A new login after a lost session, back in the folder the engine was in.
     ErrorID Reconnect();
     bool MayReconnect();
@@ -126,6 +135,10 @@ private:
     bool m_bRefused;
     // Set while Recovering runs an operation's first attempt.
     bool m_bFirstAttempt;
+    // Silent waits in a row; and whether the last operation ended in one, which left its
+    // session in the middle of an exchange, so that the next one logs in anew first.
+    int m_nSilentWaits;
+    bool m_bSilentLoss;
     // The remote folder the last upload made sure of, while the current folder stays in it:
     // a run of files into one folder asks the server once, not once per file.
     std::string m_strUploadFolder;

@@ -1,5 +1,7 @@
 #include "transfer/SshSocketBatch.h"
 
+#include "transfer/SendQueue.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -8,6 +10,9 @@ namespace
 {
 // Large enough that a stream of 32 KB packets costs one call per several packets.
 const size_t BATCH_SIZE = 256 * 1024;
+// The send buffer that a measure of the queue leaves behind (the system's own growing of the
+// buffer ends with the first measure): room for several upload blocks in flight.
+const int MEASURED_SEND_BUFFER = 4 * 1024 * 1024;
 
 ssize_t SocketFailure()
 {
@@ -30,6 +35,7 @@ void CSshSocketBatch::Reset()
     m_bFailed = false;
     m_bAborted = false;
     m_nSendFailure = READY;
+    m_nLastQueued = INT_MAX;
     NoteMoved();
 }
 
@@ -54,7 +60,23 @@ CSshSocketBatch::WaitResult CSshSocketBatch::Wait(SOCKET s, bool bWritable)
             return BROKEN;
         if (nReady > 0)
             return m_bAborted ? ABORTED : READY;
+        NoteQueueShrinking(s);
+        // The system reports room to send only once a third of its buffer is free, while a
+        // send takes bytes as soon as the peer took any: after each slice the sender tries
+        // again, so a slow peer that keeps taking data renews the time-out.
+        if (bWritable)
+            return m_bAborted ? ABORTED : READY;
     }
+}
+
+void CSshSocketBatch::NoteQueueShrinking(SOCKET s)
+{
+    // An upload's requests are acknowledged only once the server has them whole, and the system
+    // took them long before: while it still sends them, the server is not silent.
+    const int nQueued = SendQueue::Measure(s, MEASURED_SEND_BUFFER);
+    if (nQueued < m_nLastQueued)
+        NoteMoved();
+    m_nLastQueued = nQueued;
 }
 
 bool CSshSocketBatch::Flush(SOCKET s)
@@ -67,6 +89,7 @@ bool CSshSocketBatch::Flush(SOCKET s)
         {
             nSent += (size_t)n;
             NoteMoved();
+            m_nLastQueued = INT_MAX;
             continue;
         }
         m_nSendFailure = BROKEN;

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <climits>
 #include <cstddef>
 #include <vector>
 
@@ -37,9 +38,10 @@ public:
         ABORTED,     // Abort was called
         BROKEN,      // the socket failed
     };
-    // Waits until the socket can be read (or written, with bWritable). The time-out counts from
-    // the last byte that moved in either direction, so a slow link that keeps moving never
-    // fails for its slowness; the wait is taken in slices, so that Abort ends it at once.
+    // Waits until the socket can be read (or, with bWritable, written, or one slice passed: the
+    // send is then tried again). The time-out counts from the last byte that moved in either
+    // direction, so a slow link that keeps moving never fails for its slowness; the wait is
+    // taken in slices, so that Abort ends it at once.
     WaitResult Wait(SOCKET s, bool bWritable);
     // From any thread: every wait ends now and every later one fails at once, until Reset.
     void Abort() { m_bAborted = true; }
@@ -52,10 +54,15 @@ public:
 
 private:
     void NoteMoved() { m_dwLastMoved = GetTickCount(); }
+    // A slice of a wait ended with nothing to read or no room to send: the system may still be
+    // sending what it took earlier, which the queue's measure tells (SendQueue.h).
+    void NoteQueueShrinking(SOCKET s);
 
     unsigned m_nTimeoutMs;
     std::atomic<bool> m_bAborted{false};
     DWORD m_dwLastMoved = 0;
+    // The last measure of what the system still held to send; above any measure after a send.
+    int m_nLastQueued = INT_MAX;
     WaitResult m_nSendFailure = READY;
     std::vector<char> m_in;
     size_t m_nInStart = 0, m_nInEnd = 0;

@@ -1,5 +1,6 @@
 #include "transfer/SyncSocket.h"
 #include "foundation/Tracer.h"
+#include "transfer/SendQueue.h"
 
 #include <algorithm>
 #include <cstring>
@@ -247,6 +248,54 @@ ErrorID CSyncSocket::WaitWritable(DWORD dwStart, bool bConnecting)
         if (WasClosedSince(s))
             return ErrorFromWin32(WSAENOTSOCK);
         if (TimeLeftMs(dwStart) == 0)
+            return ERR_SOCKET_TIMEOUT;
+        // The send is tried again after each slice: the system reports room to send only once a
+        // third of its buffer is free, while a send takes bytes as soon as the peer took any. A
+        // slow peer that keeps taking data thus renews the time-out, however large the buffer.
+        if (!bConnecting)
+            return ERR_OK;
+    }
+}
+
+ErrorID CSyncSocket::WaitUntilTaken()
+{
+    // The system takes a whole file into a send buffer of megabytes, so a wait that followed
+    // the last send would count the time the peer takes for all of it, not its silence. With
+    // the smallest buffer the socket turns writable once the queue has drained; between slices
+    // of that wait the queue is measured, and the time-out counts from its last shrinking.
+    const SOCKET s = m_socket;
+    DWORD dwMoved = ::GetTickCount();
+    int nLast = SendQueue::Ceiling + 1;
+    for (;;)
+    {
+        if (!SendQueue::SetBuffer(s, 1))
+            return LastSocketErrorID();
+        const DWORD dwSlice = std::min<DWORD>(TimeLeftMs(dwMoved), WaitSliceMs);
+        fd_set writable;
+        FD_ZERO(&writable);
+        FD_SET(s, &writable);
+        timeval timeout = {(long)(dwSlice / 1000), (long)(dwSlice % 1000) * 1000};
+        const int nReady = ::select(0, nullptr, &writable, nullptr, &timeout);
+        if (nReady == SOCKET_ERROR)
+            return LastSocketErrorID();
+        // A broken connection turns writable too; the server's final reply then tells of it.
+        if (nReady > 0)
+            return ERR_OK;
+        int nError = 0;
+        int nLength = sizeof(nError);
+        if (::getsockopt(s, SOL_SOCKET, SO_ERROR, (char*)&nError, &nLength) == SOCKET_ERROR)
+            return LastSocketErrorID();
+        if (nError != 0)
+            return ErrorFromWin32(nError);
+        if (WasClosedSince(s))
+            return ErrorFromWin32(WSAENOTSOCK);
+        const int nLevel = SendQueue::Measure(s, 1);
+        if (nLevel < nLast)
+        {
+            nLast = nLevel;
+            dwMoved = ::GetTickCount();
+        }
+        else if (TimeLeftMs(dwMoved) == 0)
             return ERR_SOCKET_TIMEOUT;
     }
 }

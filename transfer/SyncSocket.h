@@ -47,6 +47,11 @@ public:
     // wait did not report (each cost up to one slice instead of the rest of the time-out).
     static long GetMissedWakeups();
 
+    // Waits until the peer has taken what was sent on the connection, or fails with
+    // ERR_SOCKET_TIMEOUT once it took nothing for the whole time-out. Only for a connection whose
+    // sending is over: its send buffer is left at the system's smallest.
+    ErrorID WaitUntilTaken();
+
     // The Winsock handle, for socket options and peer checks that callers make themselves.
     SOCKET GetSocketHandle() const { return m_socket; }
 

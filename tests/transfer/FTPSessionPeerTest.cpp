@@ -1080,8 +1080,8 @@ TEST(FTPSessionPeer, APartialFileOfAFailedUploadIsDeletedOnceLoggedInAgain)
 
 // The server answers the login and then nothing more; the connections it accepts later it never
 // greets. Every command of every file would log in again, each login costing the whole time-out:
-// the session gives up on the server once two logins in a row went unanswered, so three uploads
-// cost a few time-outs in all, and the log says why.
+// the session gives up on the server once two waits in a row went unanswered (the first command,
+// then the new login), so three uploads cost two time-outs in all, and the log says why.
 TEST(FTPSessionPeer, AServerThatStopsAnsweringCostsATimeOutPerLoginNotOnePerCommand)
 {
     std::atomic<int> nUnanswered{0};
@@ -1117,13 +1117,13 @@ TEST(FTPSessionPeer, AServerThatStopsAnsweringCostsATimeOutPerLoginNotOnePerComm
         120000);
     printf("Three uploads to the silent server took %lu ms with a time-out of 1 s.\n",
            (unsigned long)(::GetTickCount() - dwStart));
-    // The first login, and the ones that got no greeting.
-    EXPECT_EQ(1 + CFTPSession::MaxSilentLogins,
-              std::count_if(log.lines.begin(), log.lines.end(),
-                            [](const std::string& line) { return line.find("Connecting to") != std::string::npos; }));
-    const int nMaxSilent = CFTPSession::MaxSilentLogins;
-    EXPECT_LE(nUnanswered.load(), nMaxSilent);
-    EXPECT_TRUE(log.Has("did not answer 2 logins in a row"));
+    // The first login, and the one that got no greeting after the first command went unanswered.
+    const int nMaxSilent = CFTPSession::MaxSilentWaits;
+    EXPECT_EQ(nMaxSilent, std::count_if(log.lines.begin(), log.lines.end(), [](const std::string& line) {
+                  return line.find("Connecting to") != std::string::npos;
+              }));
+    EXPECT_LE(nUnanswered.load(), nMaxSilent - 1);
+    EXPECT_TRUE(log.Has("silent for the whole time-out 2 times in a row"));
     session.Close();
 }
 
