@@ -15,6 +15,7 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SavedRegistryValue.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TrayWindowCorner.h"
 #include "ui/Geometry.h"
 
 #include "gui/app/MainFrameIds.h"
@@ -927,6 +928,84 @@ TEST_F(VkMainFrameEmptySet, TheFramesKeysWorkAfterEachWayTheWelcomeWizardCloses)
         }
         EXPECT_EQ(0u, CloseVk(vk, hFrame));
     }
+}
+
+namespace
+{
+// How the user leaves the engine's tray menu unused, through the display's keys and pointer.
+struct TrayMenuLeaving
+{
+    const char* pszHow;
+    bool (*leave)(HWND hFrame, std::string& strOutcome);
+};
+
+bool ClickIntoTheList(HWND hFrame, std::string& strOutcome)
+{
+    const HWND hList = CWindowDriver::FindChild(hFrame, WC_LISTVIEWA, nullptr);
+    return hList != nullptr && DisplayKeys::ClickAt(WindowRect(hList).CenterPoint(), strOutcome);
+}
+
+const TrayMenuLeaving kTrayMenuLeavings[] = {
+    {"a click into vk's list", ClickIntoTheList},
+};
+}   // namespace
+
+// The engine's menu, opened by a right-click on its icon in wine's notification window, closes on
+// a click elsewhere, and the keys are vk's again (Alt+Enter opens the set's Properties). Wine
+// framing the windows itself, as on the main command's display.
+TEST_F(VkMainFrameKeys, TheTrayMenuClosesOnAClickElsewhereAndTheKeysAreVksAgain)
+{
+    CSavedRegistryValue managed(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", "Managed");
+    ASSERT_TRUE(managed.SetText("N"));
+    ChannelTest::CChildProcess vk;
+    HWND hFrame = StartVk(vk);
+    ASSERT_NE(nullptr, hFrame);
+    const DWORD dwVk = ::GetProcessId(vk.Process());
+    DWORD dwEngine = 0;
+    ::GetWindowThreadProcessId(FindEngineWindow(), &dwEngine);
+    const HWND hTray = CWindowDriver::WaitForShownWindow(kTrayWindowClass, kTrayWindowTitle);
+    ASSERT_NE(nullptr, hTray);
+    MoveTrayWindowToTheCorner(hTray);
+    ASSERT_TRUE(CWindowDriver::WaitForPainted(hTray));
+    for (const TrayMenuLeaving& how : kTrayMenuLeavings)
+    {
+        SCOPED_TRACE(how.pszHow);
+        ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == hFrame; }, START_TIMEOUT_MS));
+        // The engine's icon is the first in the window's client area.
+        CRect rcClient;
+        ::GetClientRect(hTray, &rcClient);
+        POINT ptIcon = {rcClient.Height() / 2, rcClient.Height() / 2};
+        ::ClientToScreen(hTray, &ptIcon);
+        std::string strOutcome;
+        ASSERT_TRUE(DisplayKeys::PressAt(ptIcon, {"button:3"}, strOutcome)) << strOutcome;
+        HWND hMenu = nullptr;
+        ASSERT_TRUE(CWindowDriver::WaitFor([&] { return (hMenu = FindShownMenuOf(dwEngine)) != nullptr; }))
+            << "no menu for a right-click at " << ptIcon.x << "," << ptIcon.y << " ("
+            << CWindowDriver::SavePicture(hTray, "tray_without_its_menu") << ")";
+        ASSERT_TRUE(CWindowDriver::WaitForPainted(hMenu));
+        ASSERT_TRUE(how.leave(hFrame, strOutcome)) << strOutcome;
+        EXPECT_TRUE(CWindowDriver::WaitFor([&] { return FindShownMenuOf(dwEngine) == nullptr; }))
+            << "the menu stayed open (" << strOutcome << ")";
+        EXPECT_TRUE(CWindowDriver::WaitFor([&] { return ::GetForegroundWindow() == hFrame; }))
+            << "the activation went to \"" << CWindowDriver::ReadText(::GetForegroundWindow()) << "\" ("
+            << CWindowDriver::ReadClassName(::GetForegroundWindow()) << ")";
+        ASSERT_TRUE(DisplayKeys::Press({"Alt_L+Return"}, strOutcome)) << strOutcome;
+        HWND hProperties = nullptr;
+        EXPECT_TRUE(CWindowDriver::WaitFor([&] {
+            return (hProperties = FindWindowOf(dwVk, "#32770", "Backup Properties")) != nullptr;
+        })) << "Alt+Enter opened nothing ("
+            << strOutcome << ")";
+        EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_keys_after_the_tray_menu").empty());
+        if (FindShownMenuOf(dwEngine) != nullptr)
+            ::PostMessageA(FindEngineWindow(), WM_CANCELMODE, 0, 0);
+        if (hProperties != nullptr)
+        {
+            ASSERT_TRUE(CWindowDriver::WaitForPainted(hProperties));
+            ASSERT_TRUE(CWindowDriver::PressSheetButton(hProperties, PSBTN_CANCEL));
+            ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hProperties); }, START_TIMEOUT_MS));
+        }
+    }
+    EXPECT_EQ(0u, CloseVk(vk, hFrame));
 }
 
 TEST_F(VkMainFrame, WebPageAndFeedbackReachTheirProgramsWithTheExactText)
