@@ -203,6 +203,12 @@ public:
         TRACKMOUSEEVENT track = { sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0 };
         return ::TrackMouseEvent(&track);
     }
+    // Whether the mouse pointer is over this very window (not a child of it, nor a window over it).
+    bool IsPointerOver() const
+    {
+        POINT pt = {};
+        return ::GetCursorPos(&pt) && ::WindowFromPoint(pt) == m_hWnd;
+    }
     UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse) { return ::SetTimer(m_hWnd, nIDEvent, nElapse, nullptr); }
     BOOL KillTimer(UINT_PTR nIDEvent) { return ::KillTimer(m_hWnd, nIDEvent); }
     void SetFont(HFONT hFont, BOOL bRedraw = TRUE) { SendMsg(WM_SETFONT, (WPARAM)hFont, bRedraw); }

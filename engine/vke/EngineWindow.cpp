@@ -50,6 +50,46 @@ struct CWindowThreadScope
     ~CWindowThreadScope() { WindowThreadEndedEvent().Set(); }
 };
 
+// Whether the window is one the keys can go back to after the menu: shown, enabled, another's.
+bool CanTakeKeysBack(HWND hCandidate, HWND hEngine)
+{
+    return hCandidate != nullptr && hCandidate != hEngine && ::IsWindow(hCandidate) && ::IsWindowVisible(hCandidate) &&
+           ::IsWindowEnabled(hCandidate);
+}
+
+// The window the keys go back to after the menu. The click on the icon may have given the
+// notification area's own window the activation (wine's, framed by wine itself): the keys go to
+// the uppermost window of the desktop, where the user worked before.
+HWND WindowTheUserWorkedIn(HWND hForeground, HWND hEngine)
+{
+    if (!IsNotificationAreaWindow(hForeground))
+        return hForeground;
+    for (HWND hWindow = ::GetTopWindow(nullptr); hWindow != nullptr; hWindow = ::GetWindow(hWindow, GW_HWNDNEXT))
+        if (CanTakeKeysBack(hWindow, hEngine) && !IsNotificationAreaWindow(hWindow) &&
+            ::GetWindow(hWindow, GW_OWNER) == nullptr &&
+            (::GetWindowLongA(hWindow, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) == 0)
+            return hWindow;
+    return nullptr;
+}
+
+// The engine's window on the display for the time of its menu, one pixel at the pointer: wine
+// hands the display's keyboard only to a window that is shown, and the keys (Escape, the arrows)
+// would otherwise go on to the window that had them while the menu waits for them in vain.
+class CShownForMenu
+{
+public:
+    CShownForMenu(HWND hWnd, const POINT& at) : m_hWnd(hWnd)
+    {
+        ::SetWindowPos(m_hWnd, HWND_TOPMOST, at.x, at.y, 1, 1, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    }
+    ~CShownForMenu() { ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOACTIVATE); }
+    CShownForMenu(const CShownForMenu&) = delete;
+    CShownForMenu& operator=(const CShownForMenu&) = delete;
+
+private:
+    HWND m_hWnd;
+};
+
 void ShowTrayMenu(HWND hWnd)
 {
     HMENU hMenu = ::LoadMenuA(GetEngineInstance(), MAKEINTRESOURCEA(GetTrayMenuId(KernelIsBusy())));
@@ -59,10 +99,21 @@ void ShowTrayMenu(HWND hWnd)
     ::SetMenuDefaultItem(hPopup, ID_TRAY_OPEN, FALSE);
     POINT cursor = {};
     ::GetCursorPos(&cursor);
-    // The menu closes when the user clicks elsewhere only while the engine's window is in front.
-    ::SetForegroundWindow(hWnd);
-    ::TrackPopupMenu(hPopup, 0, cursor.x, cursor.y, 0, hWnd, nullptr);
+    const HWND hBefore = WindowTheUserWorkedIn(::GetForegroundWindow(), hWnd);
+    {
+        CShownForMenu shown(hWnd, cursor);
+        // The menu closes on Escape and when the user clicks elsewhere only while its owner is in
+        // front; the null message afterwards lets the owner's thread notice that it has closed.
+        ::SetForegroundWindow(hWnd);
+        ::TrackPopupMenu(hPopup, 0, cursor.x, cursor.y, 0, hWnd, nullptr);
+        ::PostMessageA(hWnd, WM_NULL, 0, 0);
+    }
     ::DestroyMenu(hMenu);
+    // Nothing took the keys as the menu closed (Escape, or a click that the menu took): they go back
+    // to the window that had them, as the menu had never been.
+    const HWND hNow = ::GetForegroundWindow();
+    if ((hNow == nullptr || hNow == hWnd) && CanTakeKeysBack(hBefore, hWnd))
+        ::SetForegroundWindow(hBefore);
 }
 
 LRESULT OnEndSession()

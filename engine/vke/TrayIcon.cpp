@@ -55,6 +55,14 @@ void CopyTip(NOTIFYICONDATAA& data, const std::string& strTip)
 }
 } // namespace
 
+bool IsNotificationAreaWindow(HWND hWnd)
+{
+    char szClass[64] = "";
+    ::GetClassNameA(hWnd, szClass, sizeof(szClass));
+    return hWnd != nullptr &&
+           (std::strcmp(szClass, STANDALONE_AREA_CLASS) == 0 || std::strcmp(szClass, "Shell_TrayWnd") == 0);
+}
+
 bool IsXPLookVersion(const OSVERSIONINFOA& version)
 {
     return version.dwMajorVersion > 5 || (version.dwMajorVersion == 5 && version.dwMinorVersion != 0);

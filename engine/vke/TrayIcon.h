@@ -9,6 +9,8 @@
 const UINT TRAY_ICON_ID = 2000;
 const UINT WM_TRAYNOTIFY = WM_USER + 1;
 
+// Whether the window is the notification area's own (the taskbar's, or wine's window of its own).
+bool IsNotificationAreaWindow(HWND hWnd);
 // Windows XP and later draw the icons with soft edges; older versions get the flat set.
 bool IsXPLookVersion(const OSVERSIONINFOA& version);
 

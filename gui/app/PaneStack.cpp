@@ -13,6 +13,10 @@ namespace
 const int kEdgeZone = 4;
 const int kMinAbove = 100;
 const int kCollapseHeight = 15;
+// A hot caption also looks for the pointer itself: under wine a pointer that goes where no window of
+// the program is may bring no WM_MOUSELEAVE.
+const UINT_PTR kHoverTimer = 1;
+const UINT kHoverCheckMs = 250;
 
 std::string ValueName(const char* pszName, int nId)
 {
@@ -33,6 +37,8 @@ ON_WM_ERASEBKGND()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_MOUSEMOVE()
+ON_WM_MOUSELEAVE()
+ON_WM_TIMER()
 ON_WM_SETCURSOR()
 END_MESSAGE_MAP()
 
@@ -201,14 +207,15 @@ void CPaneStack::OnLButtonDown(UINT, CPoint point)
     if (nId != -1)
     {
         Pane* pPane = FindPane(nId);
-        ::SetCapture(m_hWnd);
         if (nPart == kHitCaption)
         {
+            ::SetCapture(m_hWnd);
             m_nPressedPane = nId;
             RedrawCaption(nId, true);
         }
         else if (pPane->nState == 0)
         {
+            ::SetCapture(m_hWnd);
             m_nDragY = point.y;
             m_nDragPane = nId;
             m_nHotPane = -1;
@@ -224,11 +231,12 @@ void CPaneStack::OnLButtonUp(UINT, CPoint point)
         int nPart = 0;
         const int nPressed = m_nPressedPane;
         m_nPressedPane = -1;
+        // The press ends wherever the button is let go: no capture outlives it.
+        ::ReleaseCapture();
         if (HitTest(point, nPart) == nPressed)
-        {
-            ::ReleaseCapture();
             TogglePane(nPressed);
-        }
+        else
+            RedrawCaption(nPressed);
     }
     if (m_nDragPane != -1)
     {
@@ -238,6 +246,9 @@ void CPaneStack::OnLButtonUp(UINT, CPoint point)
         if (FindPane(nDragged)->nHeight <= kCollapseHeight)
             TogglePane(nDragged);
     }
+    // The capture hid the mouse's leaving from the system: a caption still hot hears of it anew.
+    if (m_nHotPane != -1)
+        TrackMouseLeave();
     Default();
 }
 
@@ -285,13 +296,39 @@ void CPaneStack::TrackHot(CPoint point)
     m_nHotPane = nId;
     if (nOld != -1)
         RedrawCaption(nOld);
+    // The system tells when the mouse leaves, also for a pointer that goes where no window of this
+    // program is. The mouse is not captured for it: the accelerators (F1, Ctrl+B) do nothing while
+    // a window holds the capture, and the display may send no move that would release it.
     if (nId != -1)
     {
         RedrawCaption(nId);
-        ::SetCapture(m_hWnd);
+        TrackMouseLeave();
+        SetTimer(kHoverTimer, kHoverCheckMs);
     }
-    else
-        ::ReleaseCapture();
+}
+
+void CPaneStack::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent != kHoverTimer)
+    {
+        Default();
+        return;
+    }
+    if (!IsPointerOver())
+        OnMouseLeave();
+}
+
+void CPaneStack::OnMouseLeave()
+{
+    // A press or a drag holds the capture and sees every move itself.
+    if (m_nPressedPane != -1 || m_nDragPane != -1)
+        return;
+    KillTimer(kHoverTimer);
+    if (m_nHotPane == -1)
+        return;
+    const int nOld = m_nHotPane;
+    m_nHotPane = -1;
+    RedrawCaption(nOld);
 }
 
 void CPaneStack::OnMouseMove(UINT, CPoint point)

@@ -53,6 +53,8 @@ protected:
     void OnLButtonDown(UINT nFlags, CPoint point);
     void OnLButtonUp(UINT nFlags, CPoint point);
     void OnMouseMove(UINT nFlags, CPoint point);
+    void OnMouseLeave();
+    void OnTimer(UINT_PTR nIDEvent);
     BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
 
 private:

@@ -18,6 +18,10 @@ const int kImageWidth = 20;
 const int kLogoGap = 10;
 // One step of the scroll bar's arrows; a notch of the wheel scrolls three.
 const int kScrollLine = 20;
+// A hot caption or link also looks for the pointer itself: under wine a pointer that goes where no
+// window of the program is may bring no WM_MOUSELEAVE.
+const UINT_PTR kPanelHoverTimer = 1;
+const UINT kPanelHoverCheckMs = 250;
 
 int FontKindOf(const TaskItem& item)
 {
@@ -490,10 +494,17 @@ LRESULT CTaskPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ScrollTo(ScrollTarget(LOWORD(wParam)));
         return 0;
     }
-    // The capture shows the mouse leave a hot caption or link; a dialog that takes it (a link's
-    // command opened one) leaves the mouse elsewhere, and nothing would make them plain again.
+    // The system tells when the mouse leaves a hot caption or link, also for a pointer that goes
+    // where no window of this program is, or under a dialog a link's command opened. The mouse is
+    // not captured for it: the accelerators (F1, Ctrl+B) do nothing while a window holds the
+    // capture, and the display may send no move that would release it.
+    if (message == WM_MOUSELEAVE || (message == WM_TIMER && wParam == kPanelHoverTimer && !IsPointerOver()))
+        ClearHot();
+    // A window that takes the mouse (a dialog a link's command opened) leaves the links plain.
     if (message == WM_CAPTURECHANGED && (HWND)lParam != m_hWnd)
         ClearHot();
+    if (message == WM_TIMER && wParam == kPanelHoverTimer)
+        return 0;
     if (message == WM_MOUSEWHEEL)
     {
         ScrollTo(m_nScroll - GET_WHEEL_DELTA_WPARAM(wParam) * 3 * kScrollLine / WHEEL_DELTA);
@@ -621,6 +632,8 @@ void CTaskPanel::RedrawClipped(const TaskGroup& group, const RECT& rcClip, bool 
 
 void CTaskPanel::ClearHot()
 {
+    if (m_hWnd != nullptr)
+        KillTimer(kPanelHoverTimer);
     for (TaskGroup& group : m_vecGroups)
     {
         if (group.bHot)
@@ -651,7 +664,8 @@ void CTaskPanel::OnMouseMove(UINT, CPoint point)
             {
                 ClearHot();
                 group.bHot = true;
-                ::SetCapture(m_hWnd);
+                TrackMouseLeave();
+                SetTimer(kPanelHoverTimer, kPanelHoverCheckMs);
                 RedrawClipped(group, group.rcGroup, true);
             }
             return;
@@ -665,14 +679,14 @@ void CTaskPanel::OnMouseMove(UINT, CPoint point)
                 {
                     ClearHot();
                     item.bHot = true;
-                    ::SetCapture(m_hWnd);
+                    TrackMouseLeave();
+                    SetTimer(kPanelHoverTimer, kPanelHoverCheckMs);
                     RedrawClipped(group, item.rcItem, false);
                 }
                 return;
             }
     }
     ClearHot();
-    ::ReleaseCapture();
     Default();
 }
 

@@ -526,8 +526,9 @@ TEST(TaskPanelWindow, AScrollBarShowsOnlyWhileTheGroupsDoNotFit)
     Driver::SaveScreenshot(pads.window.host.m_hWnd, "task_panel_idle_again_fits");
 }
 
-// The mouse over a link makes it hot; a window that takes the mouse then (the dialog the link's
-// command opened) leaves it plain, as does the mouse leaving it.
+// The mouse over a link makes it hot without taking the mouse's capture (the main window's
+// accelerators are ignored while a window holds it); a window that takes the mouse then (the
+// dialog the link's command opened) leaves it plain, as does the mouse leaving it.
 TEST(TaskPanelWindow, ALinkIsPlainAgainOnceAnotherWindowTakesTheMouse)
 {
     PanelWindow window(true);
@@ -535,11 +536,18 @@ TEST(TaskPanelWindow, ALinkIsPlainAgainOnceAnotherWindowTakesTheMouse)
     const TaskItem& link = window.Item(window.nSummary, 2);
     window.panel.SendMsg(WM_MOUSEMOVE, 0, MAKELPARAM(window.Middle(link.rcItem).x, window.Middle(link.rcItem).y));
     ASSERT_TRUE(link.bHot);
-    ASSERT_EQ(window.panel.m_hWnd, ::GetCapture());
+    EXPECT_EQ(nullptr, ::GetCapture()) << "a hot link holds the mouse's capture";
     CWnd dialog;
     dialog.CreateEx(0, nullptr, "A dialog", WS_POPUP | WS_VISIBLE, 300, 10, 100, 100, nullptr, nullptr);
+    // The dialog takes the mouse: the pointer is on it, and it may capture it.
+    ASSERT_TRUE(::SetCursorPos(350, 60));
     ::SetCapture(dialog.m_hWnd);
-    EXPECT_FALSE(link.bHot) << "the link stayed hot";
+    EXPECT_TRUE(Driver::WaitFor([&] {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageA(&msg);
+        return !link.bHot;
+    })) << "the link stayed hot";
     ::ReleaseCapture();
     dialog.DestroyWindow();
     Driver::SaveScreenshot(window.host.m_hWnd, "task_panel_link_after_a_dialog");

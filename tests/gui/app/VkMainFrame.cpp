@@ -15,6 +15,7 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SavedRegistryValue.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TrayWindowCorner.h"
 #include "ui/Geometry.h"
 
 #include "gui/app/MainFrameIds.h"
@@ -702,6 +703,309 @@ TEST_F(VkMainFrameKeys, KeysOfTheDisplayReachTheFrameOnceADialogClosed)
         }
         EXPECT_EQ(0u, CloseVk(vk, hFrame));
     }
+}
+
+namespace
+{
+// A part of the frame that shows the mouse over it (drawn hot), as the display's pointer meets it.
+struct HotPart
+{
+    const char* pszWhat;
+    CRect (*locate)(HWND hFrame);   // screen rectangle; empty when not found
+};
+
+// The task panel: the child with its id that is not the log pane (which has the same id).
+HWND FindTaskPanel(HWND hFrame)
+{
+    HWND hFound = nullptr;
+    ::EnumChildWindows(
+        hFrame,
+        [](HWND hWnd, LPARAM lFound) -> BOOL {
+            if (::GetDlgCtrlID(hWnd) == 555 && CWindowDriver::ReadClassName(hWnd) != "RICHEDIT")
+            {
+                *reinterpret_cast<HWND*>(lFound) = hWnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&hFound));
+    return hFound;
+}
+
+// The log pane's caption lies right above the log control.
+CRect LogPaneCaption(HWND hFrame)
+{
+    const HWND hLog = CWindowDriver::FindChild(hFrame, "RICHEDIT", nullptr);
+    const CRect rc = hLog != nullptr ? WindowRect(hLog) : CRect();
+    return hLog != nullptr ? CRect(rc.left + 2, rc.top - 22, rc.right - 2, rc.top - 2) : CRect();
+}
+
+CRect TaskPanelFirstCaption(HWND hFrame)
+{
+    const HWND hPanel = FindTaskPanel(hFrame);
+    const CRect rc = hPanel != nullptr ? WindowRect(hPanel) : CRect();
+    return hPanel != nullptr ? CRect(rc.left + 2, rc.top + 2, rc.right - 2, rc.top + 22) : CRect();
+}
+
+const HotPart kHotParts[] = {
+    {"the log pane's caption", LogPaneCaption},
+    {"the task panel's first caption", TaskPanelFirstCaption},
+};
+
+std::vector<DWORD> ShownPixels(const CRect& rc)
+{
+    std::vector<DWORD> pixels;
+    CWindowDriver::CaptureDisplay(rc, pixels);
+    return pixels;
+}
+
+size_t CountDifferentPixels(const std::vector<DWORD>& first, const std::vector<DWORD>& second)
+{
+    size_t nDifferent = first.size() > second.size() ? first.size() - second.size() : second.size() - first.size();
+    for (size_t i = 0; i < std::min(first.size(), second.size()); ++i)
+        nDifferent += first[i] != second[i] ? 1 : 0;
+    return nDifferent;
+}
+
+// The window that holds the mouse capture in the thread of hWnd, or null.
+HWND ReadCapture(HWND hWnd)
+{
+    GUITHREADINFO info = {sizeof(info)};
+    return ::GetGUIThreadInfo(::GetWindowThreadProcessId(hWnd, nullptr), &info) ? info.hwndCapture : nullptr;
+}
+}   // namespace
+
+// The display's pointer rests on a part that shows the mouse over it and then goes where no window
+// is: the part is drawn plain again, and the frame's accelerators (Alt+Enter opens the set's
+// Properties) work with keys pressed on the display. Wine framing the windows itself, as on the
+// main command's display.
+TEST_F(VkMainFrameKeys, AcceleratorsWorkOnceThePointerLeftAPartItLitUp)
+{
+    CSavedRegistryValue managed(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", "Managed");
+    ASSERT_TRUE(managed.SetText("N"));
+    ChannelTest::CChildProcess vk;
+    HWND hFrame = StartVk(vk);
+    ASSERT_NE(nullptr, hFrame);
+    const DWORD dwVk = ::GetProcessId(vk.Process());
+    ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == hFrame; }, START_TIMEOUT_MS));
+    POINT ptBare = {};
+    ASSERT_TRUE(DisplayKeys::FindBarePoint(ptBare));
+    std::string strOutcome;
+    ASSERT_TRUE(DisplayKeys::MovePointer(ptBare, strOutcome)) << strOutcome;
+    for (const HotPart& part : kHotParts)
+    {
+        SCOPED_TRACE(part.pszWhat);
+        const CRect rcPart = part.locate(hFrame);
+        ASSERT_FALSE(rcPart.IsRectEmpty());
+        ASSERT_TRUE(CWindowDriver::WaitForPainted(hFrame));
+        const std::vector<DWORD> plain = ShownPixels(rcPart);
+        ASSERT_TRUE(DisplayKeys::MovePointer(rcPart.CenterPoint(), strOutcome)) << strOutcome;
+        EXPECT_TRUE(CWindowDriver::WaitFor([&] { return ShownPixels(rcPart) != plain; })) << "not drawn hot";
+        EXPECT_FALSE(CWindowDriver::SavePicture(hFrame, "vk_frame_pointer_on_a_lit_part").empty());
+
+        ASSERT_TRUE(DisplayKeys::Press({"Alt_L+Return"}, strOutcome)) << strOutcome;
+        HWND hSheet = nullptr;
+        EXPECT_TRUE(CWindowDriver::WaitFor([&] {
+            return (hSheet = FindWindowOf(dwVk, "#32770", "Backup Properties")) != nullptr;
+        })) << "Alt+Enter opened nothing; the mouse capture is with "
+            << ReadCapture(hFrame) << " (" << CWindowDriver::ReadClassName(ReadCapture(hFrame)) << ", " << strOutcome
+            << ")";
+        if (hSheet != nullptr)
+        {
+            ASSERT_TRUE(CWindowDriver::WaitForPainted(hSheet));
+            ASSERT_TRUE(CWindowDriver::PressSheetButton(hSheet, PSBTN_CANCEL));
+            ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hSheet); }, START_TIMEOUT_MS));
+            ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == hFrame; }, START_TIMEOUT_MS));
+        }
+        std::vector<DWORD> shown;
+        EXPECT_TRUE(CWindowDriver::WaitFor([&] {
+            return CWindowDriver::WaitForPainted(hFrame) && (shown = ShownPixels(rcPart)) == plain;
+        })) << "still drawn hot with the pointer gone: "
+            << CountDifferentPixels(shown, plain) << " of " << plain.size() << " pixels differ";
+        EXPECT_FALSE(CWindowDriver::SavePicture(hFrame, "vk_frame_pointer_gone_from_a_lit_part").empty());
+    }
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_after_the_pointer_left").empty());
+    EXPECT_EQ(0u, CloseVk(vk, hFrame));
+}
+
+namespace
+{
+// The engine holds a set without items: vk opens the new-set wizard "Welcome to Vaultkeep!" before
+// its frame, at every start.
+class VkMainFrameEmptySet : public VkMainFrameKeys
+{
+protected:
+    std::vector<std::string> RootNames() const override { return {}; }
+};
+
+// A point of the window's caption where the system's hit test finds its close box, as the user
+// aims at it; (-1, -1) when none is found.
+POINT FindCloseBox(HWND hWnd)
+{
+    const CRect rc = WindowRect(hWnd);
+    for (int y = rc.top + 2; y < rc.top + 40; y += 2)
+        for (int x = rc.right - 2; x > rc.right - 80; x -= 2)
+        {
+            DWORD_PTR nHit = 0;
+            if (::SendMessageTimeoutA(hWnd, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_NORMAL, START_TIMEOUT_MS, &nHit) &&
+                nHit == HTCLOSE)
+                return {x, y};
+        }
+    return {-1, -1};
+}
+
+// How the user closes the wizard, through the display's pointer and keys.
+struct WizardClosing
+{
+    const char* pszHow;
+    bool (*close)(HWND hSheet, std::string& strOutcome);
+};
+
+bool ClickCancel(HWND hSheet, std::string& strOutcome)
+{
+    const HWND hCancel = ::GetDlgItem(hSheet, IDCANCEL);
+    return hCancel != nullptr && DisplayKeys::ClickAt(WindowRect(hCancel).CenterPoint(), strOutcome);
+}
+
+bool PressEscape(HWND, std::string& strOutcome)
+{
+    return DisplayKeys::Press({"Escape"}, strOutcome);
+}
+
+bool ClickCloseBox(HWND hSheet, std::string& strOutcome)
+{
+    const POINT ptClose = FindCloseBox(hSheet);
+    return ptClose.x >= 0 && DisplayKeys::ClickAt(ptClose, strOutcome);
+}
+
+const WizardClosing kWizardClosings[] = {
+    {"Cancel clicked", ClickCancel},
+    {"Escape pressed", PressEscape},
+    {"its close box clicked", ClickCloseBox},
+};
+}   // namespace
+
+// Each way the user closes the new-set wizard of a start leaves the keys with the frame: keys
+// pressed on the display, with the pointer where no window is, reach its accelerators (Alt+Enter
+// opens the set's Properties). Wine framing the windows itself, as on the main command's display.
+TEST_F(VkMainFrameEmptySet, TheFramesKeysWorkAfterEachWayTheWelcomeWizardCloses)
+{
+    CSavedRegistryValue managed(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", "Managed");
+    ASSERT_TRUE(managed.SetText("N"));
+    for (const WizardClosing& how : kWizardClosings)
+    {
+        SCOPED_TRACE(how.pszHow);
+        ChannelTest::CChildProcess vk;
+        ASSERT_TRUE(vk.Start(ChannelTest::BinFolder() + "vk.exe", "", ChannelTest::BinFolder()));
+        m_running.push_back(&vk);
+        const DWORD dwVk = ::GetProcessId(vk.Process());
+        HWND hSheet = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (hSheet = FindWindowOf(dwVk, "#32770", "Vaultkeep - Welcome")) != nullptr; },
+                            START_TIMEOUT_MS));
+        ASSERT_TRUE(CWindowDriver::WaitForPainted(hSheet));
+        EXPECT_FALSE(CWindowDriver::SaveScreenshot(hSheet, "vk_frame_welcome_wizard_at_start").empty());
+        std::string strOutcome;
+        ASSERT_TRUE(how.close(hSheet, strOutcome)) << strOutcome;
+        HWND hFrame = nullptr;
+        ASSERT_TRUE(
+            WaitFor([&] { return (hFrame = FindWindowOf(dwVk, nullptr, "Vaultkeep")) != nullptr; }, START_TIMEOUT_MS))
+            << "the wizard stayed: " << CWindowDriver::ReadText(::GetForegroundWindow());
+        ASSERT_TRUE(CWindowDriver::WaitForPainted(hFrame));
+
+        ASSERT_TRUE(DisplayKeys::Press({"Alt_L+Return"}, strOutcome)) << strOutcome;
+        HWND hProperties = nullptr;
+        EXPECT_TRUE(CWindowDriver::WaitFor([&] {
+            return (hProperties = FindWindowOf(dwVk, "#32770", "Backup Properties")) != nullptr;
+        })) << "Alt+Enter opened nothing; the activation is with \""
+            << CWindowDriver::ReadText(::GetForegroundWindow()) << "\", the mouse capture with " << ReadCapture(hFrame)
+            << " (" << CWindowDriver::ReadClassName(ReadCapture(hFrame)) << ", " << strOutcome << ")";
+        EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_keys_after_the_welcome_wizard").empty());
+        if (hProperties != nullptr)
+        {
+            ASSERT_TRUE(CWindowDriver::WaitForPainted(hProperties));
+            ASSERT_TRUE(CWindowDriver::PressSheetButton(hProperties, PSBTN_CANCEL));
+            ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hProperties); }, START_TIMEOUT_MS));
+        }
+        EXPECT_EQ(0u, CloseVk(vk, hFrame));
+    }
+}
+
+namespace
+{
+// How the user leaves the engine's tray menu unused, through the display's keys and pointer.
+struct TrayMenuLeaving
+{
+    const char* pszHow;
+    bool (*leave)(HWND hFrame, std::string& strOutcome);
+};
+
+bool ClickIntoTheList(HWND hFrame, std::string& strOutcome)
+{
+    const HWND hList = CWindowDriver::FindChild(hFrame, WC_LISTVIEWA, nullptr);
+    return hList != nullptr && DisplayKeys::ClickAt(WindowRect(hList).CenterPoint(), strOutcome);
+}
+
+const TrayMenuLeaving kTrayMenuLeavings[] = {
+    {"a click into vk's list", ClickIntoTheList},
+};
+}   // namespace
+
+// The engine's menu, opened by a right-click on its icon in wine's notification window, closes on
+// a click elsewhere, and the keys are vk's again (Alt+Enter opens the set's Properties). Wine
+// framing the windows itself, as on the main command's display.
+TEST_F(VkMainFrameKeys, TheTrayMenuClosesOnAClickElsewhereAndTheKeysAreVksAgain)
+{
+    CSavedRegistryValue managed(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", "Managed");
+    ASSERT_TRUE(managed.SetText("N"));
+    ChannelTest::CChildProcess vk;
+    HWND hFrame = StartVk(vk);
+    ASSERT_NE(nullptr, hFrame);
+    const DWORD dwVk = ::GetProcessId(vk.Process());
+    DWORD dwEngine = 0;
+    ::GetWindowThreadProcessId(FindEngineWindow(), &dwEngine);
+    const HWND hTray = CWindowDriver::WaitForShownWindow(kTrayWindowClass, kTrayWindowTitle);
+    ASSERT_NE(nullptr, hTray);
+    MoveTrayWindowToTheCorner(hTray);
+    ASSERT_TRUE(CWindowDriver::WaitForPainted(hTray));
+    for (const TrayMenuLeaving& how : kTrayMenuLeavings)
+    {
+        SCOPED_TRACE(how.pszHow);
+        ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == hFrame; }, START_TIMEOUT_MS));
+        // The engine's icon is the first in the window's client area.
+        CRect rcClient;
+        ::GetClientRect(hTray, &rcClient);
+        POINT ptIcon = {rcClient.Height() / 2, rcClient.Height() / 2};
+        ::ClientToScreen(hTray, &ptIcon);
+        std::string strOutcome;
+        ASSERT_TRUE(DisplayKeys::PressAt(ptIcon, {"button:3"}, strOutcome)) << strOutcome;
+        HWND hMenu = nullptr;
+        ASSERT_TRUE(CWindowDriver::WaitFor([&] { return (hMenu = FindShownMenuOf(dwEngine)) != nullptr; }))
+            << "no menu for a right-click at " << ptIcon.x << "," << ptIcon.y << " ("
+            << CWindowDriver::SavePicture(hTray, "tray_without_its_menu") << ")";
+        ASSERT_TRUE(CWindowDriver::WaitForPainted(hMenu));
+        ASSERT_TRUE(how.leave(hFrame, strOutcome)) << strOutcome;
+        EXPECT_TRUE(CWindowDriver::WaitFor([&] { return FindShownMenuOf(dwEngine) == nullptr; }))
+            << "the menu stayed open (" << strOutcome << ")";
+        EXPECT_TRUE(CWindowDriver::WaitFor([&] { return ::GetForegroundWindow() == hFrame; }))
+            << "the activation went to \"" << CWindowDriver::ReadText(::GetForegroundWindow()) << "\" ("
+            << CWindowDriver::ReadClassName(::GetForegroundWindow()) << ")";
+        ASSERT_TRUE(DisplayKeys::Press({"Alt_L+Return"}, strOutcome)) << strOutcome;
+        HWND hProperties = nullptr;
+        EXPECT_TRUE(CWindowDriver::WaitFor([&] {
+            return (hProperties = FindWindowOf(dwVk, "#32770", "Backup Properties")) != nullptr;
+        })) << "Alt+Enter opened nothing ("
+            << strOutcome << ")";
+        EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_keys_after_the_tray_menu").empty());
+        if (FindShownMenuOf(dwEngine) != nullptr)
+            ::PostMessageA(FindEngineWindow(), WM_CANCELMODE, 0, 0);
+        if (hProperties != nullptr)
+        {
+            ASSERT_TRUE(CWindowDriver::WaitForPainted(hProperties));
+            ASSERT_TRUE(CWindowDriver::PressSheetButton(hProperties, PSBTN_CANCEL));
+            ASSERT_TRUE(WaitFor([&] { return !::IsWindow(hProperties); }, START_TIMEOUT_MS));
+        }
+    }
+    EXPECT_EQ(0u, CloseVk(vk, hFrame));
 }
 
 TEST_F(VkMainFrame, WebPageAndFeedbackReachTheirProgramsWithTheExactText)

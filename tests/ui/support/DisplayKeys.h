@@ -1,6 +1,6 @@
 #pragma once
-// Keys pressed on the display itself, as a user's keyboard presses them (display_keys.py, run as
-// a Linux program). A key the driver sends (PressKey) reaches the window that wine takes for the
+// Keys pressed and the pointer moved and clicked on the display itself, as a user's keyboard and
+// mouse do (display_keys.py, run as a Linux program). A key the driver sends (PressKey) reaches the window that wine takes for the
 // focus; a key of the display reaches the X window that holds the X keyboard focus, which wine
 // may have left elsewhere: with the focus lost, only these keys show it.
 //
@@ -36,17 +36,12 @@ inline bool FindBarePoint(POINT& pt)
     return false;
 }
 
-// Moves the pointer to a bare point and presses the chords (X key names joined by '+', e.g.
-// "Alt_L+Return", "F1", "a"). strOutcome gets the script's word: "ok focus 0x..." (the X focus
-// window it saw before the keys) or its error.
-inline bool Press(const std::vector<std::string>& chords, std::string& strOutcome)
+// Moves the pointer to the point (screen coordinates) and presses the chords (X key names joined
+// by '+', e.g. "Alt_L+Return", "F1", "a"; "move:X,Y" moves the pointer on, "button:1" clicks
+// where it is). strOutcome gets the script's word: "ok focus 0x..." (the X focus window it saw
+// before the keys) or its error.
+inline bool PressAt(const POINT& pt, const std::vector<std::string>& chords, std::string& strOutcome)
 {
-    POINT pt = {};
-    if (!FindBarePoint(pt))
-    {
-        strOutcome = "no point of the screen is free of windows";
-        return false;
-    }
     char szTemp[MAX_PATH] = "";
     ::GetTempPathA(sizeof(szTemp), szTemp);
     const std::string strDone =
@@ -82,5 +77,30 @@ inline bool Press(const std::vector<std::string>& chords, std::string& strOutcom
     else
         strOutcome = "the script did not end: " + strCommand;
     return bDone && strOutcome.compare(0, 2, "ok") == 0;
+}
+
+// The chords pressed with the pointer resting on a bare point.
+inline bool Press(const std::vector<std::string>& chords, std::string& strOutcome)
+{
+    POINT pt = {};
+    if (!FindBarePoint(pt))
+    {
+        strOutcome = "no point of the screen is free of windows";
+        return false;
+    }
+    return PressAt(pt, chords, strOutcome);
+}
+
+// A click of the pointer's first button at the point (screen coordinates), as a user's mouse
+// clicks: the display tells the window under it.
+inline bool ClickAt(const POINT& pt, std::string& strOutcome)
+{
+    return PressAt(pt, {"button:1"}, strOutcome);
+}
+
+// The pointer moved to the point, nothing pressed.
+inline bool MovePointer(const POINT& pt, std::string& strOutcome)
+{
+    return PressAt(pt, {}, strOutcome);
 }
 }   // namespace DisplayKeys

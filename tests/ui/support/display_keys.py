@@ -10,8 +10,9 @@ right window.
     display_keys.py X Y DONE-FILE CHORD...     e.g. 1000 10 /tmp/done Alt_L+Return F1
 
 Each chord is key names (X keysym names) joined by '+', pressed in order and released in
-reverse. The done file gets "ok" and the X focus window seen before the keys, or the error:
-a program started by wine gives no exit code.
+reverse; "move:X,Y" moves the pointer there and "button:N" presses and releases the pointer's
+button N where it is, as a user's mouse does. The done file gets "ok" and the X focus window seen
+before the keys, or the error: a program started by wine gives no exit code.
 """
 import ctypes
 import sys
@@ -35,6 +36,7 @@ def main():
         xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
         xtest.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
                                                ctypes.c_ulong]
+        xtest.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
         display = xlib.XOpenDisplay(None)
         if not display:
             raise RuntimeError("the display does not answer")
@@ -42,6 +44,17 @@ def main():
         xlib.XGetInputFocus(display, ctypes.byref(focus), ctypes.byref(revert))
         xtest.XTestFakeMotionEvent(display, -1, x_pos, y_pos, 0)
         for chord in chords:
+            if chord.startswith("move:"):
+                x_to, y_to = (int(value) for value in chord[5:].split(","))
+                xtest.XTestFakeMotionEvent(display, -1, x_to, y_to, 0)
+                xlib.XSync(display, 0)
+                continue
+            if chord.startswith("button:"):
+                button = int(chord[7:])
+                xtest.XTestFakeButtonEvent(display, button, 1, 0)
+                xtest.XTestFakeButtonEvent(display, button, 0, 0)
+                xlib.XSync(display, 0)
+                continue
             codes = []
             for name in chord.split("+"):
                 code = xlib.XKeysymToKeycode(display, xlib.XStringToKeysym(name.encode()))
