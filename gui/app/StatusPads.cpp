@@ -137,7 +137,7 @@ StatusPadCaptions FillStatusPad(CTaskPanel& panel, int nGroup, const COperationS
     }
     panel.AddText(nGroup, ("Started at: " + TimeText(status.stStart)).c_str(), false);
     panel.AddText(nGroup, ("Elapsed: " + FormatDuration(status.nElapsedSeconds)).c_str(), false);
-    panel.AddText(nGroup, ("Left: " + FormatRemainingTime(status.nRemainingSeconds)).c_str(), false);
+    panel.AddText(nGroup, ("Left: " + FormatDuration(status.nRemainingSeconds)).c_str(), false);
     panel.AddSeparator(nGroup);
     panel.AddLink(nGroup, ID_BACKUP_STOP, "Stop");
     captions.strTitleState = strState;
