@@ -21,10 +21,10 @@ void LogErrorLine(const CBackupCommandContext& context, const char* pszText, Err
         context.pLog->LogError(LOG_CATEGORY_ACTION, pszText, nCode);
 }
 
-// While the command after a backup runs, the status adds that it runs to the backup's outcome:
-// the engine is not done with the backup (a request that needs it idle is held meanwhile) and its
-// log ends with the wait for the command. The outcome alone comes back once the command ended,
-// before the report, which tells the outcome.
+// While the command after a backup runs, the status adds that it runs to the backup's outcome,
+// and the backup reads as running: the engine is not done with it, its log ends with the wait for
+// the command, a request that needs the engine idle is refused at once, and Stop ends the wait.
+// The outcome alone comes back once the command ended, before the report, which tells the outcome.
 class CPostCommandNote
 {
 public:
@@ -34,7 +34,8 @@ public:
             return;
         m_nState = m_pProgress->GetState();
         m_strOutcome = m_pProgress->GetStatusText();
-        m_pProgress->SetOutcome(m_nState, m_strOutcome + (m_strOutcome.empty() ? "" : " ") + kPostCommandRuns);
+        m_pProgress->SetOutcome(OPERATION_BACKUP,
+                                m_strOutcome + (m_strOutcome.empty() ? "" : " ") + kPostCommandRuns);
     }
     ~CPostCommandNote()
     {

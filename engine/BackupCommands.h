@@ -26,8 +26,8 @@ extern const char kPostCommandRuns[];
 
 // The pre-command when there is one, else 0 and nothing is logged.
 ErrorID RunPreCommand(const CBackupCommandContext& context, const CActionsConfig& actions);
-// The post-command when there is one (its result is returned; while it runs the status text adds
-// kPostCommandRuns to the outcome), then the report unless it is off,
+// The post-command when there is one (its result is returned; while it runs the backup reads as
+// running and the status text adds kPostCommandRuns to the outcome), then the report unless it is off,
 // or for errors only and the backup went through whole: result 0 and no file left out (else the
 // report's result is returned). A backup that could not read some files returns 0 all the same,
 // and a user who asked to hear of errors wants to hear of those.

@@ -165,9 +165,10 @@ ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, 
     }
     // What a change of the set dropped goes first, also when the set is then refused.
     int nCleanupFailures = RunCleanup(pLog, false);
-    const ErrorID nRefused = CheckBackupSet(item.props, pLog);
+    std::string strProblem;
+    const ErrorID nRefused = CheckBackupSet(item.props, pLog, strProblem);
     if (nRefused != ERR_OK)
-        return RefuseBackup(pLog, pProgress, nRefused);
+        return RefuseBackup(pLog, pProgress, nRefused, strProblem);
     const CActionsConfig& actions = item.props.actions;
     RunPreCommand(GetCommandContext(), actions);
     if (pProgress)
@@ -324,9 +325,9 @@ ErrorID CBackupManager::EndRunWithoutScript(CBasicProgressControl* pProgress, CB
 
 // A set that cannot be backed up is refused before anything runs or is written; the log says
 // what is missing.
-ErrorID CBackupManager::CheckBackupSet(const CStaticProperties& props, ILog* pLog)
+ErrorID CBackupManager::CheckBackupSet(const CStaticProperties& props, ILog* pLog, std::string& strProblem)
 {
-    std::string strProblem;
+    strProblem.clear();
     ErrorID nResult = ERR_OK;
     if (props.source.IsEmpty())
     {
@@ -349,13 +350,13 @@ ErrorID CBackupManager::CheckBackupSet(const CStaticProperties& props, ILog* pLo
     return nResult;
 }
 
-ErrorID CBackupManager::RefuseBackup(ILog* pLog, CBasicProgressControl* pProgress, ErrorID nResult)
+// Nothing ran: the last run stays the last one that ran, and the status tells what the log tells,
+// that the backup failed and why.
+ErrorID CBackupManager::RefuseBackup(ILog* pLog, CBasicProgressControl* pProgress, ErrorID nResult,
+                                     const std::string& strProblem)
 {
     if (pProgress)
-    {
-        pProgress->Begin(OPERATION_BACKUP);
-        pProgress->End(nResult);
-    }
+        pProgress->SetOutcome(OPERATION_ERROR, "Backup failed. " + strProblem);
     if (pLog)
         pLog->LogError(LOG_CATEGORY_STEP, "Backup failed.", nResult);
     return CloseRun(nResult);

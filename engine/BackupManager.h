@@ -119,8 +119,8 @@ private:
     // The failures of the clean-up runner's deletions (0 without a runner or a log).
     int RunCleanup(ILog* pLog, bool bWholeSetStored);
     // ERR_MISSING for a set without items, ERR_DESTINATION_NOT_SET for one without a usable
-    // destination; the log line names what is missing.
-    static ErrorID CheckBackupSet(const CStaticProperties& props, ILog* pLog);
+    // destination; the log line and strProblem name what is missing.
+    static ErrorID CheckBackupSet(const CStaticProperties& props, ILog* pLog, std::string& strProblem);
     // Before the first backup at the set's place since the set came there: another set's copy
     // refuses the place; without the set's own copy there the records' stored state is dropped,
     // so that the run stores everything and nothing is deleted in the records' name.
@@ -128,7 +128,8 @@ private:
     ErrorID EndRunWithoutScript(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult,
                                 int nCleanupFailures);
     // The end of a refused run: the outcome on the progress and in the log, nothing else.
-    ErrorID RefuseBackup(ILog* pLog, CBasicProgressControl* pProgress, ErrorID nResult);
+    ErrorID RefuseBackup(ILog* pLog, CBasicProgressControl* pProgress, ErrorID nResult,
+                         const std::string& strProblem);
     void KeepRestorePlan(CBackupItem& item, const CRestorePlanner& planner);
     void RecordDownload(ActionStateID state, const std::string& strLocalFile, const std::string& strRemoteFile,
                         uint64_t nRemoteFileSize);

@@ -168,6 +168,15 @@ int MinimumWidth(CWnd& list, const ColumnDefinition& definition, const ColumnMin
     return std::max(nHeader, 10);
 }
 
+// A column with nothing to show gives its room to the others down to its header's first word, so
+// that the user still finds it.
+int MeasureYieldWidth(CWnd& list, const ColumnDefinition& definition)
+{
+    const int kHeaderMargin = 16;
+    const std::string strName = definition.pszName;
+    return MeasureWidestText(list, {CString((strName.substr(0, strName.find(' ')) + "...").c_str())}) + kHeaderMargin;
+}
+
 // Each shown column's share is its part of the shown columns' least widths, rounded down: all of
 // them reach their least widths at one list width. A wider list widens them all with nothing
 // scrolled; a narrower one holds them at their least widths and scrolls sideways, and no name,
@@ -266,7 +275,10 @@ BOOL CBackupSetView::Create(CWnd* pParent, CEngineClient* pClient)
         column.nDefaultWidth = column.nWidth = definition.bVisible ? shares[i] : definition.nWidth;
         column.nMinWidth = widths[i];
         if (IsTimeColumn(definition.nId))
+        {
             m_mapDateColumnWidths[definition.nId] = {MinimumWidth(m_wndList, definition, {0, 0, 0, 0}), widths[i]};
+            m_mapEmptyColumnYields[definition.nId] = MeasureYieldWidth(m_wndList, definition);
+        }
         m_wndList.AddColumn(column);
     }
     m_wndList.UpdateColumns();
@@ -343,6 +355,7 @@ void CBackupSetView::FitDateColumnsToRows()
     std::vector<int> newMinimums;
     std::vector<bool> shown;
     size_t nNamePos = 0;
+    bool bYieldsChanged = false;
     for (const auto& pColumn : m_wndList.GetColumns())
     {
         if (pColumn->nId == SET_COLUMN_NAME)
@@ -357,6 +370,9 @@ void CBackupSetView::FitDateColumnsToRows()
                 return ft.dwLowDateTime != 0 || ft.dwHighDateTime != 0;
             });
             nMinWidth = bDates ? widths->second.second : widths->second.first;
+            const int nYieldWidth = bDates ? -1 : m_mapEmptyColumnYields[pColumn->nId];
+            bYieldsChanged = bYieldsChanged || nYieldWidth != pColumn->nYieldWidth;
+            pColumn->nYieldWidth = nYieldWidth;
         }
         columns.push_back(pColumn.get());
         oldMinimums.push_back(pColumn->nMinWidth);
@@ -364,7 +380,11 @@ void CBackupSetView::FitDateColumnsToRows()
         shown.push_back(pColumn->bVisible);
     }
     if (newMinimums == oldMinimums)
+    {
+        if (bYieldsChanged)
+            m_wndList.AdjustColumns();
         return;
+    }
     // Shares that the view gave follow the least widths again, so that they all reach them at one
     // width; shares that the user set by dragging a divider stay as they are.
     const std::vector<int> oldShares = ColumnShares(oldMinimums, shown, nNamePos);

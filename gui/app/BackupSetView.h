@@ -137,6 +137,8 @@ private:
     int m_nFolderIcon = -2;   // -2: not asked yet
     // Per date column: its least width with its header alone, and with dates in its rows.
     std::map<int, std::pair<int, int>> m_mapDateColumnWidths;
+    // By the time column's id: the width down to which it gives its room while no row has a date.
+    std::map<int, int> m_mapEmptyColumnYields;
     CBackupSetDataSource m_dataSource;
     CEngineClient* m_pClient = nullptr;
 };

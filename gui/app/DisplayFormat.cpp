@@ -1,6 +1,5 @@
 #include "gui/app/DisplayFormat.h"
 
-#include "foundation/OperationStatus.h"
 
 #include <oleauto.h>
 
@@ -127,9 +126,4 @@ std::string FormatDuration(int nSeconds)
             return std::to_string(q) + unit.pszSuffix;
     }
     return "0 sec";
-}
-
-std::string FormatRemainingTime(int nSeconds)
-{
-    return nSeconds == REMAINING_SECONDS_UNKNOWN ? std::string() : FormatDuration(nSeconds);
 }

@@ -25,5 +25,3 @@ std::string FormatFileSize(uint64_t nSize);
 // The whole count of the largest unit that fits: "59 sec", "1 min", "23 hrs", "1 days"; "0 sec"
 // for 0 or less.
 std::string FormatDuration(int nSeconds);
-// The remaining time as FormatDuration gives it; "" while the engine has no estimate yet.
-std::string FormatRemainingTime(int nSeconds);

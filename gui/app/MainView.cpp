@@ -587,7 +587,10 @@ void CMainView::RunNewSetWizard()
         if (wizard.RunNewSetWizard() && SendSet(CommittedParts(wizard, m_pClient->m_props), true))
         {
             ReloadSetView();
-            SetNewSetConfigured();
+            // The restore branch leaves a set without items: a backup of it would only be refused,
+            // and the summary pad says how to fill it.
+            if (!m_pClient->m_props.source.IsEmpty())
+                SetNewSetConfigured();
         }
     }
     UpdatePads();

@@ -115,7 +115,10 @@ StatusPadCaptions FillStatusPad(CTaskPanel& panel, int nGroup, const COperationS
     panel.AddText(nGroup, strState.c_str(), true);
     if (status.nState == OPERATION_BACKUP || status.nState == OPERATION_RESTORE)
         panel.AddProgress(nGroup, (int)(status.dProgress * 100));
-    panel.AddText(nGroup, status.strStatus.c_str(), false);
+    // While an operation runs its text changes with every step: held to a few lines, a long one
+    // (a deep path) neither moves the lines below nor pushes the pads past the panel.
+    const int kBusyStatusLines = 3;
+    panel.AddText(nGroup, status.strStatus.c_str(), false, IsBusyState(status.nState) ? kBusyStatusLines : 0);
     if (!IsBusyState(status.nState))
     {
         panel.AddSeparator(nGroup);
@@ -137,7 +140,7 @@ StatusPadCaptions FillStatusPad(CTaskPanel& panel, int nGroup, const COperationS
     }
     panel.AddText(nGroup, ("Started at: " + TimeText(status.stStart)).c_str(), false);
     panel.AddText(nGroup, ("Elapsed: " + FormatDuration(status.nElapsedSeconds)).c_str(), false);
-    panel.AddText(nGroup, ("Left: " + FormatRemainingTime(status.nRemainingSeconds)).c_str(), false);
+    panel.AddText(nGroup, ("Left: " + FormatDuration(status.nRemainingSeconds)).c_str(), false);
     panel.AddSeparator(nGroup);
     panel.AddLink(nGroup, ID_BACKUP_STOP, "Stop");
     captions.strTitleState = strState;

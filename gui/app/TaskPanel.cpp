@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -119,12 +121,13 @@ int CTaskPanel::AddGroup(const CString& strCaption)
     return (int)m_vecGroups.size() - 1;
 }
 
-void CTaskPanel::AddItem(int nGroup, TaskItemKind nKind, const CString& strText, int nValue)
+void CTaskPanel::AddItem(int nGroup, TaskItemKind nKind, const CString& strText, int nValue, int nLines)
 {
     TaskItem item;
     item.nKind = nKind;
     item.strSource = strText;
-    item.strText = IsWrapped(nKind) ? WrapText(strText) : strText;
+    item.nLines = nLines;
+    item.strText = IsWrapped(nKind) ? WrapText(strText, nLines) : strText;
     item.nValue = nValue;
     m_vecGroups[nGroup].lstItems.push_back(item);
     if (!m_vecGroups[nGroup].bRefilling)
@@ -136,9 +139,9 @@ void CTaskPanel::AddLink(int nGroup, int nCommand, const char* pszText)
     AddItem(nGroup, TaskItemKind::Link, pszText, nCommand);
 }
 
-void CTaskPanel::AddText(int nGroup, const CString& strText, bool bBold)
+void CTaskPanel::AddText(int nGroup, const CString& strText, bool bBold, int nLines)
 {
-    AddItem(nGroup, bBold ? TaskItemKind::BoldText : TaskItemKind::Text, strText, 0);
+    AddItem(nGroup, bBold ? TaskItemKind::BoldText : TaskItemKind::Text, strText, 0, nLines);
 }
 
 void CTaskPanel::AddProgress(int nGroup, int nPercent)
@@ -304,6 +307,37 @@ static CString WrapTextTo(HDC hdc, const CString& strText, int nWidth)
     return strWrapped.c_str();
 }
 
+// A wrapped text cut after its nLines-th line, which then ends in "..." within the width, or
+// filled up with blank lines.
+static CString HoldToLines(HDC hdc, const CString& strWrapped, int nLines, int nWidth)
+{
+    std::vector<std::string> lines;
+    const std::string strText = strWrapped.GetString();
+    for (size_t nStart = 0;;)
+    {
+        const size_t nEnd = strText.find('\n', nStart);
+        lines.push_back(strText.substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart));
+        if (nEnd == std::string::npos)
+            break;
+        nStart = nEnd + 1;
+    }
+    if ((int)lines.size() > nLines)
+    {
+        lines.resize(nLines);
+        std::string& strLast = lines.back();
+        while (!strLast.empty() && TextWidth(hdc, (strLast + "...").c_str(), (int)strLast.size() + 3) > nWidth)
+            strLast.pop_back();
+        strLast += "...";
+    }
+    // A blank keeps an empty last line counted.
+    while ((int)lines.size() < nLines)
+        lines.push_back(" ");
+    std::string strHeld;
+    for (const std::string& strLine : lines)
+        strHeld += (strHeld.empty() ? "" : "\n") + strLine;
+    return strHeld.c_str();
+}
+
 // Texts added before the panel had its width, or wrapped to another one, are wrapped anew.
 void CTaskPanel::RewrapTexts(const CRect& rcClient)
 {
@@ -313,17 +347,18 @@ void CTaskPanel::RewrapTexts(const CRect& rcClient)
         for (std::list<TaskItem>* pItems : {&group.lstItems, &group.lstShown})
             for (TaskItem& item : *pItems)
                 if (IsWrapped(item.nKind))
-                    item.strText = WrapText(item.strSource);
+                    item.strText = WrapText(item.strSource, item.nLines);
 }
 
-CString CTaskPanel::WrapText(const CString& strText)
+CString CTaskPanel::WrapText(const CString& strText, int nLines)
 {
     const int nWidth = m_rcExtent.right - m_rcExtent.left - 24;
     if (nWidth < 0 || m_hWnd == nullptr)
         return strText;
     CClientDC dc(this);
     CSelectedFont font(dc.m_hDC, kFontText);
-    return WrapTextTo(dc.m_hDC, strText, nWidth);
+    const CString strWrapped = WrapTextTo(dc.m_hDC, strText, nWidth);
+    return nLines > 0 ? HoldToLines(dc.m_hDC, strWrapped, nLines, nWidth) : strWrapped;
 }
 
 int CTaskPanel::MeasureItem(CDC& dc, TaskItem& item, const RECT& rcMeasure)

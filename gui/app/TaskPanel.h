@@ -30,6 +30,7 @@ struct TaskItem
     CString strText;     // as shown: a text item wrapped to the panel's width
     CString strSource;   // as given
     int nValue = 0;      // a link's command, a bar's percentage
+    int nLines = 0;      // a text held to this many lines (0: as many as it wraps to)
     RECT rcItem = {0, 0, 0, 0};
     int nTextHeight = 0;
     bool bHot = false;
@@ -64,7 +65,9 @@ public:
 
     int AddGroup(const CString& strCaption);
     void AddLink(int nGroup, int nCommand, const char* pszText);
-    void AddText(int nGroup, const CString& strText, bool bBold);
+    // With nLines, the text always takes that many lines: cut after the last with "...", or
+    // filled up, so that a text that changes while shown never moves the items below it.
+    void AddText(int nGroup, const CString& strText, bool bBold, int nLines = 0);
     void AddProgress(int nGroup, int nPercent);
     void AddSeparator(int nGroup);
     void ClearGroup(int nGroup);
@@ -96,7 +99,7 @@ protected:
     void OnSysColorChange();
 
 private:
-    void AddItem(int nGroup, TaskItemKind nKind, const CString& strText, int nValue);
+    void AddItem(int nGroup, TaskItemKind nKind, const CString& strText, int nValue, int nLines = 0);
     void Layout();
     int PlaceGroups(CDC& dc, const CRect& rcArea);
     void ScrollContent(int nContentHeight, int nClientHeight);
@@ -113,7 +116,7 @@ private:
     bool ReadLinkStates();
     void RedrawAll();
     bool IsOverTarget(CPoint point) const;
-    CString WrapText(const CString& strText);
+    CString WrapText(const CString& strText, int nLines);
     void RewrapTexts(const CRect& rcClient);
 
     std::vector<TaskGroup> m_vecGroups;

@@ -20,6 +20,10 @@ struct CListColumn
     int nDefaultWidth = 0;   // percent, kept for the owner
     int nWidth = 0;          // percent of the client width
     int nMinWidth = 0;       // pixels
+    // Pixels down to which the column gives its room to the others when the shown columns would
+    // not fit the list at their least widths (a column with nothing to show); -1: never below
+    // nMinWidth.
+    int nYieldWidth = -1;
 };
 
 class IListDataSource

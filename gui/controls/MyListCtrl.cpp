@@ -163,7 +163,26 @@ std::vector<int> CMyListCtrl::FittedWidths(bool bForce) const
             dColumn -= dWidth * nExcess * 0.01;
         widths[i] = (int)LOWORD((int)dColumn);
     }
+    YieldRoom(widths, (int)dWidth);
     return widths;
+}
+
+// A row wider than the list would scroll sideways and hide the cells at its end: the columns that
+// may give room give it, each down to its yield width, last column first.
+void CMyListCtrl::YieldRoom(std::vector<int>& widths, int nClientWidth) const
+{
+    int nExcess = -nClientWidth;
+    for (int nColumnWidth : widths)
+        nExcess += std::max(nColumnWidth, 0);
+    for (int i = (int)widths.size() - 1; i >= 0 && nExcess > 0; --i)
+    {
+        const CListColumn* pColumn = GetColumnAt(i);
+        if (pColumn == nullptr || pColumn->nYieldWidth < 0 || widths[i] <= pColumn->nYieldWidth)
+            continue;
+        const int nGiven = std::min(nExcess, widths[i] - pColumn->nYieldWidth);
+        widths[i] -= nGiven;
+        nExcess -= nGiven;
+    }
 }
 
 void CMyListCtrl::ApplyWidths(const std::vector<int>& widths)

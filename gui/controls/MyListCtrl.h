@@ -43,6 +43,7 @@ public:
     // The widths a fit gives the shown columns by position (-1: left alone); empty when the
     // fit leaves them all alone.
     std::vector<int> FittedWidths(bool bForce) const;
+    void YieldRoom(std::vector<int>& widths, int nClientWidth) const;
     void AutoSizeColumn(int nPos);
     void AutoSizeAllColumns();
     void ResetColumns();

@@ -99,8 +99,8 @@ TEST_F(BackupCommandsTest, StopRequestEndsTheWaitAndLeavesTheProgramRunning)
 }
 
 // A program that shows the status beside the log tells the same story while the command after a
-// backup runs: the backup's outcome, and that the command runs. The outcome alone reads again once
-// the command ended.
+// backup runs: the backup still runs, with its outcome and that the command runs. The outcome
+// alone reads again once the command ended.
 TEST_F(BackupCommandsTest, TheStatusTellsOfThePostCommandWhileItRuns)
 {
     const std::string strRelease = "VkPostCommandNote" + std::to_string(::GetCurrentProcessId());
@@ -115,7 +115,7 @@ TEST_F(BackupCommandsTest, TheStatusTellsOfThePostCommandWhileItRuns)
     std::thread worker([&] { nResult = RunPostActions(context, ERR_OK, actions); });
 
     EXPECT_EQ((DWORD)WAIT_OBJECT_0, ::WaitForSingleObject(hStarted, 60000));
-    EXPECT_EQ(OPERATION_FINISHED, progress.GetState());
+    EXPECT_EQ(OPERATION_BACKUP, progress.GetState());
     EXPECT_EQ(strOutcome + " " + kPostCommandRuns, progress.GetStatusText());
     ::SetEvent(hRelease);
     worker.join();

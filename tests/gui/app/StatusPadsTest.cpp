@@ -147,10 +147,10 @@ TEST(StatusPads, StatusFollowsTheStateAndTheSelection)
               Items(panel, nGroup));
     EXPECT_EQ("Backing up...", captions.strTitleState);
     EXPECT_EQ("Log: Backing up... [a.txt]", captions.strLogCaption);
-    // Before the engine can tell, no time is shown rather than a guess.
+    // Before the engine can tell, the label still has its value, as the duration format gives it.
     status.nRemainingSeconds = REMAINING_SECONDS_UNKNOWN;
     FillStatusPad(panel, nGroup, status, SelectionOffer::Nothing);
-    EXPECT_EQ("T Left: ", Items(panel, nGroup)[5]);
+    EXPECT_EQ("T Left: 0 sec", Items(panel, nGroup)[5]);
 
     status.nState = OPERATION_VERIFY;
     FillStatusPad(panel, nGroup, status, SelectionOffer::Nothing);

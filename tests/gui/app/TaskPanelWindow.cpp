@@ -2,6 +2,7 @@
 // texts, and the clicks on captions and links (a link's command goes to the main window once per
 // press, also on a double-click).
 
+#include "gui/app/StatusPads.h"
 #include "gui/app/TaskPanel.h"
 
 #include "gui/controls/ThemeManager.h"
@@ -578,4 +579,36 @@ TEST(TaskPanelWindow, ALinkAskedForShowsWholeInAPanelTooLowForItsGroups)
     const RECT rcShown = stop.rcItem;
     pads.window.panel.ScrollIntoView(ID_STOP);
     EXPECT_EQ(CRect(rcShown), CRect(stop.rcItem));
+}
+
+// While an operation runs, its status text changes with every step, from a short one to a deep
+// path that wraps over many lines: the busy pads keep their height, so that nothing below the text
+// moves, and a panel that holds them with a short text shows them whole, header first, with a long
+// one too.
+TEST(TaskPanelWindow, AStatusTextThatWrapsWhileBusyMovesNothingAndKeepsTheHeaderInView)
+{
+    MainPads pads;
+    COperationStatus status;
+    status.nState = OPERATION_BACKUP;
+    status.dProgress = 0.28;
+    status.nElapsedSeconds = 3;
+    status.nRemainingSeconds = 9;
+    const auto fillBusy = [&](const std::string& strText) {
+        pads.FillSummary();
+        status.strStatus = strText;
+        FillStatusPad(pads.window.panel, pads.window.nStatus, status, SelectionOffer::Nothing);
+        pads.window.panel.Refresh();
+    };
+    fillBusy("Initializing transfer engine...");
+    pads.window.panel.MoveWindow(0, 0, 197, pads.GroupsBottom());
+    ASSERT_FALSE(pads.HasScrollBar());
+    const TaskGroup& busy = pads.window.Group(pads.window.nStatus);
+    const RECT rcStop = busy.lstItems.back().rcItem;
+
+    fillBusy("Uploading file: C:/users/root/Temp/vk_product_1008_1/store/data/part1/a folder of the user/another "
+             "folder below it/file0629 with a long name.txt");
+    EXPECT_FALSE(pads.HasScrollBar()) << "the panel scrolls as the status text wraps";
+    EXPECT_EQ(0, pads.window.Group(pads.window.nSummary).rcHeader.top) << "the summary's header left the view";
+    EXPECT_EQ(CRect(rcStop), CRect(busy.lstItems.back().rcItem)) << "the Stop link moved";
+    Driver::SaveScreenshot(pads.window.host.m_hWnd, "task_panel_busy_long_status_text");
 }

@@ -1119,23 +1119,14 @@ TEST_F(VkMainViewLongBackup, ThePadsLinksAreEnabledExactlyWhenTheirCommandsAre)
     EXPECT_EQ(0u, CloseVk());
 }
 
-// A Backup that reaches the engine while the last backup's command still runs is held there
-// until the engine has decided (here: refused, as the backup's own refresh follows). vk keeps
-// answering meanwhile, and says afterwards that the backup was not started.
-TEST_F(VkMainViewHeldPostCommand, VkAnswersWhileTheEngineHoldsABackupAskedForAsTheLastOneEnds)
+// While the command after a backup runs, the engine is not done with the backup: the status bar,
+// the commands and the pads say so as the engine's status does (busy, Stop offered, Backup not),
+// and a Backup asked for all the same is refused at once, while the command still runs.
+TEST_F(VkMainViewHeldPostCommand, TheWindowTellsOneStoryWhileTheCommandAfterTheBackupRuns)
 {
     StartVk();
     ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
     ASSERT_EQ((DWORD)WAIT_OBJECT_0, m_started.Wait(OPERATION_TIMEOUT_MS)) << ReadLongText(m_hLog);
-    // The engine reports the backup finished: vk offers Backup again.
-    ASSERT_TRUE(WaitForIdleCommands());
-    // Its rows agree with the summary while the command holds the refresh after the backup: every
-    // file was stored, so the set's folder is backed up, not partly.
-    const HWND hList = FindChildOfClass(m_hFrame, WC_LISTVIEWA);
-    ASSERT_NE(nullptr, hList);
-    EXPECT_TRUE(WaitFor([&] { return CWindowDriver::ReadListItems(hList, 1) == std::vector<std::string>{"Backed Up"}; },
-                        START_TIMEOUT_MS))
-        << ::testing::PrintToString(CWindowDriver::ReadListItems(hList, 1));
     {
         CClient client;
         Connect(client);
@@ -1143,45 +1134,37 @@ TEST_F(VkMainViewHeldPostCommand, VkAnswersWhileTheEngineHoldsABackupAskedForAsT
         EXPECT_EQ(1.0, status.dIdenticalRatio);
         // The pad, which shows the status, tells the story of the log, which ends with the wait
         // for the command: the backup's outcome, and that the command runs.
-        EXPECT_EQ(OPERATION_FINISHED, status.nState);
+        EXPECT_EQ(OPERATION_BACKUP, status.nState);
         EXPECT_EQ("Backup finished with no errors. The command after the backup is running.", status.strStatus);
     }
+    EXPECT_TRUE(WaitFor([&] { return StatePane() == "State: Backing up..."; }, START_TIMEOUT_MS)) << StatePane();
+    EXPECT_TRUE(WaitFor([&] { return IsToolEnabled(kFileStop) && !IsToolEnabled(kFileBackup); }, START_TIMEOUT_MS))
+        << "Backup is offered, or Stop is not, while the command after the backup runs";
+    // Its rows agree with the summary while the command holds the refresh after the backup: every
+    // file was stored, so the set's folder is backed up, not partly.
+    const HWND hList = FindChildOfClass(m_hFrame, WC_LISTVIEWA);
+    ASSERT_NE(nullptr, hList);
+    EXPECT_TRUE(WaitFor([&] { return CWindowDriver::ReadListItems(hList, 1) == std::vector<std::string>{"Backed Up"}; },
+                        START_TIMEOUT_MS))
+        << ::testing::PrintToString(CWindowDriver::ReadListItems(hList, 1));
+    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_post_command_runs";
+    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_post_command_runs").empty());
 
-    // Sent, not posted: the probe that follows reaches vk after the command, whatever its queue
-    // holds, so it finds vk in the engine's wait.
-    ASSERT_TRUE(::SendNotifyMessageA(m_hFrame, WM_COMMAND, kFileBackup, 0));
-    EXPECT_TRUE(WaitForVkToAnswer()) << "vk did not answer while the engine held its request";
-    // The answer came from the engine's wait, not after it: while the held command runs (until it
-    // is let go below) the engine can only refuse, after holding the request 10 s, and vk reports
-    // that refusal before it takes a message again.
-    EXPECT_EQ(nullptr, FindVkBox()) << "vk answered only once the engine had decided";
-    EXPECT_EQ("", PictureColours::FindUnpaintedBlock(m_hFrame)) << "unpainted in vk_main_view_backup_held_by_the_engine";
-    EXPECT_FALSE(CWindowDriver::SaveScreenshot(m_hFrame, "vk_main_view_backup_held_by_the_engine").empty());
-
-    // Let go, the engine decides: it refuses the backup once the last one's refresh has begun, or
-    // starts it when that refresh passed between two of its looks. A backup that starts runs the
-    // command again, which says so and ends at once. Its new log replaces the last one in the
-    // pane, so counting the pane's starts proves nothing.
-    m_started.Reset();
-    m_release.Set();
-    std::vector<std::string> texts;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-        if (FindWindowOf(Pid(), "#32770", "Vaultkeep") != nullptr)
-            texts = CWindowDriver::AnswerMessageBox(m_hFrame, IDOK);
-        return !texts.empty() || m_started.IsSet();
-        },
-        OPERATION_TIMEOUT_MS))
-        << ReadLongText(m_hLog);
-    if (!texts.empty())
+    // A backup asked for by another program meanwhile is refused while the command still runs:
+    // the engine does not hold the request until the command has ended.
     {
-        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
-                                [](const std::string& strText) { return strText.find("The backup was not started.") == 0; }))
-            << ::testing::PrintToString(texts);
+        CClient client;
+        Connect(client);
+        EXPECT_EQ(ERR_NOT_OPEN, client.Request(KernelCommand::StartBackup, CBackupFilter()));
+        EXPECT_EQ(OPERATION_BACKUP, client.Status().nState) << "the refusal was told only once the command ended";
     }
-    else // The pane shows the new backup, which found the files stored by the first one.
-        EXPECT_TRUE(WaitForLog("No changes noticed.")) << ReadLongText(m_hLog);
+
+    // Stop, offered, ends the engine's wait for the command; the backup's own refresh follows and
+    // the engine is idle again.
+    ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileStop));
+    EXPECT_TRUE(WaitForLog("Stop requested: the process was left running.")) << ReadLongText(m_hLog);
     EXPECT_TRUE(WaitForIdleCommands());
+    EXPECT_TRUE(WaitFor([&] { return StatePane() == "State: Finished"; }, OPERATION_TIMEOUT_MS)) << StatePane();
     EXPECT_EQ(0u, CloseVk());
 }
 

@@ -44,6 +44,7 @@ namespace
 {
 typedef CWindowDriver Driver;
 const char kSettingsKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Settings";
+const char kBalloonKey[] = "SOFTWARE\\Halvorix\\Vaultkeep\\Info";
 const int kBackButton = 0x3023;
 const int kFinishButton = 0x3025;
 const char kPassword[] = "Vk restore pass 7";
@@ -579,6 +580,8 @@ TEST_F(VkRestore, AFreshMachineRestoresFromTheDestinationAlone)
         return;
     ForgetEverything();
     CTestTempFolder::RemoveTree(m_scratch.Path("data\\"));
+    // A fresh machine never hid the balloon that points at Backup.
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, kBalloonKey);
 
     StartVk();
     HWND hSheet = WaitForSheet("Vaultkeep - ");
@@ -600,8 +603,14 @@ TEST_F(VkRestore, AFreshMachineRestoresFromTheDestinationAlone)
     // The wizard leaves a set at the place it restored from; its first backup keeps what is there.
     const HWND hFrame = WaitForFrame();
     ASSERT_NE(nullptr, hFrame);
-    // The set holds no items yet: the summary pad says so and what to do.
+    // The set holds no items yet: the summary pad says so and what to do, and no balloon invites a
+    // backup of it (vk asks for the balloon as it makes its frame, which then takes "Hide").
     Screenshot(hFrame, "vk_fresh_machine_set_without_items");
+    const HWND hBalloon = FindTopWindowOf(
+        Pid(), [](HWND hWnd) { return Driver::FindChild(hWnd, "Button", "Do not show this again") != nullptr; });
+    EXPECT_TRUE(hBalloon == nullptr ||
+                (Driver::FindChild(hBalloon, "Button", "Hide") == nullptr && !::IsWindowVisible(hBalloon)))
+        << "a balloon invites a backup of a set without items";
     const FileTree stored = ReadTree(m_strServerFolder);
     const HWND hToolBar = Driver::FindChild(hFrame, TOOLBARCLASSNAMEA, nullptr);
     const HWND hLog = Driver::FindChild(hFrame, "RICHEDIT", nullptr);
@@ -614,6 +623,23 @@ TEST_F(VkRestore, AFreshMachineRestoresFromTheDestinationAlone)
                         OPERATION_TIMEOUT_MS))
         << Driver::ReadText(hLog);
     Screenshot(hFrame, "vk_fresh_machine_next_backup");
+    // The backup refused for the empty set tells one story: the log, the status bar and the pad
+    // (which shows the engine's status) say that it failed and why, and nothing ran to count as the
+    // last run.
+    const HWND hStatusBar = Driver::FindChild(hFrame, STATUSCLASSNAMEA, nullptr);
+    ASSERT_NE(nullptr, hStatusBar);
+    EXPECT_TRUE(WaitFor([&] { return Driver::ReadStatusPane(hStatusBar, 1) == "State: Error"; }, START_TIMEOUT_MS))
+        << Driver::ReadStatusPane(hStatusBar, 1);
+    EXPECT_EQ("Last Run: ", Driver::ReadStatusPane(hStatusBar, 2));
+    const std::string strRefusedLog = Driver::ReadText(hLog);
+    EXPECT_NE(std::string::npos, strRefusedLog.find("The backup set holds no items to back up.")) << strRefusedLog;
+    EXPECT_NE(std::string::npos, strRefusedLog.find("Backup failed.")) << strRefusedLog;
+    {
+        CClient client;
+        ASSERT_EQ(ERR_OK, client.Connect());
+        EXPECT_EQ("Backup failed. The backup set holds no items to back up.", client.Status().strStatus);
+    }
+    Screenshot(hFrame, "vk_fresh_machine_backup_of_empty_set_refused");
     const FileTree after = ReadTree(m_strServerFolder);
     for (const auto& file : stored)
         EXPECT_TRUE(after.count(file.first) == 1 && after.at(file.first) == file.second) << file.first << " changed";

@@ -279,3 +279,25 @@ TEST_F(VkSetView, AUsualNameAndEveryOtherCellShowWholeAtTheFirstSize)
     EXPECT_LE(nRow, rcList.right) << "the list scrolls sideways";
     EXPECT_EQ(0, ::GetWindowLongA(m_hList, GWL_STYLE) & WS_HSCROLL);
 }
+
+// In a folder of more rows than the list shows, whose vertical scroll bar takes room, the names,
+// states, dates and sizes show whole with no sideways scrolling: the Last Run Time column, empty
+// before the first backup, gives the room.
+TEST_F(VkSetView, EveryCellShowsWholeInAFolderOfMoreRowsThanTheListShows)
+{
+    const int kRows = 45;
+    for (int nFile = 0; nFile < kRows; ++nFile)
+        m_scratch.File("data\\IMG_" + std::to_string(1200 + nFile) + ".JPG", std::string(5000 + nFile * 37, 'p'));
+    std::vector<int> rows;
+    for (int nRow = 0; nRow < kRows; ++nRow)
+        rows.push_back(nRow);
+    StartEngine(false);
+    StartVk();
+    Open(m_scratch.Path("data"));
+    ASSERT_TRUE(WaitFor([&] { return Names().size() == (size_t)kRows; }, START_TIMEOUT_MS)) << Names().size();
+    Driver::WaitForPainted(m_hFrame);
+    EXPECT_EQ("", Cell(0, 3)) << "the set was never backed up";
+    EXPECT_TRUE(WaitFor([&] { return FindCutCells(rows).empty(); }, START_TIMEOUT_MS)) << FindCutCells(rows);
+    EXPECT_EQ(0, ::GetWindowLongA(m_hList, GWL_STYLE) & WS_HSCROLL);
+    Driver::SaveScreenshot(m_hFrame, "vk_set_view_45_rows");
+}
