@@ -9,14 +9,14 @@
 # For each backup, the FTP commands a file by kind (USER, CWD, MKD, LIST, PASV, STOR, RNFR,
 # RNTO, ...) and the SFTP requests a file that the engine logs (uploads, folder listings, folders
 # made), counted from the engine's log of that backup.
-# With OTHER_BUILD, another build folder (an older version's, with its vke.exe, vkstop.exe and
-# VkeBench.exe built, its VkeBench knowing "sftp"), that build's engine makes the same backups in
-# the same run, each right after this build's, so that load on the machine hits both alike; the
-# table gets a row for each.
+# With OTHER_BUILDS, other build folders (older versions', each with its vke.exe, vkstop.exe and a
+# VkeBench.exe that knows "sftp" in its bin folder), their engines make the same backups in the
+# same run, each right after this build's, so that load on the machine hits all alike; the table
+# gets rows for each.
 # Goals: the backup to vsftpd within 5.2x curl; a file's time in the one folder of FILES files
 # within 1.2x its time in the 100 folders. Each figure is the better of VK_BENCH_RUNS runs (2);
 # the load average goes with each run.
-#   scripts/bench/vke-server.sh [WORK_FOLDER] [FILES] [OTHER_BUILD]
+#   scripts/bench/vke-server.sh [WORK_FOLDER] [FILES] [OTHER_BUILDS...]
 #       (defaults: build/bench-vke-server, which needs ~1.5 GB; 10000)
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
@@ -27,7 +27,9 @@ source "$VK_ROOT/scripts/wine-env.sh"
 vk_wine_prepare
 work="$(realpath -m "${1:-$VK_BUILD/bench-vke-server}")"
 files="${2:-10000}"
-other="${3:+$(realpath "$3")}"
+shift 2 || shift $#
+others=()
+for other in "$@"; do others+=("$(realpath "$other")"); done
 runs="${VK_BENCH_RUNS:-2}"
 user=vkftpbench
 password=Vk-ftp-Bench-1
@@ -99,7 +101,8 @@ per_file() {
 }
 
 # One backup by the build's VkeBench: KIND (ftp or sftp), SET (folders or one), BUILD folder.
-# Prints "seconds|commands a file".
+# Prints "seconds|commands a file|the parts of the time" (until the engine takes the request, the
+# backup, the refresh after it).
 backup() {
     local kind="$1" set="$2" build="$3" line port folder
     if [ "$kind" = ftp ]; then
@@ -117,11 +120,13 @@ backup() {
     local stored
     stored=$(find "$([ "$kind" = ftp ] && echo "$home/vke" || echo "$data/vke")" -type f | wc -l)
     [ "$stored" -ge "$set_files" ] || fail "the server holds $stored files, fewer than the set's $set_files"
-    echo "$(echo "$line" | field backup_s)|$(per_file "$kind")"
+    echo "$(echo "$line" | field backup_s)|$(per_file "$kind")|wait $(echo "$line" | field backup_wait)," \
+        "run $(echo "$line" | field backup_run), refresh $(echo "$line" | field backup_refresh)"
 }
 
-builds=("$VK_BUILD")
-[ -n "$other" ] && builds+=("$other")
+builds=("$VK_BUILD" "${others[@]}")
+# A build's name in the table: its folder and the folder above.
+label() { echo "$(basename "$(dirname "$1")")/$(basename "$1")"; }
 declare -A best counts
 for run in $(seq "$runs"); do
     for kind in ftp sftp; do
@@ -129,11 +134,12 @@ for run in $(seq "$runs"); do
             for build in "${builds[@]}"; do
                 result="$(backup "$kind" "$set" "$build")"
                 seconds="${result%%|*}"
+                result="${result#*|}"
                 key="$kind $set $build"
-                echo "$key run $run: $seconds s, a file: ${result#*|} | load $(load)"
+                echo "$key run $run: $seconds s (${result#*|}), a file: ${result%%|*} | load $(load)"
                 if [ -z "${best[$key]:-}" ] || [ "$(lower "${best[$key]}" "$seconds")" = "$seconds" ]; then
                     best[$key]="$seconds"
-                    counts[$key]="${result#*|}"
+                    counts[$key]="${result%%|*}"
                 fi
             done
         done
@@ -159,10 +165,9 @@ rm -rf "$home/curl"
 
 echo
 echo "vke.exe backups to servers, $set_files files of $set_mb MB; best of $runs; load now $(load)"
-printf '%-8s %-6s %-13s %9s %9s %8s %13s  %s\n' build server set vke.exe curl ratio "one/folders" "a file (from the engine's log)"
+printf '%-20s %-6s %-13s %9s %9s %8s %13s  %s\n' build server set vke.exe curl ratio "one/folders" "a file (from the engine's log)"
 for build in "${builds[@]}"; do
-    name=this
-    [ "$build" = "$VK_BUILD" ] || name=other
+    name="$(label "$build")"
     for kind in ftp sftp; do
         for set in folders one; do
             key="$kind $set $build"
@@ -173,11 +178,12 @@ for build in "${builds[@]}"; do
             [ "$kind" = ftp ] && c="${curl_s[$set]}"
             per_folder=-
             [ "$set" = one ] && per_folder=$(awk -v a="$s" -v b="${best[$kind folders $build]}" 'BEGIN { printf "%.2f", a / b }')
-            printf '%-8s %-6s %-13s %8.2fs %9s %8s %13s  %s\n' "$name" "$kind" \
+            printf '%-20s %-6s %-13s %8.2fs %9s %8s %13s  %s\n' "$name" "$kind" \
                 "$([ "$set" = one ] && echo "1 folder" || echo "100 folders")" "$s" "$c" "$ratio" "$per_folder" "${counts[$key]}"
         done
     done
 done
 echo "goals: vsftpd within 5.2 x curl; a file in one folder within 1.2 x a file in 100 folders"
-echo "this: $VK_BUILD ($(git -C "$VK_ROOT" log -1 --format=%h))"
-[ -z "$other" ] || echo "other: $other ($(git -C "$other/.." log -1 --format=%h 2>/dev/null || echo "?"))"
+for build in "${builds[@]}"; do
+    echo "$(label "$build"): $build ($(git -C "$build/.." log -1 --format=%h 2>/dev/null || echo "no tree"))"
+done
