@@ -4,7 +4,8 @@
 # sizes (scripts/bench/bench-data.sh): FILES files in 100 folders, and the same files in one
 # folder:
 #   - to vsftpd (plain FTP), against one curl process uploading the same files over one
-#     connection (a config file with an upload and a URL per file);
+#     connection (a config file with an upload and a URL per file), right after the engines'
+#     backups of the same set in each run;
 #   - to OpenSSH's sshd (SFTP, logging in with a password).
 # For each backup, the FTP commands a file by kind (USER, CWD, MKD, LIST, PASV, STOR, RNFR,
 # RNTO, ...) and the SFTP requests a file that the engine logs (uploads, folder listings, folders
@@ -60,6 +61,11 @@ bash "$VK_ROOT/tests/transfer/sshd.sh" start "$sshd_dir" "$sftp_user" "$sftp_pas
     "$(cmake_value VK_SSHD_PASSPHRASE)" 60 1
 sftp_port=$((VK_PORT_BASE + 60))
 data="$(cat "$sshd_dir/data-path")"
+# The server's host keys are made anew with the work folder: the engine's record of an earlier
+# run's keys would refuse it.
+for known in "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Vaultkeep/known_hosts; do
+    if [ -f "$known" ]; then sed -i "/^\[127\.0\.0\.1\]:$sftp_port /d" "$known"; fi
+done
 
 source "$VK_ROOT/scripts/bench/bench-tools.sh"
 same_tree() { diff -r "$1" "$2" >/dev/null || fail "$3 differs from the set"; }
@@ -124,6 +130,23 @@ backup() {
         "run $(echo "$line" | field backup_run), refresh $(echo "$line" | field backup_refresh)"
 }
 
+# curl with the same files over one connection; its config files first.
+for set in folders one; do
+    (cd "$work/$set" && find Docs -type f | sort) |
+        awk -v root="$work/$set" -v url="ftp://127.0.0.1:$ftp_port/curl/" \
+            '{ printf "upload-file = \"%s/%s\"\nurl = \"%s%s\"\n", root, $0, url, $0 }' >"$work/curl-$set.conf"
+done
+declare -A curl_s
+curl_upload() {
+    local set="$1" seconds
+    rm -rf "$home/curl"
+    seconds="$(timed curl -s -S --ftp-create-dirs -u "$user:$password" -K "$work/curl-$set.conf")"
+    same_tree "$work/$set/Docs" "$home/curl/Docs" "curl's upload"
+    rm -rf "$home/curl"
+    echo "curl $set run $run: $seconds s | load $(load)"
+    curl_s[$set]=$(lower "${curl_s[$set]:-1e9}" "$seconds")
+}
+
 builds=("$VK_BUILD" "${others[@]}")
 # A build's name in the table: its folder and the folder above.
 label() { echo "$(basename "$(dirname "$1")")/$(basename "$1")"; }
@@ -142,26 +165,12 @@ for run in $(seq "$runs"); do
                     counts[$key]="${result%%|*}"
                 fi
             done
+            # Right after the engines' backups of the same files, so that the same load meets it.
+            if [ "$kind" = ftp ]; then curl_upload "$set"; fi
         done
     done
 done
 rm -rf "$home/vke" "$data/vke"
-
-# curl with the same files over one connection, for each set.
-declare -A curl_s
-for set in folders one; do
-    (cd "$work/$set" && find Docs -type f | sort) |
-        awk -v root="$work/$set" -v url="ftp://127.0.0.1:$ftp_port/curl/" \
-            '{ printf "upload-file = \"%s/%s\"\nurl = \"%s%s\"\n", root, $0, url, $0 }' >"$work/curl-$set.conf"
-    for run in $(seq "$runs"); do
-        rm -rf "$home/curl"
-        seconds="$(timed curl -s -S --ftp-create-dirs -u "$user:$password" -K "$work/curl-$set.conf")"
-        same_tree "$work/$set/Docs" "$home/curl/Docs" "curl's upload"
-        echo "curl $set run $run: $seconds s | load $(load)"
-        curl_s[$set]=$(lower "${curl_s[$set]:-1e9}" "$seconds")
-    done
-done
-rm -rf "$home/curl"
 
 echo
 echo "vke.exe backups to servers, $set_files files of $set_mb MB; best of $runs; load now $(load)"
