@@ -7,6 +7,8 @@
 //       into the folder RESTORE: backup_s, restore_s
 //   VkeBench ftp TREE PORT USER PASSWORD FOLDER
 //       a full backup of TREE to the FTP server on 127.0.0.1:PORT, into FOLDER: backup_s
+//   VkeBench sftp TREE PORT USER PASSWORD FOLDER
+//       the same to the SFTP server on 127.0.0.1:PORT, logging in with the password
 //   VkeBench nochange TREE STORE
 //       a full backup of TREE into STORE, then two backups with nothing changed: first_s, and
 //       nochange_s, the better of the two
@@ -253,21 +255,21 @@ int Local(const std::string& strTree, const std::string& strStore, const std::st
     return run.Stop() ? 0 : 1;
 }
 
-int Ftp(const std::string& strTree, int nPort, const std::string& strUser, const std::string& strPassword,
-        const std::string& strFolder)
+int ServerBackup(HostInfo::ProtocolType nProtocol, char** argv)
 {
-    CStaticProperties props = FolderSet(strTree, "unused");
-    props.host.nProtocol = HostInfo::PROTOCOL_FTP;
+    CStaticProperties props = FolderSet(argv[0], "unused");
+    props.host.nProtocol = nProtocol;
     props.host.strHost = "127.0.0.1";
-    props.host.nPort = nPort;
-    props.host.strUser = strUser;
-    props.host.strPassword = strPassword;
-    props.host.strFolder = strFolder;
+    props.host.nPort = std::atoi(argv[1]);
+    props.host.strUser = argv[2];
+    props.host.strPassword = argv[3];
+    props.host.strFolder = argv[4];
+    props.host.nAuthMethod = HostInfo::AUTH_PASSWORD;
     CBenchRun run;
     Times backup;
     if (!run.Start() || !run.Backup(props, backup))
         return 1;
-    PrintFigures(run, "ftp", Seconds("backup", backup));
+    PrintFigures(run, nProtocol == HostInfo::PROTOCOL_SFTP ? "sftp" : "ftp", Seconds("backup", backup));
     return run.Stop() ? 0 : 1;
 }
 
@@ -289,10 +291,10 @@ int main(int argc, char** argv)
     const std::string strCommand = argc > 1 ? argv[1] : "";
     if (strCommand == "local" && argc == 5)
         return Local(argv[2], argv[3], argv[4]);
-    if (strCommand == "ftp" && argc == 7)
-        return Ftp(argv[2], std::atoi(argv[3]), argv[4], argv[5], argv[6]);
+    if ((strCommand == "ftp" || strCommand == "sftp") && argc == 7)
+        return ServerBackup(strCommand == "sftp" ? HostInfo::PROTOCOL_SFTP : HostInfo::PROTOCOL_FTP, argv + 2);
     if (strCommand == "nochange" && argc == 4)
         return NoChange(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: VkeBench local|ftp|nochange ...\n");
+    std::fprintf(stderr, "usage: VkeBench local|ftp|sftp|nochange ...\n");
     return 2;
 }

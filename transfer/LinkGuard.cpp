@@ -4,7 +4,6 @@
 #include "foundation/LongPath.h"
 #include "foundation/PathUtils.h"
 
-#include <functional>
 #include <set>
 #include <vector>
 
@@ -165,11 +164,6 @@ void CLinkGuard::Reset(const HostInfo& info)
     m_strHome.clear();
     m_bHomeAsked = false;
     m_strFinalFolder.clear();
-    BeginOperation();
-}
-
-void CLinkGuard::BeginOperation()
-{
     m_listed.clear();
     m_listedHidden.clear();
 }
@@ -182,6 +176,24 @@ std::string CLinkGuard::StepPath(size_t nSteps) const
     for (size_t i = 0; i < nSteps; ++i)
         strPath += (i > 0 ? std::string(1, m_info.GetPathSeparator()) : std::string()) + m_steps[i];
     return strPath;
+}
+
+std::string CLinkGuard::StepFolder(size_t nSteps) const
+{
+    const std::string strBase = StepPath(nSteps);
+    // An empty destination folder of a server whose login folder is unknown: its listing.
+    return strBase.empty() ? strBase : m_info.AppendPathSeparator(strBase);
+}
+
+bool CLinkGuard::SplitDestinationFolder(std::string& strParent, std::string& strName) const
+{
+    const std::string strFolder = m_info.RemovePathSeparator(StepPath(0));
+    const size_t nSeparator = strFolder.find_last_of(m_info.GetPathSeparator());
+    if (strFolder.empty() || nSeparator == std::string::npos)
+        return false;
+    strParent = strFolder.substr(0, nSeparator + 1);
+    strName = strFolder.substr(nSeparator + 1);
+    return true;
 }
 
 LinkCheck CLinkGuard::Check(ITransferEngine& impl, const std::string& strPath, PathUse use)
@@ -310,36 +322,22 @@ LinkCheck CLinkGuard::CheckOpenLocalFile(HANDLE hFile, const std::string& strPat
 
 namespace
 {
-typedef std::map<std::string, std::map<std::string, int>> ListingsByFolder;
-
 // The type of a name that the listing shows more than once as different kinds: no kind of
 // CFTPListing, so it is neither a file nor a folder to pass.
 const int AmbiguousType = -1;
 
-// The folder's entries (name and type), listed once per operation by list.
-bool GetEntries(ListingsByFolder& listed, const std::string& strFolder,
-                const std::function<ErrorID(CFTPListing&)>& list, const std::map<std::string, int>*& pEntries,
-                ErrorID& nError)
+// The entries (name and type) of a listing.
+std::map<std::string, int> EntriesOf(const CFTPListing& listing)
 {
-    auto itListed = listed.find(strFolder);
-    if (itListed == listed.end())
-    {
-        CFTPListing listing;
-        nError = list(listing);
-        if (nError != ERR_OK)
-            return false;
-        std::map<std::string, int> entries;
-        for (const auto* pEntries : {&listing.lstFolders, &listing.lstFiles})
-            for (const CFTPListing::FileInfo& entry : *pEntries)
-            {
-                auto itEntry = entries.emplace(entry.strName, entry.nType).first;
-                if (itEntry->second != entry.nType)
-                    itEntry->second = AmbiguousType;
-            }
-        itListed = listed.emplace(strFolder, std::move(entries)).first;
-    }
-    pEntries = &itListed->second;
-    return true;
+    std::map<std::string, int> entries;
+    for (const auto* pEntries : {&listing.lstFolders, &listing.lstFiles})
+        for (const CFTPListing::FileInfo& entry : *pEntries)
+        {
+            auto itEntry = entries.emplace(entry.strName, entry.nType).first;
+            if (itEntry->second != entry.nType)
+                itEntry->second = AmbiguousType;
+        }
+    return entries;
 }
 
 // The entry's type, 0 when the listing does not show the name.
@@ -350,31 +348,150 @@ int TypeOf(const std::map<std::string, int>& entries, const std::string& strName
 }
 }   // namespace
 
-bool CLinkGuard::GetListedFiles(const std::string& strFolder, std::vector<std::string>& names) const
+bool CLinkGuard::GetListedFiles(const std::string& strFolder, std::vector<std::string>& names)
+{
+    names.clear();
+    auto itListed = m_listed.find(strFolder);
+    if (itListed != m_listed.end())
+    {
+        for (const auto& entry : itListed->second.entries)
+            if (entry.second == CFTPListing::TypeFile)
+                names.push_back(entry.first);
+        return true;
+    }
+    // A folder that an upload is about to make, or one below it, holds nothing yet.
+    if (!TakeServerSteps(strFolder))
+        return false;
+    for (size_t nStep = 0; nStep < m_steps.size(); ++nStep)
+    {
+        bool bListed = false, bShown = false, bMissing = false;
+        for (const KnownFolders* pKnown : {&m_listed, &m_listedHidden})
+        {
+            auto itParent = pKnown->find(StepFolder(nStep));
+            if (itParent == pKnown->end())
+                continue;
+            bListed = true;
+            bShown = bShown || TypeOf(itParent->second.entries, m_steps[nStep]) != 0;
+            bMissing = bMissing || itParent->second.bComplete;
+        }
+        if (!bListed || bShown)
+            continue;
+        return bMissing;
+    }
+    return false;
+}
+
+bool CLinkGuard::GetListing(ITransferEngine& impl, const std::string& strFolder, const KnownFolder*& pKnown,
+                            ErrorID& nError)
 {
     auto itListed = m_listed.find(strFolder);
     if (itListed == m_listed.end())
-        return false;
-    names.clear();
-    for (const auto& entry : itListed->second)
-        if (entry.second == CFTPListing::TypeFile)
-            names.push_back(entry.first);
+    {
+        CFTPListing listing;
+        nError = impl.GetList(strFolder, listing);
+        if (nError != ERR_OK)
+            return false;
+        KnownFolder known;
+        known.entries = EntriesOf(listing);
+        known.bComplete = !known.entries.empty();
+        itListed = m_listed.emplace(strFolder, std::move(known)).first;
+    }
+    pKnown = &itListed->second;
     return true;
 }
 
-bool CLinkGuard::GetListing(ITransferEngine& impl, const std::string& strFolder,
-                            const std::map<std::string, int>*& pEntries, ErrorID& nError)
+bool CLinkGuard::GetHiddenListing(IIncompleteListings& incomplete, const std::string& strFolder,
+                                  const KnownFolder*& pKnown, ErrorID& nError)
 {
-    return GetEntries(
-        m_listed, strFolder, [&](CFTPListing& listing) { return impl.GetList(strFolder, listing); }, pEntries, nError);
+    auto itListed = m_listedHidden.find(strFolder);
+    if (itListed == m_listedHidden.end())
+    {
+        CFTPListing listing;
+        nError = incomplete.GetListWithHidden(strFolder, listing);
+        if (nError != ERR_OK)
+            return false;
+        KnownFolder known;
+        known.entries = EntriesOf(listing);
+        known.bComplete = !known.entries.empty();
+        itListed = m_listedHidden.emplace(strFolder, std::move(known)).first;
+    }
+    pKnown = &itListed->second;
+    return true;
 }
 
-bool CLinkGuard::GetHiddenListing(IIncompleteListings& incomplete, const std::string& strFolder,
-                                  const std::map<std::string, int>*& pEntries, ErrorID& nError)
+bool CLinkGuard::TakeServerSteps(const std::string& strPath)
 {
-    return GetEntries(
-        m_listedHidden, strFolder,
-        [&](CFTPListing& listing) { return incomplete.GetListWithHidden(strFolder, listing); }, pEntries, nError);
+    if (m_info.nProtocol == HostInfo::PROTOCOL_LOCAL || !IsPathConfined(m_strFolder, strPath))
+        return false;
+    m_steps = SplitSteps(strPath.substr(m_strFolder.size()));
+    return !m_steps.empty();
+}
+
+void CLinkGuard::NoteStored(const std::string& strPath)
+{
+    if (!TakeServerSteps(strPath))
+        return;
+    std::string strParent, strName;
+    if (SplitDestinationFolder(strParent, strName))
+        for (KnownFolders* pKnown : {&m_listed, &m_listedHidden})
+        {
+            auto itParent = pKnown->find(strParent);
+            if (itParent != pKnown->end())
+                itParent->second.entries[strName] = CFTPListing::TypeFolder;
+        }
+    for (size_t nStep = 0; nStep < m_steps.size(); ++nStep)
+    {
+        const bool bFile = nStep + 1 == m_steps.size();
+        bool bListed = false, bShown = false;
+        for (KnownFolders* pKnown : {&m_listed, &m_listedHidden})
+        {
+            auto itFolder = pKnown->find(StepFolder(nStep));
+            if (itFolder == pKnown->end())
+                continue;
+            int& nType = itFolder->second.entries[m_steps[nStep]];
+            bListed = true;
+            bShown = bShown || nType != 0;
+            nType = bFile ? CFTPListing::TypeFile : CFTPListing::TypeFolder;
+        }
+        if (bFile || !bListed || bShown)
+            continue;
+        // Not there when the run looked, there now: the upload made it, and nothing else is in it.
+        KnownFolder made;
+        made.bComplete = true;
+        for (KnownFolders* pKnown : {&m_listed, &m_listedHidden})
+            pKnown->emplace(StepFolder(nStep + 1), made);
+    }
+}
+
+void CLinkGuard::NoteDeleted(const std::string& strPath)
+{
+    if (!TakeServerSteps(strPath))
+        return;
+    const std::string strGone = StepFolder(m_steps.size());
+    for (KnownFolders* pKnown : {&m_listed, &m_listedHidden})
+    {
+        auto itParent = pKnown->find(StepFolder(m_steps.size() - 1));
+        if (itParent != pKnown->end())
+            itParent->second.entries.erase(m_steps.back());
+        // A folder deleted: nothing that the run knew below it is there any more.
+        for (auto itGone = pKnown->lower_bound(strGone);
+             itGone != pKnown->end() && itGone->first.compare(0, strGone.size(), strGone) == 0;)
+            itGone = pKnown->erase(itGone);
+    }
+}
+
+void CLinkGuard::ForgetWayTo(const std::string& strPath)
+{
+    if (!TakeServerSteps(strPath))
+        return;
+    std::string strParent, strName;
+    for (KnownFolders* pKnown : {&m_listed, &m_listedHidden})
+    {
+        if (SplitDestinationFolder(strParent, strName))
+            pKnown->erase(strParent);
+        for (size_t nStep = 0; nStep < m_steps.size(); ++nStep)
+            pKnown->erase(StepFolder(nStep));
+    }
 }
 
 LinkCheck CLinkGuard::CheckUnlisted(ITransferEngine& impl, IIncompleteListings& incomplete,
@@ -384,10 +501,10 @@ LinkCheck CLinkGuard::CheckUnlisted(ITransferEngine& impl, IIncompleteListings& 
     const std::string& strName = m_steps[nStep];
     if (strName[0] == '.')
     {
-        const std::map<std::string, int>* pHidden = nullptr;
+        const KnownFolder* pHidden = nullptr;
         ErrorID nError = ERR_OK;
-        bProven = GetHiddenListing(incomplete, strParent, pHidden, nError) && !pHidden->empty();
-        nType = bProven ? TypeOf(*pHidden, strName) : 0;
+        bProven = GetHiddenListing(incomplete, strParent, pHidden, nError) && pHidden->bComplete;
+        nType = bProven ? TypeOf(pHidden->entries, strName) : 0;
         if (nType != 0)
             return LinkCheck();
     }
@@ -413,10 +530,10 @@ LinkCheck CLinkGuard::CheckUnlisted(ITransferEngine& impl, IIncompleteListings& 
     {
         m_listed.erase(strParent);
         m_listedHidden.erase(strParent);
-        const std::map<std::string, int>* pEntries = nullptr;
-        if (strName[0] == '.' ? GetHiddenListing(incomplete, strParent, pEntries, nError)
-                              : GetListing(impl, strParent, pEntries, nError))
-            nType = TypeOf(*pEntries, strName);
+        const KnownFolder* pKnown = nullptr;
+        if (strName[0] == '.' ? GetHiddenListing(incomplete, strParent, pKnown, nError)
+                              : GetListing(impl, strParent, pKnown, nError))
+            nType = TypeOf(pKnown->entries, strName);
         if (nType != 0)
             return check;
     }
@@ -428,16 +545,13 @@ LinkCheck CLinkGuard::CheckUnlisted(ITransferEngine& impl, IIncompleteListings& 
 
 bool CLinkGuard::IsDestinationFolderMissing(ITransferEngine& impl)
 {
-    const std::string strFolder = m_info.RemovePathSeparator(StepPath(0));
-    const size_t nSeparator = strFolder.find_last_of(m_info.GetPathSeparator());
-    if (strFolder.empty() || nSeparator == std::string::npos)
-        return false;
-    const std::map<std::string, int>* pEntries = nullptr;
+    std::string strParent, strName;
+    const KnownFolder* pKnown = nullptr;
     ErrorID nError = ERR_OK;
-    if (!GetListing(impl, strFolder.substr(0, nSeparator + 1), pEntries, nError))
+    if (!SplitDestinationFolder(strParent, strName) || !GetListing(impl, strParent, pKnown, nError))
         return false;
-    auto itEntry = pEntries->find(strFolder.substr(nSeparator + 1));
-    return itEntry == pEntries->end() || itEntry->second == CFTPListing::TypeFile;
+    const int nType = TypeOf(pKnown->entries, strName);
+    return nType == 0 || nType == CFTPListing::TypeFile;
 }
 
 LinkCheck CLinkGuard::CheckListed(ITransferEngine& impl, size_t nSteps, PathUse use)
@@ -452,12 +566,10 @@ LinkCheck CLinkGuard::CheckListed(ITransferEngine& impl, size_t nSteps, PathUse 
     LinkCheck check;
     for (size_t nStep = 0; nStep < nSteps; ++nStep)
     {
-        const std::string strBase = StepPath(nStep);
-        // An empty destination folder of a server whose login folder is unknown: its listing.
-        const std::string strParent = strBase.empty() ? strBase : m_info.AppendPathSeparator(strBase);
-        const std::map<std::string, int>* pEntries = nullptr;
+        const std::string strParent = StepFolder(nStep);
+        const KnownFolder* pKnown = nullptr;
         ErrorID nError = ERR_OK;
-        if (!GetListing(impl, strParent, pEntries, nError))
+        if (!GetListing(impl, strParent, pKnown, nError))
         {
             // Below the destination folder, only a folder that its parent listed as one is listed:
             // it is there and cannot be looked at. The destination folder itself may not be made
@@ -469,12 +581,12 @@ LinkCheck CLinkGuard::CheckListed(ITransferEngine& impl, size_t nSteps, PathUse 
             check.nError = nError;
             return check;
         }
-        int nType = TypeOf(*pEntries, m_steps[nStep]);
+        int nType = TypeOf(pKnown->entries, m_steps[nStep]);
         if (nType == 0 && pIncomplete != nullptr)
         {
             // An empty listing proves nothing: a folder that cannot be read lists so.
             const LinkCheck unlisted =
-                CheckUnlisted(impl, *pIncomplete, strParent, nStep, nSteps, use, !pEntries->empty(), nType);
+                CheckUnlisted(impl, *pIncomplete, strParent, nStep, nSteps, use, pKnown->bComplete, nType);
             if (unlisted.verdict != LinkCheck::Clear)
                 return unlisted;
         }

@@ -16,10 +16,15 @@
 // as not there), and an upload makes a folder of such a name only when the listing proves that
 // it is not there or the server cannot enter it.
 //
-// Nothing it finds outlives one operation: a folder that was plain a moment ago may be a link
-// now, so every operation looks at its path anew. A folder that cannot be looked at proves
-// nothing, and what lies below it is refused, except the destination folder that an upload is
-// about to make.
+// A server's folder is listed once per run (from Reset to the next): its listing, kept up to date
+// with what the run itself makes, stores, renames and deletes there, serves every later path of
+// the run. Listing it again for each file would buy nothing: a folder can be swapped for a link
+// between a listing and the command that follows it however close the two are, and only someone
+// who may write to the account can swap it, who can replace or delete the copies anyway. A new
+// run looks again. A local or network folder's path is looked at for each operation, since one
+// call to the system tells for the whole path and costs no listing. A folder that cannot be
+// looked at proves nothing, and what lies below it is refused, except the destination folder that
+// an upload is about to make; it is looked at again when a later path needs it.
 
 #include "transfer/IncompleteListings.h"
 #include "transfer/TransferEngineInterface.h"
@@ -86,17 +91,25 @@ public:
         Touch,
     };
 
-    // A new connection to the destination of info: everything learnt is forgotten.
+    // A new run, over a new connection to the destination of info: everything learnt is forgotten.
     void Reset(const HostInfo& info);
-    // A new operation: what the last one listed is forgotten.
-    void BeginOperation();
     // The first link on the way from the destination folder to strPath (a path of the
     // destination), or the folder that could not be looked at. Clear for a path that is not below
     // the destination folder. A server's listings go through impl.
     LinkCheck Check(ITransferEngine& impl, const std::string& strPath, PathUse use);
-    // The names of the files that this operation's listing of the server's folder strFolder
-    // showed; false when this operation did not list it.
-    bool GetListedFiles(const std::string& strFolder, std::vector<std::string>& names) const;
+    // The names of the files in the server's folder strFolder as this run knows them, none when
+    // the run's listing of its parent shows that it is not there; false when the run knows
+    // neither.
+    bool GetListedFiles(const std::string& strFolder, std::vector<std::string>& names);
+    // The run stored a file at strPath (a path that Check passed): every folder on its way is
+    // there, and one that the run's listing of its parent did not show was made by the upload and
+    // holds nothing else.
+    void NoteStored(const std::string& strPath);
+    // The run deleted the file or folder at strPath: its folder no longer holds it.
+    void NoteDeleted(const std::string& strPath);
+    // An upload to strPath failed part-way: what it made or left on its way is not known, so the
+    // folders there are listed again when next needed.
+    void ForgetWayTo(const std::string& strPath);
     // The same for a read of a local or network folder's file that is already open (hFile, opened
     // by the path): where the open file really is tells whether a link lies on its way, and the
     // check is of the very file that is read, in one call to the system instead of opening it
@@ -128,15 +141,31 @@ private:
     // True when a listing of the destination folder's parent shows that the destination folder is
     // not there (nothing below it is either).
     bool IsDestinationFolderMissing(ITransferEngine& impl);
-    // The listing of a server's folder for this operation (listed once per operation); false with
-    // nError when the folder cannot be listed.
-    bool GetListing(ITransferEngine& impl, const std::string& strFolder, const std::map<std::string, int>*& pEntries,
-                    ErrorID& nError);
+    // A server's folder as this run knows it.
+    struct KnownFolder
+    {
+        std::map<std::string, int> entries;   // name and type
+        // The entries are every name there: the listing was not empty (a folder that the account
+        // cannot read lists as empty), or the run made the folder itself.
+        bool bComplete = false;
+    };
+    typedef std::map<std::string, KnownFolder> KnownFolders;
+
+    // The listing of a server's folder for this run (listed the first time the run needs it);
+    // false with nError when the folder cannot be listed.
+    bool GetListing(ITransferEngine& impl, const std::string& strFolder, const KnownFolder*& pKnown, ErrorID& nError);
     // The same with the names that a plain listing hides.
-    bool GetHiddenListing(IIncompleteListings& incomplete, const std::string& strFolder,
-                          const std::map<std::string, int>*& pEntries, ErrorID& nError);
+    bool GetHiddenListing(IIncompleteListings& incomplete, const std::string& strFolder, const KnownFolder*& pKnown,
+                          ErrorID& nError);
     // The step's path: the destination folder and the first nSteps names below it.
     std::string StepPath(size_t nSteps) const;
+    // The folder of step nSteps as a listing names it (with its closing separator).
+    std::string StepFolder(size_t nSteps) const;
+    // The destination folder's parent (with its closing separator) and its name; false when it has none.
+    bool SplitDestinationFolder(std::string& strParent, std::string& strName) const;
+    // Takes strPath's names below the destination folder into m_steps; false for a path of a
+    // local folder, or one that is not below the destination folder of a server.
+    bool TakeServerSteps(const std::string& strPath);
 
     HostInfo m_info;
     std::string m_strFolder;   // the destination folder with its closing separator
@@ -148,7 +177,7 @@ private:
     // Local: where the destination folder really is, once it exists. The destination folder is
     // the user's choice; only what lies below it is looked at for each operation.
     std::wstring m_strFinalFolder;
-    // Servers: the entries (name and type) of the folders listed in this operation.
-    std::map<std::string, std::map<std::string, int>> m_listed;
-    std::map<std::string, std::map<std::string, int>> m_listedHidden;
+    // Servers: the folders listed in this run, by their path, with and without hidden names.
+    KnownFolders m_listed;
+    KnownFolders m_listedHidden;
 };

@@ -128,13 +128,17 @@ ErrorID CTransferEngine::UploadFile(IProgressHandler* pHandler, const std::strin
     if (!m_pImpl)
         return ERR_NOT_OPEN;
     const std::string strTarget = m_info.RemovePathSeparator(strRemotePath);
-    m_links.BeginOperation();
     const ErrorID nRefused = RefuseLinkOnTheWay(strTarget, "written", CLinkGuard::Write);
     if (nRefused != ERR_OK)
         return nRefused;
     RemoveLeftoverPartials(strTarget);
+    const ErrorID nResult = m_pImpl->UploadFile(pHandler, strLocalPath, strTarget);
+    if (nResult == ERR_OK)
+        m_links.NoteStored(strTarget);
+    else
+        m_links.ForgetWayTo(strTarget);
     // The implementation refuses to replace a file that is itself a link.
-    return NameRefusedLink(m_pImpl->UploadFile(pHandler, strLocalPath, strTarget), strTarget, "written");
+    return NameRefusedLink(nResult, strTarget, "written");
 }
 
 void CTransferEngine::RemoveLeftoverPartials(const std::string& strRemoteTarget)
@@ -145,8 +149,8 @@ void CTransferEngine::RemoveLeftoverPartials(const std::string& strRemoteTarget)
     const std::string strFolder = strRemoteTarget.substr(0, nSlash + 1);
     if (!m_checkedFolders.insert(strFolder).second)
         return;
-    // The guard has just listed a server's folder for this upload: the same listing again would
-    // be one more transfer for the first file of each folder.
+    // The guard has just listed a server's folder for this run: the same listing again would be
+    // one more transfer for the first file of each folder.
     std::vector<std::string> names;
     if (!m_links.GetListedFiles(strFolder, names))
     {
@@ -165,6 +169,8 @@ void CTransferEngine::RemoveLeftoverPartials(const std::string& strRemoteTarget)
         ErrorID nResult = RefuseLinkOnTheWay(strPath, "deleted", CLinkGuard::Touch);
         if (nResult == ERR_OK)
             nResult = m_pImpl->DeleteFile(strPath);
+        if (nResult == ERR_OK)
+            m_links.NoteDeleted(strPath);
         if (!m_pLog)
             continue;
         if (nResult == ERR_OK)
@@ -184,7 +190,6 @@ ErrorID CTransferEngine::DownloadFile(IProgressHandler* pHandler, const std::str
     if (!m_pImpl)
         return ERR_NOT_OPEN;
     const std::string strSource = m_info.RemovePathSeparator(strRemotePath);
-    m_links.BeginOperation();
     const ErrorID nRefused = m_bReadsCheckedOpen ? ERR_OK : RefuseLinkOnTheWay(strSource, "read", CLinkGuard::Touch);
     return nRefused != ERR_OK ? nRefused : m_pImpl->DownloadFile(pHandler, strLocalPath, strSource);
 }
@@ -195,7 +200,6 @@ ErrorID CTransferEngine::GetFileInfo(const std::string& strRemotePath, CFTPListi
     if (!m_pImpl)
         return ERR_NOT_OPEN;
     const std::string strPath = m_info.RemovePathSeparator(strRemotePath);
-    m_links.BeginOperation();
     const ErrorID nRefused = RefuseLinkOnTheWay(strPath, "read", CLinkGuard::Touch);
     return nRefused != ERR_OK ? nRefused : m_pImpl->GetFileInfo(strPath, info);
 }
@@ -206,9 +210,13 @@ ErrorID CTransferEngine::DeleteFile(const std::string& strRemotePath)
     if (!m_pImpl)
         return ERR_NOT_OPEN;
     const std::string strTarget = m_info.RemovePathSeparator(strRemotePath);
-    m_links.BeginOperation();
     const ErrorID nRefused = RefuseLinkOnTheWay(strTarget, "deleted", CLinkGuard::Touch);
-    return nRefused != ERR_OK ? nRefused : m_pImpl->DeleteFile(strTarget);
+    if (nRefused != ERR_OK)
+        return nRefused;
+    const ErrorID nResult = m_pImpl->DeleteFile(strTarget);
+    if (nResult == ERR_OK)
+        m_links.NoteDeleted(strTarget);
+    return nResult;
 }
 
 ErrorID CTransferEngine::DeleteFolder(const std::string& strRemotePath)
@@ -216,10 +224,14 @@ ErrorID CTransferEngine::DeleteFolder(const std::string& strRemotePath)
     TRACED_OPERATION("ErrorID CTransferEngine::DeleteFolder(const std::string& strRemotePath)");
     if (!m_pImpl)
         return ERR_NOT_OPEN;
-    m_links.BeginOperation();
-    const ErrorID nRefused =
-        RefuseLinkOnTheWay(m_info.RemovePathSeparator(strRemotePath), "deleted", CLinkGuard::Touch);
-    return nRefused != ERR_OK ? nRefused : m_pImpl->DeleteFolder(m_info.AppendPathSeparator(strRemotePath));
+    const std::string strTarget = m_info.RemovePathSeparator(strRemotePath);
+    const ErrorID nRefused = RefuseLinkOnTheWay(strTarget, "deleted", CLinkGuard::Touch);
+    if (nRefused != ERR_OK)
+        return nRefused;
+    const ErrorID nResult = m_pImpl->DeleteFolder(m_info.AppendPathSeparator(strRemotePath));
+    if (nResult == ERR_OK)
+        m_links.NoteDeleted(strTarget);
+    return nResult;
 }
 
 ErrorID CTransferEngine::GetList(const std::string& strRemotePath, CFTPListing& listing)

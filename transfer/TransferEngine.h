@@ -8,6 +8,8 @@
 // link or the folder. When the destination folder itself cannot be looked at, the call fails with
 // the error that says why, as it would have without the look. A read or a deletion of a name that
 // a server's listing does not show fails with ERR_MISSING, as for a file that is not there.
+// What the guard learns of a server's folders serves one run: from Create to the next Create,
+// which every backup, refresh, restore and clean-up makes for itself.
 
 #include "foundation/CritSec.h"
 #include "transfer/LinkGuard.h"

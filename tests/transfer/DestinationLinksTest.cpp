@@ -227,3 +227,29 @@ TEST_F(LocalDestinationLinks, AFolderThatBecomesALinkDuringAConnectionIsRefused)
     ExpectOutsideUntouched();
     EXPECT_FALSE(IsFolder(m_scratch.Path("outside\\deeper")));
 }
+
+// Links that are there when the run starts, met after the run has used the folders beside them:
+// a read, a write and a deletion through them are refused as in a run's first step.
+TEST_F(LocalDestinationLinks, ALinkPresentWhenTheRunStartsIsRefusedThroughoutTheRun)
+{
+    CRecordingLog log;
+    CTransferEngine engine;
+    const HostInfo host = Destination("dest\\");
+    ASSERT_EQ(ERR_OK, engine.Create(&log, host));
+    ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, m_scratch.Path("source.txt"), host.strFolder + "plain\\q.txt"));
+    ASSERT_EQ(ERR_OK, engine.DownloadFile(nullptr, m_scratch.Path("restored\\p.txt"), host.strFolder + "plain\\p.txt"));
+    for (const char* pszPath : {"sub\\c.txt", "plain\\f.txt"})
+    {
+        SCOPED_TRACE(pszPath);
+        const std::string strPath = host.strFolder + pszPath;
+        CFTPListing::FileInfo info;
+        EXPECT_EQ(ERR_LINK_IN_DESTINATION, engine.DownloadFile(nullptr, m_scratch.Path("restored\\c.txt"), strPath));
+        EXPECT_EQ(ERR_LINK_IN_DESTINATION, engine.GetFileInfo(strPath, info));
+        EXPECT_EQ(ERR_LINK_IN_DESTINATION, engine.UploadFile(nullptr, m_scratch.Path("source.txt"), strPath));
+        EXPECT_EQ(ERR_LINK_IN_DESTINATION, engine.DeleteFile(strPath));
+    }
+    EXPECT_EQ(ERR_LINK_IN_DESTINATION, engine.DeleteFolder(host.strFolder + "sub\\"));
+    engine.Close();
+    ExpectOutsideUntouched();
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(m_scratch.Path("restored\\c.txt").c_str()));
+}

@@ -506,8 +506,8 @@ TEST(FTPTransferEngine, LostControlConnectionIsMadeAgainInTheSameModeWithItsOwnT
 }
 
 // An upload below a destination folder lists each folder on its way for links, the file's own
-// folder last: that listing also shows the partial files an earlier run left there, and the
-// folder is not listed a second time for them.
+// folder last, once for the whole run: that listing also shows the partial files an earlier run
+// left there, and the folder is not listed a second time for them nor for the run's next files.
 TEST(FTPTransferEngine, TheFirstUploadIntoAGuardedFolderFindsLeftoversInTheGuardsListing)
 {
     CTestTempFolder local("ftp-guarded-leftovers");
@@ -528,13 +528,21 @@ TEST(FTPTransferEngine, TheFirstUploadIntoAGuardedFolderFindsLeftoversInTheGuard
     CTransferEngine engine;
     ASSERT_EQ(ERR_OK, engine.Create(&log, host));
     ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, local / "new.zip", "/guarded/sub/new.zip"));
-    ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, local / "new.zip", "/guarded/sub/newer.zip"));
+    const int nMore = 20;
+    for (int n = 0; n < nMore; ++n)
+        ASSERT_EQ(ERR_OK, engine.UploadFile(nullptr, local / "new.zip", "/guarded/sub/newer" + std::to_string(n)));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((strFolder + strLeft).c_str()));
     EXPECT_TRUE(log.Has("Removed a partial upload that an earlier run left: /guarded/sub/" + strLeft));
-    EXPECT_EQ("new", ReadWholeFile(strFolder + "newer.zip"));
-    // Each upload's own look, and none more.
-    EXPECT_EQ(2u, CountLines(log, "0 LIST /guarded/sub/"));
-    for (const char* szName : {"first.zip", "new.zip", "newer.zip"})
+    EXPECT_EQ("new", ReadWholeFile(strFolder + "newer0"));
+    // The run's one look at each folder, and none more: every other command stores a file.
+    EXPECT_EQ(1u, CountLines(log, "0 LIST /guarded/sub/"));
+    EXPECT_EQ(2u, CountLines(log, "0 LIST"));
+    EXPECT_EQ(size_t(nMore + 1), CountLines(log, "0 STOR"));
+    EXPECT_EQ(size_t(nMore + 1 + 2), CountLines(log, "0 PASV"));
+    EXPECT_EQ(size_t(nMore + 1), CountLines(log, "0 RNTO"));
+    for (int n = 0; n < nMore; ++n)
+        engine.DeleteFile("/guarded/sub/newer" + std::to_string(n));
+    for (const char* szName : {"first.zip", "new.zip"})
         engine.DeleteFile(std::string("/guarded/sub/") + szName);
     engine.DeleteFolder("/guarded/sub/");
     engine.DeleteFolder("/guarded/");
