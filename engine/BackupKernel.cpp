@@ -182,10 +182,16 @@ bool CBackupKernel::IsIdle()
             return true;
         if (::GetTickCount() - dwStart >= kFinishingWorkerMs)
             return false;
-        m_lock.Leave();
-        ::Sleep(10);
-        m_lock.Enter();
+        LeaveTheLockWhileAWorkerFinishes();
     }
+}
+
+void CBackupKernel::LeaveTheLockWhileAWorkerFinishes()
+{
+    TRACED_OPERATION("void CBackupKernel::LeaveTheLockWhileAWorkerFinishes()");
+    m_lock.Leave();
+    ::Sleep(10);
+    m_lock.Enter();
 }
 
 ErrorID CBackupKernel::StartThread(KernelThreadFunction pFunction, bool bWorker)

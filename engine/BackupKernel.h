@@ -146,6 +146,8 @@ public:
 private:
     // Idle guard and thread start.
     bool IsIdle();
+    // One slice of that wait, traced: a report shows a request that waits for a worker.
+    void LeaveTheLockWhileAWorkerFinishes();
     ErrorID StartThread(KernelThreadFunction pFunction, bool bWorker);
     static unsigned __stdcall ThreadProc(void* pArg);
     ErrorID StartWorker(KernelThreadFunction pFunction);

@@ -12,14 +12,14 @@ vk_log() { printf '[vaultkeep] %s\n' "$*" >&2; }
 
 # Refuses ctest's own repeats among the arguments "$@" given to the test scripts: a test that
 # ctest runs again reports only its last try, so a failed assertion would pass unseen. The scripts
-# repeat only a test that printed nothing (VK_REPEAT_PRINTED=1 repeats the others too), and each
-# repeat is listed beside the first outcome. A test preset (--preset) that repeats, as ctest reads
+# repeat only a test that ended as a wine start that dies under load ends, and each repeat is
+# listed beside its first outcome. A test preset (--preset) that repeats, as ctest reads
 # it in FOLDER (where ctest runs), is refused as well.
 #   vk_refuse_ctest_repeats FOLDER [ctest arguments]
 vk_refuse_ctest_repeats() {
     local folder="$1" argument preset="" after_preset="" repeat
     shift
-    local advice="Run the command again to see whether a failure comes back, or set VK_REPEAT_PRINTED=1."
+    local advice="Run the command again to see whether a failure comes back."
     for argument in "$@"; do
         if [ -n "$after_preset" ]; then
             preset="$argument"

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Runs the ctest tests of a build folder, runs once more the tests that failed without printing
-# anything, prints the summary of the cases and ends with the verdict (scripts/test.sh prepares
-# the wine prefixes and displays first).
+# Runs the ctest tests of a build folder, runs once more the tests that failed as a wine start that
+# dies under load ends, prints the summary of the cases and ends with the verdict (scripts/test.sh
+# prepares the wine prefixes and displays first).
 #   ctest-run.sh BUILD_FOLDER [ctest arguments]
 # VK_TEST_JOBS: tests at once (default VK_JOBS + 2); VK_TEST_TIMEOUT: seconds a test may run
-# (300); VK_TEST_RESOURCES: the file ctest takes with --resource-spec-file; VK_REPEAT_PRINTED=1: repeat
-# the failed tests that printed something too.
+# (300); VK_TEST_RESOURCES: the file ctest takes with --resource-spec-file.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 build="$(cd "$1" && pwd)"
@@ -32,22 +31,19 @@ if [ ! -f "$results" ]; then
     exit 1
 fi
 
-# Under load a wine program now and then ends at start-up with no output at all, which says
-# nothing about the code under test: such a test runs once more, and every repeat is listed at
-# the end. A test that failed an assertion is not repeated: its failure stands.
-# VK_REPEAT_PRINTED=1 repeats those too, to see whether a failure comes back.
+# Under load a wine program that dies at its start ends with exit code 1 within a second or two,
+# having printed nothing: that says nothing about the code under test, and such a test runs once
+# more. Any other failure stands: an assertion, another exit code, a signal, a hang, a slow end.
+# Every repeat is listed at the end with its first outcome.
 repeats=()
 repeat_results=
 if [ "$status" != 0 ]; then
-    mapfile -t repeats < <(python3 "$VK_ROOT/scripts/test_results.py" silent "$results" | sed '/^$/d')
-    if [ "${VK_REPEAT_PRINTED:-0}" = 1 ]; then
-        mapfile -t -O "${#repeats[@]}" repeats < <(python3 "$VK_ROOT/scripts/test_results.py" printed "$results" | sed '/^$/d')
-    fi
+    mapfile -t repeats < <(python3 "$VK_ROOT/scripts/test_results.py" repeatable "$results" | sed '/^$/d')
 fi
 verdict_files=("$results")
 if [ "${#repeats[@]}" -gt 0 ]; then
     pattern="^($(printf '%s\n' "${repeats[@]}" | sed 's/[][\.*^$+?(){}|]/\\&/g' | paste -sd'|'))\$"
-    vk_log "running once more the tests that failed without printing anything: ${repeats[*]}"
+    vk_log "running once more the tests that ended as a dying wine start: ${repeats[*]}"
     repeat_results="$build/Testing/vk-repeats.xml"
     rm -f "$repeat_results"
     ctest_run --output-junit "$repeat_results" -R "$pattern" || true
@@ -61,7 +57,7 @@ if [ "${#repeats[@]}" -gt 0 ]; then
 fi
 if [ "${#repeats[@]}" -gt 0 ]; then
     echo "Repeated after failing (${#repeats[@]}):"
-    printf '  %s\n' "${repeats[@]}"
+    python3 "$VK_ROOT/scripts/test_results.py" first "$results" "${repeats[@]}"
 else
     echo "No test was repeated."
 fi

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Reads the JUnit files that ctest writes (--output-junit).
 
-  test_results.py silent FILE      the failed tests that printed nothing at all, one a line
-  test_results.py printed FILE     the failed tests that printed something
+  test_results.py repeatable FILE  the failed tests that ended as a wine start ends that dies
+                                   under load (exit code 1 within 2 s, nothing printed), one a
+                                   line: the only failures the road runs once more
+  test_results.py first FILE NAME ...
+                                   each named test with its first outcome, as the runner saw it:
+                                   "NAME (first outcome: ...)"
   test_results.py verdict FILE [REPEAT_FILE NAME ...]
                                    exits 1 when a case failed, did not end or never started, or
                                    a test failed or could not run: the tests NAME ... as their
@@ -22,6 +26,7 @@ skip that a test asked for (its skip exit code or its skip pattern) is a skip: a
 did not run (a set-up it needs failed, its program was not built) is a failure with ctest's
 reason.
 """
+import os
 import re
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -36,6 +41,15 @@ SKIP_REASON = re.compile(r"^\S.*?[:)]:? Skipped\n(.*?)\n?\[  SKIPPED \]", re.M |
 NOTE = "[vk-run] "
 NEVER_STARTED = re.compile(r"^\[vk-run\] never started: (\S+)$", re.M)
 RUN_FAILED = re.compile(r"^\[vk-run\] failed: (.*)$", re.M)
+# How a wine program ends when it dies at its start under load: exit code 1, at once, not a
+# word. Any other end (another code, a signal, a hang, a slow or a printing end) says something
+# about the code under test and is never run again.
+SILENT_END = re.compile(r"^\[vk-run\] failed: the program ended with exit code (\d+) after (\d+\.\d) s, "
+                        r"before all of its cases had ended, having printed nothing$", re.M)
+WINE_START_EXIT_CODE = 1
+# VK_WINE_START_SECONDS: how soon such an end comes (2 s; the road's own tests, whose stand-ins
+# start slowly on a loaded machine, give more).
+WINE_START_SECONDS = float(os.environ.get("VK_WINE_START_SECONDS", "2"))
 NOTE_LINE = re.compile(r"^\[vk-run\] .*$\n?", re.M)
 # The messages of the skips that a test asks for; ctest writes others for tests it did not run
 # ("Fixture dependency failed", "Unable to find executable", ...).
@@ -54,6 +68,23 @@ class Test:
         """Whether the test printed something of its own (a test that ctest did not run has
         ctest's reason instead, and is not run again)."""
         return bool(self.not_run) or NOTE_LINE.sub("", self.output).strip() != ""
+
+    @property
+    def ended_as_a_dying_wine_start(self):
+        """Whether the test failed as a wine start that dies under load ends, and nothing else."""
+        found = SILENT_END.search(self.output)
+        return (self.outcome == "failed" and not self.printed and found is not None and
+                int(found.group(1)) == WINE_START_EXIT_CODE and float(found.group(2)) < WINE_START_SECONDS)
+
+    @property
+    def first_outcome(self):
+        """How the test ended, in the runner's words or ctest's."""
+        if self.not_run:
+            return "not run: " + self.not_run
+        found = RUN_FAILED.search(self.output)
+        if found:
+            return found.group(1)
+        return self.outcome + ("" if self.printed else ", having printed nothing")
 
 
 def outcome_of(case):
@@ -180,10 +211,14 @@ def main(argv):
         if len(argv) < 5:
             raise SystemExit("%s: name the repeated tests after the file of their repeats" % mode)
         tests = with_repeats(tests, tests_of(argv[3]), set(argv[4:]))
-    if mode == "silent":
-        print("\n".join(test.name for test in tests if test.outcome == "failed" and not test.printed))
-    elif mode == "printed":
-        print("\n".join(test.name for test in tests if test.outcome == "failed" and test.printed))
+    if mode == "repeatable":
+        print("\n".join(test.name for test in tests if test.ended_as_a_dying_wine_start))
+    elif mode == "first":
+        names = argv[3:]
+        for name in names:
+            for test in tests:
+                if test.name == name:
+                    print("  %s (first outcome: %s)" % (name, test.first_outcome))
     elif mode == "verdict":
         # The summary's count decides: a case that failed, did not end or never started fails
         # the run whatever its program's exit code said, and so does a test that failed or

@@ -10,8 +10,13 @@
 
 namespace
 {
-// Time the freshly started engine gets to create the channel's objects.
+// Time the freshly started engine gets to create the channel's objects before the channel is
+// tried again.
 const DWORD ENGINE_START_WAIT_MS = 500;
+// The longest the engine started here may take to open its channel while it runs: a loaded
+// machine can hold a start up for many seconds, and a second engine started meanwhile would race
+// the first for the engine's mutex.
+const DWORD ENGINE_START_LIMIT_MS = 60000;
 } // namespace
 
 CEngineClient::CEngineClient() : m_hMainWindow(nullptr), m_bLeaving(false)
@@ -35,11 +40,32 @@ ErrorID CEngineClient::Connect()
     TRACED_OPERATION("ErrorID CEngineClient::Connect()");
     if (m_channel.Open(true) == ERR_OK)
         return ERR_OK;
-    const ErrorID nResult = StartEngine();
-    if (nResult != ERR_OK)
-        return nResult;
-    ::Sleep(ENGINE_START_WAIT_MS);
-    return m_channel.Open(true);
+    if (!IsStartedEngineRunning())
+    {
+        const ErrorID nResult = StartEngine();
+        if (nResult != ERR_OK)
+            return nResult;
+    }
+    return WaitForStartedEngine();
+}
+
+bool CEngineClient::IsStartedEngineRunning() const
+{
+    return m_startedEngine.IsValid() && ::WaitForSingleObject(m_startedEngine, 0) == WAIT_TIMEOUT;
+}
+
+ErrorID CEngineClient::WaitForStartedEngine()
+{
+    // An engine that ended without a channel (one that found another engine running, or one that
+    // failed) gives the failed open at once.
+    const DWORD dwStart = ::GetTickCount();
+    for (;;)
+    {
+        const bool bEnded = ::WaitForSingleObject(m_startedEngine, ENGINE_START_WAIT_MS) != WAIT_TIMEOUT;
+        const ErrorID nResult = m_channel.Open(true);
+        if (nResult == ERR_OK || bEnded || ::GetTickCount() - dwStart >= ENGINE_START_LIMIT_MS)
+            return nResult;
+    }
 }
 
 ErrorID CEngineClient::StartEngine()
@@ -51,8 +77,8 @@ ErrorID CEngineClient::StartEngine()
     PROCESS_INFORMATION info = {};
     if (!::CreateProcessA(strPath.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
         return LastErrorID();
-    // The engine runs on its own; nothing here waits for it.
-    CAutoHandle process(info.hProcess);
+    // The engine runs on its own; its process is kept only to see whether it still starts.
+    m_startedEngine.Attach(info.hProcess);
     CAutoHandle thread(info.hThread);
     return ERR_OK;
 }

@@ -3,6 +3,7 @@
 // configuration and the client side of the request channel. Every window sends its requests
 // through the channel held here, on the GUI thread, one at a time.
 
+#include "foundation/AutoHandle.h"
 #include "foundation/SharedMemChannel.h"
 #include "gui/app/KernelRequest.h"
 #include "model/StaticProperties.h"
@@ -30,7 +31,8 @@ public:
     CEngineClient& operator=(const CEngineClient&) = delete;
 
     // Opens the channel; when no engine answers, starts the engine program from the program's
-    // folder, waits 500 ms and opens again. A failed start gives the creation error.
+    // folder (unless the one started by an earlier call still runs) and opens again every 500 ms
+    // while that engine runs, up to a minute. A failed start gives the creation error.
     ErrorID Connect();
 
     // Request 8 (and any other request with a text argument and a list reply).
@@ -64,10 +66,13 @@ protected:
 
 private:
     ErrorID StartEngine();
+    bool IsStartedEngineRunning() const;
+    ErrorID WaitForStartedEngine();
 
     HWND m_hMainWindow;
     IEngineLossListener* m_pLossListener = nullptr;
     std::string m_strEnginePath;
+    CAutoHandle m_startedEngine;
     bool m_bLeaving;
 };
 

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """The test road hides no failure: a ctest name made twice stops ctest with both places named,
-a failed test stays failed whatever another test's repeat did, skipped cases are counted as
+a failed test stays failed whatever another test's repeat did, only a wine start that died under
+load (exit code 1 within 2 s, nothing printed) runs once more, listed with its first outcome, and a
+program that exits with another code, aborts, crashes or hangs before printing fails the run even
+though it would pass a second time; skipped cases are counted as
 skips with their reasons and every disabled case is listed; a test that could not run, a case
 that never ran or did not end, and a program that crashed after its cases are failures, and the
 road's exit code follows them; a list of cases that a silent start left empty is asked for
@@ -31,7 +34,11 @@ ROAD = os.path.join(ROOT, "scripts", "ctest-run.sh")
 # A case's name says what it does: Fails..., Skips..., DiesSilently... (nothing printed unless
 # VK_ROAD_ALIVE is set), KilledSilently... (nothing printed, the program ends by SIGKILL),
 # StartsDeadOnce... (the program's first run with it prints nothing and
-# ends with 3), EndsEarly... (the program ends with 0 in the middle of it), Crashes... (ends
+# ends with 3), the first run of a program with one of these prints nothing and then:
+# StartsAsWineDiesOnce... ends with 1 at once, EndsSlowlyOnce... ends with 1 after 2.5 s,
+# AbortsOnce... aborts (SIGABRT), SegfaultsOnce... crashes (SIGSEGV), HangsOnce... waits until
+# its runner has gone; DiesAsWineDoes... (nothing printed, ends with 1, unless VK_ROAD_ALIVE is
+# set), EndsEarly... (the program ends with 0 in the middle of it), Crashes... (ends
 # with 3 in the middle of it), SkipsThenCrashes... (skips, then the program ends with 3),
 # Vanishes... (listed, but the program no longer holds it), FailsOnce... (fails the first time
 # it runs, passes after), LeavesAHelper... (starts a process that holds the program's output open
@@ -39,7 +46,7 @@ ROAD = os.path.join(ROOT, "scripts", "ctest-run.sh")
 # prints nothing and ends with 1 the first time it is asked for its list, one with a suite
 # ListedAfterQuietStart... prints nothing and ends with 0.
 EXECUTOR = r'''#!PYTHON
-import fnmatch, os, signal, subprocess, sys
+import fnmatch, os, signal, subprocess, sys, time
 program, argument = sys.argv[1], sys.argv[2]
 listing = open(program).read()
 if argument == "--gtest_list_tests":
@@ -60,6 +67,27 @@ chosen = [case for case in cases
           if "DISABLED_" not in case and any(fnmatch.fnmatchcase(case, p) for p in patterns)]
 if any(".DiesSilently" in case for case in chosen) and not os.environ.get("VK_ROAD_ALIVE"):
     sys.exit(3)
+if any(".DiesAsWineDoes" in case for case in chosen) and not os.environ.get("VK_ROAD_ALIVE"):
+    sys.exit(1)
+for case in chosen:
+    name = case.split(".", 1)[1]
+    once = [kind for kind in ("StartsAsWineDiesOnce", "EndsSlowlyOnce", "AbortsOnce", "SegfaultsOnce", "HangsOnce")
+            if name.startswith(kind)]
+    if once and not os.path.exists(case + ".ended"):
+        open(case + ".ended", "w").close()
+        if once[0] == "StartsAsWineDiesOnce":
+            sys.exit(1)
+        if once[0] == "EndsSlowlyOnce":
+            time.sleep(2.5)
+            sys.exit(1)
+        if once[0] == "AbortsOnce":
+            os.abort()
+        if once[0] == "SegfaultsOnce":
+            os.kill(os.getpid(), signal.SIGSEGV)
+        runner = os.getppid()
+        while os.getppid() == runner:
+            time.sleep(0.1)
+        sys.exit(0)
 if any(".KilledSilently" in case for case in chosen):
     os.kill(os.getpid(), signal.SIGKILL)
 for case in chosen:
@@ -121,9 +149,10 @@ class ScratchProject:
         os.chmod(self.executor, 0o755)
         self.folders = []
 
-    def add_program(self, folder, program, listing, source=None, fixture=None):
+    def add_program(self, folder, program, listing, source=None, fixture=None, timeout=30):
         """A program of the folder with the listing (None: a program that was not built), its
-        tests requiring the fixture; source: (file name, text) of a test source."""
+        tests requiring the fixture and ended after timeout seconds; source: (file name, text) of
+        a test source."""
         if listing is not None:
             write(os.path.join(self.folder, folder, program + ".list"), listing)
         if source:
@@ -131,8 +160,8 @@ class ScratchProject:
         self._append(folder, """
             add_executable({0} IMPORTED)
             set_target_properties({0} PROPERTIES IMPORTED_LOCATION ${{CMAKE_CURRENT_SOURCE_DIR}}/{0}.list)
-            vk_add_gtest_runs({0} PROPERTIES TIMEOUT 30{1})
-            """.format(program, " FIXTURES_REQUIRED " + fixture if fixture else ""))
+            vk_add_gtest_runs({0} PROPERTIES TIMEOUT {2}{1})
+            """.format(program, " FIXTURES_REQUIRED " + fixture if fixture else "", timeout))
 
     def add_fixture(self, folder, fixture, start, stop):
         """The set-up test FIXTURE_start and clean-up test FIXTURE_stop: shell commands, run in
@@ -171,14 +200,14 @@ class ScratchProject:
                               capture_output=True, text=True, env=dict(os.environ, **(env or {})))
 
 
-    def road(self, *arguments):
+    def road(self, *arguments, env=None):
         """scripts/ctest-run.sh on the project with the ctest arguments: its exit code and the
         lines it printed."""
         # The settings of the run this test is part of are not the scratch project's.
-        env = {name: value for name, value in os.environ.items()
-               if name not in ("VK_REPEAT_PRINTED", "VK_TEST_RESOURCES", "VK_TEST_TIMEOUT")}
+        settings = {name: value for name, value in os.environ.items()
+                    if name not in ("VK_TEST_RESOURCES", "VK_TEST_TIMEOUT", "VK_WINE_START_SECONDS")}
         run = subprocess.run(["bash", ROAD, self.build] + list(arguments), capture_output=True, text=True,
-                             env=dict(env, VK_TEST_JOBS="4"))
+                             env=dict(settings, VK_TEST_JOBS="4", **(env or {})))
         return run.returncode, run.stdout.splitlines(), run.stdout + run.stderr
 
 
@@ -192,21 +221,40 @@ SILENT_ONCE = "test -e start.died || { touch start.died; exit 1; }"
 SERVER_DIED_ONCE = ("test -e stop.failed || { touch stop.failed; "
                     "echo 'the server had died before its stop'; exit 1; }")
 
+# A wine start that dies is told by its exit code 1 and by how soon it ends: the stand-ins, slow
+# to start on a loaded machine, get a minute, so that the cases differ by their ends alone.
+SLOW_STARTS = {"VK_WINE_START_SECONDS": "60"}
+
 # Runs of the whole road: (what happens, programs [(name, listing or None when not built,
 # needs the fixture)], the fixture's (start, stop) or None, whether the road passes, lines its
 # summary must hold, its last line).
 ROAD_CASES = [
-    ("a set-up that died silently once leaves its user not run, a failure with its reason",
+    ("a set-up that died silently once fails, is not repeated, and leaves its user not run, a failure with its reason",
      [("HolderTests", "Holder.\n  FailsAnAssertion\n", True)], (SILENT_ONCE, FINE), False,
-     ["  Holder (not run: Failed test dependencies: peer_start)"], "2 passed, 1 failed, 0 skipped"),
+     ["No test was repeated.", "  peer_start (no case named in its output)",
+      "  Holder (not run: Failed test dependencies: peer_start)"], "1 passed, 2 failed, 0 skipped"),
     ("a program that was not built is a failure with its reason",
      [("MissingTests", None, False)], None, False,
      ["  MissingTests_NOT_BUILT (not run: Unable to find executable: MissingTests_NOT_BUILT)"],
      "0 passed, 1 failed, 0 skipped"),
-    ("a clean-up that failed stays failed when a silent user of its fixture is repeated",
-     [("QuietTests", "Quiet.\n  StartsDeadOnce\n", True)], (FINE, SERVER_DIED_ONCE), False,
-     ["Repeated after failing (1):", "  Quiet", "  peer_stop (no case named in its output)"],
+    ("a clean-up that failed stays failed when a user of its fixture is repeated",
+     [("QuietTests", "Quiet.\n  StartsAsWineDiesOnce\n", True)], (FINE, SERVER_DIED_ONCE), False,
+     ["Repeated after failing (1):", "  peer_stop (no case named in its output)"],
      "2 passed, 1 failed, 0 skipped"),
+    # Each of these would pass a second time: the run fails all the same, repeating nothing.
+    ("a program that ends with 3 before printing fails the run",
+     [("ExitTests", "Exit.\n  StartsDeadOnce\n", False)], None, False,
+     ["No test was repeated.", "  Exit.StartsDeadOnce (never started, in Exit)"], "0 passed, 1 failed, 0 skipped"),
+    ("a program that aborts before printing fails the run",
+     [("AbortTests", "Abort.\n  AbortsOnce\n", False)], None, False,
+     ["No test was repeated.", "  Abort.AbortsOnce (never started, in Abort)"], "0 passed, 1 failed, 0 skipped"),
+    ("a program that crashes before printing fails the run",
+     [("SegvTests", "Segv.\n  SegfaultsOnce\n", False)], None, False,
+     ["No test was repeated.", "  Segv.SegfaultsOnce (never started, in Segv)"], "0 passed, 1 failed, 0 skipped"),
+    ("a program that hangs before printing fails the run",
+     [("HangTests", "Hang.\n  HangsOnce\n", False, 10)], None, False,
+     ["No test was repeated."], "0 passed, 1 failed, 0 skipped"),
+
     ("a program that ends with 0 in the middle of its cases fails them",
      [("EarlyTests", "Early.\n  Works\n  EndsEarly\n  NeverReached\n", False)], None, False,
      ["  Early.EndsEarly (did not end, in Early)", "  Early.NeverReached (never started, in Early)"],
@@ -278,7 +326,7 @@ class OutcomeTest(unittest.TestCase):
                                  "Lone.\n  SkipsAlone\n"
                                  "DISABLED_Flaky.\n  Waits\n"
                                  "Broken.\n  Works\n  FailsAnAssertion\n")
-        self.project.add_program("crash", "CrashTests", "Start.\n  DiesSilently\n")
+        self.project.add_program("crash", "CrashTests", "Start.\n  DiesAsWineDoes\n")
         self.assertEqual(0, self.project.configure().returncode)
         self.junit = os.path.join(self.project.build, "first.xml")
         self.project.ctest("--output-junit", self.junit)
@@ -295,16 +343,16 @@ class OutcomeTest(unittest.TestCase):
         self.assertIn("  DISABLED_Flaky.Waits", lines)
         self.assertIn("  Broken.FailsAnAssertion (failed, in Broken)", lines)
         # The program ended before its case: the runner names the case it never started.
-        self.assertIn("  Start.DiesSilently (never started, in Start)", lines)
+        self.assertIn("  Start.DiesAsWineDoes (never started, in Start)", lines)
 
     def test_a_repeat_stands_only_for_the_test_it_repeats(self):
-        self.assertEqual("Start", results("silent", self.junit).stdout.strip())
+        self.assertEqual("Start", results("repeatable", self.junit).stdout.strip())
         repeat = os.path.join(self.project.build, "repeat.xml")
         self.project.ctest("--output-junit", repeat, "-R", "^Start$", env={"VK_ROAD_ALIVE": "1"})
         self.assertEqual(1, results("verdict", self.junit, repeat, "Start").returncode)
         summary = results("summary", self.junit, repeat, "Start").stdout.splitlines()
         self.assertEqual("3 passed, 1 failed, 2 skipped", summary[-1])
-        self.assertNotIn("  Start.DiesSilently (never started, in Start)", summary)
+        self.assertNotIn("  Start.DiesAsWineDoes (never started, in Start)", summary)
 
     def test_a_passing_test_of_the_same_name_hides_no_failure(self):
         # Two tests of one name in one results file: each keeps its own outcome.
@@ -339,8 +387,8 @@ class SilentEndTest(unittest.TestCase):
                                            r"before all of its cases had ended, having printed nothing")
         self.assertRegex(outputs["Kill"], r"\[vk-run\] failed: the program was ended by signal 9 after \d+\.\d s, "
                                           r"before all of its cases had ended, having printed nothing")
-        # The road's own lines are no output of the program: both are run once more.
-        self.assertEqual(["Kill", "Start"], sorted(results("silent", junit).stdout.split()))
+        # Neither ended as a wine start that dies under load ends: neither is run once more.
+        self.assertEqual([], results("repeatable", junit).stdout.split())
 
 
 def end_helper(folder, case):
@@ -378,15 +426,15 @@ class ProgramEndTest(unittest.TestCase):
 
 
 class RoadVerdictTest(unittest.TestCase):
-    def road_of(self, programs, fixture):
+    def road_of(self, programs, fixture, env=SLOW_STARTS):
         """The configure step's result and the road's (exit code, lines, all it printed)."""
         project = ScratchProject(self)
         if fixture:
             project.add_fixture("peers", "peer", *fixture)
-        for name, listing, needs_fixture in programs:
-            project.add_program("tests", name, listing, fixture="peer" if needs_fixture else None)
+        for name, listing, needs_fixture, *timeout in programs:
+            project.add_program("tests", name, listing, fixture="peer" if needs_fixture else None, timeout=(timeout or [30])[0])
         configured = project.configure()
-        return configured, project.road() if configured.returncode == 0 else None
+        return configured, project.road(env=env) if configured.returncode == 0 else None
 
     def test_the_road_fails_whatever_did_not_run_or_end(self):
         # The projects are independent: they run side by side.
@@ -400,6 +448,24 @@ class RoadVerdictTest(unittest.TestCase):
                 for line in lines:
                     self.assertIn(line, printed, everything)
                 self.assertEqual(last, printed[-1], everything)
+
+    def test_a_wine_start_that_died_is_repeated_and_listed_with_its_first_outcome(self):
+        configured, road = self.road_of([("WineTests", "Wine.\n  StartsAsWineDiesOnce\n", False)], None)
+        self.assertEqual(0, configured.returncode, configured.stderr)
+        status, printed, everything = road
+        self.assertEqual(0, status, everything)
+        self.assertIn("Repeated after failing (1):", printed, everything)
+        self.assertRegex(everything, r"\n  Wine \(first outcome: the program ended with exit code 1 after \d+\.\d s, "
+                                     r"before all of its cases had ended, having printed nothing\)\n")
+        self.assertEqual("1 passed, 0 failed, 0 skipped", printed[-1], everything)
+
+    def test_a_program_that_ends_with_1_before_printing_but_not_at_once_fails_the_run(self):
+        configured, road = self.road_of([("SlowTests", "Slow.\n  EndsSlowlyOnce\n", False)], None, env={})
+        self.assertEqual(0, configured.returncode, configured.stderr)
+        status, printed, everything = road
+        self.assertNotEqual(0, status, everything)
+        self.assertIn("No test was repeated.", printed, everything)
+        self.assertIn("  Slow.EndsSlowlyOnce (never started, in Slow)", printed, everything)
 
     def test_a_program_that_lists_no_case_fails_the_run_by_its_name(self):
         # Beside a program whose cases pass: the empty one must not vanish from a green run.

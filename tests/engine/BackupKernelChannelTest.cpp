@@ -26,10 +26,10 @@ using ChannelTest::CChildProcess;
 
 namespace
 {
-const DWORD HOST_START_TIMEOUT_MS = 30000;
-const DWORD HOST_END_TIMEOUT_MS = 30000;
+const DWORD HOST_START_TIMEOUT_MS = ChannelTest::OPERATION_LIMIT_MS;
+const DWORD HOST_END_TIMEOUT_MS = ChannelTest::OPERATION_LIMIT_MS;
 // A worker that should reach a state does so within this time, or the test fails.
-const DWORD STATE_WAIT_MS = 20000;
+const DWORD STATE_WAIT_MS = ChannelTest::OPERATION_LIMIT_MS;
 // Enough records in one folder that their listing travels in a large-message mapping.
 const int HOLD_RECORDS = 1500;
 

@@ -3,6 +3,7 @@
 // only once the new ones are complete.
 
 // The transfer headers bring Winsock, which must come before any windows.h.
+#include "tests/support/OperationLimit.h"
 #include "transfer/BaseSocket.h"
 
 #include "engine/BackupKernel.h"
@@ -17,7 +18,7 @@
 
 namespace
 {
-const DWORD WORKER_WAIT_MS = 60000;
+const DWORD WORKER_WAIT_MS = OPERATION_LIMIT_MS;
 
 // The state that the kernel's listing of the folder gives the file, or -1 when it is not listed.
 int ListedState(CBackupKernel& kernel, const std::string& strFolder, const std::string& strName)

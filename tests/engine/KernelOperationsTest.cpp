@@ -6,6 +6,7 @@
 
 #include "KernelTestEnvironment.h"
 #include "ScriptedKernelManager.h"
+#include "foundation/Tracer.h"
 #include "model/TimeUtils.h"
 #include "tests/support/OperationLimit.h"
 
@@ -191,20 +192,35 @@ TEST_F(KernelOperations, ARequestThatWaitsForAFinishingWorkerLeavesTheLockToOthe
         return;
 
     std::atomic<bool> bBackupAnswered{false};
+    std::atomic<ThreadTrace*> pBackupTrace{nullptr};
     ErrorID nBackup = ERR_UNSPECIFIED;
     std::thread backup([&] {
+        RegisterTracedThread();
+        pBackupTrace = GetCurrentThreadTrace();
         nBackup = m_pKernel->Backup();
         bBackupAnswered = true;
+        UnregisterTracedThread();
     });
-    // Each look at the set takes the lock: while the backup's request waits for the refresh's
-    // worker, every look gets it and the request is still waiting afterwards.
-    for (int nLook = 0; nLook < 10 && !bBackupAnswered; ++nLook)
-    {
-        CStaticProperties props;
-        ASSERT_EQ(ERR_OK, m_pKernel->GetProperties(true, props));
-        EXPECT_FALSE(bBackupAnswered) << "a look at the set waited for the backup's request to give up";
-        ::Sleep(20);
-    }
+    // The request's trace shows it waiting for the refresh's worker.
+    auto isWaiting = [&] {
+        CCritSecLock listLock(GetTracedThreadListLock());
+        ThreadTrace* pTrace = pBackupTrace;
+        if (pTrace == nullptr || bBackupAnswered)
+            return false;
+        CCritSecLock traceLock(pTrace->lock);
+        for (const CheckPointEntry& entry : pTrace->entries)
+            if (entry.strText.find("LeaveTheLockWhileAWorkerFinishes") != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(WaitFor([&] { return bBackupAnswered || isWaiting(); }))
+        << "the backup's request neither waited nor answered";
+    EXPECT_FALSE(bBackupAnswered) << "the backup's request answered without waiting for the refresh's worker";
+    // A look at the set takes the lock: while the request waits, the look gets it, and the
+    // request is still waiting afterwards.
+    CStaticProperties props;
+    EXPECT_EQ(ERR_OK, m_pKernel->GetProperties(true, props));
+    EXPECT_FALSE(bBackupAnswered) << "a look at the set waited for the backup's request to give up";
     m_pManager->ReleaseAfterRefresh();
     backup.join();
     EXPECT_EQ(ERR_OK, nBackup);

@@ -3,6 +3,7 @@
 // timers never fire.
 
 #include "engine/Scheduler.h"
+#include "tests/support/OperationLimit.h"
 
 #include "model/TimeUtils.h"
 
@@ -16,7 +17,7 @@ namespace
 {
 // Long enough for a few timers to fire, short enough to keep the suite quick; a failing scheduler
 // makes a test end here instead of hanging.
-const DWORD FIRE_WAIT_MS = 15000;
+const DWORD FIRE_WAIT_MS = OPERATION_LIMIT_MS;
 
 uint64_t NowTicks()
 {

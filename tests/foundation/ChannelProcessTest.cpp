@@ -17,8 +17,8 @@ using namespace ChannelTest;
 namespace
 {
 
-const DWORD START_TIMEOUT_MS = 30000;
-const DWORD END_TIMEOUT_MS = 30000;
+const DWORD START_TIMEOUT_MS = OPERATION_LIMIT_MS;
+const DWORD END_TIMEOUT_MS = OPERATION_LIMIT_MS;
 
 bool WaitFor(const std::function<bool()>& condition, DWORD dwTimeout)
 {

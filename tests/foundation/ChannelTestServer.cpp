@@ -19,7 +19,7 @@ namespace
 
 const uint32_t STALE_SEED = 1;
 const uint32_t FRESH_SEED = 2;
-const DWORD GO_TIMEOUT_MS = 60000;
+const DWORD GO_TIMEOUT_MS = OPERATION_LIMIT_MS;
 
 bool WaitForGo(const std::string& strPrefix)
 {

@@ -18,7 +18,7 @@
 namespace
 {
 
-const DWORD CHILD_TIMEOUT_MS = 60000;
+const DWORD CHILD_TIMEOUT_MS = OPERATION_LIMIT_MS;
 const DWORD ACCESS_VIOLATION = 0xC0000005;
 
 bool FileExists(const std::string& strPath)

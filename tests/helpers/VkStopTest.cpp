@@ -15,7 +15,7 @@
 namespace
 {
 
-const DWORD PROGRAM_TIMEOUT_MS = 30000;
+const DWORD PROGRAM_TIMEOUT_MS = OPERATION_LIMIT_MS;
 const UINT SHUTDOWN_COMMAND = 40003;
 
 // A hidden top-level window of a class of its own, which records the commands it receives.

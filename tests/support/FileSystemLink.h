@@ -39,7 +39,7 @@ inline bool RunAndWaitFor(const std::string& strCommand, const std::function<boo
         return false;
     const DWORD dwStart = ::GetTickCount();
     for (; !done(); ::Sleep(20))
-        if (::GetTickCount() - dwStart >= 30000)
+        if (::GetTickCount() - dwStart >= OPERATION_LIMIT_MS)
             return false;
     return true;
 }

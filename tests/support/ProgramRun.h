@@ -3,6 +3,7 @@
 // the lines a CommandRecorder copy wrote.
 
 #include "tests/support/FileContents.h"
+#include "tests/support/OperationLimit.h"
 
 #include <windows.h>
 
@@ -20,7 +21,7 @@ inline std::string GetTestBinFolder()
 
 // Runs the command line and waits for its end; the exit code, or (DWORD)-1 when it could not
 // start and (DWORD)-2 when it did not end within the time limit (it is then ended).
-inline DWORD RunProgramToEnd(const std::string& strCommandLine, DWORD nTimeout = 30000)
+inline DWORD RunProgramToEnd(const std::string& strCommandLine, DWORD nTimeout = OPERATION_LIMIT_MS)
 {
     std::vector<char> command(strCommandLine.begin(), strCommandLine.end());
     command.push_back('\0');
@@ -66,7 +67,8 @@ inline std::vector<std::string> ReadRecordedCommands(const std::string& strProgr
 }
 
 // Waits until the recorder has recorded at least nCount lines; false after the time limit.
-inline bool WaitForRecordedCommands(const std::string& strProgramPath, size_t nCount, DWORD nTimeout = 30000)
+inline bool WaitForRecordedCommands(const std::string& strProgramPath, size_t nCount,
+                                    DWORD nTimeout = OPERATION_LIMIT_MS)
 {
     for (DWORD nStart = ::GetTickCount(); ReadRecordedCommands(strProgramPath).size() < nCount; ::Sleep(20))
         if (::GetTickCount() - nStart >= nTimeout)

@@ -4,6 +4,7 @@
 // credentials alone is no change of place.
 
 // The server helpers bring the socket header, which must come before windows.h.
+#include "tests/support/OperationLimit.h"
 #include "tests/transfer/ftp/VsftpdPeer.h"
 #include "transfer/BaseSocket.h"
 
@@ -15,7 +16,7 @@
 
 namespace
 {
-const DWORD WORKER_WAIT_MS = 60000;
+const DWORD WORKER_WAIT_MS = OPERATION_LIMIT_MS;
 
 enum Destination
 {

@@ -1037,7 +1037,9 @@ TEST_F(VkeBackup, ARestoreFromATypedFolderNeverReadsItsSiblingOfAnotherCase)
     target.AddItem(roots[0]);
     target.SetDestination(m_scratch.Path("restore\\"));
     ASSERT_EQ(ERR_OK, StartWhenIdle(client, KernelCommand::RestoreRemote, target));
-    WaitForEndOf(client, "Restore");
+    // The version the copy names lies in the typed folder only under the sibling's name: there is
+    // nothing to read, and the restore ends with its errors rather than with the sibling's files.
+    EXPECT_EQ(OPERATION_ERROR, WaitForEndOf(client, "Restore")) << client.Status().strStatus;
     for (const auto& file : ReadTree(m_scratch.Path("restore\\")))
         EXPECT_NE(SECRET, file.second) << file.first << " was read from the sibling folder";
     const std::string strLog = ReadWholeFile(GetLogFilePath());

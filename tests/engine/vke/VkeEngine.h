@@ -20,10 +20,15 @@
 namespace VkeTest
 {
 
-const DWORD START_TIMEOUT_MS = 30000;
-const DWORD END_TIMEOUT_MS = 60000;
+// The road's limit for a program's start and end: only a fault reaches it.
+const DWORD START_TIMEOUT_MS = ChannelTest::OPERATION_LIMIT_MS;
+const DWORD END_TIMEOUT_MS = ChannelTest::OPERATION_LIMIT_MS;
 // Operations of the tests move a few small files; this only bounds a test that went wrong.
 const DWORD OPERATION_TIMEOUT_MS = ChannelTest::OPERATION_LIMIT_MS;
+// How soon a stopped operation has ended: a stop ends every wait at once, which a loaded machine
+// delays by a second or two, while a stop that waited for a silent connection's time-out (two
+// minutes and more) would take far longer.
+const DWORD STOP_BOUND_MS = 10000;
 
 inline bool WaitFor(const std::function<bool()>& condition, DWORD dwTimeout)
 {

@@ -48,10 +48,6 @@ using namespace VkeFrozenServerKinds;
 namespace
 {
 
-// Far above the moment a stop takes, far below the shortest time-out of a silent connection
-// (SFTP's 120 s; FTP's is 300 s): a backup that ends within it was ended by the stop.
-const DWORD STOP_BOUND_MS = 60000;
-
 // The helper outside wine that stops and continues the server's process.
 std::string FreezeHelperCommand(const std::string& strArguments)
 {
@@ -220,7 +216,9 @@ TEST_P(VkeFrozenServerStop, AStopEndsTheBackupSoonAndItsPartialGoesAtTheNextLogi
             return;
         }
         EXPECT_EQ(OPERATION_CANCELED, nState) << client.Status().strStatus;
-        EXPECT_LT(dwTaken, STOP_BOUND_MS) << ReadWholeFile(GetLogFilePath());
+        EXPECT_LT(dwTaken, STOP_BOUND_MS)
+            << "the backup ended " << dwTaken << " ms after the stop, not within " << STOP_BOUND_MS << " ms:\n"
+            << ReadWholeFile(GetLogFilePath());
     }
     EXPECT_NE(FILE_STATE_BACKED_UP, RecordOf(client, m_strLarge).nState);
 

@@ -145,9 +145,13 @@ TEST_F(VkeLocalStop, AStopDuringALargeCopyEndsTheBackupAndLeavesNoPartialCopy)
         const DWORD dwStop = ::GetTickCount();
         ASSERT_EQ(ERR_OK, m_client.Request(KernelCommand::StopBackup, true));
         const int nState = WaitForEndOf(m_client, "Backup");
-        std::printf("The backup ended %lu ms after the stop.\n", (unsigned long)(::GetTickCount() - dwStop));
+        const DWORD dwTaken = ::GetTickCount() - dwStop;
+        std::printf("The backup ended %lu ms after the stop.\n", (unsigned long)dwTaken);
         ASSERT_NE(-1, nState) << "the backup did not end after the stop: " << m_client.Status().strStatus;
         EXPECT_EQ(OPERATION_CANCELED, nState) << m_client.Status().strStatus;
+        // A stop that let the copy run to its end would take as long as the whole copy.
+        EXPECT_LT(dwTaken, STOP_BOUND_MS)
+            << "the backup ended " << dwTaken << " ms after the stop, not within " << STOP_BOUND_MS << " ms";
 
         // The copy was cut, and neither it nor a temporary copy is left: a copy of the large file
         // at the destination is the older copy, as it was.

@@ -396,10 +396,13 @@ TEST_F(VkeOldPlaceCleanup, RecordsBroughtInCountOnlyWhereTheSetsOwnCopyLayBefore
         ChangeWithCleanup(*pClient, [&](CStaticProperties& props) {
             ASSERT_EQ(ERR_OK, props.source.RemoveRoot(strCase + "data\\docs\\"));
         });
-        BackUp(*pClient);
+        EXPECT_EQ(6, BackUp(*pClient)) << pClient->Status().strStatus;
 
         EXPECT_EQ(USER_FILE, ReadWholeFile(strMine + "docs\\old.txt"));
         const std::string strLines = LastBackupLines();
+        // The clean-up ran: the set's own copy of a file of the removed root is gone.
+        EXPECT_TRUE(Contains(strLines, "Deleted remote file: " + strMine + "docs\\report.txt")) << strLines;
+        EXPECT_FALSE(CTestTempFolder::Exists(strMine + "docs\\report.txt"));
         EXPECT_FALSE(Contains(strLines, "Deleted remote file: " + strMine + "docs\\old.txt")) << strLines;
         ASSERT_TRUE(RunVkStop());
         EXPECT_EQ(0u, pEngine->WaitForEnd());

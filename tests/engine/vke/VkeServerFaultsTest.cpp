@@ -462,7 +462,8 @@ TEST_F(VkeServerFaults, AStopDuringAnFtpUploadToAFrozenServerEndsTheBackupAndIts
     const DWORD dwStop = ::GetTickCount();
     ASSERT_EQ(ERR_OK, client.Request(KernelCommand::StopBackup, true));
     const int nState = WaitForEndOf(client, "Backup");
-    std::printf("The backup ended %lu ms after the stop.\n", (unsigned long)(::GetTickCount() - dwStop));
+    const DWORD dwTaken = ::GetTickCount() - dwStop;
+    std::printf("The backup ended %lu ms after the stop.\n", (unsigned long)dwTaken);
     if (nState == -1)
     {
         ADD_FAILURE() << "the backup did not end after the stop: " << client.Status().strStatus;
@@ -470,6 +471,10 @@ TEST_F(VkeServerFaults, AStopDuringAnFtpUploadToAFrozenServerEndsTheBackupAndIts
         return;
     }
     EXPECT_EQ(OPERATION_CANCELED, nState) << client.Status().strStatus;
+    // The data connection's time-out (five minutes) lies far above the bound.
+    EXPECT_LT(dwTaken, STOP_BOUND_MS) << "the backup ended " << dwTaken << " ms after the stop, not within "
+                                      << STOP_BOUND_MS << " ms:\n"
+                                      << ReadWholeFile(GetLogFilePath());
     EXPECT_TRUE(frozen.ReadToTheUploadersEnd());
     const std::string strLog = ReadWholeFile(GetLogFilePath());
     EXPECT_NE(std::string::npos, strLog.find("Backup Cancelled.")) << strLog;

@@ -340,15 +340,9 @@ TEST_F(EngineClient, ConnectStartsTheEngineWhenNoneAnswers)
     const std::string strFolder = engine.Install();
     m_client.SetEnginePath(strFolder + "vke.exe");
 
-    // The freshly started engine may need more than the half second Connect gives it: the channel
-    // is opened again until it answers, within the road's time limit for a program to start.
-    ErrorID nResult = m_client.Connect();
-    for (const DWORD dwStart = ::GetTickCount(); nResult != ERR_OK && ::GetTickCount() - dwStart < 30000;)
-    {
-        ::Sleep(100);
-        nResult = m_client.m_channel.Open(true);
-    }
-    ASSERT_EQ(ERR_OK, nResult);
+    // However long the freshly started engine takes under load, Connect waits for it.
+    ASSERT_EQ(ERR_OK, m_client.Connect());
+    EXPECT_EQ(1u, engine.Starts());
     bool bReply = false;
     EXPECT_EQ(ERR_OK, SendKernelRequest(m_client.m_channel, KernelCommand::StopBackup, true, bReply));
     EXPECT_TRUE(bReply);

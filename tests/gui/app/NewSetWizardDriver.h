@@ -25,7 +25,7 @@ namespace NewSetWizard
 {
 typedef CWindowDriver Driver;
 
-const DWORD kWizardTimeout = 30000;
+const DWORD kWizardTimeout = OPERATION_LIMIT_MS;
 
 // What the user gives the wizard: a folder and a file to back up, and the local folder to back up to.
 struct SetChoice

@@ -3,13 +3,18 @@
 //                                     which is how the user's program starts it as "vke.exe")
 // Script lines, one per request, in order:
 //   prefix <text>        (first line only) the channel's object-name prefix; plain names without
+//   open-after <ms>      (before the requests) wait so long before opening the channel, as an
+//                        engine does that a loaded machine holds up
 //   reply <hex>          answer with these bytes
 //   control <hex code>   answer with a control block carrying the code
 //   reply-close <hex>    answer; once the event "<prefix>go" is set, close the channel (closing
 //                        block) and end
 //   close                close the channel while the client waits, and end
 //   die                  end at once, leaving no closing block
-// A second engine of the same prefix ends at once with -1. Every request is appended to "<script file>.log" as one line of hex; a client's leaving notice
+// A second engine of the same prefix ends at once with -1, and one script serves one engine: an
+// engine that finds its script taken by another (which may have ended meanwhile) ends at once
+// with 10 and serves nothing. Each engine started adds its process id to "<script file>.starts";
+// one that serves the channel holds the event "<prefix>serving-<process id>". Every request is appended to "<script file>.log" as one line of hex; a client's leaving notice
 // as the line "left". When the script has run out, further requests get the code 0x80004005 and
 // a client's leaving notice ends the engine. It ends by itself after two minutes in any case.
 
@@ -30,6 +35,7 @@ namespace
 {
 
 const DWORD ENGINE_LIFETIME_MS = 120000;
+const int EXIT_SCRIPT_TAKEN = 10;
 
 struct Step
 {
@@ -97,10 +103,12 @@ int main(int argc, char** argv)
         return 9;
     const std::string strScript = argc > 1 ? argv[1] : OwnPath() + ".script";
     const std::string strLog = strScript + ".log";
+    AppendLog(strScript + ".starts", std::to_string(::GetCurrentProcessId()));
     std::ifstream script(strScript);
     if (!script)
-        return 2;
+        return ::GetFileAttributesA((strScript + ".taken").c_str()) != INVALID_FILE_ATTRIBUTES ? EXIT_SCRIPT_TAKEN : 2;
     std::string strPrefix;
+    DWORD dwOpenAfter = 0;
     std::vector<Step> steps;
     std::string strLine;
     while (std::getline(script, strLine))
@@ -111,23 +119,34 @@ int main(int argc, char** argv)
         words >> step.strVerb >> strArgument;
         if (step.strVerb == "prefix")
             strPrefix = strArgument;
+        else if (step.strVerb == "open-after")
+            dwOpenAfter = (DWORD)std::stoul(strArgument);
         else if (step.strVerb == "control")
             step.nCode = (long)std::stoul(strArgument, nullptr, 16);
         else
             step.strBytes = FromHex(strArgument);
-        if (!step.strVerb.empty() && step.strVerb != "prefix")
+        if (!step.strVerb.empty() && step.strVerb != "prefix" && step.strVerb != "open-after")
             steps.push_back(step);
     }
+    script.close();
 
     // Like the real engine, a second one started while one runs ends at once.
     CAutoHandle mutex(::CreateMutexA(nullptr, TRUE, (strPrefix + "vke.exe").c_str()));
     if (!mutex.IsValid() || ::GetLastError() == ERROR_ALREADY_EXISTS)
         return -1;
+    // A copy that takes the mutex after the first engine has ended must not replay the script
+    // the first one served: the test's requests would go to an engine it never started.
+    if (!::MoveFileExA(strScript.c_str(), (strScript + ".taken").c_str(), MOVEFILE_REPLACE_EXISTING))
+        return EXIT_SCRIPT_TAKEN;
 
+    if (dwOpenAfter != 0)
+        ::Sleep(dwOpenAfter);
     CSharedMemChannel channel;
     channel.SetObjectNamePrefix(strPrefix);
     if (channel.Open(false) != ERR_OK)
         return 3;
+    CAutoHandle serving(::CreateEventA(nullptr, TRUE, TRUE,
+                                       (strPrefix + "serving-" + std::to_string(::GetCurrentProcessId())).c_str()));
     size_t nNext = 0;
     for (;;)
     {

@@ -5,6 +5,9 @@
 #include "foundation/AutoHandle.h"
 #include "tests/foundation/ChannelTestPeer.h"
 #include "tests/foundation/TestTempFolder.h"
+#include "tests/support/OperationLimit.h"
+
+#include <gtest/gtest.h>
 
 #include <windows.h>
 
@@ -45,9 +48,14 @@ public:
         m_lstScript.push_back(std::string("control ") + szCode);
     }
     void Close() { m_lstScript.push_back("close"); }
+    // The engine opens its channel only this long after it started, as one that a loaded
+    // machine holds up.
+    void OpenAfter(DWORD dwMilliseconds) { m_lstScript.push_back("open-after " + std::to_string(dwMilliseconds)); }
     void Die() { m_lstScript.push_back("die"); }
 
-    // Starts the engine program and waits until its channel can be opened.
+    // Starts the engine program and waits until it serves its channel. An engine that ends
+    // first (one that found another running, or its script taken) fails the test with its exit
+    // code and whether another engine serves the channel.
     bool Start()
     {
         const std::string strScript = ActiveScriptPath();
@@ -86,6 +94,16 @@ public:
         return lines;
     }
 
+    // The engines started from the script so far, whether they served it or not.
+    size_t Starts() const
+    {
+        std::ifstream starts(ActiveScriptPath() + ".starts");
+        size_t nStarts = 0;
+        for (std::string strLine; std::getline(starts, strLine);)
+            ++nStarts;
+        return nStarts;
+    }
+
     // The exit code, or STILL_ACTIVE.
     DWORD WaitForEnd(DWORD dwMilliseconds) { return m_process.Wait(dwMilliseconds); }
     void Kill() { m_process.Kill(); }
@@ -102,18 +120,27 @@ private:
             script << strLine << "\n";
     }
 
+    // Waits for this engine's own sign that it serves: a channel found open may be another
+    // engine's, which the test's requests must not reach.
     bool WaitUntilServing()
     {
-        const std::string strName = m_strPrefix + "shared_mem";
-        for (int i = 0; i < 3000; ++i)
+        const std::string strServing = m_strPrefix + "serving-" + std::to_string(::GetProcessId(m_process.Process()));
+        for (const DWORD dwStart = ::GetTickCount(); ::GetTickCount() - dwStart < OPERATION_LIMIT_MS; ::Sleep(10))
         {
-            CAutoHandle mapping(::OpenFileMappingA(FILE_MAP_READ, FALSE, strName.c_str()));
-            if (mapping.IsValid())
+            CAutoHandle serving(::OpenEventA(SYNCHRONIZE, FALSE, strServing.c_str()));
+            if (serving.IsValid())
                 return true;
-            if (m_process.Wait(0) != STILL_ACTIVE)
+            const DWORD dwExitCode = m_process.Wait(0);
+            if (dwExitCode != STILL_ACTIVE)
+            {
+                CAutoHandle mapping(::OpenFileMappingA(FILE_MAP_READ, FALSE, (m_strPrefix + "shared_mem").c_str()));
+                ADD_FAILURE() << "the scripted engine ended with exit code " << (int)dwExitCode
+                              << " before it served its channel"
+                              << (mapping.IsValid() ? "; another engine serves the channel" : "");
                 return false;
-            ::Sleep(10);
+            }
         }
+        ADD_FAILURE() << "the scripted engine did not serve its channel within " << OPERATION_LIMIT_MS / 1000 << " s";
         return false;
     }
 

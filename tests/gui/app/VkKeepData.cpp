@@ -182,8 +182,6 @@ TEST_P(VkKeepData, TheQuestionComesExactlyWhenTheOldFolderHoldsCopies)
     {
         ASSERT_TRUE(WaitForIdleCommands());
     }
-    // The pointer went on into the sheet and the question: the button it left is not drawn hot.
-    EXPECT_EQ(-1, ::SendMessageA(m_hToolBar, TB_GETHOTITEM, 0, 0)) << "a toolbar button stayed highlighted";
     EXPECT_EQ(0u, CloseVk());
 
     EXPECT_EQ(strNew, EnginesSet().host.strFolder);

@@ -19,8 +19,8 @@
 namespace
 {
 
-const DWORD WINDOW_TIMEOUT_MS = 30000;
-const DWORD END_TIMEOUT_MS = 30000;
+const DWORD WINDOW_TIMEOUT_MS = OPERATION_LIMIT_MS;
+const DWORD END_TIMEOUT_MS = OPERATION_LIMIT_MS;
 
 bool WaitFor(const std::function<bool()>& condition, DWORD dwTimeout = WINDOW_TIMEOUT_MS)
 {
@@ -136,6 +136,29 @@ TEST_F(VkProgram, StartsTheEngineFetchesTheSetAndStartsABackupWithoutAWindow)
     ASSERT_TRUE(Run(vk, "/backup"));
     EXPECT_EQ(0u, vk.Wait(END_TIMEOUT_MS));
     EXPECT_EQ((Log{GET_PROPERTIES, START_BACKUP_WHOLE_SET, "left"}), EngineLogAtEnd());
+}
+
+// An engine that a loaded machine holds up longer than vk's three tries once took: vk waits for
+// the engine it started and starts no second one, which would race the first for its mutex and,
+// taking it once the first had gone, serve the user's program as an engine it never asked for.
+TEST_F(VkProgram, AnEngineSlowToOpenItsChannelIsStartedOnceAndAwaited)
+{
+    m_engine.OpenAfter(5000);
+    m_engine.Reply(PropertiesBytes(SampleSet()));
+    m_engine.Reply(TRUE_REPLY);
+    Install();
+    ChannelTest::CChildProcess vk;
+    ASSERT_TRUE(Run(vk, "/backup"));
+    HWND hMessage = nullptr;
+    WaitFor(
+        [&] { return vk.Wait(0) != STILL_ACTIVE || (hMessage = FindDialogOf(vk.Process(), "Vaultkeep")) != nullptr; },
+        END_TIMEOUT_MS);
+    EXPECT_EQ(nullptr, hMessage) << MessageText(hMessage);
+    if (hMessage != nullptr)
+        PressButton(hMessage, IDOK);
+    EXPECT_EQ(0u, vk.Wait(END_TIMEOUT_MS));
+    EXPECT_EQ((Log{GET_PROPERTIES, START_BACKUP_WHOLE_SET, "left"}), EngineLogAtEnd());
+    EXPECT_EQ(1u, m_engine.Starts());
 }
 
 TEST_F(VkProgram, JoinsARunningEngineAndStops)

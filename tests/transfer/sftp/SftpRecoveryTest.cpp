@@ -290,14 +290,31 @@ TEST_F(SftpRecoveryTest, AFrozenServerIsGivenUpAfterTheTimeOutWithAMessageThatSa
     ASSERT_EQ(0, engine.Create(&m_log, sshd::Destination(sshd::LOGIN_PASSWORD, frozen.relay.Port()))) << m_log.All();
     ErrorID nResult = ERR_OK;
     const DWORD dwStart = GetTickCount();
+    // When the server froze: from then on the connection is silent.
+    std::atomic<bool> bEnded{false};
+    DWORD dwFrozen = 0;
+    std::thread watcher([&] {
+        while (!frozen.relay.Cut() && !bEnded)
+            Sleep(10);
+        dwFrozen = GetTickCount();
+    });
     RunWithinLimit(
         [&] {
         nResult = engine.UploadFile(nullptr, strBig,
                                     sshd::ServerDataFolder() + "/" + sshd::UniqueName("silent") + "/big.bin");
         },
         60000);
+    const DWORD dwEnded = GetTickCount();
+    bEnded = true;
+    watcher.join();
     printf("The upload to the frozen server failed after %lu ms with a time-out of 3 s.\n",
-           (unsigned long)(GetTickCount() - dwStart));
+           (unsigned long)(dwEnded - dwStart));
+    // One time-out of silence, not one after another: a second one would end the upload six
+    // seconds or more after the freeze.
+    EXPECT_TRUE(frozen.relay.Cut());
+    EXPECT_LT(dwEnded - dwFrozen, 2 * 3000u)
+        << "the upload failed " << dwEnded - dwFrozen << " ms after the server froze: more than one time-out of 3 s\n"
+        << m_log.All();
     EXPECT_NE(0, nResult) << m_log.All();
     EXPECT_TRUE(m_log.Contains("Reason: " + GetErrorText(ERR_SOCKET_TIMEOUT))) << m_log.All();
     EXPECT_TRUE(m_log.Contains(RETRY_LINE)) << m_log.All();

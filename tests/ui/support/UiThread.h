@@ -2,8 +2,10 @@
 // Runs the windows under test on a thread of their own, so that the test's thread can drive
 // them (and wait) while their message loops run. A test that fails early still ends the thread:
 // the destructor posts WM_QUIT, which ends every modal loop and message box of the thread. A
-// thread that takes no message for a minute is stuck in a call: the test program then reports
-// the thread's windows and ends, rather than waiting for the test's time limit.
+// thread that takes no message within the road's limit is stuck in a call: the test program then
+// reports the thread's windows and ends, rather than waiting for the test's time limit.
+
+#include "tests/support/OperationLimit.h"
 
 #include <windows.h>
 
@@ -57,10 +59,10 @@ public:
         m_thread.join();
     }
 
-    static const DWORD kDoneTimeoutMs = 30000;
+    static const DWORD kDoneTimeoutMs = OPERATION_LIMIT_MS;
 
 private:
-    static const DWORD kStuckTimeoutMs = 60000;
+    static const DWORD kStuckTimeoutMs = OPERATION_LIMIT_MS;
 
     // Writes the thread's active, focused and capturing windows, the foreground window, and each
     // window of the thread with whether it still answers; then ends the program.

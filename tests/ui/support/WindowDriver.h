@@ -10,6 +10,7 @@
 // target's own process (CRemoteBuffer), so the same reads work for windows of any process; the
 // system copies the texts of the older messages (WM_GETTEXT, CB_GETLBTEXT) across itself.
 
+#include "tests/support/OperationLimit.h"
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -22,9 +23,9 @@ class CWindowDriver
 {
 public:
     // Every wait ends after this many milliseconds at most; a test that waits longer has failed.
-    // It is the road's time limit for a window to show or change, so that a condition a loaded
-    // machine meets late is still met: only a fault ends a wait.
-    static const DWORD kDefaultTimeout = 30000;
+    // It is the road's time limit, so that a condition a loaded machine meets late is still met:
+    // only a fault ends a wait.
+    static const DWORD kDefaultTimeout = OPERATION_LIMIT_MS;
 
     // A message sent to a window waits this long for its answer: a window's thread that is busy
     // on a loaded machine answers late, and only a thread that hangs does not answer at all.
