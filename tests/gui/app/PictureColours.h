@@ -163,4 +163,37 @@ inline std::string FindStalePaint(HWND hWnd, const std::string& strStalePicture)
            ") to (" + std::to_string(rcStale.right) + ", " + std::to_string(rcStale.bottom) + ") of the " +
            std::to_string(nWidth) + " x " + std::to_string(rc.bottom - rc.top) + " window";
 }
+// The words the frame's menu bar shows on the display, from its left: runs of text-coloured (dark
+// or grey, not coloured) pixel columns in the bar's row, right above the client area, split where
+// no such column comes for a few pixels. A bar that shows its titles gives one run per title; an
+// icon alone gives at most one. -1 when it could not be captured.
+inline int CountMenuBarWordsShown(HWND hFrame, int nLeftWidth)
+{
+    RECT rcWindow = {};
+    POINT ptClient = {0, 0};
+    if (!::GetWindowRect(hFrame, &rcWindow) || !::ClientToScreen(hFrame, &ptClient))
+        return -1;
+    const RECT rcBar = {rcWindow.left + 4, ptClient.y - ::GetSystemMetrics(SM_CYMENU) + 2, rcWindow.left + nLeftWidth,
+                        ptClient.y - 2};
+    std::vector<DWORD> pixels;
+    if (!CWindowDriver::CaptureDisplay(rcBar, pixels))
+        return -1;
+    const int nWidth = rcBar.right - rcBar.left, nHeight = rcBar.bottom - rcBar.top;
+    const int kWordGap = 6;
+    int nWords = 0, nGap = kWordGap;
+    for (int x = 0; x < nWidth; ++x)
+    {
+        bool bInk = false;
+        for (int y = 0; y < nHeight && !bInk; ++y)
+        {
+            const DWORD dwPixel = pixels[(size_t)y * nWidth + x];
+            const int r = (dwPixel >> 16) & 0xFF, g = (dwPixel >> 8) & 0xFF, b = dwPixel & 0xFF;
+            bInk = std::max({r, g, b}) <= 0x90 && std::max({r, g, b}) - std::min({r, g, b}) <= 24;
+        }
+        if (bInk && nGap >= kWordGap)
+            ++nWords;
+        nGap = bInk ? 0 : nGap + 1;
+    }
+    return nWords;
+}
 }   // namespace PictureColours

@@ -619,6 +619,12 @@ const ClosingDialog kAboutClosedByOk = {"About closed by OK", "vk_frame_keys_aft
 const ClosingDialog kConnectionClosedByTheEngine = {"Connection Closed closed by itself as the engine returned",
                                                     "vk_frame_keys_after_engine_returned"};
 
+// File, View, Tools and Help lie within the bar's first 200 pixels.
+int MenuBarWordsShown(HWND hFrame)
+{
+    return PictureColours::CountMenuBarWordsShown(hFrame, 200);
+}
+
 class VkMainFrameKeys : public VkMainFrame
 {
 protected:
@@ -635,7 +641,7 @@ protected:
     HWND OpenAndClose(const ClosingDialog& how, ChannelTest::CChildProcess& vk, HWND hFrame)
     {
         if (&how == &kConnectionClosedByTheEngine)
-            return LoseAndRegainTheEngine(vk);
+            return LoseAndRegainTheEngine(vk, hFrame);
         ::PostMessageA(hFrame, WM_COMMAND, kAppAbout, 0);
         const HWND hAbout = WaitForDialogOf(vk, "About Vaultkeep");
         if (hAbout != nullptr)
@@ -646,11 +652,19 @@ protected:
     // box closes by itself once vk reaches it. The box, or null when it did not come or the new
     // engine's window did not finish its start (it answers messages only once it has; a thread
     // still busy with its start may count as hung, so the answer is waited for all the same).
-    HWND LoseAndRegainTheEngine(ChannelTest::CChildProcess& vk)
+    HWND LoseAndRegainTheEngine(ChannelTest::CChildProcess& vk, HWND hFrame)
     {
         if (!m_engine.Kill())
             return nullptr;
         const HWND hClosed = WaitForDialogOf(vk, "Connection Closed");
+        if (hClosed != nullptr)
+        {
+            // The frame behind the box, disabled, keeps its menu bar's titles.
+            int nWords = 0;
+            EXPECT_TRUE(CWindowDriver::WaitFor([&] { return (nWords = MenuBarWordsShown(hFrame)) == 4; }))
+                << nWords << " words shown in the menu bar of the disabled frame";
+            EXPECT_FALSE(CWindowDriver::SaveScreenshot(hFrame, "vk_frame_behind_connection_closed").empty());
+        }
         DWORD_PTR nResult = 0;
         if (hClosed == nullptr || !m_returned.Start() ||
             ::SendMessageTimeoutA(FindEngineWindow(), WM_NULL, 0, 0, SMTO_NORMAL, START_TIMEOUT_MS, &nResult) == 0)
@@ -688,6 +702,10 @@ TEST_F(VkMainFrameKeys, KeysOfTheDisplayReachTheFrameOnceADialogClosed)
         ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == hFrame; }, START_TIMEOUT_MS))
             << "the activation went to \"" << CWindowDriver::ReadText(::GetForegroundWindow()) << "\" ("
             << CWindowDriver::ReadClassName(::GetForegroundWindow()) << ")";
+        // The menu bar shows its four titles as the frame got the keys back.
+        int nWords = 0;
+        EXPECT_TRUE(CWindowDriver::WaitFor([&] { return (nWords = MenuBarWordsShown(hFrame)) == 4; }))
+            << nWords << " words shown in the menu bar";
         // Alt+H opens the frame's Help menu whatever the engine's state.
         std::string strOutcome;
         ASSERT_TRUE(DisplayKeys::Press({"Alt_L+h"}, strOutcome)) << strOutcome;
