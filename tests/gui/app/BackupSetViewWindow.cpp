@@ -529,7 +529,8 @@ TEST_F(BackupSetViewWindow, ASizeFitsItsColumn)
 }
 
 // In a window too narrow for the columns the list scrolls sideways; no column is cut below its
-// header ("N...").
+// header ("N..."), apart from a time column without a date in any row, which gives its room down
+// to its yield width first ("Last ...").
 TEST_F(BackupSetViewWindow, ANarrowViewKeepsEveryHeaderWhole)
 {
     m_data.File("Docs\\kept.txt", "kept");
@@ -551,7 +552,12 @@ TEST_F(BackupSetViewWindow, ANarrowViewKeepsEveryHeaderWhole)
         item.pszText = szText;
         item.cchTextMax = sizeof(szText);
         ASSERT_TRUE(pHeader->GetItem(nPos, &item));
-        EXPECT_GT(m_view.GetList().GetColumnWidth(nPos), dc.GetTextExtent(CString(szText)).cx + 28) << szText;
+        const CListColumn* pColumn = m_view.GetList().GetColumnAt(nPos);
+        ASSERT_NE(nullptr, pColumn);
+        if (pColumn->nYieldWidth >= 0)
+            EXPECT_GE(m_view.GetList().GetColumnWidth(nPos), pColumn->nYieldWidth) << szText;
+        else
+            EXPECT_GT(m_view.GetList().GetColumnWidth(nPos), dc.GetTextExtent(CString(szText)).cx + 28) << szText;
     }
 }
 
