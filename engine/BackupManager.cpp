@@ -171,12 +171,15 @@ ErrorID CBackupManager::RunBackup(ILog* pLog, CBasicProgressControl* pProgress, 
         return RefuseBackup(pLog, pProgress, nRefused, strProblem);
     const CActionsConfig& actions = item.props.actions;
     RunPreCommand(GetCommandContext(), actions);
+    const SYSTEMTIME stLastRun = pProgress ? pProgress->GetFinishTime() : SYSTEMTIME{};
     if (pProgress)
         pProgress->Begin(OPERATION_BACKUP);
 
     // Before the records say what is stored: another set's copy at the place stops the run, and
     // records the set came with count only where its own copy lay before.
     ErrorID nResult = CheckPlace(item);
+    if (nResult == GetAnotherSetsCopyError() && !m_context.bStop)
+        return RefuseAnotherSetsPlace(pProgress, item, nResult, nCleanupFailures, stLastRun);
     if (nResult != ERR_OK)
         return EndRunWithoutScript(pProgress, item, nResult, nCleanupFailures);
 
@@ -321,6 +324,24 @@ ErrorID CBackupManager::EndRunWithoutScript(CBasicProgressControl* pProgress, CB
         nResult = ERR_CANCELLED;
     m_nFailedChanges += nCleanupFailures;
     return FinishRun(pProgress, item, nResult, 0);
+}
+
+// Nothing was stored: the last run stays the last one that ran, and the status tells what the log
+// tells, that the backup failed and why. The command after the backup pairs the one before it.
+ErrorID CBackupManager::RefuseAnotherSetsPlace(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult,
+                                               int nCleanupFailures, const SYSTEMTIME& stLastRun)
+{
+    m_nFailedChanges += nCleanupFailures;
+    EndRun(pProgress, item, nResult, 0);
+    if (pProgress)
+    {
+        pProgress->SetFinishTime(stLastRun);
+        pProgress->SetOutcome(OPERATION_ERROR, std::string("Backup failed. ") + kAnotherSetsCopyText);
+    }
+    if (m_context.pLog)
+        m_context.pLog->LogError(LOG_CATEGORY_STEP, "Backup failed.", nResult);
+    LogFailedChanges();
+    return CloseRun(nResult);
 }
 
 // A set that cannot be backed up is refused before anything runs or is written; the log says

@@ -127,6 +127,9 @@ private:
     ErrorID CheckPlace(CBackupItem& item);
     ErrorID EndRunWithoutScript(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult,
                                 int nCleanupFailures);
+    // The end of a run that the place check refused for another set's copy there.
+    ErrorID RefuseAnotherSetsPlace(CBasicProgressControl* pProgress, CBackupItem& item, ErrorID nResult,
+                                   int nCleanupFailures, const SYSTEMTIME& stLastRun);
     // The end of a refused run: the outcome on the progress and in the log, nothing else.
     ErrorID RefuseBackup(ILog* pLog, CBasicProgressControl* pProgress, ErrorID nResult,
                          const std::string& strProblem);

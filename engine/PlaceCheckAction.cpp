@@ -5,6 +5,15 @@
 #include "foundation/AppPaths.h"
 #include "transfer/TransferEngine.h"
 
+const char kAnotherSetsCopyText[] =
+    "The destination folder already holds the backups of another backup set; they are kept. Choose another "
+    "folder for this set.";
+
+ErrorID GetAnotherSetsCopyError()
+{
+    return ErrorFromWin32(ERROR_ALREADY_EXISTS);
+}
+
 CPlaceCheckAction::CPlaceCheckAction(CScriptContext* pContext, std::vector<std::string> copies,
                                      const std::string& strIdentity, const HostInfo& host,
                                      const CTimeStampConfig* pVersions, bool& bOwnCopy)
@@ -26,7 +35,7 @@ void CPlaceCheckAction::Examine(const std::string& strCopy)
     if (owner == COPY_OWN && m_pListed != nullptr && strCopy == m_strListedCopy)
         m_pListed->Take(copy, m_host);
     else if (owner == COPY_OTHER && !m_bRequireOwn)
-        Raise(ACTION_LEVEL_OPERATION, ErrorFromWin32(ERROR_ALREADY_EXISTS),
+        Raise(ACTION_LEVEL_OPERATION, GetAnotherSetsCopyError(),
               "The destination folder already holds the backups of another backup set (" + strCopy +
                   "); they are kept. Choose another folder for this set. Operation stopped.");
 }

@@ -7,11 +7,16 @@
 
 #include "engine/ListedCopies.h"
 #include "engine/ScriptAction.h"
+#include "foundation/ErrorID.h"
 #include "foundation/HostInfo.h"
 #include "foundation/TimeStamp.h"
 
 #include <string>
 #include <vector>
+
+// The refusal of a place that holds another set's copy: its code, and the sentences that say it.
+ErrorID GetAnotherSetsCopyError();
+extern const char kAnotherSetsCopyText[];
 
 class CPlaceCheckAction : public CScriptAction
 {

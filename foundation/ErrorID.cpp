@@ -54,8 +54,9 @@ struct OwnErrorText
     const char* pszText;
 };
 
-// Our own codes and the standard ones the system may have no text for. Each says what the code
-// means in this program.
+// Our own codes and the standard ones this program gives a meaning of its own. Each says what the
+// code means in this program: the system's text for the same number may be another facility's
+// meaning or a bare "failed", after which a user would read the code alone.
 const OwnErrorText OWN_ERROR_TEXTS[] = {
     {ERR_SHORT_TRANSFER, "Fewer bytes were transferred than expected."},
     {ERR_MISSING, "The item or object needed for the operation is not there."},
@@ -98,11 +99,9 @@ const char* FindOwnErrorText(ErrorID nError)
 
 std::string GetErrorText(ErrorID nError)
 {
-    std::string strText = GetSystemErrorText(nError);
+    const char* pszOwn = FindOwnErrorText(nError);
+    std::string strText = pszOwn != nullptr ? pszOwn : GetSystemErrorText(nError);
     if (strText.empty())
-    {
-        const char* pszOwn = FindOwnErrorText(nError);
-        strText = pszOwn != nullptr ? pszOwn : "Unknown error.";
-    }
+        strText = "Unknown error.";
     return strText + FormatErrorCode(nError);
 }

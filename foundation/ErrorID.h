@@ -20,7 +20,8 @@
 //   (bad_alloc: 0x8007000E; anything else while a record is written: 0x80004021).
 // - Codes: the table below. Our own codes begin with A004A, then the area: 0 zip writer, 1 zip
 //   reader, 2 action arguments, 4 FTP, 5 Blowfish, 6 destination, 7 SSH.
-// - Texts: every code has one. The system's text where it has one, else the program's own.
+// - Texts: every code has one. The program's own where it gives the code a meaning, else the
+//   system's.
 
 #include <string>
 
@@ -80,8 +81,9 @@ ErrorID LastSocketErrorID();
 std::string GetSystemErrorText(ErrorID nError);
 // " (%08Xh)"
 std::string FormatErrorCode(ErrorID nError);
-// The system's text, or the program's own where the system has none, followed by the formatted
-// code: a log line never shows an empty reason.
+// The program's own text for a code it gives a meaning, else the system's, followed by the
+// formatted code: a log line never shows an empty reason, nor a code after a text that names
+// another fault.
 std::string GetErrorText(ErrorID nError);
 
 // Carries an ErrorID where an operation has no way to return one.

@@ -2,13 +2,14 @@
 // real "vke.exe", when the Properties sheet moves a set from one local folder to another: it is
 // asked exactly when the old folder holds copies of the set, whatever the last run was. A set
 // whose first backup was refused there (the folder holds another set's backups) moves without
-// it; a set whose first backup was cut after its records were kept is asked, and "Yes" keeps its
-// copies.
+// it, and each backup there reads as refused and never as the last run; a set whose first backup
+// was cut after its records were kept is asked, and "Yes" keeps its copies.
 
 #include <winsock2.h>
 
 #include "VkMainWindow.h"
 #include "engine/BackupItem.h"
+#include "engine/PlaceCheckAction.h"
 #include "gui/wizard/LanHostInfoDlgIds.h"
 #include "tests/support/TempFolder.h"
 
@@ -147,6 +148,30 @@ protected:
         return texts;
     }
 
+    // A backup refused at another set's folder tells one story: the status bar, the engine's status
+    // (which the pads show) and the log say that it failed and why, and nothing ran to count as the
+    // last run, also after the engine started anew.
+    void BackUpAtAnotherSetsFolder()
+    {
+        EXPECT_EQ("Last Run: ", CWindowDriver::ReadStatusPane(m_hStatusBar, 2)) << "the refused backup counts as run";
+        // The engine started anew with its refresh: the state is an error only once this backup ended.
+        ASSERT_NE("State: Error", StatePane());
+        ASSERT_TRUE(ClickRemoteToolbarButton(m_hToolBar, kFileBackup));
+        EXPECT_TRUE(WaitFor([&] { return StatePane() == "State: Error"; }, OPERATION_TIMEOUT_MS)) << StatePane();
+        ASSERT_TRUE(WaitForIdleCommands());
+        // The pane shows the last operation's lines: this backup's refusal and its refresh.
+        EXPECT_TRUE(WaitForLog("Backup failed.")) << ReadLongText(m_hLog);
+        EXPECT_EQ("Last Run: ", CWindowDriver::ReadStatusPane(m_hStatusBar, 2)) << "the refused backup counts as run";
+        const std::string strLog = ReadLongText(m_hLog);
+        EXPECT_NE(std::string::npos, strLog.find("already holds the backups of another backup set")) << strLog;
+        {
+            CClient client;
+            Connect(client);
+            EXPECT_EQ(std::string("Backup failed. ") + kAnotherSetsCopyText, client.Status().strStatus);
+        }
+        EXPECT_FALSE(Driver::SaveScreenshot(m_hFrame, "vk_keep_data_backup_refused_at_another_sets_folder").empty());
+    }
+
     CStaticProperties EnginesSet()
     {
         CClient client;
@@ -173,6 +198,10 @@ TEST_P(VkKeepData, TheQuestionComesExactlyWhenTheOldFolderHoldsCopies)
     if (HasFatalFailure())
         return;
 
+    if (GetParam().before == ANOTHER_SETS_FOLDER)
+        BackUpAtAnotherSetsFolder();
+    if (HasFatalFailure())
+        return;
     const std::string strNew = m_scratch.Path("new\\");
     const std::vector<std::string> texts = MoveTo(strNew, IDYES, GetParam().bAsked);
     const bool bAsked = std::count(texts.begin(), texts.end(), std::string(kKeepQuestion)) == 1;
