@@ -94,7 +94,7 @@ TEST(ErrorID, TheProgramsOwnCodesAreToldInItsWordsBeforeTheCode)
         {ERR_END_OF_DATA, "The data ended before it was complete. (80070026h)"},
         {ERR_PEER_CLOSED, "The other side closed the connection. (80070027h)"},
         {ERR_NO_CHANGES, "No changes were found. (80070028h)"},
-        {ERR_SOCKET_TIMEOUT, "The connection timed out: the other side did not answer in time. (8007274Ch)"},
+        {ERR_SOCKET_TIMEOUT, "The server sent nothing and took nothing for the whole time-out. (8007274Ch)"},
         {ERR_NOT_SUPPORTED_DATA, "The data or its format version is not supported. (80004021h)"},
     };
     for (const ErrorTextCase& c : cases)
