@@ -152,6 +152,10 @@ int Backup(int argc, char** argv, bool bCountHeap)
     item.props.source.Clear();
     for (int i = 5; i < argc; ++i)
         item.props.source.AddRoot(argv[i], false);
+    // The engine gives a set its identity before its first backup: the settings copy left at the
+    // destination proves at the next run that the place is the set's own; the state file keeps it.
+    if (item.strIdentity.empty())
+        item.strIdentity = MakeSetIdentity();
 
     // The temporary folder's size, sampled while the backup runs.
     std::atomic<bool> bDone{false};
