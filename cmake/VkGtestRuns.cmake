@@ -145,9 +145,11 @@ function(vk_gtest_runs)
     cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;SOURCE_DIR;CASES_PER_RUN;CTEST_FILE;DISCOVERY_TIMEOUT"
                           "EXECUTOR;RUNNER;PROPERTIES" ${ARGN})
     # Under load a wine program now and then ends at start-up having printed nothing, whatever
-    # its exit code: a listing without a single case says nothing about the program and is asked
-    # again. A program that still lists no case fails the run by its name: its tests would
-    # otherwise vanish from it, and nothing is written, so the next run asks again.
+    # its exit code, and a listing on a fresh prefix was seen cut off by a signal after its last
+    # line: a listing without a single case, or one that did not end by itself, says nothing
+    # about the program and is asked again. A program that still lists no case, or whose listing
+    # still fails, fails the run by its name: its tests would otherwise vanish from it, and
+    # nothing is written, so the next run asks again.
     get_filename_component(program "${_EXECUTABLE}" NAME)
     foreach(attempt RANGE 1 3)
         execute_process(COMMAND ${_EXECUTOR} "${_EXECUTABLE}" --gtest_list_tests
@@ -157,11 +159,11 @@ function(vk_gtest_runs)
                         ERROR_VARIABLE errors
                         RESULT_VARIABLE result)
         # A case is a line that begins with two blanks, below its suite's line.
-        if("\n${output}" MATCHES "\n  [^ #]")
+        if("\n${output}" MATCHES "\n  [^ #]" AND result EQUAL 0)
             break()
         endif()
-        message(STATUS "Listing the tests of ${program} ended (${result}) with no case listed "
-                       "(try ${attempt} of 3)")
+        message(STATUS "Listing the tests of ${program} ended (${result}) with no case listed or "
+                       "not by itself (try ${attempt} of 3)")
     endforeach()
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "Listing the tests of ${program} (${_EXECUTABLE}) failed (${result}):\n"
